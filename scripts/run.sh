@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Quorvane.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh default
+program=build/default/src/app/Quorvane
+if [ -x "$program" ]; then
+  exec "$program" "$@"
+fi
+echo "Quorvane's main window is not built yet: the libraries, tests and companion programs were built in build/default."

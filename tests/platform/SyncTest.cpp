@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Sync.h"
+
+using namespace qv;
+
+TEST(Sync, MutexIsRecursiveForOwnerAndTimesOutForOthers) {
+    TimedMutex m;
+    ASSERT_TRUE(m.Lock(0));
+    ASSERT_TRUE(m.Lock(0));
+    EXPECT_EQ(m.Depth(), 2);
+    std::thread other([&] {
+        EXPECT_FALSE(m.Lock(20));
+        EXPECT_FALSE(m.Unlock());  // not the owner
+    });
+    other.join();
+    EXPECT_TRUE(m.Unlock());
+    EXPECT_TRUE(m.Unlock());
+    EXPECT_FALSE(m.Unlock());
+    std::thread again([&] {
+        EXPECT_TRUE(m.Lock(0));
+        m.Unlock();
+    });
+    again.join();
+}
+
+TEST(Sync, WaitAnyPrefersFirstSignalledObject) {
+    Event exit(true, false);
+    Semaphore sem(0, 100);
+    sem.Release(3);
+    EXPECT_EQ(WaitAny({&exit, &sem}, 0), 1);
+    EXPECT_EQ(sem.Count(), 2);
+    exit.Set();
+    EXPECT_EQ(WaitAny({&exit, &sem}, 0), 0);
+    EXPECT_EQ(sem.Count(), 2);  // the exit wins and nothing is taken from the semaphore
+    Event idle(false, false);
+    EXPECT_EQ(WaitAny({&idle}, 10), kWaitTimeout);
+    EXPECT_EQ(WaitAny({}, 10), kWaitFailed);
+}
+
+TEST(Sync, SemaphoreRespectsMaximumAndWakesWaiter) {
+    Semaphore sem(0, 2);
+    EXPECT_TRUE(sem.Release(2));
+    EXPECT_FALSE(sem.Release(1));
+    EXPECT_EQ(sem.Count(), 2);
+    EXPECT_TRUE(sem.Wait(0));
+    EXPECT_TRUE(sem.Wait(0));
+    EXPECT_FALSE(sem.Wait(0));
+    std::thread producer([&] { sem.Release(1); });
+    EXPECT_TRUE(sem.Wait(5000));
+    producer.join();
+}
+
+TEST(Sync, AutoResetEventWakesOneWaiterOnly) {
+    Event e(false, false);
+    e.Set();
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_FALSE(e.Wait(0));
+    Event manual(true, false);
+    manual.Set();
+    EXPECT_TRUE(manual.Wait(0));
+    EXPECT_TRUE(manual.Wait(0));
+    manual.Reset();
+    EXPECT_FALSE(manual.Wait(0));
+}
+
+TEST(Sync, NamedObjectsAreSharedWhileAlive) {
+    bool existed = true;
+    auto a = NamedObjects::CreateEvent("test.named.event", true, false, &existed);
+    EXPECT_FALSE(existed);
+    auto b = NamedObjects::CreateEvent("test.named.event", true, false, &existed);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(NamedObjects::OpenEvent("test.named.event").get(), a.get());
+    a.reset();
+    b.reset();
+    EXPECT_EQ(NamedObjects::OpenEvent("test.named.event"), nullptr);
+}
+
+TEST(FakeClockTest, WaitReturnsWhenTimeIsAdvancedOrEventSet) {
+    FakeClock clock;
+    Event e(true, false);
+    std::atomic<int> result{-1};
+    std::thread sleeper([&] { result = clock.WaitEvent(e, 1000) ? 1 : 0; });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    clock.Advance(999);
+    EXPECT_EQ(result.load(), -1);
+    clock.Advance(1);
+    sleeper.join();
+    EXPECT_EQ(result.load(), 0);
+
+    std::thread waiter([&] { result = clock.WaitEvent(e, 1000) ? 1 : 0; });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    e.Set();
+    waiter.join();
+    EXPECT_EQ(result.load(), 1);
+}
