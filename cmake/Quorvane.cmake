@@ -27,7 +27,7 @@ endfunction()
 # qv_add_test_suite(<name> LIBS ... [LABELS ...]): every .cpp below the current
 # folder becomes the test program test_<name>; each GoogleTest case is a ctest test.
 function(qv_add_test_suite name)
-  cmake_parse_arguments(A "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;LABELS" ${ARGN})  # LABELS kept for callers; the suite name is the label
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -35,7 +35,7 @@ function(qv_add_test_suite name)
   target_compile_definitions(test_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   qv_warnings(test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${name};${A_LABELS}" TIMEOUT 300)
+    PROPERTIES LABELS "${name}" TIMEOUT 300)
 endfunction()
 
 # Adds each named folder of the current directory that exists and has a CMakeLists.txt.
