@@ -1,0 +1,383 @@
+#include "core/SettingsStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/IniDocument.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr size_t kSectionNameMax = 127;
+constexpr int kFileLockWaitMs = 10000;
+
+std::mutex& StoreMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::mutex& LoggerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const std::string&)>& Logger() {
+    static std::function<void(const std::string&)> logger;
+    return logger;
+}
+
+std::mutex& FolderMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& FolderValue() {
+    static std::string folder;
+    return folder;
+}
+
+void Log(const std::string& line) {
+    std::function<void(const std::string&)> logger;
+    {
+        std::lock_guard<std::mutex> lock(LoggerMutex());
+        logger = Logger();
+    }
+    if (logger)
+        logger(line);
+}
+
+std::string IndexedKey(std::string_view key, int index) {
+    return std::string(key) + std::to_string(index);
+}
+
+std::string SizeKey(std::string_view key) {
+    return std::string(key) + "_Size";
+}
+
+// Cuts text to at most max bytes without splitting a UTF-8 character.
+std::string_view CutUtf8(std::string_view text, size_t max) {
+    if (text.size() <= max)
+        return text;
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+// Holds an exclusive flock on the settings file's lock file beside it. flock
+// locks die with their owner, so a crashed writer never leaves one behind.
+class SettingsFileLock {
+public:
+    explicit SettingsFileLock(const std::string& iniPath) {
+        size_t slash = iniPath.rfind('/');
+        std::string lockPath = iniPath.substr(0, slash + 1) + "." + iniPath.substr(slash + 1) + ".lock";
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFileLockWaitMs);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        locked_ = true;
+    }
+    ~SettingsFileLock() {
+        if (fd_ >= 0)
+            ::close(fd_);  // closing releases the lock
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// Reads and parses the file of a section; a missing file is an empty document.
+qv::IniDocument LoadDocument(const std::string& path, std::string* raw = nullptr) {
+    std::string text;
+    if (path.empty() || !qv::ReadWholeFile(path, text, 64u << 20))
+        text.clear();
+    qv::IniDocument doc(text);
+    if (doc.Damaged())
+        Log("Settings file " + path + " is damaged (" + doc.DamageReason() + "); defaults are used");
+    if (raw)
+        *raw = std::move(text);
+    return doc;
+}
+
+std::optional<std::string> ReadValue(std::string_view section, std::string_view key) {
+    std::string path = GetSettingsFilePath(section);
+    if (path.empty())
+        return std::nullopt;
+    return LoadDocument(path).Get(section, key);
+}
+
+// Applies the changes to the section's file as one unit, under the lock.
+void EditSection(std::string_view section, const std::function<void(qv::IniDocument&)>& edit) {
+    std::string path = GetSettingsFilePath(section);
+    if (path.empty()) {
+        Log("Setting [" + std::string(section) + "] not written: the section does not name a settings file");
+        return;
+    }
+    std::lock_guard<std::mutex> guard(StoreMutex());
+    std::string error;
+    qv::MakeFolders(path.substr(0, path.rfind('/')), 0700, &error);
+    SettingsFileLock lock(path);
+    if (!lock.Locked()) {
+        Log("Settings file " + path + " is locked by another program; a setting was not written");
+        return;
+    }
+    std::string raw;
+    qv::IniDocument doc = LoadDocument(path, &raw);
+    edit(doc);
+    std::string text = doc.Serialize();
+    if (text == raw)
+        return;
+    if (!qv::WriteFileAtomic(path, text, 0600, &error))
+        Log("Settings file not written: " + error);
+}
+
+void WriteValues(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values) {
+    EditSection(section, [&](qv::IniDocument& doc) {
+        for (const auto& [key, value] : values) doc.Set(section, key, value);
+    });
+}
+
+// Takes the leading signed decimal number; nothing when there is none or it
+// does not fit an int.
+std::optional<int> LeadingInt(std::string_view text) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    size_t digits = i;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == i)
+        return std::nullopt;
+    long long v = 0;
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    auto [p, ec] = std::from_chars(begin, text.data() + digits, v);
+    if (ec != std::errc() || v < INT32_MIN || v > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::string GetSettingsFolder() {
+    std::lock_guard<std::mutex> lock(FolderMutex());
+    if (FolderValue().empty())
+        return (qv::DataFolder(false) / "Settings").string();
+    return FolderValue();
+}
+
+void SetSettingsFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(FolderMutex());
+    FolderValue() = folder;
+}
+
+std::string GetSettingsFilePath(std::string_view section) {
+    std::string_view name = section.substr(0, std::min(section.size(), kSectionNameMax));
+    size_t bs = name.find('\\');
+    if (bs != std::string_view::npos && bs > 0)
+        name = name.substr(0, bs);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return {};
+    return GetSettingsFolder() + "/" + std::string(name) + ".ini";
+}
+
+char* GetSettingsFilePath(std::string_view section, char* out, size_t size) {
+    if (!out || size == 0)
+        return out;
+    std::string path = GetSettingsFilePath(section);
+    std::string_view cut = CutUtf8(path, size - 1);
+    std::memcpy(out, cut.data(), cut.size());
+    out[cut.size()] = '\0';
+    return out;
+}
+
+int ReadSettingInt(std::string_view section, std::string_view key, int def) {
+    auto text = ReadValue(section, key);
+    if (!text || text->empty())
+        return def;
+    auto v = LeadingInt(*text);
+    if (!v) {
+        Log("Setting [" + std::string(section) + "] " + std::string(key) +
+            " holds no usable number; default used");
+        return def;
+    }
+    return *v;
+}
+
+int ReadSettingIntN(std::string_view section, std::string_view key, int index, int def) {
+    return ReadSettingInt(section, IndexedKey(key, index), def);
+}
+
+void ReadSettingString(std::string& out, std::string_view section, std::string_view key,
+                       std::string_view def) {
+    std::string path = GetSettingsFilePath(section);
+    if (path.empty()) {
+        out = std::string(def);
+        return;
+    }
+    qv::IniDocument doc = LoadDocument(path);
+    auto sizeText = doc.Get(section, SizeKey(key));
+    const int size = sizeText ? LeadingInt(*sizeText).value_or(0) : 0;
+    auto value = doc.Get(section, key);
+    if (size <= 0) {  // a plain value (a negative length counts as none)
+        out = value ? std::string(CutUtf8(*value, kSettingPlainMax)) : std::string(def);
+        return;
+    }
+    // The stored text is checked against the length before anything is
+    // allocated, so an absurd length in a damaged file costs nothing.
+    if (!value || value->size() != 2 * (static_cast<size_t>(size) + 1)) {
+        if (value)
+            Log("Setting [" + std::string(section) + "] " + std::string(key) + " is damaged; default used");
+        out = std::string(def);
+        return;
+    }
+    std::string block(static_cast<size_t>(size), '\0');
+    if (!DecodeSettingBlock(*value, block.data(), block.size())) {
+        if (value)
+            Log("Setting [" + std::string(section) + "] " + std::string(key) + " is damaged; default used");
+        out = std::string(def);
+        return;
+    }
+    block.resize(std::strlen(block.c_str()));
+    out = block.empty() ? std::string(def) : std::move(block);
+}
+
+void ReadSettingStringN(std::string& out, std::string_view section, std::string_view key, int index,
+                        std::string_view def) {
+    ReadSettingString(out, section, IndexedKey(key, index), def);
+}
+
+char* ReadSettingStringNBuf(std::string_view section, std::string_view key, int index, char* out, size_t size,
+                            std::string_view def) {
+    if (!out || size == 0)
+        return out;
+    std::string text;
+    ReadSettingStringN(text, section, key, index, def);
+    std::string_view cut = CutUtf8(text, size - 1);
+    std::memcpy(out, cut.data(), cut.size());
+    out[cut.size()] = '\0';
+    return out;
+}
+
+bool ReadSettingStruct(std::string_view section, std::string_view key, void* block, size_t size) {
+    auto value = ReadValue(section, key);
+    if (!value)
+        return false;
+    if (!DecodeSettingBlock(*value, block, size)) {
+        Log("Setting [" + std::string(section) + "] " + std::string(key) +
+            " is not a block of the expected size");
+        return false;
+    }
+    return true;
+}
+
+int ReadSettingIntText(std::string_view section, std::string_view key, int def) {
+    std::string text;
+    ReadSettingString(text, section, key, "");
+    if (text.empty())
+        return def;
+    // atol of the text, kept to 32 bits: "4294967295" reads as -1, the same bits.
+    long long v = std::atoll(text.c_str());
+    return static_cast<int>(static_cast<uint32_t>(v));
+}
+
+void WriteSettingInt(std::string_view section, std::string_view key, int value) {
+    WriteValues(section, {{std::string(key), std::to_string(value)}});
+}
+
+void WriteSettingIntN(std::string_view section, std::string_view key, int index, int value) {
+    WriteSettingInt(section, IndexedKey(key, index), value);
+}
+
+void WriteSettingString(std::string_view section, std::string_view key, std::string_view text) {
+    // A line break cannot live in a plain value (it would start a new line of
+    // the file), so such text goes into the block form whatever its length.
+    bool block = text.size() >= kSettingLongString || text.find_first_of("\r\n") != std::string_view::npos ||
+                 text.find('\0') != std::string_view::npos;
+    if (!block) {
+        EditSection(section, [&](qv::IniDocument& doc) {
+            auto size = doc.Get(section, SizeKey(key));
+            if (size && LeadingInt(*size).value_or(0) != 0)
+                doc.Set(section, SizeKey(key), "0");
+            doc.Set(section, key, text);
+        });
+        return;
+    }
+    WriteValues(section, {{SizeKey(key), std::to_string(text.size())},
+                          {std::string(key), EncodeSettingBlock(text.data(), text.size())}});
+}
+
+void WriteSettingStringN(std::string_view section, std::string_view key, int index, std::string_view text) {
+    WriteSettingString(section, IndexedKey(key, index), text);
+}
+
+void WriteSettingStruct(std::string_view section, std::string_view key, const void* block, size_t size) {
+    WriteValues(section, {{std::string(key), EncodeSettingBlock(block, size)}});
+}
+
+void SetSettingsStoreLogger(std::function<void(const std::string&)> logger) {
+    std::lock_guard<std::mutex> lock(LoggerMutex());
+    Logger() = std::move(logger);
+}
+
+std::string EncodeSettingBlock(const void* block, size_t size) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const unsigned char* p = static_cast<const unsigned char*>(block);
+    std::string out;
+    out.reserve(2 * size + 2);
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; ++i) {
+        out += kHex[p[i] >> 4];
+        out += kHex[p[i] & 0x0F];
+        sum += p[i];
+    }
+    out += kHex[(sum >> 4) & 0x0F];
+    out += kHex[sum & 0x0F];
+    return out;
+}
+
+bool DecodeSettingBlock(std::string_view text, void* block, size_t size) {
+    if (text.size() != 2 * size + 2)
+        return false;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::vector<unsigned char> bytes(size + 1);
+    for (size_t i = 0; i <= size; ++i) {
+        int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes[i] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; ++i) sum += bytes[i];
+    if ((sum & 0xFF) != bytes[size])
+        return false;
+    if (size)
+        std::memcpy(block, bytes.data(), size);
+    return true;
+}
