@@ -1,0 +1,101 @@
+#include "ebay/TextUtil.h"
+
+#include <cstring>
+#include <locale.h>
+#include <cstdlib>
+
+namespace ebay {
+
+namespace {
+char Upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
+char Lower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
+}  // namespace
+
+std::string AsciiUpper(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = Upper(ch);
+    return out;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = Lower(ch);
+    return out;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view what) {
+    return AsciiLower(text).find(AsciiLower(what)) != std::string::npos;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+int ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+    if (what.empty()) return 0;
+    size_t p = text.find(what);
+    if (p == std::string::npos) return 0;
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    int count = 0;
+    while (p != std::string::npos) {
+        out.append(text, from, p - from);
+        out.append(with);
+        from = p + what.size();
+        ++count;
+        p = text.find(what, from);
+    }
+    out.append(text, from, std::string::npos);
+    text.swap(out);
+    return count;
+}
+
+void UrlEncodeAppend(std::string& out, std::string_view text) {
+    static const char kReserved[] = "\"<>%\\^[]`+$,@:;/!#?=&";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (char ch : text) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        if (b < 33 || b > 122 || strchr(kReserved, ch)) {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += ch;
+        }
+    }
+}
+
+std::string UrlEncoded(std::string_view text) {
+    std::string out;
+    UrlEncodeAppend(out, text);
+    return out;
+}
+
+void UrlDecodeInPlace(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            char pair[3] = {0, 0, 0};
+            for (int k = 0; k < 2 && i + 1 + k < text.size(); ++k) pair[k] = text[i + 1 + k];
+            out += static_cast<char>(strtoul(pair, nullptr, 16));
+            i += strlen(pair);
+        } else {
+            out += text[i];
+        }
+    }
+    size_t nul = out.find('\0');
+    if (nul != std::string::npos) out.resize(nul);
+    text.swap(out);
+}
+
+double ParseDoubleC(const char* text) {
+    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    return strtod_l(text, nullptr, cLocale);
+}
+
+}  // namespace ebay

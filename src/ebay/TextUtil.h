@@ -1,0 +1,28 @@
+#pragma once
+// Small text helpers of the eBay readers: ASCII case folding (never the
+// locale's, which would touch UTF-8 bytes), single-pass replace-all, URL
+// encoding and locale-independent number reading.
+#include <string>
+#include <string_view>
+
+namespace ebay {
+
+std::string AsciiUpper(std::string_view text);
+std::string AsciiLower(std::string_view text);
+bool ContainsNoCase(std::string_view text, std::string_view what);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Replaces every occurrence of what in one pass; returns the number replaced.
+int ReplaceAll(std::string& text, std::string_view what, std::string_view with);
+
+// Appends the URL encoding of text: bytes below 33, above 122 and the
+// reserved characters " < > % \ ^ [ ] ` + $ , @ : ; / ! # ? = & become %XX.
+void UrlEncodeAppend(std::string& out, std::string_view text);
+std::string UrlEncoded(std::string_view text);
+// "%XX" pairs become bytes; "+" stays; the text ends at a decoded NUL.
+void UrlDecodeInPlace(std::string& text);
+
+// Reads a decimal number whatever the process locale; 0 when none.
+double ParseDoubleC(const char* text);
+
+}  // namespace ebay
