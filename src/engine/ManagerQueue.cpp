@@ -1,0 +1,459 @@
+#include "engine/ManagerQueue.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/AuctionItem.h"
+#include "core/Syncronize.h"
+#include "platform/Clock.h"
+
+namespace {
+
+std::atomic<int> g_signinActivity{SIGNIN_ACTIVITY_NONE};
+std::atomic<CManagerQueue*> g_queue{nullptr};
+
+CTime Now() {
+    return CTime::GetCurrentTime();
+}
+
+CRequest* At(const CQVArray& list, int i) {
+    return static_cast<CRequest*>(list.GetAt(i));
+}
+
+// Holds the queue lock when asked; Locked() is false when it could not be taken.
+class QueueLockScope {
+public:
+    explicit QueueLockScope(bool take) : taken_(take && LockQueue()), ok_(!take || taken_) {}
+    ~QueueLockScope() {
+        if (taken_)
+            UnlockQueue();
+    }
+    QueueLockScope(const QueueLockScope&) = delete;
+    QueueLockScope& operator=(const QueueLockScope&) = delete;
+    bool Locked() const { return ok_; }
+
+private:
+    bool taken_;
+    bool ok_;
+};
+
+}  // namespace
+
+int GetSigninActivityState() {
+    return g_signinActivity.load();
+}
+
+CManagerQueue* GetManagerQueue() {
+    return g_queue.load();
+}
+void SetManagerQueue(CManagerQueue* queue) {
+    g_queue.store(queue);
+}
+
+void ClearQueuedRequests(bool alsoRecentBids) {
+    if (CManagerQueue* queue = GetManagerQueue())
+        queue->ClearQueued(alsoRecentBids);
+}
+
+CManagerQueue::CManagerQueue(bool startFeeder) : lastActivity_(Now()) {
+    SetOwnsItems(true);
+    if (startFeeder)
+        feeder_ = std::thread([this] { FeederThread(); });
+}
+
+CManagerQueue::~CManagerQueue() {
+    // The feeder stops at its next look at the stop event; it never runs a request itself.
+    feederStop_.Set();
+    if (feeder_.joinable())
+        feeder_.join();
+    if (GetManagerQueue() == this)
+        SetManagerQueue(nullptr);
+}
+
+CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::MessageTarget* window,
+                                    int priority, int id, CRequest* next, int message, int argument1,
+                                    int value, bool lock, int argument2, int options) {
+    std::unique_ptr<CRequest> chained(next);
+    QueueLockScope scope(lock);
+    if (!scope.Locked())
+        return nullptr;
+
+    // Duplicates: same type, object and worker affinity among the waiting requests.
+    CRequest* duplicate = nullptr;
+    CRequest* result = nullptr;
+    int signinWaiting = 0;
+    for (CObject* o : Items()) {
+        auto* r = static_cast<CRequest*>(o);
+        if (IsSignInActivityType(r->type))
+            ++signinWaiting;
+        if (!duplicate && r->type == type && r->object == object && r->ID == id)
+            duplicate = r;
+    }
+    if (duplicate && duplicate->Priority < priority) {
+        duplicate->Priority = priority;
+        result = duplicate;
+    }
+
+    bool isLoad = type == GET_REFRESH_ITEM || type == ADD_ITEM;
+    if (isLoad && !duplicate && (!ready_ || !(options & REQOPT_QUEUE_DIRECT))) {
+        auto request = std::make_unique<CRequest>(source, type, object, window, priority, id, message,
+                                                  argument1, argument2, chained.release());
+        request->options = options;
+        request->value = value;
+        if (!ready_) {
+            parked_.Add(request.release());
+        } else {
+            auto* auction = static_cast<CAuctionItem*>(object);
+            int64_t endKey = 0;
+            if (auction) {
+                auction->SetRequestState(4, 1);
+                ItemLockScope itemLock(auction, 1);
+                endKey = auction->endTime.GetTime();
+            }
+            dripFeed_.emplace(endKey, std::move(request));
+        }
+        return nullptr;
+    }
+
+    CTime now = Now();
+    if (IsSignInActivityType(type) || signinWaiting > 0) {
+        g_signinActivity = SIGNIN_ACTIVITY_RECENT;
+        lastActivity_ = now;
+    } else if ((now - lastActivity_) / 60 > 3) {
+        g_signinActivity = SIGNIN_ACTIVITY_NONE;
+        lastActivity_ = now;
+    }
+    if (duplicate)
+        return result;
+
+    switch (type) {
+        case GET_REFRESH_ITEM:
+        case ADD_ITEM:
+        case BID_ITEM:
+        case REFRESH_AFTER_BID:
+        case PRE_BID:
+            if (object)
+                static_cast<CAuctionItem*>(object)->SetRequestState(4, 1);
+            if (type == ADD_ITEM)
+                ++addedCount_;
+            break;
+        case GET_ITEM_IMAGE:
+            for (CObject* o : inProgress_) {
+                auto* r = static_cast<CRequest*>(o);
+                if (r->type == GET_ITEM_IMAGE && r->object == object)
+                    return nullptr;
+            }
+            break;
+        case DELETE_ITEM:
+        case DELETE_BLOCKED_SELLER_ITEM:
+            ++deleteCount_;
+            DropRequestsOf(object);
+            break;
+        default:
+            break;
+    }
+
+    auto* request = new CRequest(source, type, object, window, priority, id, message, argument1, argument2,
+                                 chained.release());
+    request->created = now;
+    request->value = value;
+    request->options = options;
+    if (IsBidWorkerType(type))
+        AddRecentBid(*request, now);
+    Add(request);
+    SignalRequest(IsBidWorkerType(type));
+    return request;
+}
+
+void CManagerQueue::DropRequestsOf(void* object) {
+    // Running requests keep running, but queue nothing after them for this object.
+    for (CObject* o : inProgress_) {
+        auto* r = static_cast<CRequest*>(o);
+        if (r->Next && r->Next->object == object)
+            delete r->DetachNext();
+    }
+    auto& waiting = Items();
+    for (int i = GetSize() - 1; i >= 0; --i) {
+        auto* r = static_cast<CRequest*>(waiting[i]);
+        if (r->object == object) {
+            RemoveAt(i);
+            delete r;
+        }
+    }
+    // Requests not yet let in would otherwise reach the worker after the auction is gone.
+    for (auto it = dripFeed_.begin(); it != dripFeed_.end();) {
+        it = it->second->object == object ? dripFeed_.erase(it) : std::next(it);
+    }
+    for (int i = parked_.GetSize() - 1; i >= 0; --i) {
+        CRequest* r = At(parked_, i);
+        if (r->object == object) {
+            parked_.RemoveAt(i);
+            delete r;
+        }
+    }
+}
+
+void CManagerQueue::AddRecentBid(const CRequest& request, CTime now) {
+    for (int i = recentBids_.GetSize() - 1; i >= 0; --i) {
+        CRequest* r = At(recentBids_, i);
+        if ((now - r->created) / 60 >= 3) {
+            recentBids_.RemoveAt(i);
+            r->Next = nullptr;  // shared with the queued request, never owned by the copy
+            delete r;
+        }
+    }
+    auto* copy = new CRequest(request.Source);
+    copy->Copy(request);
+    copy->Next = nullptr;
+    copy->created = request.created;
+    if (auto* auction = static_cast<CAuctionItem*>(request.object)) {
+        ItemLockScope itemLock(auction, 1);
+        copy->bidTime = auction->GetBidTime();
+    }
+    recentBids_.Add(copy);
+}
+
+bool CManagerQueue::IsBidQueued(const CAuctionItem* auction, int type) {
+    QueueLockScope scope(true);
+    if (!scope.Locked() || !auction)
+        return false;
+    CTime bidTime;
+    {
+        ItemLockScope itemLock(auction, 1);
+        bidTime = auction->GetBidTime();
+    }
+    for (CObject* o : recentBids_) {
+        auto* r = static_cast<CRequest*>(o);
+        if (r->type == type && r->object == auction && r->bidTime == bidTime)
+            return true;
+    }
+    return false;
+}
+
+bool CManagerQueue::Throttle(int workerIndex) {
+    if (workerIndex < 0 || workerIndex >= kMaxThrottledWorkers)
+        return true;
+    auto& ticks = throttleTicks_[workerIndex];
+    uint32_t now = qv::GetClock().TickCount();
+    while (!ticks.empty() && TickDiff(ticks.front(), now) >= 5000) ticks.pop_front();
+    if (ticks.size() >= 2)
+        return false;
+    ticks.push_back(now);
+    return true;
+}
+
+CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bidOnly) {
+    CRequest* chosen = nullptr;
+    bool throttled = false;
+    bool stillWaiting = false;
+    {
+        QueueLockScope scope(true);
+        if (!scope.Locked())
+            return nullptr;
+        int chosenIndex = -1;
+        auto& waiting = Items();
+        for (int i = 0; i < GetSize(); ++i) {
+            auto* r = static_cast<CRequest*>(waiting[i]);
+            if (r->ID != -1 && r->ID != workerIndex)
+                continue;
+            if (bidOnly && !IsBidWorkerType(r->type))
+                continue;
+            if (!chosen || r->Priority < chosen->Priority) {
+                chosen = r;
+                chosenIndex = i;
+            }
+        }
+        if (chosen && !bidOnly && IsThrottledType(chosen->type) && !Throttle(workerIndex)) {
+            chosen = nullptr;
+            throttled = true;
+        }
+        if (chosen) {
+            chosen->AddSourceBits(SOURCE_TAKEN);
+            chosen->worker = workerIndex;
+            RemoveAt(chosenIndex);
+            inProgress_.Add(chosen);
+        }
+        stillWaiting = GetSize() > 0;
+    }
+    if (throttled)
+        qv::GetClock().WaitEvent(*GetSyncronize().GetExitEvent(), ThrottleSleepMs(workerIndex));
+    if ((!chosen && signalled && stillWaiting) || throttled)
+        SignalRequest(false);
+    return chosen;
+}
+
+void CManagerQueue::RequestDone(int workerIndex, CRequest* request, int result, bool queueNext) {
+    if (!request)
+        return;
+    CRequest* next = nullptr;
+    {
+        // A deletion may cut the chained request off while the request runs.
+        QueueLockScope scope(true);
+        if (scope.Locked())
+            next = request->DetachNext();
+    }
+    if (next) {
+        if (queueNext) {
+            AddRequest(next->Source, next->type, next->object, next->window, next->Priority, -1,
+                       next->DetachNext(), next->Message, next->argument1, 0, true, next->argument2,
+                       next->options);
+        }
+        delete next;
+    }
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return;
+    inProgress_.RemoveItem(request);  // owned: deleted
+}
+
+bool CManagerQueue::FeedOne() {
+    QueueLockScope scope(true);
+    if (!scope.Locked() || dripFeed_.empty())
+        return false;
+    auto node = dripFeed_.extract(dripFeed_.begin());
+    std::unique_ptr<CRequest> r = std::move(node.mapped());
+    AddRequest(r->Source, r->type, r->object, r->window, r->Priority, -1, r->DetachNext(), r->Message,
+               r->argument1, 0, true, r->argument2, r->options | REQOPT_QUEUE_DIRECT);
+    return true;
+}
+
+void CManagerQueue::FeederThread() {
+    qv::Event* exitEvent = GetSyncronize().GetExitEvent();
+    for (;;) {
+        if (qv::GetClock().WaitEvent(feederStop_, 1000))
+            break;
+        if (exitEvent && exitEvent->IsSet())
+            break;
+        FeedOne();
+    }
+}
+
+void CManagerQueue::OnUserLogins() {
+    QueueLockScope scope(true);
+    if (!scope.Locked() || ready_)
+        return;
+    ready_ = true;
+    CQVArray parked(false);
+    for (CObject* o : parked_) parked.Add(o);
+    parked_.RemoveAll();
+    for (CObject* o : parked) {
+        auto* r = static_cast<CRequest*>(o);
+        AddRequest(r->Source, r->type, r->object, r->window, r->Priority, -1, r->DetachNext(), r->Message,
+                   r->argument1, 0, true, r->argument2, r->options & ~REQOPT_QUEUE_DIRECT);
+        delete r;
+    }
+}
+
+void CManagerQueue::ClearQueued(bool alsoRecentBids) {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return;
+    DeleteAllObjects();
+    if (alsoRecentBids) {
+        for (CObject* o : recentBids_) static_cast<CRequest*>(o)->Next = nullptr;
+        recentBids_.Clear();
+    }
+}
+
+int CManagerQueue::CountGroupBidRequests(int groupId, const CAuctionItem* leaveOut) {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return 0;
+    int count = 0;
+    auto countIn = [&](const CQVArray& list) {
+        for (CObject* o : list) {
+            auto* r = static_cast<CRequest*>(o);
+            if (!IsBidOrBuyType(r->type))
+                continue;
+            auto* auction = static_cast<CAuctionItem*>(r->object);
+            if (!auction || auction == leaveOut)
+                continue;
+            if (groupId != 0) {
+                ItemLockScope itemLock(auction, 1);
+                if (auction->bidGroup != groupId)
+                    continue;
+            }
+            ++count;
+        }
+    };
+    countIn(inProgress_);
+    countIn(*this);
+    return count;
+}
+
+int CManagerQueue::RetireAuctions(const CQVArray& auctions, CQVArray& out) {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return -1;
+    for (CObject* auction : auctions) {
+        DropRequestsOf(auction);
+        if (out.IndexOf(auction) < 0)
+            out.Add(auction);
+    }
+    return out.GetSize();
+}
+
+void CManagerQueue::DescribeRequest(const CRequest* r, std::string& out, bool withItem) {
+    out.clear();
+    if (!r)
+        return;
+    std::string item;
+    if (withItem) {
+        switch (r->type) {
+            case GET_REFRESH_ITEM:
+            case ADD_ITEM:
+            case GET_ITEM_IMAGE:
+            case BID_ITEM:
+            case REFRESH_AFTER_BID:
+            case PRE_BID:
+            case REFRESH_ENDED_ITEM:
+                if (auto* auction = static_cast<const CAuctionItem*>(r->object))
+                    item = auction->itemNumber;
+                break;
+            default:
+                break;  // sign-in records name their auction through the executor's record
+        }
+    }
+    char when[32] = "";
+    SystemTime t;
+    if (r->bidTime.GetLocal(t))
+        std::snprintf(when, sizeof when, "%04d.%02d.%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "type=%d source=%d thread=%d priority=%d item=%s next=%d GetIt=%s ",
+                  r->type, r->Source, r->worker, r->Priority, item.c_str(), r->Next ? 1 : 0, when);
+    out = buf;
+}
+
+void CManagerQueue::MarkSigninActivity(bool lock) {
+    QueueLockScope scope(lock);
+    if (!scope.Locked())
+        return;
+    g_signinActivity = SIGNIN_ACTIVITY_RECENT;
+    lastActivity_ = Now();
+}
+
+int CManagerQueue::CountWaiting() {
+    QueueLockScope scope(true);
+    return scope.Locked() ? GetSize() : 0;
+}
+
+int CManagerQueue::CountInProgress() {
+    QueueLockScope scope(true);
+    return scope.Locked() ? inProgress_.GetSize() : 0;
+}
+
+int CManagerQueue::CountParked() {
+    QueueLockScope scope(true);
+    return scope.Locked() ? parked_.GetSize() : 0;
+}
+
+int CManagerQueue::CountDripFeed() {
+    QueueLockScope scope(true);
+    return scope.Locked() ? static_cast<int>(dripFeed_.size()) : 0;
+}
+
+int CManagerQueue::CountRecentBids() {
+    QueueLockScope scope(true);
+    return scope.Locked() ? recentBids_.GetSize() : 0;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The one request queue between the producers (engine cycle, auction manager,
+// windows) and the worker threads: lowest priority number first, duplicates
+// merged, add and refresh requests parked until the first sign-in checks are
+// queued and then drip-fed one per second, refreshes throttled per worker,
+// recent bids remembered, chained requests queued on completion.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/BaseItem.h"
+#include "core/QVArray.h"
+#include "engine/Request.h"
+#include "platform/Sync.h"
+
+class CAuctionItem;
+
+// Sign-in activity state read by the HTTP layer's cookie saving.
+constexpr int SIGNIN_ACTIVITY_RECENT = 1;  // sign-in or bid work queued in the last 3 minutes
+constexpr int SIGNIN_ACTIVITY_NONE = 2;
+int GetSigninActivityState();
+
+constexpr int kMaxThrottledWorkers = 6;
+
+class CManagerQueue : public CBaseManager {
+public:
+    // Starts the feeder thread unless startFeeder is false (tests drive FeedOne themselves).
+    explicit CManagerQueue(bool startFeeder = true);
+    ~CManagerQueue() override;
+
+    // Queues a request. The chained request `next` always becomes the queue's:
+    // it is deleted when no new request is made. Returns the new waiting request,
+    // the waiting duplicate whose priority was changed, or null (duplicate kept
+    // as it was, parked, drip-fed, refused picture download, lock not available).
+    // The pointer is only a token: the request belongs to the queue.
+    CRequest* AddRequest(int source, int type, void* object, qv::MessageTarget* window, int priority, int id,
+                         CRequest* next, int message, int argument1, int value, bool lock, int argument2,
+                         int options);
+    // The next request for a worker, now in the in-progress list; null when none.
+    CRequest* GetNextRequest(int workerIndex, bool signalled, bool bidOnly);
+    // Queues the chained request (when asked) and deletes the finished request.
+    void RequestDone(int workerIndex, CRequest* request, int result, bool queueNext);
+    // Releases the parked requests to the drip feed; once.
+    void OnUserLogins();
+    // Moves the earliest-ending drip-fed request to the waiting list; false when none moved.
+    bool FeedOne();
+    bool IsBidQueued(const CAuctionItem* auction, int type);
+    int CountGroupBidRequests(int groupId, const CAuctionItem* leaveOut);
+    // Drops the requests of each auction and collects the auctions into out; -1 without the lock.
+    int RetireAuctions(const CQVArray& auctions, CQVArray& out);
+    void DescribeRequest(const CRequest* request, std::string& out, bool withItem);
+    void MarkSigninActivity(bool lock);
+    void ClearQueued(bool alsoRecentBids);
+
+    // Counts for the engine, the trace window and tests (under the queue lock).
+    int CountWaiting();
+    int CountInProgress();
+    int CountParked();
+    int CountDripFeed();
+    int CountRecentBids();
+    int AddedCount() const { return addedCount_.load(); }
+    int DeleteCount() const { return deleteCount_.load(); }
+    bool IsReady() const { return ready_.load(); }
+    // The worker's back-off after a refused throttled request, in ms.
+    static int ThrottleSleepMs(int workerIndex) { return 150 * (workerIndex + 1); }
+
+private:
+    bool Throttle(int workerIndex);
+    void DropRequestsOf(void* object);
+    void AddRecentBid(const CRequest& request, CTime now);
+    void FeederThread();
+
+    // Drip-feed list: by the auction's end time when it was queued, earliest
+    // first; requests with equal end times keep their order.
+    std::multimap<int64_t, std::unique_ptr<CRequest>> dripFeed_;
+    CQVArray parked_{true};
+    CQVArray inProgress_{true};
+    CQVArray recentBids_{true};
+    std::deque<uint32_t> throttleTicks_[kMaxThrottledWorkers];
+    CTime lastActivity_;
+    std::atomic<int> addedCount_{0};
+    std::atomic<int> deleteCount_{0};
+    std::atomic<bool> ready_{false};
+    qv::Event feederStop_{true, false};
+    std::thread feeder_;
+};
+
+// The program's queue (set by whoever builds the global objects); null before.
+CManagerQueue* GetManagerQueue();
+void SetManagerQueue(CManagerQueue* queue);
+// Deletes every waiting request and, when asked, the recent-bid list (before a restore).
+void ClearQueuedRequests(bool alsoRecentBids);
