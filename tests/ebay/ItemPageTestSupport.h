@@ -7,12 +7,24 @@
 #include <string>
 
 #include "core/AuctionItem.h"
+#include "core/Currency.h"
+#include "core/EbayTime.h"
+#include "core/Globals.h"
+#include "ebay/EbayDates.h"
 #include "platform/Clock.h"
 
 class ItemPageTestEnvironment {
 public:
     // 2026-12-14 12:00:00 UTC.
-    ItemPageTestEnvironment() : clock_(1'797'249'600'000), scope_(clock_) {}
+    ItemPageTestEnvironment() : clock_(1'797'249'600'000), scope_(clock_) {
+        saved_ = TheEbayTime().Get();
+        TheEbayTime().OnChange();
+        SetCloseOutOfStock(false);
+    }
+    ~ItemPageTestEnvironment() {
+        TheEbayTime().Set(saved_);
+        SetCloseOutOfStock(false);
+    }
 
     CAuctionItem Auction(const char* itemNumber, int site) {
         CAuctionItem a(false);
@@ -27,9 +39,51 @@ public:
     // The end time a page without a readable one leaves: the far time of a new record.
     CTime InitialEndTime(int /*kind*/) const { return AuctionFarTime(); }
 
+    // "US:Mmm-dd-yy hh:mm:ss" (Pacific time as eBay prints it) or
+    // "UK:dd-Mmm-yy hh:mm:ss" (British time, moved to Pacific time).
+    CTime ExpectedEndTime(const std::string& text) const {
+        CTime t;
+        if (text.rfind("UK:", 0) == 0) {
+            EXPECT_EQ(ParseUkDateText(t, text.c_str() + 3), 0) << text;
+            CTime pacific;
+            UkTimeToPacificTime(pacific, t);
+            return pacific;
+        }
+        EXPECT_EQ(ParseUsDateText(t, text.c_str() + 3), 0) << text;
+        return t;
+    }
+
+    // Synchronises eBay's clock with the computer's; returns eBay's now.
+    CTime SetEbayNow() {
+        TheEbayTime().SetMeasured(Now(), 1, 0, 0, 0);
+        CTime now;
+        return TheEbayTime().GetEbayNow(now);
+    }
+    void SetEbayDaylight(bool on) {
+        CEbayTime::Fields f = TheEbayTime().Get();
+        f.dayLight = on ? 1 : 0;
+        TheEbayTime().Set(f);
+    }
+    static void SetCloseOutOfStock(bool on) { TheGlobals().closeOutOfStock = on ? 1 : 0; }
+
 private:
+    CEbayTime::Fields saved_;
     qv::FakeClock clock_;
     qv::ScopedClock scope_;
+};
+
+// Puts every exchange rate back as it was when the test ends.
+class CurrencyRatesGuard {
+public:
+    CurrencyRatesGuard() {
+        for (int id = 0; id < kCurrencyCount; ++id) rates_[id] = FindCurrency(id)->rate;
+    }
+    ~CurrencyRatesGuard() {
+        for (int id = 0; id < kCurrencyCount; ++id) FindCurrency(id)->rate = rates_[id];
+    }
+
+private:
+    double rates_[kCurrencyCount];
 };
 
 // Every value a page can set, compared between two records.
