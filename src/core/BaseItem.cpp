@@ -5,9 +5,26 @@
 
 #include "core/Syncronize.h"
 
-bool CBaseItem::Lock(int) { return GlobalLock(LOCK_ITEMS); }
+bool CBaseItem::Lock(int) {
+    return GlobalLock(LOCK_ITEMS);
+}
 
-void CBaseItem::Unlock() { GlobalUnlock(LOCK_ITEMS); }
+void CBaseItem::Unlock() {
+    GlobalUnlock(LOCK_ITEMS);
+}
+
+ItemLockScope::ItemLockScope(const CBaseItem* item, int lock)
+    : item_(const_cast<CBaseItem*>(item)), locked_(false) {
+    if (!lock)
+        return;
+    for (int attempt = 1; !(locked_ = item_->Lock(0)); ++attempt) {
+        if (!GetSyncronize().HasLock(LOCK_ITEMS))
+            return;
+        std::fprintf(stderr,
+                     "Quorvane: items lock not obtained within its wait limit (attempt %d), waiting on\n",
+                     attempt);
+    }
+}
 
 void CBaseReqItem::MarkBegin() {
     GetLocalTime(beginTime);
@@ -19,7 +36,9 @@ void CBaseReqItem::MarkEnd() {
     endTick = GetTickCount();
 }
 
-uint32_t CBaseReqItem::GetElapsed() const { return TickDiff(beginTick, endTick); }
+uint32_t CBaseReqItem::GetElapsed() const {
+    return TickDiff(beginTick, endTick);
+}
 
 void CBaseReqItem::AppendTimes(std::string& out) const {
     char buf[96];
@@ -34,11 +53,17 @@ namespace {
 std::atomic<CWinApp*> g_theApp{nullptr};
 }
 
-CWinApp* GetTheApp() { return g_theApp.load(); }
+CWinApp* GetTheApp() {
+    return g_theApp.load();
+}
 
-void ResetTheAppForTests() { g_theApp.store(nullptr); }
+void ResetTheAppForTests() {
+    g_theApp.store(nullptr);
+}
 
-CBaseManager::~CBaseManager() { DeleteAllObjects(); }
+CBaseManager::~CBaseManager() {
+    DeleteAllObjects();
+}
 
 void CBaseManager::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     CWinApp* expected = nullptr;
@@ -46,6 +71,10 @@ void CBaseManager::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     notifyWnd_ = notifyWnd;
 }
 
-bool CBaseManager::Lock(int kind) { return GlobalLock(kind); }
+bool CBaseManager::Lock(int kind) {
+    return GlobalLock(kind);
+}
 
-void CBaseManager::Unlock(int kind) { GlobalUnlock(kind); }
+void CBaseManager::Unlock(int kind) {
+    GlobalUnlock(kind);
+}

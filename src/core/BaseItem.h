@@ -26,14 +26,16 @@ public:
 };
 
 // Accessor helper for the lock-flag pattern: locks the record's items lock
-// for the scope when lock is non-zero.
+// for the scope when lock is non-zero. The accessors have no failure result
+// and their callers expect the access to happen, so a wait that times out is
+// reported and repeated rather than touching the record unguarded; only when
+// the lock no longer exists (the program is past its end) does it go on.
 class ItemLockScope {
 public:
-    ItemLockScope(const CBaseItem* item, int lock) : item_(const_cast<CBaseItem*>(item)) {
-        locked_ = lock && item_->Lock(0);
-    }
+    ItemLockScope(const CBaseItem* item, int lock);
     ~ItemLockScope() {
-        if (locked_) item_->Unlock();
+        if (locked_)
+            item_->Unlock();
     }
     ItemLockScope(const ItemLockScope&) = delete;
     ItemLockScope& operator=(const ItemLockScope&) = delete;
@@ -100,4 +102,6 @@ public:
 };
 
 // Milliseconds from one 32-bit tick count to another, across a wrap.
-inline uint32_t TickDiff(uint32_t begin, uint32_t end) { return end - begin; }
+inline uint32_t TickDiff(uint32_t begin, uint32_t end) {
+    return end - begin;
+}

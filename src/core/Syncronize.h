@@ -59,6 +59,9 @@ public:
     void SetWaitLimitMs(int kind, int64_t ms);
     void SetHandOverWaitMs(int64_t ms) { handOverWaitMs_ = ms; }
 
+    // True while the mutex of that kind exists (false after CloseAll).
+    bool HasLock(int kind) { return MutexOf(kind) != nullptr; }
+
     static int NormalizeKind(int kind) { return (kind >= 2 && kind <= 7) ? kind : LOCK_ITEMS; }
 
 private:
@@ -100,7 +103,8 @@ class ScopedGlobalLock {
 public:
     explicit ScopedGlobalLock(int kind) : kind_(kind), locked_(GlobalLock(kind)) {}
     ~ScopedGlobalLock() {
-        if (locked_) GlobalUnlock(kind_);
+        if (locked_)
+            GlobalUnlock(kind_);
     }
     ScopedGlobalLock(const ScopedGlobalLock&) = delete;
     ScopedGlobalLock& operator=(const ScopedGlobalLock&) = delete;

@@ -1,0 +1,35 @@
+#pragma once
+// The line forms of the data file: one line of 52 TAB-terminated fields per
+// auction (current form), the older positional form (read only), and the bid
+// group lines. Every line on disk ends in CR CR LF.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/QVArray.h"
+
+class CAuctionItem;
+class CGroupItem;
+
+constexpr const char* kDataFileHeader = "<!QuorvaneHeader!>";
+constexpr const char* kDataFileGroupMarker = "<!BeginQuorvaneGroup!>";
+constexpr const char* kDataFileLineEnd = "\r\r\n";
+constexpr int kAuctionFieldCount = 52;
+constexpr int kDataFileFormatCurrent = 2000;
+
+// Appends the auction's 52 fields, each followed by a TAB, and the line end.
+// Without secrets the password field is "*" (for request dumps).
+void FormatAuctionLine(std::string& out, const CAuctionItem& auction, bool withSecrets);
+// Fills a freshly constructed auction from a current-form line.
+void ParseAuctionLine(std::string_view line, CAuctionItem& auction);
+// The same for a line of the older form.
+void ParseLegacyAuctionLine(std::string_view line, CAuctionItem& auction);
+
+// Appends one group line ("id TAB limit TAB name TAB interval TAB colour TAB alerts TAB" + line end).
+void FormatGroupLine(std::string& out, const CGroupItem& group);
+// Makes a group from its line and appends it to groups; false when the line has no id.
+bool ReadGroupLine(std::string_view line, CQVArray& groups);
+
+// Splits at TAB and LF; runs of separators count as one, and the fields stop at
+// a token that begins with CR (the line end).
+std::vector<std::string_view> SplitDataFileFields(std::string_view line);

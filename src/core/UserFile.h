@@ -1,0 +1,94 @@
+#pragma once
+// The data file: the user's auctions and bid groups in one text file (".qv3"),
+// loaded at start and written back through a whole-file replacement, with
+// dated backups.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/BaseItem.h"
+#include "core/QVArray.h"
+
+class IAuctionStore;
+class CGroupManager;
+
+constexpr int kDataFileResultFailed = 209;
+
+class CUserFile : public CBaseManager {
+public:
+    CUserFile(IAuctionStore* auctions, CGroupManager* groups);
+
+    void Init(CWinApp* app, qv::MessageTarget* notifyWnd) override;
+
+    void SetFileName(const std::string& path);
+    const std::string& GetPath() const { return path_; }
+    std::string GetFileName() const;   // the name after the last "/"
+    std::string GetFileTitle() const;  // that name without its extension
+    std::string GetFolder() const;     // the path before the last "/"
+
+    int Load(bool backupFirst, bool notify);
+    int OpenFile(const std::string& path);
+    int NewFile(const std::string& path);
+    int ClearAuctions();
+    // 1 when there was nothing to save, 0 when written, 209 when it could not be written.
+    int Save(bool force, bool backup);
+    int SaveAs(const std::string& path);
+    void MarkModified();
+    bool NeedsSave() const { return needsSave_ != 0; }
+    int Format() const { return format_; }
+
+    // Moves (copies) the auctions into another data file; the caller removes
+    // them from the current list. 0 done or nothing to do, 1 same file,
+    // 2 the final replace failed, 209 the target could not be read or written.
+    int MoveAuctionsToFile(const CQVArray& auctions, const std::string& targetPath, std::string* message = nullptr);
+
+    int ReadFile();
+    // 0 written, 1 written without the records that could not be saved, 209 not written.
+    int WriteDataFile(const std::string& path, const CQVArray& main, const CQVArray& deleted,
+                      const CQVArray& groups);
+    int SaveToFile();
+    static int ValidateDataFile(const std::string& path, int expected);
+
+    // Backups.
+    bool MakeBackUp(bool force, bool manual);
+    int ListBackUps(CQVArray& out, bool anyName, bool manual) const;
+    std::filesystem::path BackupFolder(bool manual) const;
+    // Restores a backup into the open data file (the next save writes it there).
+    int RestoreBackUp(const std::string& backupPath);
+
+    // Where the folders are; the program points these at the data folder's
+    // "BackUp", "Backup_manual" and "Temp".
+    void SetFolders(std::filesystem::path backup, std::filesystem::path manualBackup, std::filesystem::path temp);
+    // Receives the event-log lines of the data file.
+    void SetLogger(std::function<void(const std::string&)> logger) { logger_ = std::move(logger); }
+    // Records read and records dropped by the last load.
+    int LoadedCount() const { return loaded_; }
+    int DroppedCount() const { return dropped_; }
+    // True while the file is being read (the auction setters raise no alerts then).
+    static bool IsLoading();
+
+    CTime lastSave;
+    CTime lastBackup;
+    int fileCount = 1;
+    int groupSection = 1;
+
+private:
+    std::string BuildFileText(const CQVArray& main, const CQVArray& deleted, const CQVArray& groups, int* skipped,
+                              int* total, std::string* rejected) const;
+    void Log(const std::string& text) const;
+    int WriteReplacing(const std::string& path, const std::string& text);
+
+    IAuctionStore* auctions_;
+    CGroupManager* groups_;
+    std::string path_;
+    std::string folder_;
+    std::string dailyKey_;
+    int needsSave_ = 0;
+    int format_ = 0;
+    int loaded_ = 0;
+    int dropped_ = 0;
+    bool unsafeToShrink_ = false;  // the last load dropped records: back the file up before replacing it
+    std::filesystem::path backupFolder_, manualBackupFolder_, tempFolder_;
+    std::function<void(const std::string&)> logger_;
+};

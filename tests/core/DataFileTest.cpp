@@ -1,0 +1,278 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "DataFileFixture.h"
+#include "core/BackUpFile.h"
+#include "core/DataFileFormat.h"
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t nl = bytes.find('\n', start);
+        if (nl == std::string::npos) nl = bytes.size() - 1;
+        lines.push_back(bytes.substr(start, nl + 1 - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+// Every line ends in CR CR LF and every record line has 52 TABs.
+void ExpectCurrentLayout(const std::string& bytes, int records) {
+    auto lines = Lines(bytes);
+    ASSERT_GE(lines.size(), static_cast<size_t>(records + 2));
+    EXPECT_EQ(lines[0], "<!QuorvaneHeader!>\r\r\n");
+    for (const auto& l : lines) {
+        ASSERT_GE(l.size(), 3u);
+        EXPECT_EQ(l.substr(l.size() - 3), "\r\r\n") << l;
+    }
+    for (int i = 1; i <= records; ++i)
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), 52) << lines[i];
+    EXPECT_EQ(lines[records + 1].rfind("<!BeginQuorvaneGroup!>", 0), 0u);
+}
+
+CAuctionItem* MakeAuction(const char* number, const char* title) {
+    auto* a = new CAuctionItem(false);
+    a->SetItemNumber(number);
+    a->SetTitle(title);
+    a->timeAdded = CTime(1700000000);
+    return a;
+}
+
+}  // namespace
+
+TEST_F(DataFileTest, CurrentFileLoadsAndSavesBackByteForByte) {
+    fs::copy_file(Data("current.qv3"), Folder() / "Mine.qv3");
+    file->SetFileName((Folder() / "Mine.qv3").string());
+    ASSERT_EQ(file->Load(false, true), 0);
+    EXPECT_EQ(file->Format(), kDataFileFormatCurrent);
+    EXPECT_EQ(store.reloads, 1);
+    ASSERT_EQ(store.main.GetSize(), 2);
+    ASSERT_EQ(store.deleted.GetSize(), 1);
+    ASSERT_EQ(groups.GetSize(), 2);
+    EXPECT_EQ(file->groupSection, 3);
+
+    CAuctionItem* a = store.Main(0);
+    EXPECT_STREQ(a->title, "Vintage\tcamera");
+    EXPECT_STREQ(a->subtitle, "");
+    EXPECT_STREQ(a->notes, "line1\r\nline2");
+    EXPECT_STREQ(a->snipePassword, "secret");
+    EXPECT_STREQ(a->snipeAccount, "MyUser");
+    EXPECT_EQ(a->endTime.GetTime(), 2240611200);  // after 2038
+    EXPECT_EQ(a->maxBid, 2500);
+    EXPECT_EQ(a->pendingAlert, 0);
+    EXPECT_STREQ(store.Main(1)->snipePassword, "");
+    EXPECT_STREQ(store.Deleted(0)->itemNumber, "323456789012");
+    EXPECT_STREQ(groups.GetGroupAt(0)->name.c_str(), "Cameras");
+    EXPECT_EQ(groups.GetGroupAt(1)->colour, 255);
+
+    file->SetFileName((Folder() / "Copy.qv3").string());
+    ASSERT_EQ(file->Save(false, false), 0);
+    EXPECT_EQ(ReadBytes(Folder() / "Copy.qv3"), ReadBytes(Data("current.qv3")));
+}
+
+TEST_F(DataFileTest, LegacyFileIsReadInItsOwnOrderAndWrittenBackAsCurrent) {
+    fs::copy_file(Data("legacy.qvf"), Folder() / "Quorvane.qvf");
+    file->SetFileName((Folder() / "Quorvane.qvf").string());
+    ASSERT_EQ(file->Load(false, false), 0);
+    EXPECT_EQ(file->Format(), 0);
+    ASSERT_EQ(store.main.GetSize(), 1);
+    CAuctionItem* a = store.Main(0);
+    EXPECT_STREQ(a->title, "Old\tradio");
+    EXPECT_EQ(a->currentPrice, 1234);
+    EXPECT_EQ(a->maxBid, 2050);
+    EXPECT_EQ(a->sellerPositiveFeedback, 9950);
+    EXPECT_EQ(a->shippingCost, 499);
+    EXPECT_EQ(a->listingKind, 1);
+    EXPECT_EQ(a->itemFlags, 0x40 | 0x200 | 0x1 | 0x2);
+    EXPECT_STREQ(a->highBidder, "top_bidder");
+    EXPECT_STREQ(a->snipePassword, "secret");
+    EXPECT_STREQ(a->location, "Berlin");
+    EXPECT_EQ(a->siteCode, 1);
+    EXPECT_EQ(a->timeAdded.GetTime(), 1690000000);
+
+    ASSERT_EQ(file->Save(false, false), 0);
+    const fs::path current = Folder() / "Quorvane.qv3";
+    EXPECT_EQ(file->GetPath(), current.string());
+    std::string last;
+    ReadSettingString(last, "Options\\General", "LastFileName", "");
+    EXPECT_EQ(last, current.string());
+    ExpectCurrentLayout(ReadBytes(current), 1);
+    EXPECT_EQ(file->Format(), kDataFileFormatCurrent);
+}
+
+TEST_F(DataFileTest, FieldEdgeCasesReadAsTheFormatSays) {
+    const std::string alerts(107, '0');
+    std::string line = "523456789012\t1\t1\t1\t0\t*\t*\t0\t0\t25\t";
+    // A title of "*" is the empty text; a currency row outside 0-21 is row 0.
+    CAuctionItem a(false);
+    ParseAuctionLine(line, a);
+    EXPECT_STREQ(a.title, "");
+    EXPECT_EQ(a.currencyId, 0);
+    EXPECT_EQ(a.endTime, AuctionFarTime());  // missing trailing fields keep their defaults
+
+    struct {
+        const char* line;
+        int interval;
+    } cases[] = {{"4\t0\tG\t30\t-1\t", 60}, {"5\t0\tG\t0\t-1\t", 0}, {"6\t0\tG\t-1\t-1\t", -1}};
+    for (const auto& c : cases) {
+        CQVArray list(true);
+        ASSERT_TRUE(ReadGroupLine(c.line, list));
+        EXPECT_EQ(static_cast<CGroupItem*>(list.GetAt(0))->refreshInterval, c.interval) << c.line;
+    }
+
+    // Group names with separators or nothing at all keep the group line's fields in place.
+    CGroupItem g(7, "two\twords", -1);
+    g.refreshInterval = 120;
+    std::string out;
+    FormatGroupLine(out, g);
+    CGroupItem empty(8, "", -1);
+    empty.refreshInterval = 90;
+    FormatGroupLine(out, empty);
+    CQVArray list(true);
+    for (const auto& l : Lines(out)) ASSERT_TRUE(ReadGroupLine(l, list));
+    EXPECT_EQ(static_cast<CGroupItem*>(list.GetAt(0))->name, "two words");
+    EXPECT_EQ(static_cast<CGroupItem*>(list.GetAt(0))->refreshInterval, 120);
+    EXPECT_EQ(static_cast<CGroupItem*>(list.GetAt(1))->name, "");
+    EXPECT_EQ(static_cast<CGroupItem*>(list.GetAt(1))->refreshInterval, 90);
+}
+
+TEST_F(DataFileTest, SaveReportsNothingToDoAndFailuresHonestly) {
+    file->SetFileName((Folder() / "Quiet.qv3").string());
+    EXPECT_EQ(file->Save(false, false), 1);
+    EXPECT_FALSE(fs::exists(Folder() / "Quiet.qv3"));
+
+    store.main.Add(MakeAuction("623456789012", "kept"));
+    file->SetFileName((root / "no-such-folder" / "Lost.qv3").string());
+    EXPECT_EQ(file->Save(true, false), kDataFileResultFailed);
+    EXPECT_TRUE(file->NeedsSave());
+    ASSERT_FALSE(log.empty());
+}
+
+TEST_F(DataFileTest, OneBadRecordNoLongerStopsLaterSaves) {
+    file->SetFileName((Folder() / "Bad.qv3").string());
+    store.main.Add(MakeAuction("723456789012", "first"));
+    ASSERT_EQ(file->Save(true, false), 0);
+    store.main.Add(MakeAuction("0", "broken"));
+    store.main.Add(MakeAuction("823456789012", "second"));
+    ASSERT_EQ(file->Save(true, false), 0);
+
+    std::string saved = ReadBytes(Folder() / "Bad.qv3");
+    EXPECT_NE(saved.find("823456789012"), std::string::npos);
+    EXPECT_EQ(saved.find("\nbroken"), std::string::npos);
+    ExpectCurrentLayout(saved, 2);
+    EXPECT_TRUE(fs::exists(Folder() / "Temp" / "cor_Bad.qv3"));
+    EXPECT_NE(std::find(log.begin(), log.end(), "save failed rec 1 of 3"), log.end());
+    // The file that held one record more was kept before it was replaced.
+    CQVArray backups(true);
+    EXPECT_EQ(file->ListBackUps(backups, false, false), 1);
+}
+
+TEST_F(DataFileTest, DamagedFileLoadsEveryValidRecordAndIsBackedUpBeforeReplacement) {
+    std::string good = ReadBytes(Data("current.qv3"));
+    auto lines = Lines(good);
+    std::string damaged = lines[0] + lines[1] + std::string("\x01\x02\xff garbage\t\t\x00\x7f", 16) + "\n" +
+                          std::string(2u << 20, 'x') + "\n" + lines[2] + lines[3] + lines[4] +
+                          lines[5].substr(0, 20);  // cut inside a group line
+    WriteBytes(Folder() / "Damaged.qv3", damaged);
+    file->SetFileName((Folder() / "Damaged.qv3").string());
+    ASSERT_EQ(file->Load(false, false), 0);
+    EXPECT_EQ(store.main.GetSize(), 2);
+    EXPECT_EQ(store.deleted.GetSize(), 1);
+    EXPECT_EQ(file->DroppedCount(), 2);
+    ASSERT_FALSE(log.empty());
+
+    ASSERT_EQ(file->Save(false, false), 0);
+    CQVArray backups(true);
+    ASSERT_EQ(file->ListBackUps(backups, false, false), 1);
+    EXPECT_EQ(ReadBytes(file->BackupFolder(false) / static_cast<CBackUpFile*>(backups.GetAt(0))->name), damaged);
+}
+
+TEST_F(DataFileTest, FileIsWholeAfterAKillAtAnyMoment) {
+    const fs::path path = Folder() / "Crash.qv3";
+    file->SetFileName(path.string());
+    for (int i = 0; i < 400; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "9%011d", i);
+        store.main.Add(MakeAuction(number, "a title long enough to make the file take a while to write"));
+    }
+    ASSERT_EQ(file->Save(true, false), 0);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 200; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0;; ++n) {
+                store.Main(n % 400)->SetNotes(std::to_string(n).c_str());
+                file->Save(true, false);
+            }
+        }
+        usleep(random() % 4000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        TestAuctionStore check;
+        CGroupManager checkGroups;
+        CUserFile reader(&check, &checkGroups);
+        reader.SetFileName(path.string());
+        ASSERT_EQ(reader.Load(false, false), 0);
+        ASSERT_EQ(check.main.GetSize(), 400) << "round " << round;
+        ASSERT_EQ(reader.DroppedCount(), 0) << "round " << round;
+    }
+}
+
+TEST_F(DataFileTest, MovingAuctionsIntoAnotherFile) {
+    file->SetFileName((Folder() / "Here.qv3").string());
+    CQVArray moving(true);
+    moving.Add(MakeAuction("123456789012", "already there"));
+    fs::copy_file(Data("current.qv3"), Folder() / "There.qv3");
+    std::string message;
+    EXPECT_EQ(file->MoveAuctionsToFile(moving, (Folder() / "There.qv3").string(), &message), 0);
+    EXPECT_EQ(ReadBytes(Folder() / "There.qv3"), ReadBytes(Data("current.qv3")));
+    EXPECT_EQ(file->MoveAuctionsToFile(moving, (Folder() / "Here.qv3").string(), &message), 1);
+    EXPECT_EQ(message, "Cannot move auctions in the same file");
+
+    // Into a file of the older form: none of its records is lost.
+    fs::copy_file(Data("legacy.qvf"), Folder() / "Old.qvf");
+    CQVArray other(true);
+    other.Add(MakeAuction("923456789012", "new one"));
+    ASSERT_EQ(file->MoveAuctionsToFile(other, (Folder() / "Old.qvf").string(), &message), 0);
+    TestAuctionStore check;
+    CGroupManager checkGroups;
+    CUserFile reader(&check, &checkGroups);
+    reader.SetFileName((Folder() / "Old.qvf").string());
+    ASSERT_EQ(reader.Load(false, false), 0);
+    ASSERT_EQ(check.main.GetSize(), 2);
+    EXPECT_STREQ(check.Main(0)->itemNumber, "923456789012");
+    EXPECT_STREQ(check.Main(1)->itemNumber, "423456789012");
+    EXPECT_EQ(check.Main(1)->currentPrice, 1234);
+}
+
+TEST_F(DataFileTest, ValidateCountsOpenAuctions) {
+    EXPECT_EQ(CUserFile::ValidateDataFile(Data("current.qv3"), 0), 1);
+    EXPECT_EQ(CUserFile::ValidateDataFile(Data("current.qv3"), 2), 1);
+    EXPECT_EQ(CUserFile::ValidateDataFile(Data("current.qv3"), 3), 0);
+    EXPECT_EQ(CUserFile::ValidateDataFile(Data("legacy.qvf"), 1), 0);
+    EXPECT_EQ(CUserFile::ValidateDataFile((root / "missing.qv3").string(), 1), kDataFileResultFailed);
+}

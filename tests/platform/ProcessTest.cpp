@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "platform/Process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Copies a system program under a name of our own, so the test can find its
+// children by executable without touching anything else on the machine.
+fs::path ProgramCopy(const char* system, const std::string& name) {
+    auto dir = fs::temp_directory_path() / ("qv-proc-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto path = dir / name;
+    fs::copy_file(system, path, fs::copy_options::overwrite_existing);
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+bool Contains(const std::vector<pid_t>& pids, pid_t pid) {
+    return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+TEST(Process, ArgumentsReachTheChildUnchangedWithoutAShell) {
+    std::string error;
+    pid_t pid =
+        qv::SpawnProcess("/bin/sh", {"sh", "-c", "test \"$1\" = 'a b;$(id)'", "sh", "a b;$(id)"}, &error);
+    ASSERT_GT(pid, 0) << error;
+    int status = -1;
+    ASSERT_TRUE(qv::WaitChildProcess(pid, 5000, &status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(qv::SpawnProcess("/nonexistent/program", {}, &error), -1);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(Process, EndsOnlyTheExactExecutableNotASubstringMatch) {
+    const auto target = ProgramCopy("/bin/sleep", "qvsleeper");
+    const auto similar = ProgramCopy("/bin/sleep", "qvsleeper-other");
+    pid_t a = qv::SpawnProcess(target, {"qvsleeper", "30"});
+    pid_t b = qv::SpawnProcess(similar, {"qvsleeper-other", "30"});
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    // The child shows up once it has exec'd the program.
+    std::vector<pid_t> found;
+    for (int i = 0; i < 200 && !Contains(found, a); ++i) {
+        found = qv::FindOwnProcesses(target);
+        if (!Contains(found, a))
+            usleep(5000);
+    }
+    EXPECT_TRUE(Contains(found, a));
+    EXPECT_FALSE(Contains(found, b));
+
+    EXPECT_EQ(qv::EndOwnProcesses(target, 2000), 1);
+    EXPECT_FALSE(Contains(qv::FindOwnProcesses(target), a));
+    EXPECT_EQ(kill(b, 0), 0);  // the similar-named program still runs
+    EXPECT_TRUE(qv::EndProcess(b, 2000));
+    EXPECT_EQ(qv::EndOwnProcesses(target, 100), 0);
+}
+
+TEST(Process, KillsAProgramThatIgnoresTermAfterTheGraceTime) {
+    const auto stubborn = ProgramCopy("/bin/sh", "qvstubborn");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // The shell reports on stdout once its trap is set.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(ready[1], 1);
+        execl(stubborn.c_str(), "qvstubborn", "-c", "trap '' TERM; echo ok; while :; do sleep 0.05; done",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(qv::EndOwnProcesses(stubborn, 200), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_NE(kill(pid, 0), 0);
+}
+
+}  // namespace
