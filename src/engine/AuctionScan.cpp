@@ -1,8 +1,11 @@
 // The once-a-second scan of every auction, and when each auction is refreshed.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
+#include "core/Syncronize.h"
 #include "engine/ManagerAuctions.h"
 
 namespace {
@@ -18,19 +21,25 @@ bool IsFixedLessKind(int kind) {
 // Whole minutes, truncated toward zero.
 int64_t Minutes(int64_t seconds) { return seconds / 60; }
 
-// The fields one scan step reads, taken under one lock.
-struct Snapshot {
+// Auctions whose fields are read under one take of the items lock.
+constexpr int kScanChunk = 256;
+
+}  // namespace
+
+// The fields one scan step reads.
+struct ScanSnapshot {
     int state, bidType, requestState, lastResult, ebayFees, optionFlags, itemFlags, runtimeFlags;
     int conditionalKind, alertStateFlags, flagMark, bidCount, listingKind;
     CTime endTime, lastUpdate, nextUpdate, bidMoment;
 };
 
-// The bid moment as the record defines it (end less the lead, for open snipes),
-// with the null time computed once per scan rather than once per auction.
-Snapshot Take(const CAuctionItem* a, CTime nullTime) {
-    ItemLockScope scope(a, 1);
+namespace {
+
+// Called with the items lock held. The bid moment is the record's (end less the
+// lead, for open snipes), with the null time computed once per scan.
+ScanSnapshot Take(const CAuctionItem* a, CTime nullTime) {
     const bool hasMoment = (a->state & STATE_BIT_OPEN) && a->bidType == BIDTYPE_SNIPE && a->snipeLeadSeconds != 0;
-    return Snapshot{a->state,          a->bidType,       a->requestState,    a->lastResult,
+    return ScanSnapshot{a->state,          a->bidType,       a->requestState,    a->lastResult,
                     a->ebayFees,       a->optionFlags,   a->itemFlags,       a->runtimeFlags,
                     a->conditionalKind, a->alertStateFlags, a->flagMark,     a->bidCount,
                     a->listingKind,    a->endTime,       a->lastUpdate,      a->nextUpdate,
@@ -102,7 +111,23 @@ int CManagerAuctions::OnCycle(void* context) {
     scanNullTime_ = AuctionNullTime();
     scanFarTime_ = AuctionFarTime();
 
-    for (int i = 0; i < GetSize(); ++i) ScanAuction(tick, static_cast<CAuctionItem*>(GetAt(i)));
+    // Fields are read a chunk at a time under the items lock, decided on outside it.
+    std::array<ScanSnapshot, kScanChunk> snapshots;
+    std::array<CAuctionItem*, kScanChunk> auctions;
+    for (int start = 0;; start += kScanChunk) {
+        int n = 0;
+        {
+            ScopedGlobalLock lock(LOCK_ITEMS);
+            const int size = GetSize();
+            if (start >= size) break;
+            n = std::min(kScanChunk, size - start);
+            for (int j = 0; j < n; ++j) {
+                auctions[j] = static_cast<CAuctionItem*>(GetAt(start + j));
+                snapshots[j] = Take(auctions[j], scanNullTime_);
+            }
+        }
+        for (int j = 0; j < n; ++j) ScanAuction(tick, auctions[j], snapshots[j]);
+    }
 
     QueueBids(tick.source, tick.bid, 0, 0, true);
     QueueBids(tick.source, tick.prepareBid, 0, 0, false);
@@ -114,9 +139,8 @@ int CManagerAuctions::OnCycle(void* context) {
     return static_cast<int>(tick.secondsToNextBid / 60);
 }
 
-void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a) {
+void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a, const ScanSnapshot& s) {
     const CTime nullTime = scanNullTime_;
-    const Snapshot s = Take(a, nullTime);
     const CTime& now = tick.ebayNow;
     const bool endSet = s.endTime != nullTime && s.endTime != scanFarTime_;
 

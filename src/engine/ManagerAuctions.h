@@ -23,6 +23,7 @@ class CAuctionItem;
 class CAddItem;
 class CGroupItem;
 struct GroupSummary;
+struct ScanSnapshot;
 
 // Results of CManagerAuctions::CheckBeforeBid.
 enum CheckBeforeBidResult : int {
@@ -191,7 +192,7 @@ private:
     void PostMain(int code);
     void BumpBidSerial(const CAuctionItem* auction);
     void ForgetBidSerial(const CAuctionItem* auction);
-    void ScanAuction(AuctionTickState& tick, CAuctionItem* auction);
+    void ScanAuction(AuctionTickState& tick, CAuctionItem* auction, const ScanSnapshot& snapshot);
 
     CQVArray deleted_{false};
     CQVArray removed_{true};
