@@ -105,8 +105,27 @@ private:
     bool locked_ = false;
 };
 
+using Edit = std::function<void(qv::IniDocument&)>;
+
+// Writes made inside a SettingsWriteBatch on this thread, per file, in order.
+struct PendingEdits {
+    int depth = 0;
+    std::vector<std::pair<std::string, std::vector<Edit>>> byPath;
+    std::vector<Edit>* For(const std::string& path, bool create) {
+        for (auto& [p, edits] : byPath)
+            if (p == path)
+                return &edits;
+        if (!create)
+            return nullptr;
+        byPath.emplace_back(path, std::vector<Edit>{});
+        return &byPath.back().second;
+    }
+};
+thread_local PendingEdits t_pending;
+
 // Reads and parses the file of a section; a missing file is an empty document.
-qv::IniDocument LoadDocument(const std::string& path, std::string* raw = nullptr) {
+// Reads see this thread's batched writes that are not on disk yet.
+qv::IniDocument LoadDocument(const std::string& path, std::string* raw = nullptr, bool withPending = true) {
     std::string text;
     if (path.empty() || !qv::ReadWholeFile(path, text, 64u << 20))
         text.clear();
@@ -115,6 +134,9 @@ qv::IniDocument LoadDocument(const std::string& path, std::string* raw = nullptr
         Log("Settings file " + path + " is damaged (" + doc.DamageReason() + "); defaults are used");
     if (raw)
         *raw = std::move(text);
+    if (withPending && t_pending.depth > 0)
+        if (auto* edits = t_pending.For(path, false))
+            for (const Edit& e : *edits) e(doc);
     return doc;
 }
 
@@ -125,13 +147,9 @@ std::optional<std::string> ReadValue(std::string_view section, std::string_view 
     return LoadDocument(path).Get(section, key);
 }
 
-// Applies the changes to the section's file as one unit, under the lock.
-void EditSection(std::string_view section, const std::function<void(qv::IniDocument&)>& edit) {
-    std::string path = GetSettingsFilePath(section);
-    if (path.empty()) {
-        Log("Setting [" + std::string(section) + "] not written: the section does not name a settings file");
-        return;
-    }
+// Applies the edits to the file as one unit: under the lock the file is read
+// afresh, so what other writers stored meanwhile is kept.
+void CommitEdits(const std::string& path, const std::vector<Edit>& edits) {
     std::lock_guard<std::mutex> guard(StoreMutex());
     std::string error;
     qv::MakeFolders(path.substr(0, path.rfind('/')), 0700, &error);
@@ -141,8 +159,8 @@ void EditSection(std::string_view section, const std::function<void(qv::IniDocum
         return;
     }
     std::string raw;
-    qv::IniDocument doc = LoadDocument(path, &raw);
-    edit(doc);
+    qv::IniDocument doc = LoadDocument(path, &raw, false);
+    for (const Edit& e : edits) e(doc);
     std::string text = doc.Serialize();
     if (text == raw)
         return;
@@ -150,9 +168,22 @@ void EditSection(std::string_view section, const std::function<void(qv::IniDocum
         Log("Settings file not written: " + error);
 }
 
-void WriteValues(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values) {
-    EditSection(section, [&](qv::IniDocument& doc) {
-        for (const auto& [key, value] : values) doc.Set(section, key, value);
+void EditSection(std::string_view section, Edit edit) {
+    std::string path = GetSettingsFilePath(section);
+    if (path.empty()) {
+        Log("Setting [" + std::string(section) + "] not written: the section does not name a settings file");
+        return;
+    }
+    if (t_pending.depth > 0) {
+        t_pending.For(path, true)->push_back(std::move(edit));
+        return;
+    }
+    CommitEdits(path, {std::move(edit)});
+}
+
+void WriteValues(std::string_view section, std::vector<std::pair<std::string, std::string>> values) {
+    EditSection(section, [sec = std::string(section), values = std::move(values)](qv::IniDocument& doc) {
+        for (const auto& [key, value] : values) doc.Set(sec, key, value);
     });
 }
 
@@ -313,11 +344,12 @@ void WriteSettingString(std::string_view section, std::string_view key, std::str
     bool block = text.size() >= kSettingLongString || text.find_first_of("\r\n") != std::string_view::npos ||
                  text.find('\0') != std::string_view::npos;
     if (!block) {
-        EditSection(section, [&](qv::IniDocument& doc) {
-            auto size = doc.Get(section, SizeKey(key));
+        EditSection(section, [sec = std::string(section), k = std::string(key),
+                              t = std::string(text)](qv::IniDocument& doc) {
+            auto size = doc.Get(sec, SizeKey(k));
             if (size && LeadingInt(*size).value_or(0) != 0)
-                doc.Set(section, SizeKey(key), "0");
-            doc.Set(section, key, text);
+                doc.Set(sec, SizeKey(k), "0");
+            doc.Set(sec, k, t);
         });
         return;
     }
@@ -331,6 +363,18 @@ void WriteSettingStringN(std::string_view section, std::string_view key, int ind
 
 void WriteSettingStruct(std::string_view section, std::string_view key, const void* block, size_t size) {
     WriteValues(section, {{std::string(key), EncodeSettingBlock(block, size)}});
+}
+
+SettingsWriteBatch::SettingsWriteBatch() {
+    ++t_pending.depth;
+}
+
+SettingsWriteBatch::~SettingsWriteBatch() {
+    if (--t_pending.depth > 0)
+        return;
+    auto byPath = std::move(t_pending.byPath);
+    t_pending.byPath.clear();
+    for (const auto& [path, edits] : byPath) CommitEdits(path, edits);
 }
 
 void SetSettingsStoreLogger(std::function<void(const std::string&)> logger) {

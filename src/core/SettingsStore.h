@@ -54,6 +54,17 @@ void WriteSettingString(std::string_view section, std::string_view key, std::str
 void WriteSettingStringN(std::string_view section, std::string_view key, int index, std::string_view text);
 void WriteSettingStruct(std::string_view section, std::string_view key, const void* block, size_t size);
 
+// Gathers the writes this thread makes while it lives and stores them when it
+// ends, each file rewritten once (under the lock, over a fresh read, so other
+// writers lose nothing). Reads on this thread see the gathered writes.
+class SettingsWriteBatch {
+public:
+    SettingsWriteBatch();
+    ~SettingsWriteBatch();
+    SettingsWriteBatch(const SettingsWriteBatch&) = delete;
+    SettingsWriteBatch& operator=(const SettingsWriteBatch&) = delete;
+};
+
 // Where the store reports damaged files and failed writes (the system log
 // once it is open). The default drops the lines.
 void SetSettingsStoreLogger(std::function<void(const std::string&)> logger);

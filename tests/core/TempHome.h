@@ -19,7 +19,7 @@ public:
         ::setenv("HOME", root_.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        SetSettingsFolder((root_ / "settings").string());
+        SetSettingsFolder(Settings().string());
     }
     ~TempHome() {
         SetSettingsFolder({});
@@ -30,7 +30,7 @@ public:
         std::filesystem::remove_all(root_, ec);
     }
     const std::filesystem::path& Root() const { return root_; }
-    std::filesystem::path Settings() const { return root_ / "settings"; }
+    std::filesystem::path Settings() const { return root_ / "data" / "Quorvane 3" / "Settings"; }
 
 private:
     struct Saved {

@@ -1,0 +1,430 @@
+#include "core/EbayTime.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/DisplayFormats.h"
+#include "core/Globals.h"
+#include "core/Syncronize.h"
+#include "core/TimeZones.h"
+
+namespace {
+
+std::atomic<CEbayTime*> g_ebayTime{nullptr};
+
+constexpr const char* kPacific = "America/Los_Angeles";
+
+char* CopyOut(const std::string& text, char* out, int outLen) {
+    if (!out || outLen <= 0)
+        return out;
+    size_t n = std::min(text.size(), static_cast<size_t>(outLen - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return out;
+}
+
+std::string FormatLocal(CTime t, const std::string& pattern) {
+    std::time_t tt = static_cast<std::time_t>(t.GetTime());
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm))
+        return {};
+    char buf[256];
+    size_t n = std::strftime(buf, sizeof buf, pattern.c_str(), &tm);
+    return std::string(buf, n);
+}
+
+// The wall clock that the local calendar shows for t, written as if UTC.
+int64_t LocalWallAsUtc(CTime t) {
+    return t.GetTime() + qv::LocalOffsetSeconds(t.GetTime());
+}
+
+int ProgramStartYear() {
+    static const int year = CTime::GetCurrentTime().GetYear();
+    return year;
+}
+
+bool InBounds(int year, int month, int day, int hour, int minute, int second, int maxYear) {
+    return day >= 1 && day <= 31 && month >= 1 && month <= 12 && year > 2004 && year <= maxYear &&
+           hour >= 0 && hour <= 24 && minute >= 0 && minute <= 60 && second >= 0 && second <= 60;
+}
+
+std::string Trimmed(const char* text, size_t cut) {
+    std::string s(text ? text : "");
+    if (s.size() > cut)
+        s.resize(cut);
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+int Field(const std::string& s, size_t from, size_t len, bool* ok) {
+    if (s.size() < from + len) {
+        *ok = false;
+        return 0;
+    }
+    int v = 0;
+    bool any = false;
+    for (size_t i = from; i < from + len; ++i) {
+        char c = s[i];
+        if (c == ' ' && !any)
+            continue;
+        if (c < '0' || c > '9') {
+            *ok = false;
+            return 0;
+        }
+        any = true;
+        v = v * 10 + (c - '0');
+    }
+    if (!any)
+        *ok = false;
+    return v;
+}
+
+}  // namespace
+
+CTime EbayNullTime() {
+    return CTime(1972, 6, 21, 15, 0, 0);
+}
+CTime EbayRemovedTime() {
+    return CTime(1991, 7, 12, 4, 0, 0);
+}
+CTime EbayFarTime() {
+    return CTime(2030, 6, 21, 15, 0, 0);
+}
+bool EbayIsTimeSet(CTime t) {
+    return t != EbayNullTime() && t.GetYear() > 2003;
+}
+
+CEbayTime* GetEbayTimePtr() {
+    return g_ebayTime.load();
+}
+
+CEbayTime& TheEbayTime() {
+    if (CEbayTime* t = g_ebayTime.load())
+        return *t;
+    static CEbayTime fallback;
+    return *g_ebayTime.load();
+}
+
+CEbayTime::CEbayTime() {
+    OnChange();
+    g_ebayTime.store(this);
+}
+
+CEbayTime::~CEbayTime() {
+    CEbayTime* self = this;
+    g_ebayTime.compare_exchange_strong(self, nullptr);
+}
+
+void CEbayTime::OnChange() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f_ = Fields{};
+    f_.curr = f_.ebay = f_.lastSync = EbayNullTime();
+}
+
+CEbayTime::Fields CEbayTime::Get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f_;
+}
+
+void CEbayTime::Set(const Fields& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f_ = f;
+}
+
+void CEbayTime::SetMeasured(CTime ebayNow, int sync, int dayLight, int diftime, int lastDiff) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f_.curr = CTime::GetCurrentTime();
+    f_.ebay = ebayNow;
+    f_.lastSync = f_.curr;
+    f_.sync = sync;
+    f_.dayLight = dayLight;
+    f_.diftime = diftime;
+    f_.lastDiff = lastDiff;
+}
+
+bool CEbayTime::SetHandOver(CTime localTime, CTime ebayTime) {
+    if (!EbayIsTimeSet(localTime) || !EbayIsTimeSet(ebayTime))
+        return false;
+    ScopedGlobalLock items(LOCK_ITEMS);
+    std::lock_guard<std::mutex> lock(mutex_);
+    f_.curr = localTime;
+    f_.ebay = ebayTime;
+    return true;
+}
+
+void CEbayTime::SetLastSync(CTime t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f_.lastSync = t;
+}
+
+void CEbayTime::SetClockSet(int value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f_.clockSet = value;
+}
+
+bool CEbayTime::IsSynchronized() const {
+    return Get().ebay != EbayNullTime();
+}
+
+CTime& CEbayTime::GetEbayNow(CTime& out) const {
+    Fields f = Get();
+    if (f.ebay == EbayNullTime()) {
+        out = EbayNullTime();
+        return out;
+    }
+    out = f.ebay + (CTime::GetCurrentTime() - f.curr);
+    return out;
+}
+
+bool CEbayTime::GetSecondsLeft(CTime end, int& seconds) const {
+    seconds = 0;
+    CTime now;
+    GetEbayNow(now);
+    if (now == EbayNullTime())
+        return false;
+    seconds = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(end - now)));
+    return true;
+}
+
+int CEbayTime::GetTimeLeft(CTime end, int64_t& span) const {
+    Fields f = Get();
+    if (!EbayIsTimeSet(f.ebay) || !EbayIsTimeSet(end))
+        return RESULT_NO_EBAY_TIME;
+    CTime now;
+    GetEbayNow(now);
+    if (!EbayIsTimeSet(now))
+        return RESULT_NO_EBAY_TIME;
+    span = end - now;
+    int64_t minutesPart = span / 60 - (span / 3600) * 60;
+    return minutesPart < 0 ? RESULT_ITEM_ENDED : 0;
+}
+
+bool CEbayTime::NeedResync(int64_t secondsToNextBid) {
+    CTime now = CTime::GetCurrentTime();
+    std::lock_guard<std::mutex> lock(mutex_);
+    int64_t minutes = (now - f_.lastSync) / 60;
+    int64_t threshold = secondsToNextBid < 360 ? 10 : int64_t{TheGlobals().synhronizeeBayClockHours} * 60;
+    if (minutes < threshold)
+        return false;
+    f_.lastSync = now;
+    return true;
+}
+
+int CEbayTime::UserZoneOffsetSeconds(int64_t instant) const {
+    CGlobals& g = TheGlobals();
+    CPreferredSite* site = g.GetSite(-1);
+    if (!g.customGMTOffset && site && !site->timeZone.empty())
+        return qv::ZoneOffsetSeconds(site->timeZone, instant);
+    int offset = g.gmtOffset * 3600;
+    if (g.dayLight && site && site->IsInDaylightSaving(CTime(instant), nullptr))
+        offset += 3600;
+    return offset;
+}
+
+CTime& CEbayTime::GetUserZoneNow(CTime& out) const {
+    CTime now;
+    GetEbayNow(now);
+    if (now == EbayNullTime()) {
+        out = now;
+        return out;
+    }
+    int64_t t = now.GetTime();
+    out = CTime(t + UserZoneOffsetSeconds(t) - qv::LocalOffsetSeconds(t));
+    return out;
+}
+
+CTime CEbayTime::ToDisplayTime(CTime t) const {
+    Fields f = Get();
+    if (f.ebay == EbayNullTime())
+        return t;
+    if (TheGlobals().displayEndDateInLocalTime)
+        return t + (f.curr - f.ebay);
+    int64_t s = t.GetTime();
+    return CTime(s + UserZoneOffsetSeconds(s) - qv::LocalOffsetSeconds(s));
+}
+
+int CEbayTime::IsLocalDaylightTime() const {
+    std::time_t now = static_cast<std::time_t>(CTime::GetCurrentTime().GetTime());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm.tm_isdst > 0 ? 1 : 0;
+}
+
+std::string FormatCountdown(int64_t span, int style) {
+    int64_t days = span / 86400, hours = span / 3600 - days * 24, seconds = span - (span / 60) * 60;
+    int64_t minutes = span / 60 - (span / 3600) * 60;
+    if (days < 0 || hours < 0 || seconds < 0)
+        return {};
+    const char* pattern;
+    bool shortForm = style != 0;
+    if (days == 1)
+        pattern = shortForm ? "%Dd %Hh %Mm" : "%D day %H hours";
+    else if (days > 1)
+        pattern = shortForm ? "%Dd %Hh %Mm" : "%D days %H hours";
+    else if (hours == 1)
+        pattern = shortForm ? "%Hh %Mm" : "%H hour %M mins";
+    else if (hours > 1)
+        pattern = shortForm ? "%Hh %Mm" : "%H hours %M mins";
+    else if (minutes == 0)
+        pattern = shortForm ? "%Ss" : "%S secs";
+    else if (minutes == 1)
+        pattern = shortForm ? "%Mm %Ss" : "%M min %S secs";
+    else if (minutes >= 2 && minutes <= 4)
+        pattern = shortForm ? "%Mm %Ss" : "%M mins %S secs";
+    else if (minutes == -1)
+        return {};
+    else
+        pattern = shortForm ? "%Mm %Ss" : "%M mins";
+    std::string out;
+    char buf[32];
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%' || !p[1]) {
+            out += *p;
+            continue;
+        }
+        switch (*++p) {
+            case 'D':
+                std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(days));
+                break;
+            case 'H':
+                std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(hours));
+                break;
+            case 'M':
+                std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(minutes));
+                break;
+            case 'S':
+                std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(seconds));
+                break;
+            default:
+                buf[0] = *p, buf[1] = '\0';
+                break;
+        }
+        out += buf;
+    }
+    if (!out.empty() && out[0] == '0')
+        out.erase(0, 1);
+    return out;
+}
+
+const char* FormatCountdown(char* out, int outLen, int64_t span, int style) {
+    return CopyOut(FormatCountdown(span, style), out, outLen);
+}
+
+const char* CEbayTime::FormatTimeLeft(char* out, int outLen, CTime end, bool showEnded, int style) const {
+    CopyOut("", out, outLen);
+    if (end == EbayRemovedTime())
+        return "Item Removed";
+    if (end == EbayFarTime())
+        return "";
+    int64_t span = 0;
+    int r = GetTimeLeft(end, span);
+    if (r == 0)
+        return FormatCountdown(out, outLen, span, style);
+    if (r == RESULT_ITEM_ENDED && showEnded)
+        return "Item Ended";
+    return "";
+}
+
+char* FormatDateTimeText(const CTime* t, bool withTime, char* out, int outLen, const char* datePattern) {
+    CopyOut("", out, outLen);
+    if (!t || !EbayIsTimeSet(*t))
+        return out;
+    std::string timePattern = GetTimePattern();
+    std::string pattern = std::string(datePattern ? datePattern : GetDatePattern().c_str()) + " ";
+    if (withTime)
+        pattern += timePattern;
+    std::string text = FormatLocal(*t, pattern);
+    if (TheGlobals().time24Fmt == 0) {
+        for (size_t pos; (pos = text.find("AM")) != std::string::npos;) text.replace(pos, 2, "A");
+        for (size_t pos; (pos = text.find("PM")) != std::string::npos;) text.replace(pos, 2, "P");
+    }
+    return CopyOut(text, out, outLen);
+}
+
+CTime& UkTimeToPacificTime(CTime& out, CTime ukTime) {
+    // The time read from a UK page is London's wall clock in the local
+    // calendar; the real rules of London give the instant.
+    out = CTime(qv::ZoneWallToInstant("Europe/London", LocalWallAsUtc(ukTime)));
+    return out;
+}
+
+int ParseShortDateTime(CTime& out, const char* text) {
+    std::string s = Trimmed(text, 60);
+    bool ok = true;
+    int month = Field(s, 0, 2, &ok), day = Field(s, 3, 2, &ok), year = Field(s, 6, 2, &ok) + 2000;
+    int hour = Field(s, 9, 2, &ok), minute = Field(s, 12, 2, &ok), second = Field(s, 15, 2, &ok);
+    if (!ok || !InBounds(year, month, day, hour, minute, second, ProgramStartYear() + 2)) {
+        out = CTime(-1);
+        return RESULT_BAD_DATE;
+    }
+    out = CTime(year, month, day, hour, minute, second);
+    return 0;
+}
+
+int ParseDashDateTime(CTime& out, const char* text) {
+    std::string s = Trimmed(text, 60);
+    bool ok = true;
+    int year = Field(s, 0, 4, &ok), month = Field(s, 5, 2, &ok), day = Field(s, 8, 2, &ok);
+    if (!ok || s.size() < 12) {
+        out = CTime(-1);
+        return RESULT_BAD_DATE;
+    }
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %s", month, day, year - 2000, s.substr(11).c_str());
+    return ParseShortDateTime(out, buf);
+}
+
+int ParseCompactDateTime(const char* text, CTime& out) {
+    if (!text)
+        return 0;
+    size_t len = std::strlen(text);
+    if (len < 15)
+        return 0;
+    for (int i = 0; i < 14; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+    std::string s(text, 14);
+    bool ok = true;
+    int year = Field(s, 0, 4, &ok), month = Field(s, 4, 2, &ok), day = Field(s, 6, 2, &ok);
+    int hour = Field(s, 8, 2, &ok), minute = Field(s, 10, 2, &ok), second = Field(s, 12, 2, &ok);
+    if (!ok || !InBounds(year, month, day, hour, minute, second, ProgramStartYear() + 2)) {
+        out = CTime(-1);
+        return RESULT_BAD_DATE;
+    }
+    out = CTime(year, month, day, hour, minute, second);
+    return 0;
+}
+
+std::string CEbayTime::FormatDumpTimes(std::string* out) const {
+    const char* pattern = "%Y.%m.%d %H:%M:%S";
+    Fields f = Get();
+    CTime now, user;
+    GetEbayNow(now);
+    if (now == EbayNullTime())
+        now = f.ebay;
+    GetUserZoneNow(user);
+    // eBay's own time is shown on Pacific wall clock.
+    int64_t pacific = now.GetTime() + qv::ZoneOffsetSeconds(kPacific, now.GetTime()) -
+                      qv::LocalOffsetSeconds(now.GetTime());
+    std::string text = "eBayUS:" + FormatLocal(f.ebay == EbayNullTime() ? now : CTime(pacific), pattern) +
+                       "\teBay:" + FormatLocal(user, pattern) +
+                       "\tCurrTime:" + FormatLocal(CTime::GetCurrentTime(), pattern) + "\r\n";
+    if (out)
+        *out = text;
+    return text;
+}
+
+std::string CEbayTime::FormatClockLine() const {
+    Fields f = Get();
+    const char* pattern = "%Y.%m.%d %H:%M:%S";
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "Curr=%s eBay=%s Sync=%d LastSync=%s Diftime=%d DayLight=%d, LastDiff=%d",
+                  FormatLocal(f.curr, pattern).c_str(), FormatLocal(f.ebay, pattern).c_str(), f.sync,
+                  FormatLocal(f.lastSync, pattern).c_str(), f.diftime, f.dayLight, f.lastDiff);
+    return buf;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// eBay's clock. The program reads eBay's official time now and then and keeps
+// the pair (computer clock, eBay clock) of that moment; eBay time "now" is the
+// eBay reading plus the computer time elapsed since, so a computer clock that
+// is wrong but steady does not matter.
+//
+// All times here are instants (seconds since 1970 UTC). Texts shown to the
+// user are made from "display times": instants shifted so that the computer's
+// local calendar shows the wanted zone's wall clock.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "core/BaseItem.h"
+#include "core/Time.h"
+
+class CPreferredSite;
+
+// The shared time marks: the null time (never set), the removed-item time and
+// the far time, all local calendar times as the data file stores them.
+CTime EbayNullTime();
+CTime EbayRemovedTime();
+CTime EbayFarTime();
+bool EbayIsTimeSet(CTime t);  // not the null time and a year after 2003
+
+constexpr int RESULT_NO_EBAY_TIME = 214;
+constexpr int RESULT_ITEM_ENDED = 215;
+constexpr int RESULT_BAD_DATE = 204;
+
+class CEbayTime : public CBaseItem {
+public:
+    CEbayTime();
+    ~CEbayTime() override;
+
+    // Forgets the synchronisation.
+    void OnChange() override;
+
+    // The clock pair and the figures of the last official-time reading.
+    struct Fields {
+        CTime curr;  // the computer's clock at the last synchronisation
+        CTime ebay;  // eBay's clock at that moment; the null time until synchronised
+        int sync = 0;
+        CTime lastSync;  // when the program last read eBay's time or decided to
+        int diftime = 0;
+        int dayLight = 0;
+        int lastDiff = 0;
+        int clockSet = 0;
+    };
+    Fields Get() const;
+    void Set(const Fields& f);
+    // Stores a pair measured now: curr = computer now, ebay = the given eBay time.
+    void SetMeasured(CTime ebayNow, int sync, int dayLight, int diftime, int lastDiff);
+    // A pair handed over by another instance of the program; refused (false)
+    // when either time is not set.
+    bool SetHandOver(CTime localTime, CTime ebayTime);
+    void SetLastSync(CTime t);
+    void SetClockSet(int value);
+    bool IsSynchronized() const;
+
+    CTime& GetEbayNow(CTime& out) const;
+    bool GetSecondsLeft(CTime end, int& seconds) const;
+    int GetTimeLeft(CTime end, int64_t& span) const;
+    bool NeedResync(int64_t secondsToNextBid);
+    CTime& GetUserZoneNow(CTime& out) const;
+    CTime ToDisplayTime(CTime t) const;
+    int IsLocalDaylightTime() const;
+    const char* FormatTimeLeft(char* out, int outLen, CTime end, bool showEnded, int style) const;
+    std::string FormatDumpTimes(std::string* out) const;
+    std::string FormatClockLine() const;
+
+    // The user's zone offset at the instant (site zone rules or the fixed
+    // "GMTOffset" with "DayLight"), in seconds.
+    int UserZoneOffsetSeconds(int64_t instant) const;
+
+private:
+    mutable std::mutex mutex_;
+    Fields f_;
+};
+
+// The program's one eBay clock (the one constructed last and still alive);
+// TheEbayTime() builds one on first use when none exists.
+CEbayTime* GetEbayTimePtr();
+CEbayTime& TheEbayTime();
+
+// "1 day 04 hours", "3m 07s": the countdown of a span (style 0 long, else short).
+const char* FormatCountdown(char* out, int outLen, int64_t span, int style);
+std::string FormatCountdown(int64_t span, int style);
+// The time in the user's date (and time) patterns, local calendar.
+char* FormatDateTimeText(const CTime* t, bool withTime, char* out, int outLen, const char* datePattern);
+// London wall time to US Pacific wall time (both written as wall clocks in
+// the UTC calendar), by the real rules of both zones.
+CTime& UkTimeToPacificTime(CTime& out, CTime ukTime);
+int ParseDashDateTime(CTime& out, const char* text);
+int ParseShortDateTime(CTime& out, const char* text);
+int ParseCompactDateTime(const char* text, CTime& out);
