@@ -25,7 +25,8 @@ public:
 void BM_ScanCycle(benchmark::State& state) {
     ResetAuctionServices();
     GetAuctionServices().getEbayNow = [](CTime* now) {
-        if (now) *now = CTime::GetCurrentTime();
+        if (now)
+            *now = CTime::GetCurrentTime();
         return true;
     };
     const CTime now = CTime::GetCurrentTime();
@@ -46,7 +47,8 @@ void BM_ScanCycle(benchmark::State& state) {
             a->snipeLeadSeconds = 8;
             a->maxBid = 5000;
         }
-        if (i % 10 == 0) a->state = STATE_WON;  // some closed
+        if (i % 10 == 0)
+            a->state = STATE_WON;  // some closed
         manager.Add(a);
     }
     AuctionTickState tick;

@@ -139,7 +139,8 @@ TEST_F(AuctionList, NextSnipeTime) {
     EXPECT_EQ(when, AuctionFarTime());
     CAuctionItem* a = AddAuction(m, "210000000001", t0 + 600);
     CAuctionItem* b = AddAuction(m, "210000000002", t0 + 300);
-    for (CAuctionItem* x : {a, b}) m.PlaceBid(x, BIDTYPE_SNIPE, 0, 5000, 1, 10, "buyer", "", true, false, false);
+    for (CAuctionItem* x : {a, b})
+        m.PlaceBid(x, BIDTYPE_SNIPE, 0, 5000, 1, 10, "buyer", "", true, false, false);
     CAuctionItem* next = nullptr;
     EXPECT_EQ(m.GetNextSnipeTime(nullptr, &when, &next), 290);
     EXPECT_EQ(next, b);

@@ -14,7 +14,9 @@ class PlaceBidFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         m.SetQueue(&q);
-        m.Hooks().log = [this](int, int, int, const CAuctionItem*, const std::string& text) { logged.push_back(text); };
+        m.Hooks().log = [this](int, int, int, const CAuctionItem*, const std::string& text, bool) {
+            logged.push_back(text);
+        };
         t0 = sc.Now();
     }
     void TearDown() override { m.RemoveAllItems(true); }
@@ -48,7 +50,8 @@ TEST_F(PlaceBidFixture, CheckBeforeBidTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CAuctionItem* a = AddAuction(m, "110000000001", t0 + c.endsIn);
-        EXPECT_EQ(m.CheckBeforeBid(a, c.bidType, false, 0, c.maxBid, c.lead, "buyer", false, c.web), c.expected);
+        EXPECT_EQ(m.CheckBeforeBid(a, c.bidType, false, 0, c.maxBid, c.lead, "buyer", false, c.web),
+                  c.expected);
         m.RemoveAllItems(true);
     }
 }
@@ -133,7 +136,8 @@ TEST_F(PlaceBidFixture, AddingSeveralQueuesPicturesAndOneResort) {
     std::filesystem::create_directories(folder);
     GetAuctionServices().pictureFolder = [folder] { return folder; };
     CQVArray list;
-    for (const char* n : {"160000000001", "160000000002", "160000000003"}) list.Add(AddAuction(m, n, t0 + 600));
+    for (const char* n : {"160000000001", "160000000002", "160000000003"})
+        list.Add(AddAuction(m, n, t0 + 600));
     EXPECT_EQ(m.QueueRefresh(0, list, 0, 0, true, 0, 60), 3);
     int resorts = 0;
     for (int i = 0; i < 3; ++i) {

@@ -12,7 +12,7 @@ class StatusRules : public ::testing::Test {
 protected:
     void SetUp() override {
         m.SetQueue(&q);
-        m.Hooks().log = [this](int, int, int, const CAuctionItem* a, const std::string& text) {
+        m.Hooks().log = [this](int, int, int, const CAuctionItem* a, const std::string& text, bool) {
             logged.push_back(std::string(a ? a->itemNumber : "") + ": " + text);
         };
         t0 = sc.Now();
@@ -105,9 +105,10 @@ TEST_F(StatusRules, GroupLimitsAtTheBidMoment) {
     EXPECT_EQ(m.CheckGroupLimit(nullptr, third, 0), CANCEL_GROUP_IN_FLIGHT);
     EXPECT_EQ(third->bidType, BIDTYPE_NONE);
     EXPECT_EQ(third->lastResult, CANCEL_GROUP_IN_FLIGHT);
-    EXPECT_EQ(logged.back(),
-              "910000000004: Warning: cancelled pedning bid in group (Cams) because of another high bid - winning "
-              "not guaranteed.");
+    EXPECT_EQ(
+        logged.back(),
+        "910000000004: Warning: cancelled pedning bid in group (Cams) because of another high bid - winning "
+        "not guaranteed.");
 
     // Limit 1 already won: a snipe given a bid afterwards is cancelled with 256.
     g->winningLimit = 1;
@@ -121,9 +122,10 @@ TEST_F(StatusRules, GroupLimitsAtTheBidMoment) {
     q.requests.clear();
     CAuctionItem* u = Snipe("910000000006", 50, g->id);
     EXPECT_EQ(m.CheckGroupLimit(nullptr, u, 0), CANCEL_GROUP_UNKNOWN);
-    EXPECT_EQ(logged.back(),
-              "910000000006: Cancelling pending bid: Unknown high bidder on 910000000001, conditional bid logic "
-              "issues (Cams). Please set the status of 910000000001 manually.");
+    EXPECT_EQ(
+        logged.back(),
+        "910000000006: Cancelling pending bid: Unknown high bidder on 910000000001, conditional bid logic "
+        "issues (Cams). Please set the status of 910000000001 manually.");
     // Counted as a loss, the unknown one no longer stops the bid.
     m.Options().onUnknownStatus = 1;
     CAuctionItem* v = Snipe("910000000007", 50, g->id);
@@ -160,7 +162,8 @@ TEST_F(StatusRules, ConditionalBids) {
         if (c.otherState) {
             other = AddAuction(m, "920000000001", t0 - 100);
             other->state = c.otherState;
-            if (c.otherUnknown) other->itemFlags |= IF_HIGH_BIDDER_HIDDEN;
+            if (c.otherUnknown)
+                other->itemFlags |= IF_HIGH_BIDDER_HIDDEN;
         }
         CAuctionItem* a = Snipe("920000000002", 100);
         a->bidCount = c.ownBids;
@@ -170,7 +173,8 @@ TEST_F(StatusRules, ConditionalBids) {
         EXPECT_EQ(a->bidType, c.expected ? BIDTYPE_NONE : BIDTYPE_SNIPE);
         if (c.expected == CANCEL_CONDITION_UNKNOWN) {
             EXPECT_EQ(logged.back(),
-                      "920000000002: Conditional bid cancelled - unknown high bidder  on auction 920000000001. Please "
+                      "920000000002: Conditional bid cancelled - unknown high bidder  on auction "
+                      "920000000001. Please "
                       "set the status of 920000000001 manually.");
         }
         m.RemoveAllItems(true);
