@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/MainWindowServices.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -160,6 +161,12 @@ void DeleteOldTempFile(const std::filesystem::path& tempFolder) {
                 fs::remove(it->path(), ignored);
         }
     }
+}
+
+ExternalCommandRecord* ClearExternalRecord(ExternalCommandRecord* record) {
+    if (record)
+        std::memset(record, 0, sizeof *record);
+    return record;
 }
 
 bool DeleteCommFile(const std::filesystem::path& cookieFolder) {

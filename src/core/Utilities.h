@@ -48,6 +48,11 @@ int KillProcessesByName(std::string_view name);
 void RegisterResString(int id, std::string_view text);
 std::string LoadResString(int id);
 
+struct ExternalCommandRecord;
+// Empties the address text of the hand-over record and zeroes all its numbers.
+// Returns the record.
+ExternalCommandRecord* ClearExternalRecord(ExternalCommandRecord* record);
+
 // Deletes "*.html" and "*.zip" files in the temporary folder whose last change
 // lies more than 6 whole days back.
 void DeleteOldTempFile(const std::filesystem::path& tempFolder);

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "core/QVArray.h"
+#include "core/TextCoding.h"
+#include "core/Values.h"
 #include "ebay/TextUtil.h"
 
 using namespace ebay;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/QVArray.h"
+#include "core/TextCoding.h"
+#include "core/Values.h"
 #include "ebay/TextUtil.h"
 
 using namespace ebay;
@@ -450,11 +452,6 @@ double FirstNumberInText(std::string_view text) {
     return ebay::ParseDoubleC(run);
 }
 
-bool IsItemNumberText(std::string_view text) {
-    if (text.size() <= 5) return false;
-    return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-}
-
 int ItemNumberAfterKey(std::string_view source, char* buffer, int size, const char* key, int* position) {
     if (buffer && size > 0) buffer[0] = '\0';
     if (!key || !buffer || size <= 0) return kFoundNot;
@@ -468,7 +465,7 @@ int ItemNumberAfterKey(std::string_view source, char* buffer, int size, const ch
     int n = 0;
     while (p < source.size() && source[p] >= '0' && source[p] <= '9' && n < size - 1) buffer[n++] = source[p++];
     buffer[n] = '\0';
-    return IsItemNumberText(buffer) ? kFound : kFoundNot;
+    return IsValidItemNumber(buffer) ? kFound : kFoundNot;
 }
 
 void SetSiteDomainProvider(const SiteDomainProvider* provider) { g_siteProvider = provider; }
@@ -495,7 +492,7 @@ int ItemNumberFromUrl(std::string_view address, char* buffer, int size, int* sit
     for (const char* key : {"QITEMZ", "&ITEM=", "OID=", "?ITEM=", "IID="})
         if (ItemNumberAfterKey(address, buffer, size, key) == kFound) return kFound;
 
-    auto valid = [&](int r) { return r == kFound && IsItemNumberText(buffer); };
+    auto valid = [&](int r) { return r == kFound && IsValidItemNumber(buffer); };
     // The marker steps run on the upper-cased copy: item numbers are digits, so
     // the result is the same, and lower-case markers in the address still match.
     if (valid(TextBetweenToBuffer(upper, buffer, "-/", "?CMD=", size))) return kFound;
@@ -510,7 +507,7 @@ int ItemNumberFromUrl(std::string_view address, char* buffer, int size, int* sit
         if (valid(TextBetweenToBuffer(address, buffer, "/", "?", size, nullptr, static_cast<int>(last))))
             return kFound;
         CopyBounded(buffer, size, address.substr(last + 1));
-        if (IsItemNumberText(buffer)) return kFound;
+        if (IsValidItemNumber(buffer)) return kFound;
     }
     return kFoundNot;
 }

@@ -131,8 +131,6 @@ double FirstNumberInText(std::string_view text);
 
 // ---- Item numbers and sites ----
 
-// Digits only and more than 5 of them.
-bool IsItemNumberText(std::string_view text);
 int ItemNumberAfterKey(std::string_view source, char* buffer, int size, const char* key, int* position = nullptr);
 int ItemNumberFromUrl(std::string_view address, char* buffer, int size, int* site = nullptr);
 int SiteIndexFromUrl(std::string_view address);

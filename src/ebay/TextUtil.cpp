@@ -1,5 +1,7 @@
 #include "ebay/TextUtil.h"
 
+#include "core/TextCoding.h"
+
 #include <cstring>
 #include <locale.h>
 #include <cstdlib>
@@ -54,44 +56,13 @@ int ReplaceAll(std::string& text, std::string_view what, std::string_view with) 
     return count;
 }
 
-void UrlEncodeAppend(std::string& out, std::string_view text) {
-    static const char kReserved[] = "\"<>%\\^[]`+$,@:;/!#?=&";
-    static const char kHex[] = "0123456789ABCDEF";
-    for (char ch : text) {
-        unsigned char b = static_cast<unsigned char>(ch);
-        if (b < 33 || b > 122 || strchr(kReserved, ch)) {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        } else {
-            out += ch;
-        }
-    }
-}
-
 std::string UrlEncoded(std::string_view text) {
-    std::string out;
-    UrlEncodeAppend(out, text);
-    return out;
+    std::string copy(text);
+    UrlEncode(copy);
+    return copy;
 }
 
-void UrlDecodeInPlace(std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%') {
-            char pair[3] = {0, 0, 0};
-            for (int k = 0; k < 2 && i + 1 + k < text.size(); ++k) pair[k] = text[i + 1 + k];
-            out += static_cast<char>(strtoul(pair, nullptr, 16));
-            i += strlen(pair);
-        } else {
-            out += text[i];
-        }
-    }
-    size_t nul = out.find('\0');
-    if (nul != std::string::npos) out.resize(nul);
-    text.swap(out);
-}
+void UrlEncodeAppend(std::string& out, std::string_view text) { out += UrlEncoded(text); }
 
 double ParseDoubleC(const char* text) {
     static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);

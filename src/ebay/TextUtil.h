@@ -15,12 +15,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // Replaces every occurrence of what in one pass; returns the number replaced.
 int ReplaceAll(std::string& text, std::string_view what, std::string_view with);
 
-// Appends the URL encoding of text: bytes below 33, above 122 and the
-// reserved characters " < > % \ ^ [ ] ` + $ , @ : ; / ! # ? = & become %XX.
-void UrlEncodeAppend(std::string& out, std::string_view text);
+// The URL encoding of a copy of text (UrlEncode).
 std::string UrlEncoded(std::string_view text);
-// "%XX" pairs become bytes; "+" stays; the text ends at a decoded NUL.
-void UrlDecodeInPlace(std::string& text);
+void UrlEncodeAppend(std::string& out, std::string_view text);
 
 // Reads a decimal number whatever the process locale; 0 when none.
 double ParseDoubleC(const char* text);

@@ -3,10 +3,12 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "core/MainWindowServices.h"
 #include "core/Utilities.h"
 #include "platform/Clock.h"
 
@@ -127,6 +129,16 @@ TEST(Utilities, DeleteCommFileTakesOnlyCookieFiles) {
     EXPECT_FALSE(fs::exists(dir / "bob.ZT2user"));
     EXPECT_TRUE(fs::exists(dir / "keep.txt"));
     EXPECT_TRUE(DeleteCommFile(dir / "missing"));
+}
+
+TEST(Utilities, ClearExternalRecordEmptiesTextAndNumbers) {
+    ExternalCommandRecord record;
+    std::memset(&record, 0x7F, sizeof record);
+    EXPECT_EQ(ClearExternalRecord(&record), &record);
+    EXPECT_STREQ(record.url, "");
+    EXPECT_EQ(record.count, 0);
+    EXPECT_EQ(record.bidGroup, 0);
+    EXPECT_EQ(record.fromOtherInstance, 0);
 }
 
 TEST(Utilities, ResStringsAreCopiesCutTo510) {

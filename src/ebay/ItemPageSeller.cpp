@@ -1,0 +1,364 @@
+#include "ebay/ItemPageSeller.h"
+
+#include <mutex>
+
+#include "core/AuctionItem.h"
+#include "core/TextCoding.h"
+#include "core/Values.h"
+#include "ebay/HtmlHelpers.h"
+#include "ebay/ParserText.h"
+
+namespace {
+
+using ebay::kFound;
+using ebay::text::Contains;
+using ebay::text::ContainsAny;
+
+constexpr int kResultNotFound = 205;
+constexpr int kItemFlagReserveNotMet = 1;
+constexpr int kClearReserveNotMet = -2;
+
+std::mutex g_hostsMutex;
+PageHostSettings g_hosts;
+
+bool ElementText(std::string_view source, const char* begin, const char* end, std::string& text,
+                 int start = 0) {
+    std::string element;
+    text.clear();
+    if (ExtractHtmlElement(source, element, begin, end, nullptr, start, true) != kFound) return false;
+    HtmlElementText(element, text);
+    return true;
+}
+
+// Seller id from one of the profile-link forms; empty when none.
+std::string SellerIdText(std::string_view text) {
+    const PageHostSettings hosts = GetPageHosts();
+    std::string element, inner, out;
+    const std::string linkMarker = "href=\"" + hosts.profileLinkPrefix;
+    if (ExtractHtmlElement(text, element, linkMarker.c_str(), "</a>", nullptr, 0, true) == kFound) {
+        if (ExtractHtmlElement(element, inner, "class=\"mbg", "</span>", nullptr, 0, true) == kFound) element = inner;
+        HtmlElementText(element, out);
+        if (!out.empty()) return out;
+    }
+    for (const std::string& profile : {hosts.usProfileAddress, hosts.ukProfileAddress}) {
+        if (TextBetween(text, inner, profile.c_str(), "\">") != kFound) continue;
+        if (TextBetween(inner, out, "/", "?") == kFound || TextBetween(inner, out, "title=\"", "\"") == kFound) {
+            if (!out.empty()) return out;
+        }
+        break;
+    }
+    if (ElementText(text, "class=\"mbg-nw\"", "</span>", out) && !out.empty()) return out;
+    if (TextBetween(text, inner, "Seller:", "</a><img src") == kFound &&
+        TextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
+        return out;
+    if (TextBetween(text, inner, "Seller:", ":feedback:") == kFound &&
+        TextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
+        return out;
+    if (TextBetween(text, inner, "Seller information:", "</a><img src") == kFound &&
+        TextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
+        return out;
+    return {};
+}
+
+double NumberOrZero(std::string text) {
+    ebay::text::Trim(text);
+    return ebay::text::IsNumberText(text) ? ebay::text::LeadingNumber(text) : 0;
+}
+
+int DigitsOrZero(std::string_view text) {
+    const int v = ebay::text::DigitsValue(text);
+    return v < 0 ? 0 : v;
+}
+
+// First non-empty element text, in a window taken within 128 bytes of a label.
+bool TextNearLabel(std::string_view page, std::initializer_list<const char*> labels, bool tryDiv,
+                   std::string& text) {
+    for (const char* label : labels) {
+        const size_t at = page.find(label);
+        if (at == std::string_view::npos) continue;
+        std::string_view window = ebay::text::Window(page, static_cast<long long>(at), 128);
+        if (ElementText(window, "<td", "</td>", text) && !text.empty()) return true;
+        if (tryDiv && ElementText(window, "<div", "</div>", text) && !text.empty()) return true;
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+const PageHostSettings& GetPageHosts() {
+    static thread_local PageHostSettings copy;
+    std::lock_guard<std::mutex> lock(g_hostsMutex);
+    copy = g_hosts;
+    return copy;
+}
+
+void SetPageHosts(const PageHostSettings& hosts) {
+    std::lock_guard<std::mutex> lock(g_hostsMutex);
+    g_hosts = hosts;
+}
+
+int ParseSellerId(std::string_view text, CAuctionItem& auction) {
+    std::string id = SellerIdText(text);
+    if (id.empty()) return kResultNotFound;
+    UrlDecodeInPlace(id);
+    CopyFieldText(auction.seller, kLongTextSize, id.c_str());
+    return 0;
+}
+
+double ParsePositiveFeedback(std::string_view text) {
+    using namespace ebay::text;
+    std::string value, element, inner;
+    if (TextBetween(text, value, "Positive feedback:", "<span><a") == kFound) {
+        RemoveAll(value, "&#160;");
+        RemoveAll(value, "%");
+        if (double v = NumberOrZero(value); v != 0) return v;
+    }
+    if (ExtractHtmlElement(text, element, "class=\"s-details\">", "</div>", nullptr, 0, true) == kFound &&
+        (ExtractHtmlElement(element, inner, "class=\"s-gray\"", "</span>", nullptr, 0, true) == kFound ||
+         ExtractHtmlElement(element, inner, "class=\"s-gray\"", "</div>", nullptr, 0, true) == kFound)) {
+        HtmlElementText(inner, value);
+        for (std::string_view junk : {"&#160;", "%", "Positive feedback"}) RemoveAll(value, junk);
+        if (double v = LeadingNumber(value); v != 0) return v;
+    }
+    for (std::string_view marker :
+         {"&#160;Positive feedback", "&nbsp;Positive feedback", "&#160;Positive Feedback", "&nbsp;Positive Feedback"}) {
+        const size_t at = text.find(marker);
+        if (at == std::string_view::npos) continue;
+        if (at + 120 >= text.size()) break;
+        std::string_view window = Window(text, static_cast<long long>(at) - 80, 120);
+        if (ExtractHtmlElement(window, inner, "class=\"s-gray", "</span>", nullptr, 0, true) == kFound ||
+            ExtractHtmlElement(window, inner, "class=\"s-gray", "</div>", nullptr, 0, true) == kFound ||
+            ExtractHtmlElement(window, inner, "class=\"si-fb", "</div>", nullptr, 0, true) == kFound ||
+            ExtractHtmlElement(window, inner, "<div ", "</div>", nullptr, 0, true) == kFound) {
+            HtmlElementText(inner, value);
+            LowerInPlace(value);
+            for (std::string_view junk : {"&#160;", "&nbsp;", "%", "positive feedback"}) RemoveAll(value, junk);
+            if (double v = LeadingNumber(value); v != 0) return v;
+        }
+        break;
+    }
+    return 0;
+}
+
+int ParseSellerFeedbackScore(std::string_view text, const CAuctionItem& auction) {
+    using namespace ebay::text;
+    const std::string seller = auction.seller;
+    std::string element, value;
+    int start = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int end = 0;
+        std::string marker = "eBayISAPI.dll?ViewFeedback&amp;userid=" + seller;
+        if (FindMatchingElement(text, element, marker.c_str(), "</a>", &end, start, true) != kFound) {
+            marker = "eBayISAPI.dll?ViewFeedback&userid=" + seller;
+            if (FindMatchingElement(text, element, marker.c_str(), "</a>", &end, start, true) != kFound) break;
+        }
+        start = end + 2;
+        int score = 0;
+        if (TextBetween(element, value, "eedback Score Of</b> ", "</a>") == kFound && IsDigitsOnly(value)) {
+            score = DigitsValue(value);
+        } else {
+            HtmlElementText(element, value);
+            score = DigitsOrZero(value);
+        }
+        if (score != 0) return score;
+    }
+    if (ElementText(text, "/fdbk/feedback_profile/", "</a>", value) && IsDigitsOnly(value)) return DigitsValue(value);
+    if (TextBetween(text, value, ">Feedback Score Of</b> ", "</a>") == kFound && IsDigitsOnly(value))
+        return DigitsValue(value);
+    if (TextBetween(text, value, ">Feedback score of</b> ", "</a>") == kFound && IsDigitsOnly(value))
+        return DigitsValue(value);
+    if (ElementText(text, "title=\"Feedback Score:", "</a>", value) ||
+        ElementText(text, "title=\"feedback score:", "</a>", value)) {
+        for (std::string_view junk : {"&#160;", "&nbsp;", " "}) RemoveAll(value, junk);
+        return DigitsOrZero(value);
+    }
+    return 0;
+}
+
+void ParseTransactionId(std::string_view page, CAuctionItem& auction) {
+    std::string element, itemId, transId;
+    int start = 0;
+    for (int end = 0;
+         ExtractHtmlElement(page, element, "eBayISAPI.dll?ViewPaymentStatus", "</a>", &end, start, true) == kFound;
+         start = end) {
+        itemId.clear();
+        transId.clear();
+        if (QueryParamValue(element, "itemId", itemId) > 0 &&
+            ebay::text::EqualsNoCase(itemId, auction.itemNumber) &&
+            QueryParamValue(element, "transid", transId) > 0) {
+            auction.SetTransactionId(transId.c_str());
+            return;
+        }
+        if (end <= start) break;
+    }
+}
+
+int ParseSellerInfo(std::string_view page, CAuctionItem& auction) {
+    std::string element;
+    std::string_view source;
+    bool found = false;
+    int start = 0;
+    for (int end = 0; ExtractHtmlElement(page, element, "class=\"si-content", "</div>", &end, start, true) == kFound;
+         start = end + 20) {
+        if (ParseSellerId(element, auction) == 0) {
+            found = true;
+            break;
+        }
+    }
+    if (found) {
+        source = element;
+    } else {
+        source = page;
+        if (ParseSellerId(page, auction) == 0) {
+            found = true;
+        } else {
+            std::string seller;
+            if (TextBetween(page, seller, "&seller=", "\",") == kFound && !seller.empty()) {
+                CopyFieldText(auction.seller, kLongTextSize, seller.c_str());
+                found = true;
+            }
+        }
+    }
+    const double positive = ParsePositiveFeedback(source);
+    auction.topRatedSeller = Contains(source, "topratedsellers/index.html\">") ? 1 : 0;
+    if (int score = ParseSellerFeedbackScore(source, auction); score != 0) auction.sellerFeedback = score;
+    if (RoundAmount(positive) != 0) auction.SetSellerPositiveFeedback(positive);
+    ParseTransactionId(page, auction);
+    return found ? 0 : kResultNotFound;
+}
+
+int ParseHighBidderHistory(std::string_view page, CAuctionItem& auction) {
+    std::string history, text;
+    if (ExtractHtmlElement(page, history, "<div id=\"listingHistory\"", "</div>", nullptr, 0, true) != kFound)
+        return kResultNotFound;
+    if (!ElementText(history, "<span class=\"mbg-nw\"", "</span>", text)) return kResultNotFound;
+    auction.SetHighBidder(text.c_str(), 0);
+    if (!ElementText(history, "dll?ViewFeedback", "</a>", text)) return kResultNotFound;
+    if (ebay::text::IsDigitsOnly(text)) auction.highBidderFeedback = ebay::text::DigitsValue(text);
+    return 0;
+}
+
+int ParseItemLocation(std::string_view page, CAuctionItem& auction) {
+    using namespace ebay::text;
+    std::string location, content;
+    if (!TextNearLabel(page,
+                       {"class=\"titlePurchase\">Item location:", "\">Item location:", "\">Item Location:",
+                        "Item location:</div>", "Item Location:</div>"},
+                       true, location)) {
+        location.clear();
+        if (ExtractHtmlElement(page, content, "class=\"sh-DlvryDtl\">Item location: ", "</div>", nullptr, 0, false) ==
+            kFound)
+            HtmlElementText(content, location);
+        if (location.empty())
+            TextBetween(page, location, "class=\"sh-DlvryDtl\">Item location: ", "</div>");
+        if (location.empty()) {
+            if (ExtractHtmlElement(page, content, "class=\"sh-loc\"", "</div>", nullptr, 0, true) != kFound)
+                return kResultNotFound;
+            RemoveAll(content, "<span>Item location:</span>");
+            HtmlElementText(content, location);
+            for (std::string_view junk : {"<span>Item location:</span>", "Item location: ", "Item Location: "})
+                RemoveAll(location, junk);
+            TrimLeft(location);
+            if (location.empty()) return kResultNotFound;
+        }
+    }
+    TrimRight(location);
+    CopyFieldText(auction.location, kLongTextSize, location.c_str());
+    return 0;
+}
+
+int ParseShipsTo(std::string_view page, CAuctionItem& auction) {
+    using namespace ebay::text;
+    std::string value, element;
+    bool found = TextNearLabel(page,
+                               {"class=\"titlePurchase\">Ships to:", "class=\"titlePurchase\">Post to:",
+                                "class=\"titlePurchase\">Posts to:", "\">Ships to:", "\">Posts to:"},
+                               false, value);
+    if (!found) found = TextBetween(page, value, ">Shipping to: ", "</div>") == kFound && !value.empty();
+    if (!found && TextBetween(page, element, "class=\"sh-DlvryDtl\">Post to: ", "</div>") == kFound) {
+        RemoveAll(element, "<span></span>");
+        HtmlElementText(element, value);
+        if (value.empty()) value = element;
+        found = !value.empty();
+    }
+    if (!found) found = ElementText(page, "vi-shp-pdg-rt\"", "</div>", value) && !value.empty();
+    if (!found) return kResultNotFound;
+    RemoveBytes(value, "\n\r\t");
+    Trim(value);
+    CopyFieldText(auction.shipsTo, kLongTextSize, value.c_str());
+    return 0;
+}
+
+int ParsePictureAddress(std::string_view page, CAuctionItem& auction) {
+    std::string element, address;
+    const auto srcOf = [&](const char* begin, const char* end, bool include) {
+        return ExtractHtmlElement(page, element, begin, end, nullptr, 0, include) == kFound;
+    };
+    if (srcOf("class=\"ic-m", "</div>", false) || srcOf("class=\"ic-w300 ic-m", "</div>", false) ||
+        srcOf("id=\"icImg\"", "/>", false))
+        TextBetween(element, address, "src=\"", "\"");
+    if (address.empty() && srcOf("property=\"og:image\"", "\">", true)) {
+        if (TextBetween(element, address, " content=\"", "\"") != kFound &&
+            TextBetween(element, address, " content=\"", "?") != kFound)
+            TextBetween(element, address, " content=\"", "\">");
+    }
+    if (address.empty()) TextBetween(page, address, "var selfHostedIMAGEURL = '", "';var");
+    if (address.empty() && srcOf("ItemPreviewBox_img", "</div>", true)) TextBetween(element, address, "src=\"", "\"");
+    if (address.empty()) TextBetween(page, address, "imgData\":{\"src\":\"", "\",\"");
+    if (address.empty()) return kResultNotFound;
+    ebay::text::ReplaceAll(address, "&amp;", "&");
+    CopyFieldText(auction.pictureUrl, kLongTextSize, address.c_str());
+    return 0;
+}
+
+void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction) {
+    const PageHostSettings hosts = GetPageHosts();
+    bool accepted = Contains(page, hosts.staticPictureHost + "/aw/pics/paypal/") ||
+                    Contains(page, hosts.staticPictureHost + "/aw/pics/logos/logoPayPal");
+    std::string element;
+    if (!accepted && ExtractHtmlElement(page, element, "class=\"on_pay\">", "</div>", nullptr, 0, true) == kFound)
+        accepted = Contains(element, ">PayPal<");
+    if (!accepted)
+        accepted = Contains(page, "PayPal account required") ||
+                   Contains(page, hosts.staticPictureDomain + "/pictures/aw/pics/logos/logoPayPal") ||
+                   Contains(page, "\"isPaypalAccepted\":true");
+    auction.SetPayPal(accepted);
+}
+
+void ParseImmediatePayment(std::string_view page, CAuctionItem& auction) {
+    auction.SetImmediatePayment(ContainsAny(page, {"immediatepayment-buyer.html\">immediate payment required</a>",
+                                                   "Immediate payment required for this item"}));
+}
+
+void ParseReserveNotMet(std::string_view page, CAuctionItem& auction) {
+    if (ContainsAny(page, {">Reserve not met<", ">reserve not met<", ">Reserve <b class=\"g-hdn\">price</b>not met<",
+                           ">Reserve <b class=\"g-hdn\">price</b> not met<", "\"reserveNotMet\":true,"}))
+        auction.AddItemFlags(kItemFlagReserveNotMet);
+    else
+        auction.UpdateDisplayFlags(kClearReserveNotMet);
+}
+
+void ParseWatchers(std::string_view page, CAuctionItem& auction) {
+    using namespace ebay::text;
+    std::string text;
+    if (ElementText(page, "class=\"vi-buybox-watchcount\">", "</span>", text) && !text.empty()) {
+        if (IsDigitsOnly(text)) auction.SetWatchers(DigitsValue(text));
+        return;
+    }
+    if (ElementText(page, "class=\"BasicStyle\">", "</span>", text) && text.size() == 5 && IsDigitsOnly(text))
+        auction.SetWatchers(DigitsValue(text));
+    std::string why;
+    if (ExtractHtmlElement(page, why, "id=\"why2buy\"", "</div>", nullptr, 0, true) != kFound) return;
+    LowerInPlace(why);
+    // Only the box that speaks of watchers gives their number; the other boxes
+    // of the block count sales or views.
+    std::string element;
+    int start = 0;
+    for (int end = 0; ExtractHtmlElement(why, element, "w2b-brdr", "</div>", &end, start, true) == kFound;
+         start = end + 5) {
+        if (Contains(element, "watcher") && ElementText(element, "\"w2b-head\"", "</span>", text) &&
+            IsDigitsOnly(text))
+            auction.SetWatchers(DigitsValue(text));
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Descriptive values of an item page: seller and feedback, transaction id,
+// high bidder, location, ships-to, picture, and the PayPal, immediate
+// payment, reserve and watcher values.
+#include <string>
+#include <string_view>
+
+class CAuctionItem;
+
+// eBay host names the readers match literally. Real values by default; tests
+// and the settings layer may replace them.
+struct PageHostSettings {
+    // Scheme and member-profile host up to and including "ebay." (every site).
+    std::string profileLinkPrefix = "https://myworld.ebay.";
+    // Scheme, member-profile host and path of a member's profile, US and UK sites.
+    std::string usProfileAddress = "https://myworld.ebay.com";
+    std::string ukProfileAddress = "https://myworld.ebay.co.uk";
+    // Host and domain of eBay's static pictures.
+    std::string staticPictureHost = "pics.ebaystatic.com";
+    std::string staticPictureDomain = "ebaystatic.com";
+    // Scheme and host of the feedback pages (bid histories link to them).
+    std::string feedbackPageAddress = "https://feedback.ebay.com";
+};
+const PageHostSettings& GetPageHosts();
+void SetPageHosts(const PageHostSettings& hosts);
+
+int ParseSellerInfo(std::string_view page, CAuctionItem& auction);
+int ParseSellerId(std::string_view text, CAuctionItem& auction);
+double ParsePositiveFeedback(std::string_view text);
+int ParseSellerFeedbackScore(std::string_view text, const CAuctionItem& auction);
+void ParseTransactionId(std::string_view page, CAuctionItem& auction);
+int ParseHighBidderHistory(std::string_view page, CAuctionItem& auction);
+int ParseItemLocation(std::string_view page, CAuctionItem& auction);
+int ParseShipsTo(std::string_view page, CAuctionItem& auction);
+int ParsePictureAddress(std::string_view page, CAuctionItem& auction);
+void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction);
+void ParseImmediatePayment(std::string_view page, CAuctionItem& auction);
+void ParseReserveNotMet(std::string_view page, CAuctionItem& auction);
+void ParseWatchers(std::string_view page, CAuctionItem& auction);

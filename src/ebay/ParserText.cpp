@@ -1,0 +1,88 @@
+#include "ebay/ParserText.h"
+
+#include <climits>
+#include <cmath>
+
+namespace ebay::text {
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> markers) {
+    for (std::string_view m : markers)
+        if (Contains(text, m)) return true;
+    return false;
+}
+
+void RemoveBytes(std::string& text, std::string_view bytes) {
+    size_t w = 0;
+    for (char c : text)
+        if (bytes.find(c) == std::string_view::npos) text[w++] = c;
+    text.resize(w);
+}
+
+void TrimLeft(std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    text.erase(0, i);
+}
+
+void TrimRight(std::string& text) {
+    size_t n = text.size();
+    while (n > 0 && IsBlank(text[n - 1])) --n;
+    text.resize(n);
+}
+
+bool IsDigitsOnly(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!IsDigit(c)) return false;
+    return true;
+}
+
+int DigitsValue(std::string_view text) {
+    if (!IsDigitsOnly(text)) return -1;
+    long long v = 0;
+    for (char c : text) {
+        v = v * 10 + (c - '0');
+        if (v > INT_MAX) return INT_MAX;
+    }
+    return static_cast<int>(v);
+}
+
+bool IsNumberText(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!(IsDigit(c) || c == '.' || c == '-' || c == '+')) return false;
+    return true;
+}
+
+double LeadingNumber(const std::string& text) {
+    const double v = ParseDoubleC(text.c_str());
+    return std::isfinite(v) ? v : 0;
+}
+
+std::string WithoutThousandsCommas(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool grouping = text[i] == ',' && i > 0 && IsDigit(text[i - 1]) && i + 3 < text.size() &&
+                              IsDigit(text[i + 1]) && IsDigit(text[i + 2]) && IsDigit(text[i + 3]) &&
+                              (i + 4 >= text.size() || !IsDigit(text[i + 4]));
+        if (!grouping) out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string_view Window(std::string_view text, long long pos, long long count) {
+    const long long size = static_cast<long long>(text.size());
+    long long begin = pos < 0 ? 0 : pos;
+    long long end = pos + count;
+    if (end > size) end = size;
+    if (begin >= end) return {};
+    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+}
+
+}  // namespace ebay::text

@@ -1,0 +1,51 @@
+#pragma once
+// Small text operations the page readers share on top of TextUtil.h: marker
+// tests, byte removal, trimming, digit texts and clamped windows.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "ebay/TextUtil.h"
+
+namespace ebay::text {
+
+inline std::string Lower(std::string_view text) { return AsciiLower(text); }
+inline void LowerInPlace(std::string& text) { text = AsciiLower(text); }
+inline bool EqualsNoCase(std::string_view a, std::string_view b) { return ebay::EqualsNoCase(a, b); }
+inline int ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    return ebay::ReplaceAll(text, from, to);
+}
+inline int RemoveAll(std::string& text, std::string_view what) { return ebay::ReplaceAll(text, what, {}); }
+
+inline bool Contains(std::string_view text, std::string_view marker) {
+    return text.find(marker) != std::string_view::npos;
+}
+bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> markers);
+
+// Drops every byte that occurs in bytes.
+void RemoveBytes(std::string& text, std::string_view bytes);
+
+void TrimLeft(std::string& text);
+void TrimRight(std::string& text);
+inline void Trim(std::string& text) {
+    TrimRight(text);
+    TrimLeft(text);
+}
+
+// True for a non-empty text of ASCII digits only.
+bool IsDigitsOnly(std::string_view text);
+// The value of a digits-only text, saturated at INT_MAX; -1 when not digits only.
+int DigitsValue(std::string_view text);
+// True for a non-empty text of digits, signs and points only.
+bool IsNumberText(std::string_view text);
+// The decimal number a text begins with (blanks skipped), whatever the
+// locale; 0 when there is none or it is not finite.
+double LeadingNumber(const std::string& text);
+// Removes the commas that group thousands ("1,234.50" -> "1234.50"): a comma
+// between a digit and exactly three digits that are not followed by another digit.
+std::string WithoutThousandsCommas(std::string_view text);
+
+// The bytes [pos, pos + count) of text, clamped at both ends.
+std::string_view Window(std::string_view text, long long pos, long long count);
+
+}  // namespace ebay::text

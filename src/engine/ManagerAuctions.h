@@ -1,0 +1,226 @@
+#pragma once
+// The owner of the user's auctions: the main list the engine scans and the
+// windows show, the deleted list and the removed list; the per-cycle scan that
+// decides refreshes and bids; the status rules, bid-group limits and
+// conditional bids; placing bids and queueing requests.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/AuctionStore.h"
+#include "core/BaseItem.h"
+#include "core/QVArray.h"
+#include "core/Time.h"
+#include "engine/AuctionOptions.h"
+#include "engine/AuctionRequestQueue.h"
+#include "engine/AuctionTickState.h"
+
+class CAuctionItem;
+class CAddItem;
+class CGroupItem;
+struct GroupSummary;
+
+// Results of CManagerAuctions::CheckBeforeBid.
+enum CheckBeforeBidResult : int {
+    CBB_OK = 0,
+    CBB_GROUP_LIMIT = 1,
+    CBB_DECLINED_BUY_IT_NOW = 2,
+    CBB_BELOW_MINIMUM = 3,
+    CBB_TOO_LATE = 4,
+    CBB_UNKNOWN_HIGH_BIDDER = 6,
+    CBB_NO_WEB_ACCOUNT = 7,
+    CBB_TOO_MANY_WEB_SNIPES = 9,
+};
+
+// Reasons stored as an auction's last result when its pending bid is cancelled.
+enum CancelReason : int {
+    CANCEL_GROUP_HIGH_BID = 255,
+    CANCEL_GROUP_LIMIT = 256,
+    CANCEL_CONDITION_NOT_MET = 258,
+    CANCEL_DEPENDENT_CONDITION = 259,
+    CANCEL_GROUP_IN_FLIGHT = 281,
+    CANCEL_GROUP_UNKNOWN = 283,
+    CANCEL_CONDITION_UNKNOWN = 284,
+    CANCEL_WEB_LIMIT = 287,
+};
+
+// View codes of SelectItems.
+constexpr int VIEW_RECENT = 0xF100;
+constexpr int VIEW_PENDING_BIDS = 0xF101;
+constexpr int VIEW_NO_BID = 0xF102;
+constexpr int VIEW_OWN_LISTINGS = 0xF108;
+constexpr int VIEW_DELETED = 0xF140;
+constexpr int VIEW_ENDED_RECENTLY = 0xF180;
+constexpr int VIEW_ALL = 0xFFFF;
+
+// Pending web snipes the web-snipe service takes at most.
+constexpr int kWebSnipeLimit = 50;
+
+// The name of a conditional-bid kind ("auction is won" ...).
+const char* GetConditionName(int kind);
+
+// Log kinds and icons the auction manager writes with.
+constexpr int LOG_KIND_SYSTEM_EVENTS = 16;
+constexpr int LOG_KIND_BID_CHANGES = 2;
+
+// What the auction manager calls in the rest of the program. Each has a plain
+// default so the manager runs headless; the program sets the real ones at start.
+struct AuctionManagerHooks {
+    // An event-log entry (kind, icon, flags, auction or null, text).
+    std::function<void(int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text)>
+        log;
+    // Raises an alert of the kind for the auction; 1 when raised.
+    std::function<int(int kind, CAuctionItem* auction)> buildAlert;
+    // Non-zero when the alert kind is on for the auction.
+    std::function<int(int kind, const CAuctionItem* auction)> alertSetting;
+    // Asks the user; true for OK / Yes.
+    std::function<bool(const std::string& text, const std::string& title)> ask;
+    // True when name is one of the user's eBay accounts.
+    std::function<bool(const std::string& name)> isAccountName;
+    // Domain flag of the account's eBay site; -1 when the account is unknown.
+    std::function<int(const std::string& name)> accountDomain;
+    // True when the member-service account has a user name and a password.
+    std::function<bool()> haveWebAccount;
+};
+
+class CManagerAuctions : public CBaseManager, public IAuctionStore {
+public:
+    CManagerAuctions();
+    ~CManagerAuctions() override;
+
+    // Wiring (set before the engine runs).
+    void SetQueue(IAuctionRequestQueue* queue) { queue_ = queue; }
+    void SetGridWnd(qv::MessageTarget* grid) { grid_ = grid; }
+    qv::MessageTarget* GetGridWnd() const { return grid_; }
+    AuctionOptions& Options() { return options_; }
+    AuctionManagerHooks& Hooks() { return hooks_; }
+    // Seeds the refresh jitter (tests).
+    void SeedRandom(uint32_t seed) { random_.seed(seed); }
+
+    // ---- IAuctionStore ----
+    CQVArray& MainList() override { return *this; }
+    CQVArray& DeletedList() override { return deleted_; }
+    CQVArray& RemovedList() { return removed_; }
+    void RemoveAllItems(bool deleteRecords) override;
+    void NotifyListReloaded() override;
+
+    int LoadSettings() override { return 1; }
+    int SaveSettings() override { return 1; }
+
+    // ---- the scan (AuctionScan.cpp) ----
+    // Walks every auction once, queues what is due; returns whole minutes to the next bid.
+    int OnCycle(void* context) override;
+    int GetRefreshInterval(const CAuctionItem* auction) const;
+    int ScheduleNextRefresh(CAuctionItem* auction, const CTime* from);
+    void RescheduleRefresh(CGroupItem* group);
+    void OnRefreshSettingsChanged();
+
+    // ---- status, group limits, conditional bids (AuctionStatus.cpp) ----
+    int UpdateItemStatus(CAuctionItem* auction, bool lock, bool notify, int base, int source, bool applyMark);
+    int CancelPendingBids(int source, const CQVArray& list, bool lock, int reason, bool notifyGrid,
+                          bool onlyActive, CAuctionItem* other);
+    bool TestCondition(CAuctionItem* auction, CAuctionItem* other, int source);
+    int CheckCondition(const CQVArray* list, CAuctionItem* auction, int source);
+    void ReevaluateDependentBids(const CQVArray& list, bool onlyClosed, int source);
+    void ReevaluateConditionalBids(int source);
+    int CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* auction, int source);
+    bool CheckGroupWonLimit(CGroupItem* group, int source);
+    // 0 when another snipe of the group conflicts with a bid moment lead seconds before the end.
+    int CheckGroupTiming(const CAuctionItem* auction, const CGroupItem* group, int lead);
+    bool IsOwnUserName(const CAuctionItem* auction, const char* name, bool alsoAccounts) const;
+    bool IsConditionTarget(const CAuctionItem* auction) const;
+    bool CollectUnknownHighBidder(const CQVArray& list, CQVArray& out) const;
+    // The text logged for a cancellation reason.
+    std::string CancelReasonText(int reason, const CAuctionItem* auction, const CAuctionItem* other) const;
+
+    // A bid request carries the auction's bid serial at the time it was queued;
+    // every change or cancellation of the bid moves the serial on. The worker
+    // asks this just before it posts: false means the bid was cancelled or
+    // changed and must not be placed.
+    uint32_t GetBidSerial(const CAuctionItem* auction) const;
+    bool IsBidStillWanted(const CAuctionItem* auction, uint32_t serial) const;
+
+    // ---- placing bids and queueing (PlaceBid.cpp) ----
+    int CheckBeforeBid(CAuctionItem* auction, int bidType, bool checkBuyItNow, int source, int maxBid,
+                       int lead, const char* account, bool ask, bool web);
+    int PlaceBid(CAuctionItem* auction, int bidType, int source, int maxBid, int quantity, int lead,
+                 const char* account, const char* password, bool lock, bool noQueue, bool web);
+    int QueueBids(int source, const CQVArray& list, int argument1, int value, bool bidNow);
+    int QueueRefresh(int source, const CQVArray& list, int mode, int value, bool adding, int type, int priority);
+    void RefreshAll(int source, CGroupItem* group, bool force);
+    int ResetItems(int source, const CQVArray& list, bool lock);
+
+    // ---- the lists (ManagerAuctions.cpp) ----
+    CAuctionItem* CreateItem(CAddItem* add, const char* account, const char* password);
+    int AddItems(int source, const CQVArray& list, CQVArray& out, const char* accountName, bool placeBids,
+                 int tag);
+    bool IsNewItemNumber(const char* number, const CQVArray* list, bool checkDeleted, int* count) const;
+    int DeleteItems(int source, const CQVArray& list, int argument1, int value, bool toRemoved, bool notifyGrid);
+    int RemoveItem(CAuctionItem* auction);
+    int EmptyDeletedItems();
+    int RestoreDeletedItems(const CQVArray& list);
+    int DeleteDeletedItems();
+    int DeleteRemovedItems();
+    int DeleteOldAuction(bool daily);
+    int SelectItems(CQVArray& out, int filter, int group, int kind, const CQVArray* source, bool statusSet,
+                    int* pendingCount, int* pendingMarkedCount);
+    int Select(CQVArray& out, int filter, int group, int kind) {
+        return SelectItems(out, filter, group, kind, nullptr, false, nullptr, nullptr);
+    }
+    int SelectGroupItems(CQVArray& out, int group, const CQVArray* source) {
+        return SelectItems(out, VIEW_ALL, group, 0, source, false, nullptr, nullptr);
+    }
+    int CollectSnipeUsers(std::vector<std::string>& out) const;
+    CAuctionItem* FindItemInList(const char* number, const CQVArray* list) const;
+    CAuctionItem* FindItem(const char* number) const { return FindItemInList(number, nullptr); }
+    int GetCount() const { return GetSize(); }
+    bool DropMissingGroups(CQVArray* list);
+    int64_t GetNextSnipeTime(const CQVArray* exclude, CTime* outTime, CAuctionItem** outAuction) const;
+
+    bool IsListStable() const { return listStable_ != 0; }
+
+private:
+    // eBay time now; false when its offset is not known yet.
+    bool EbayNow(CTime* now) const;
+    void Log(int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text) const;
+    void SendGrid(int code, const CQVArray& list);
+    void PostMain(int code);
+    void BumpBidSerial(const CAuctionItem* auction);
+    void ForgetBidSerial(const CAuctionItem* auction);
+    void ScanAuction(AuctionTickState& tick, CAuctionItem* auction);
+
+    CQVArray deleted_{false};
+    CQVArray removed_{true};
+    qv::MessageTarget* grid_ = nullptr;
+    IAuctionRequestQueue* queue_ = nullptr;
+    AuctionOptions options_;
+    AuctionManagerHooks hooks_;
+    int listStable_ = 1;
+    // Per-scan values, engine thread only.
+    bool scanEbayValid_ = false;
+    CTime scanNullTime_;
+    CTime scanFarTime_;
+    int refreshAllCounter_ = 0;
+    int rememberedFixedLess_ = 1;
+    int rememberedAutoRefresh_ = 1800;
+    int rememberedRandomize_ = 1;
+    CTime lastOldSweep_;
+    CTime lastDeletedSweep_;
+    CTime lastRemovedSweep_;
+    std::mt19937 random_{0x5eed};
+    std::mutex randomMutex_;
+    mutable std::mutex serialMutex_;
+    std::unordered_map<const CAuctionItem*, uint32_t> bidSerials_;
+};
+
+// Seconds between automatic refreshes of an auction: the auction manager's rule
+// when it exists, else the "AutoRefresh" default.
+int GetItemRefreshInterval(const CAuctionItem* auction);
+
+// The program's one auction manager, or null before it is made.
+CManagerAuctions* GetManagerAuctions();
+void SetManagerAuctions(CManagerAuctions* manager);

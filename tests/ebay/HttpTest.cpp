@@ -1,0 +1,342 @@
+#include <curl/curl.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "core/Syncronize.h"
+#include "ebay/HttpFixture.h"
+#include "fakes/TestCertificates.h"
+#include "platform/FileLock.h"
+
+namespace {
+
+std::set<std::string> CookieSet(const std::string& header) {
+    std::set<std::string> out;
+    std::stringstream in(header);
+    std::string part;
+    while (std::getline(in, part, ';')) {
+        part.erase(0, part.find_first_not_of(' '));
+        if (!part.empty()) out.insert(part);
+    }
+    return out;
+}
+
+TEST_F(HttpFixture, GetAndPostSendStoredCookiesAndStoreNewOnes) {
+    ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
+    AddSetCookieRoute("/c", "fresh=1");
+
+    ST_STREAM get = Request("https://www.ebay.com/c?x=1");
+    ASSERT_EQ(0, http_.Execute(&get));
+    EXPECT_NE(std::string::npos, get.responseText.find("HTTP/1.1 200"));  // headers in front of the body
+    EXPECT_NE(std::string::npos, get.responseText.find("\r\n\r\nok"));
+
+    ST_STREAM post = Request("https://www.ebay.com/c");
+    post.postData = "a=1&b=2";
+    ASSERT_EQ(0, http_.Execute(&post));
+
+    auto requests = site_.RequestsTo("/c");
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("GET", requests[0].method);
+    EXPECT_EQ((std::set<std::string>{"session=S3ss10n", "nonce=abc"}), CookieSet(requests[0].Header("Cookie")));
+    EXPECT_EQ("POST", requests[1].method);
+    EXPECT_EQ("a=1&b=2", requests[1].body);
+    EXPECT_EQ("application/x-www-form-urlencoded", requests[1].Header("Content-Type"));
+    EXPECT_EQ((std::set<std::string>{"session=S3ss10n", "nonce=abc", "fresh=1"}),
+              CookieSet(requests[1].Header("Cookie")));
+
+    const std::string file = ReadFile(CookieFile("alice"));
+    EXPECT_EQ(0u, file.find("# Netscape HTTP Cookie File\n"));
+    EXPECT_NE(std::string::npos, file.find("\tfresh\t1\n"));
+    EXPECT_NE(std::string::npos, file.find("#HttpOnly_.ebay.com\t"));
+    EXPECT_NE(std::string::npos, file.find("\tforeign\tnope\n"));  // kept, never sent to eBay
+    EXPECT_EQ(0600u, static_cast<unsigned>(std::filesystem::status(CookieFile("alice")).permissions()) & 0777u);
+}
+
+TEST_F(HttpFixture, CurlCommandLineSendsTheSameCookiesFromTheFile) {
+    ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
+    AddSetCookieRoute("/c", "fresh=1");
+    ST_STREAM get = Request("https://www.ebay.com/c");
+    ASSERT_EQ(0, http_.Execute(&get));  // the file is now one that our writer made
+
+    std::string command = "curl -s -o /dev/null --max-time 20 --cacert '" + site_.CaFile() + "'";
+    for (const std::string& entry : site_.ConnectToEntries()) command += " --connect-to " + entry;
+    command += " -b '" + CookieFile("alice").string() + "' https://www.ebay.com/c";
+    ASSERT_EQ(0, system(command.c_str())) << command;
+
+    auto requests = site_.RequestsTo("/c");
+    ASSERT_EQ(2u, requests.size());
+    ST_STREAM again = Request("https://www.ebay.com/c");
+    ASSERT_EQ(0, http_.Execute(&again));
+    requests = site_.RequestsTo("/c");
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_EQ(CookieSet(requests[2].Header("Cookie")), CookieSet(requests[1].Header("Cookie")));
+    EXPECT_EQ(3u, CookieSet(requests[1].Header("Cookie")).size());
+}
+
+TEST_F(HttpFixture, BrowserHeadersInOrderForFormAndJsonRequests) {
+    site_.SetPage("/h", "ok");
+    http_.SetAcceptLanguage("de-DE");
+    http_.SetUkSite(1);
+    ST_STREAM form = Request("https://www.ebay.co.uk/h");
+    ASSERT_EQ(0, http_.Execute(&form));
+    ST_STREAM json = Request("https://www.ebay.co.uk/h");
+    json.json = 1;
+    json.postData = "{\"a\":1}";
+    json.extraHeader = "X-Extra: yes";
+    ASSERT_EQ(0, http_.Execute(&json));
+
+    auto requests = site_.RequestsTo("/h");
+    ASSERT_EQ(2u, requests.size());
+    const auto& f = requests[0];
+    EXPECT_EQ("GET", f.method);
+    EXPECT_NE(std::string::npos, f.Header("User-Agent").find("Chrome/57.0.2987.133"));
+    EXPECT_EQ("EBAY-GB", f.Header("X-EBAY-SOA-GLOBAL-ID"));
+    EXPECT_EQ("en-gb,de-DE", f.Header("Accept-Language"));
+    EXPECT_EQ("text/plain,text/html;q=0.9,*/*;q=0.8", f.Header("Accept"));
+    EXPECT_EQ("no-cache", f.Header("Cache-Control"));
+    const auto& j = requests[1];
+    EXPECT_EQ("POST", j.method);
+    EXPECT_NE(std::string::npos, j.Header("User-Agent").find("Firefox/88.0"));
+    EXPECT_EQ("application/json; charset=utf-8", j.Header("Content-Type"));
+    EXPECT_EQ("www.ebay.com", j.Header("Host"));  // the US page host, whatever the address
+    EXPECT_EQ("https://www.ebay.com", j.Header("Origin"));
+    EXPECT_EQ("https://www.ebay.com/itm/194133643983?&LH_Auction=1", j.Header("Referer"));
+    EXPECT_EQ("yes", j.Header("X-Extra"));
+    EXPECT_EQ("Trailers", j.Header("TE"));
+
+    http_.SetAcceptLanguage("");
+    ST_STREAM plain = Request("https://www.ebay.co.uk/h");
+    ASSERT_EQ(0, http_.Execute(&plain));
+    EXPECT_EQ("en-US,en;", site_.RequestsTo("/h").back().Header("Accept-Language"));
+}
+
+TEST_F(HttpFixture, UntrustedCertificateFailsWithTransferCodeAndText) {
+    fakes::FakeEbay::Options other;
+    other.caCommonName = "Someone Else's CA";
+    fakes::FakeEbay stranger(other);
+    ASSERT_TRUE(stranger.Start());
+    HttpSettings settings = GetHttpSettings();
+    settings.connectTo = stranger.ConnectToEntries();  // our CA bundle stays the first site's
+    SetHttpSettings(settings);
+
+    ST_STREAM r = Request("https://www.ebay.com/anything");
+    const int code = http_.Execute(&r);
+    EXPECT_EQ(7000 + CURLE_PEER_FAILED_VERIFICATION, code);
+    EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, r.result);
+    EXPECT_TRUE(stranger.Requests().empty());
+    char text[256];
+    FormatCommErrorText(code, text, sizeof text);
+    EXPECT_EQ(std::string("Comunication error ") + curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION), text);
+}
+
+TEST(FormatCommErrorText, Range) {
+    char text[256];
+    EXPECT_STREQ("", FormatCommErrorText(7000, text, sizeof text));
+    EXPECT_STREQ("", FormatCommErrorText(7095, text, sizeof text));
+    EXPECT_EQ(std::string("Comunication error ") + curl_easy_strerror(CURLE_OPERATION_TIMEDOUT),
+              FormatCommErrorText(7028, text, sizeof text));
+    char small[8];
+    EXPECT_STREQ("Comunic", FormatCommErrorText(7028, small, sizeof small));
+}
+
+// Addresses that would carry the account's password, credentials or cookies
+// off eBay's hosts or over plain http are refused before anything is sent.
+TEST_F(HttpFixture, AccountDataNeverLeavesHttpsEbayHosts) {
+    site_.SetPage("/p", "ok");
+    struct Case {
+        const char* address;
+        const char* user;
+        const char* password;
+        const char* post;
+        bool refused;
+    } cases[] = {
+        {"http://www.ebay.com/p", "alice", "", "", true},                    // account cookies over http
+        {"https://www.ebay.com/p", "alice", "", "", false},
+        {"https://www.example.net/p", "", "secret", "pass=secret", true},    // password off eBay
+        {"http://www.ebay.com/p", "", "", "userid=a&pass=secret", true},     // password over http
+        {"https://www.ebay.com.evil.net/p", "", "", "pass=x", true},         // look-alike host
+        {"https://signin.ebay.com/p", "", "secret", "pass=secret", false},
+        {"https://www.example.net/p", "alice", "", "a=1", false},            // no eBay cookie matches there
+    };
+    for (const Case& c : cases) {
+        site_.ClearRequests();
+        refusals_.clear();
+        ST_STREAM r = Request(c.address, c.user);
+        r.password = c.password;
+        r.postData = c.post;
+        const int code = http_.Execute(&r);
+        if (c.refused) {
+            EXPECT_EQ(RC_ADDRESS_REFUSED, code) << c.address;
+            EXPECT_TRUE(site_.Requests().empty()) << c.address;
+            ASSERT_EQ(1u, refusals_.size()) << c.address;
+            EXPECT_EQ(std::string::npos, refusals_[0].find("/p")) << "only scheme and host are logged";
+        } else {
+            EXPECT_NE(RC_ADDRESS_REFUSED, code) << c.address;
+            EXPECT_TRUE(refusals_.empty()) << c.address;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(CookieFile("alice")) &&
+                 ReadFile(CookieFile("alice")).find("example") != std::string::npos);
+}
+
+TEST_F(HttpFixture, RedirectsOffEbayOrToHttpAreRefusedWithTheBody) {
+    // The off-host target exists and would answer: only the guard stops the hop.
+    site_.AddRoute("POST", "/go", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", req.get_param_value("to"));
+    });
+    for (int manual = 0; manual < 2; ++manual) {
+        for (const char* target : {"https://evil.example.net/steal", "http://www.ebay.com/steal"}) {
+            site_.ClearRequests();
+            refusals_.clear();
+            ST_STREAM r = Request(std::string("https://www.ebay.com/go?to=") + target);
+            r.postData = "userid=alice&pass=secret";
+            r.manualRedirect = static_cast<unsigned char>(manual);
+            EXPECT_EQ(RC_ADDRESS_REFUSED, http_.Execute(&r)) << target;
+            EXPECT_TRUE(site_.RequestsTo("/steal").empty()) << target;
+            EXPECT_EQ(1u, site_.RequestsTo("/go").size());
+            EXPECT_EQ(1u, refusals_.size());
+        }
+    }
+}
+
+TEST_F(HttpFixture, RedirectLimitAndSignInRewrite) {
+    site_.AddRoute("GET", "/hop/([0-9]+)", [](const httplib::Request& req, httplib::Response& res) {
+        int n = std::stoi(req.path.substr(5));
+        res.status = 302;
+        res.set_header("Location", n > 1 ? "/hop/" + std::to_string(n - 1) : "/end?SignIn&x=1");
+    });
+    site_.SetPage("/end", "arrived");
+    for (int manual = 0; manual < 2; ++manual) {
+        // Five hops and the final redirect to /end: six redirects are followed.
+        ST_STREAM six = Request("https://www.ebay.com/hop/6");
+        six.manualRedirect = static_cast<unsigned char>(manual);
+        std::string final;
+        six.finalAddress = &final;
+        EXPECT_EQ(0, http_.Execute(&six)) << manual;
+        EXPECT_NE(std::string::npos, six.responseText.find("arrived"));
+        if (manual) {
+            EXPECT_EQ("https://www.ebay.com/end?x=1", final);
+        }
+
+        ST_STREAM seven = Request("https://www.ebay.com/hop/7");
+        seven.manualRedirect = static_cast<unsigned char>(manual);
+        EXPECT_EQ(7000 + CURLE_TOO_MANY_REDIRECTS, http_.Execute(&seven)) << manual;
+    }
+}
+
+TEST_F(HttpFixture, StopFlagAndExitEventAbortAtTheNextBlock) {
+    site_.SetPage("/big", std::string(200000, 'x'));
+    ST_STREAM stopped = Request("https://www.ebay.com/big");
+    stopped.stop = 1;
+    EXPECT_EQ(7000 + CURLE_WRITE_ERROR, http_.Execute(&stopped));
+
+    SetExitEvent();
+    ST_STREAM exiting = Request("https://www.ebay.com/big");
+    const int code = http_.Execute(&exiting);
+    ResetExitEvent();
+    EXPECT_EQ(7000 + CURLE_WRITE_ERROR, code);
+
+    // A download to the caller's file counts its bytes; a temporary body file
+    // gives the same text as memory.
+    FILE* out = tmpfile();
+    ST_STREAM file = Request("https://www.ebay.com/big");
+    file.type = 1;
+    file.outputFile = out;
+    file.headerFlag = 0;
+    EXPECT_EQ(0, http_.Execute(&file));
+    EXPECT_EQ(200000, file.byteCount);
+    fclose(out);
+    ST_STREAM viaTemp = Request("https://www.ebay.com/big");
+    viaTemp.useTempFile = 1;
+    viaTemp.headerFlag = 0;
+    EXPECT_EQ(0, http_.Execute(&viaTemp));
+    EXPECT_EQ(std::string(200000, 'x'), viaTemp.responseText);
+}
+
+// The cookie-save modes against the sign-in activity state.
+TEST_F(HttpFixture, CookieSaveModes) {
+    AddSetCookieRoute("/c", "fresh=1");
+    struct Case {
+        int mode;
+        int activity;
+        bool written;
+    } cases[] = {
+        {1, 1, true}, {1, 2, true}, {2, 2, true}, {2, 1, false}, {3, 2, false}, {0, 1, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
+        SetSignInActivityState(c.activity);
+        ST_STREAM r = Request("https://www.ebay.com/c", "alice", c.mode);
+        ASSERT_EQ(0, http_.Execute(&r));
+        const std::string after = ReadFile(CookieFile("alice"));
+        if (c.written)
+            EXPECT_NE(kStoredCookies, after) << c.mode << "/" << c.activity;
+        else
+            EXPECT_EQ(kStoredCookies, after) << c.mode << "/" << c.activity;  // byte-identical
+    }
+}
+
+TEST_F(HttpFixture, EmptyJarCreatesNoFileAndUnsafeNamesAreMadeSafe) {
+    site_.SetPage("/p", "ok");
+    ST_STREAM r = Request("https://www.ebay.com/p", "a/b:c");
+    ASSERT_EQ(0, http_.Execute(&r));
+    EXPECT_FALSE(std::filesystem::exists(CookieFile("aabhc")));
+    EXPECT_EQ((cookieFolder_ / "aabhc.ZT2user").string(), http_.CookieFilePath(r));
+    ST_STREAM d = Request("https://www.ebay.com/p", "");
+    EXPECT_EQ((cookieFolder_ / "default.ZT2user").string(), http_.CookieFilePath(d));
+
+    AddSetCookieRoute("/c", "fresh=1");
+    ST_STREAM set = Request("https://www.ebay.com/c", "a/b:c");
+    ASSERT_EQ(0, http_.Execute(&set));
+    EXPECT_TRUE(std::filesystem::exists(CookieFile("aabhc")));
+}
+
+TEST_F(HttpFixture, TransferGoesOnWhenTheLockIsHeldTooLong) {
+    ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
+    AddSetCookieRoute("/c", "fresh=1");
+    SetCookieLockWaitMs(100);
+    qv::FileLock other(cookieFolder_ / "cookies.lock");
+    ASSERT_TRUE(other.Lock(0));  // another holder of the cookie-file lock
+    ST_STREAM r = Request("https://www.ebay.com/c");
+    EXPECT_EQ(0, http_.Execute(&r));
+    other.Unlock();
+    SetCookieLockWaitMs(2000);
+    EXPECT_EQ((std::set<std::string>{"session=S3ss10n", "nonce=abc"}),
+              CookieSet(site_.RequestsTo("/c")[0].Header("Cookie")));
+    EXPECT_NE(std::string::npos, ReadFile(CookieFile("alice")).find("\tfresh\t1\n"));
+}
+
+TEST(TraceMasking, PasswordsAndCookieValuesNeverShow) {
+    struct Case {
+        const char* post;
+        const char* password;
+        const char* shown;
+    } cases[] = {
+        {"&userid=me&pass=p%40ss&x=1", "p@ss", "&userid=me&pass=mypassword&x=1"},
+        {"&userid=me&pass=secret", "", "&userid=me&pass=mypassword"},
+        {"&pwd=p%40ss&keep=1", "p@ss", "&pwd=mypassword&keep=1"},
+        {"{\"user\":\"me\",\"password\":\"s\\\"x\",\"n\":1}", "", "{\"user\":\"me\",\"password\":\"mypassword\",\"n\":1}"},
+        {"&a=1&b=2", "", "&a=1&b=2"},
+    };
+    for (const Case& c : cases) {
+        ST_STREAM r;
+        r.postData = c.post;
+        r.password = c.password;
+        EXPECT_EQ(c.shown, r.MaskedPostData()) << c.post;
+    }
+    ST_STREAM r;
+    r.address = "https://www.ebay.com/x";
+    r.postData = "pass=secret";
+    r.responseText = "HTTP/1.1 200 OK\r\nSet-Cookie: s=TOKEN; Secure\r\nContent-Type: text/html\r\n\r\nbody";
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nSet-Cookie: (dropped)\r\nContent-Type: text/html\r\n\r\nbody",
+              r.MaskedResponseText());
+    const std::string trace = r.FormatTrace();
+    EXPECT_EQ(0u, trace.find("ST_STREAM\r\ntype=0\tcmode=0\ttout=0\tstop=0\r\nhttps://www.ebay.com/x\r\npass=mypassword\r\n"));
+    EXPECT_EQ(std::string::npos, trace.find("secret"));
+}
+
+}  // namespace

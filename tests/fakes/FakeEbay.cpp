@@ -1,0 +1,244 @@
+#include "fakes/FakeEbay.h"
+
+#include <httplib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "fakes/FakePages.h"
+#include "fakes/TestCertificates.h"
+
+namespace fakes {
+
+struct FakeEbay::Route {
+    std::string method;
+    std::regex path;
+    Handler handler;
+};
+
+namespace {
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The query part of the request target, as sent.
+std::string QueryOf(const httplib::Request& req) {
+    size_t q = req.target.find('?');
+    return q == std::string::npos ? std::string() : req.target.substr(q + 1);
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (EqualsNoCase(key, name)) return value;
+    return {};
+}
+
+FakeEbay::FakeEbay() : FakeEbay(Options()) {}
+
+FakeEbay::FakeEbay(Options options) : options_(std::move(options)) {
+    certs_ = std::make_unique<TestCertificates>(options_.hosts, options_.caCommonName);
+}
+
+FakeEbay::~FakeEbay() {
+    Stop();
+    if (!caFolder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(caFolder_, ec);
+    }
+}
+
+bool FakeEbay::Start() {
+    if (server_) return true;
+    if (options_.https)
+        server_ = std::make_unique<httplib::SSLServer>(certs_->ServerCert(), certs_->ServerKey());
+    else
+        server_ = std::make_unique<httplib::Server>();
+    if (!server_->is_valid()) return false;
+
+    char folder[] = "/tmp/fake-ebay-XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    caFolder_ = folder;
+    caFile_ = caFolder_ + "/test-ca.pem";
+    if (!certs_->WriteCaPem(caFile_)) return false;
+
+    // One catch-all handler per method (the body is read before it runs).
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+        Record(req);
+        int delay;
+        {
+            std::lock_guard lock(mutex_);
+            delay = responseDelayMs_;
+        }
+        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (!Dispatch(req, res)) {
+            res.status = 404;
+            res.set_content("<html><body>Not found</body></html>", "text/html");
+        }
+    };
+    server_->Get(".*", handle);
+    server_->Post(".*", handle);
+    server_->Put(".*", handle);
+    server_->Patch(".*", handle);
+    server_->Delete(".*", handle);
+    server_->Options(".*", handle);
+    server_->set_keep_alive_max_count(100);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return server_->is_running();
+}
+
+void FakeEbay::Stop() {
+    if (!server_) return;
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+}
+
+std::string FakeEbay::Url(const std::string& host, const std::string& pathAndQuery) const {
+    return std::string(options_.https ? "https://" : "http://") + host + pathAndQuery;
+}
+
+std::vector<std::string> FakeEbay::ConnectToEntries() const {
+    // Both standard ports go to this server, so that a wrong scheme still
+    // stays on loopback (it then fails, as it would against the real site).
+    std::vector<std::string> entries;
+    for (const char* port : {"443", "80"})
+        for (const std::string& host : options_.hosts)
+            entries.push_back(host + ":" + port + ":127.0.0.1:" + std::to_string(port_));
+    return entries;
+}
+
+void FakeEbay::AddRoute(const std::string& method, const std::string& pathRegex, Handler handler) {
+    auto route = std::make_shared<Route>(Route{method, std::regex(pathRegex), std::move(handler)});
+    std::lock_guard lock(mutex_);
+    routes_.insert(routes_.begin(), std::move(route));
+}
+
+void FakeEbay::SetPage(const std::string& path, std::string body, std::string contentType) {
+    std::lock_guard lock(mutex_);
+    pages_[path] = Page{std::move(body), std::move(contentType)};
+}
+
+void FakeEbay::AddItem(const FakeItem& item) {
+    std::lock_guard lock(mutex_);
+    items_[item.number] = item;
+}
+
+std::vector<RecordedRequest> FakeEbay::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> FakeEbay::RequestsTo(const std::string& path) const {
+    std::vector<RecordedRequest> out;
+    for (const RecordedRequest& r : Requests())
+        if (r.path == path) out.push_back(r);
+    return out;
+}
+
+void FakeEbay::ClearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+void FakeEbay::SetClockOffsetMs(int64_t offset) {
+    std::lock_guard lock(mutex_);
+    clockOffsetMs_ = offset;
+}
+
+int64_t FakeEbay::NowMs() const {
+    int64_t offset;
+    {
+        std::lock_guard lock(mutex_);
+        offset = clockOffsetMs_;
+    }
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + offset;
+}
+
+void FakeEbay::SetResponseDelayMs(int ms) {
+    std::lock_guard lock(mutex_);
+    responseDelayMs_ = ms;
+}
+
+void FakeEbay::Record(const httplib::Request& req) {
+    RecordedRequest r;
+    r.method = req.method;
+    r.path = req.path;
+    r.query = QueryOf(req);
+    r.body = req.body;
+    r.arrivalMs = NowMs();
+    for (const auto& [key, value] : req.headers) {
+        if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT") continue;
+        r.headers.emplace(key, value);
+    }
+    r.host = r.Header("Host");
+    std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(r));
+}
+
+bool FakeEbay::Dispatch(const httplib::Request& req, httplib::Response& res) {
+    std::vector<std::shared_ptr<Route>> routes;
+    {
+        std::lock_guard lock(mutex_);
+        routes = routes_;
+        auto page = pages_.find(req.path);
+        if (page == pages_.end() && !QueryOf(req).empty()) page = pages_.find(req.path + "?" + QueryOf(req));
+        if (page != pages_.end()) {
+            res.set_content(page->second.body, page->second.contentType.c_str());
+            return true;
+        }
+    }
+    for (const auto& route : routes) {
+        if (route->method != req.method) continue;
+        if (!std::regex_match(req.path, route->path)) continue;
+        route->handler(req, res);
+        return true;
+    }
+    return BuiltIn(req, res);
+}
+
+bool FakeEbay::BuiltIn(const httplib::Request& req, httplib::Response& res) {
+    const std::string query = QueryOf(req);
+    if (req.path == "/ws/eBayISAPI.dll" && query.rfind("EbayTime", 0) == 0) {
+        res.set_content(OfficialTimePage(NowMs()), "text/html; charset=utf-8");
+        return true;
+    }
+    if (req.path == "/signin") {
+        res.set_content(SignInPage(), "text/html; charset=utf-8");
+        return true;
+    }
+    if (req.path == "/redirect" && req.has_param("to")) {
+        res.status = 302;
+        res.set_header("Location", req.get_param_value("to"));
+        res.set_content("<html><body>Moved</body></html>", "text/html");
+        return true;
+    }
+    std::smatch m;
+    static const std::regex kItem("/itm/(?:-/|[^/]+/)?([0-9]+)");
+    if (std::regex_match(req.path, m, kItem)) {
+        FakeItem item;
+        {
+            std::lock_guard lock(mutex_);
+            auto found = items_.find(m[1].str());
+            if (found == items_.end()) return false;
+            item = found->second;
+        }
+        res.set_content(ItemPage(item), "text/html; charset=utf-8");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace fakes

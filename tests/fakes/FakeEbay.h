@@ -1,0 +1,140 @@
+#pragma once
+// The fake eBay site: a small HTTPS (or plain HTTP) server on 127.0.0.1 with an
+// ephemeral port, for tests and for manual runs (program fake_ebay).
+//
+// How a test uses it:
+//   fakes::FakeEbay site;                 // makes its own test CA and certificate
+//   site.Start();                         // 127.0.0.1:<site.Port()>
+//   site.CaFile();                        // PEM of the test CA, for the client's CA bundle
+//   site.ConnectToEntries();              // "www.ebay.com:443:127.0.0.1:<port>" ... for libcurl
+// The client keeps the real host names; libcurl's connect-to list sends the
+// connections to the fake, and the certificate names those hosts.
+//
+// What it serves (handlers are tried in this order):
+//   1. routes added with AddRoute (the latest first): method + ECMAScript regex
+//      matched against the whole path (without the query);
+//   2. pages set with SetPage (exact path, any method);
+//   3. built-in pages: the official time "/ws/eBayISAPI.dll?EbayTime", the
+//      sign-in form "/signin", item pages "/itm/<n>" and "/itm/-/<n>" for items
+//      added with AddItem, and "/redirect?to=<address>" (302);
+//   4. otherwise 404.
+// Every request is recorded (method, path, query, headers, body, arrival time
+// on the fake's clock) before it is answered. SetClockOffsetMs moves the
+// fake's clock against the computer's; SetResponseDelayMs holds each answer.
+// Other developers grow the fake by adding routes or pages from their tests,
+// or by adding built-in page builders in their own files (see FakePages.h).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+struct Request;
+struct Response;
+class Server;
+}  // namespace httplib
+
+namespace fakes {
+
+class TestCertificates;
+
+// One recorded request.
+struct RecordedRequest {
+    std::string method;
+    std::string host;   // the Host header
+    std::string path;   // without the query
+    std::string query;  // after "?", as sent
+    std::multimap<std::string, std::string> headers;  // names as sent
+    std::string body;
+    int64_t arrivalMs = 0;  // the fake's clock
+
+    // The first header of that name (any letter case); empty when absent.
+    std::string Header(const std::string& name) const;
+};
+
+// An item that the built-in item page shows.
+struct FakeItem {
+    std::string number;
+    std::string title = "Test item";
+    std::string price = "US $12.50";
+    int bids = 3;
+    int64_t endMs = 0;  // end time on the fake's clock (ms since 1970)
+};
+
+class FakeEbay {
+public:
+    struct Options {
+        bool https = true;
+        // Host names the certificate and ConnectToEntries name.
+        std::vector<std::string> hosts = {"www.ebay.com",    "signin.ebay.com", "offer.ebay.com",
+                                          "cgi.ebay.com",    "my.ebay.com",     "www.ebay.co.uk",
+                                          "signin.ebay.co.uk", "offer.ebay.co.uk", "cgi.ebay.co.uk"};
+        std::string caCommonName = "Quorvane Test CA";
+    };
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    FakeEbay();
+    explicit FakeEbay(Options options);
+    ~FakeEbay();
+    FakeEbay(const FakeEbay&) = delete;
+    FakeEbay& operator=(const FakeEbay&) = delete;
+
+    // Binds 127.0.0.1 on an ephemeral port and serves on a thread; false on failure.
+    bool Start();
+    void Stop();
+    int Port() const { return port_; }
+    bool Https() const { return options_.https; }
+    // The base address for a host, e.g. "https://www.ebay.com" (real names: use connect-to).
+    std::string Url(const std::string& host, const std::string& pathAndQuery) const;
+    // libcurl connect-to entries for every host of the options (ports 443 and 80), to this server.
+    std::vector<std::string> ConnectToEntries() const;
+    // The test CA as a PEM file (written at Start in a temporary folder).
+    const std::string& CaFile() const { return caFile_; }
+    const TestCertificates& Certificates() const { return *certs_; }
+
+    void AddRoute(const std::string& method, const std::string& pathRegex, Handler handler);
+    void SetPage(const std::string& path, std::string body,
+                 std::string contentType = "text/html; charset=utf-8");
+    void AddItem(const FakeItem& item);
+
+    std::vector<RecordedRequest> Requests() const;
+    // Requests whose path matches exactly.
+    std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
+    void ClearRequests();
+
+    void SetClockOffsetMs(int64_t offset);
+    int64_t NowMs() const;  // the fake's clock
+    void SetResponseDelayMs(int ms);
+
+private:
+    bool Dispatch(const httplib::Request& req, httplib::Response& res);
+    bool BuiltIn(const httplib::Request& req, httplib::Response& res);
+    void Record(const httplib::Request& req);
+
+    Options options_;
+    std::unique_ptr<TestCertificates> certs_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::string caFolder_;
+    std::string caFile_;
+
+    mutable std::mutex mutex_;
+    struct Route;
+    std::vector<std::shared_ptr<Route>> routes_;
+    struct Page {
+        std::string body;
+        std::string contentType;
+    };
+    std::map<std::string, Page> pages_;
+    std::map<std::string, FakeItem> items_;
+    std::vector<RecordedRequest> requests_;
+    int64_t clockOffsetMs_ = 0;
+    int responseDelayMs_ = 0;
+};
+
+}  // namespace fakes
