@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::IniDocument again(doc.Serialize());
     for (const std::string& section : doc.Sections())
         for (const std::string& key : doc.Keys(section))
-            if (doc.Get(section, key) != again.Get(section, key)) __builtin_trap();
+            if (doc.Get(section, key) != again.Get(section, key))
+                __builtin_trap();
     doc.Set("Options\\General", "Key", "value");
-    if (doc.Get("Options\\General", "Key") != std::optional<std::string>("value")) __builtin_trap();
+    if (doc.Get("Options\\General", "Key") != std::optional<std::string>("value"))
+        __builtin_trap();
     return 0;
 }

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     int cents = 0;
     CurrencyEntry* e = ParsePriceText(&cents, text.c_str());
-    if (!e || e->id < 0 || e->id >= kCurrencyCount) __builtin_trap();
+    if (!e || e->id < 0 || e->id >= kCurrencyCount)
+        __builtin_trap();
     double amount = 0;
     ParsePrice(&amount, text.c_str());
     ReadDecimalCents(text, &cents);

@@ -21,8 +21,12 @@ TEST(PriceText, CurrencyAndCents) {
         {"EUR 1.234.567,89", 4, 123456789},
         {"US $1,234,567", 1, 123456700},
         {"GBP 1,234", 2, 123400},  // a comma before three digits groups thousands
-        {"\xA3" "5.00", 2, 500},
-        {"\xC2\xA3" "5.00", 2, 500},
+        {"\xA3"
+         "5.00",
+         2, 500},
+        {"\xC2\xA3"
+         "5.00",
+         2, 500},
         {"HKD 8.00", 18, 800},
         {"HK$ 8.00", 12, 800},
         {"NT$ 100", 15, 10000},
@@ -53,7 +57,8 @@ TEST(PriceText, CurrencyAndCents) {
 TEST(PriceText, ReadingDoesNotDependOnTheLocale) {
     const char* old = setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale here";
     int cents = 0;
     ParsePriceText(&cents, "US $1,234.50");
     EXPECT_EQ(cents, 123450);
@@ -84,8 +89,11 @@ TEST(DisplayFormats, DateAndTimePatterns) {
     struct DateCase {
         const char* user;
         const char* pattern;
-    } dates[] = {{"MMM DD,YYYY", "%b %d,%Y"}, {"M/d/yyyy", "%m/%d/%Y"}, {"DD.MM.YYYY", "%d.%m.%Y"},
-                 {"d mmm yy", "%d %b %y"},    {"MMMM W", "%B %a"}};
+    } dates[] = {{"MMM DD,YYYY", "%b %d,%Y"},
+                 {"M/d/yyyy", "%m/%d/%Y"},
+                 {"DD.MM.YYYY", "%d.%m.%Y"},
+                 {"d mmm yy", "%d %b %y"},
+                 {"MMMM W", "%B %a"}};
     for (const DateCase& c : dates) EXPECT_EQ(ConvertDateFormat(std::string(c.user)), c.pattern) << c.user;
 
     struct TimeCase {
@@ -94,10 +102,8 @@ TEST(DisplayFormats, DateAndTimePatterns) {
         const char* pattern;
         int is24Out;
     } times[] = {
-        {"HH:mm:ss", -1, "%H:%M:%S", 1},
-        {"H:mm:ss", -1, "%H:%M:%S", 1},
-        {"h:mm:ss tt", -1, "%I:%M:%S %p", 0},
-        {"h:mm:ss tt", 1, "%H:%M:%S ", 1},
+        {"HH:mm:ss", -1, "%H:%M:%S", 1},      {"H:mm:ss", -1, "%H:%M:%S", 1},
+        {"h:mm:ss tt", -1, "%I:%M:%S %p", 0}, {"h:mm:ss tt", 1, "%H:%M:%S ", 1},
         {"HH:mm:ss", 0, "%I:%M:%S:%p", 0},
     };
     for (const TimeCase& c : times) {

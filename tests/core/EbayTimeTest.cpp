@@ -231,8 +231,8 @@ TEST_F(EbayTimeTest, DateTextParsers) {
     EXPECT_EQ(out, CTime(2024, 5, 1, 13, 14, 15));
     EXPECT_EQ(ParseDashDateTime(out, "2024-05-01 13:14:15"), 0);
     EXPECT_EQ(out, CTime(2024, 5, 1, 13, 14, 15));
-    for (const char* bad : {"05/32/24 13:14:15", "05/01/04 13:14:15", "05/01/99 13:14:15", "05/01/24 25:00:00",
-                            "garbage", ""}) {
+    for (const char* bad : {"05/32/24 13:14:15", "05/01/04 13:14:15", "05/01/99 13:14:15",
+                            "05/01/24 25:00:00", "garbage", ""}) {
         EXPECT_EQ(ParseShortDateTime(out, bad), RESULT_BAD_DATE) << bad;
         EXPECT_EQ(out.GetTime(), -1);
     }
