@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/Syncronize.h"
+#include "core/Utilities.h"
 #include "ebay/TextUtil.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageTarget.h"
@@ -106,15 +107,6 @@ bool IsEbayHost(const std::string& host, const std::vector<std::string>& domains
             return true;
     }
     return false;
-}
-
-std::string SafeCookieName(std::string user) {
-    static const char kUnsafe[] = "/\\*\"<>|:";
-    for (char& ch : user) {
-        const char* p = strchr(kUnsafe, ch);
-        if (ch && p) ch = static_cast<char>('a' + (p - kUnsafe));
-    }
-    return user;
 }
 
 // ---- ST_STREAM ----
@@ -375,7 +367,9 @@ std::string CHTTP::CookieFilePath(const ST_STREAM& request) {
         // folder's Temp (0700) stands in for it.
         cookieFolder_ = (qv::DataFolder() / "Temp").string();
     }
-    return cookieFolder_ + "/" + SafeCookieName(cookieUser_) + ".ZT2user";
+    std::string name = cookieUser_;
+    MakeFileNameSafe(name);
+    return cookieFolder_ + "/" + name + ".ZT2user";
 }
 
 std::string CHTTP::AcceptLanguageLine() const {

@@ -158,5 +158,3 @@ int HttpGlobalCleanup();
 // "Comunication error <libcurl's text>" for 7001 to 7094 (and the refusal
 // code), else an empty text.
 char* FormatCommErrorText(int code, char* buffer, int size);
-// The cookie user as a file name: / \ * " < > | : become the letters a to h.
-std::string SafeCookieName(std::string user);
