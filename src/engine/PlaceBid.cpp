@@ -19,7 +19,7 @@ const char* SiteName(int domainFlag) { return domainFlag == 1 ? "UK" : "US"; }
 
 bool PictureExists(const CAuctionItem* a) {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(GetAuctionServices().pictureFolder()) / a->itemNumber, ec);
+    return std::filesystem::exists(std::filesystem::path(GetAuctionServices().pictureFolder()) / a->itemNumber.str(), ec);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ int CManagerAuctions::CheckBeforeBid(CAuctionItem* a, int bidType, bool checkBuy
             std::string text = "Unknown high bidder, conditional bid logic may run into issues.";
             for (int i = 0; i < unknown.GetSize() && i < kMaxUnknownListed; ++i) {
                 auto* u = static_cast<CAuctionItem*>(unknown.GetAt(i));
-                text += std::string("\r\n") + u->itemNumber + " - " + u->title;
+                text += std::string("\r\n") + u->itemNumber.str() + " - " + u->title.str();
             }
             text += "\r\nPlease manually set auction(s) status";
             if (ask && hooks_.ask) hooks_.ask(text, "");
