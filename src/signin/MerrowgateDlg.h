@@ -4,6 +4,7 @@
 // that is shown only when the user must finish a step by hand.
 #include <QDialog>
 #include <QPointer>
+#include <QUrl>
 
 #include <atomic>
 #include <future>
@@ -116,5 +117,6 @@ private:
     std::atomic<int> cycle_{0};
     int loadingState_ = 0;
     QString currentAddress_;
+    QUrl startAddress_;  // the first address: typing is allowed on its host only
     bool closing_ = false;
 };

@@ -16,6 +16,7 @@
 
 #include "channel/BrowserProtocol.h"
 #include "channel/SharedTextChannel.h"
+#include "InstantSleepClock.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -69,20 +70,6 @@ int ServePages(SharedTextChannel& ch, const std::vector<std::string>& pages) {
         ch.Send(pages[i]);
     }
 }
-
-// A clock whose pauses take no real time, so the 350 ms gaps between readings
-// do not slow the tests; the channel's own waits stay real (they cross processes).
-class InstantSleepClock : public qv::Clock {
-public:
-    int64_t NowMs() const override { return real_.NowMs(); }
-    uint64_t TickMs() const override { return real_.TickMs(); }
-    bool WaitEvent(qv::Event& e, int64_t ms) override { return real_.WaitEvent(e, ms); }
-    void SleepMs(int64_t ms) override { slept += ms; }
-    std::atomic<int64_t> slept{0};
-
-private:
-    qv::SystemClock real_;
-};
 
 bool ShmExists(const std::string& shmName, mode_t* mode = nullptr, uid_t* uid = nullptr) {
     int fd = shm_open(shmName.c_str(), O_RDONLY, 0);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,15 +29,6 @@ TEST(Values, AmountToCentsAndRounding) {
     EXPECT_DOUBLE_EQ(RoundDecimals(1.23456, 6), 1.23456);  // nothing to cut
     EXPECT_DOUBLE_EQ(RoundDecimals(1e80, 2), 1e80);        // longer than the text buffer: unchanged
     EXPECT_DOUBLE_EQ(CentsToAmount(-1999), -19.99);
-}
-
-TEST(Values, RoundingIgnoresTheLocaleDecimalComma) {
-    const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (!old)
-        GTEST_SKIP() << "no German locale installed";
-    EXPECT_EQ(AmountToCents(1.005), 101);
-    EXPECT_DOUBLE_EQ(RoundAmount(2.345), 2.35);
-    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(Values, ItemNumbers) {

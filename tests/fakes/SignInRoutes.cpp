@@ -3,7 +3,7 @@
 std::string FakeUserIdPage() {
     return "<!DOCTYPE html><html><head><title>Sign in</title></head><body>"
            "<div class=\"signin-intro\"><h1>Hello</h1></div>"
-           "<form id=\"signin-form\" method=\"post\" action=\"/signin/s\">"
+           "<form id=\"signin-form\" name=\"signin-form\" method=\"post\" action=\"/signin/s\">"
            "<label for=\"userid\" class=\"textbox__label label--inline\">Email or username</label>"
            "<input id=\"userid\" name=\"userid\" type=\"text\" value=\"prefilled\" autofocus>"
            "<input type=\"hidden\" name=\"step\" value=\"user\">"
@@ -15,7 +15,7 @@ std::string FakePasswordPage(const std::string& user) {
     for (char c : user) safe += (c == '<' || c == '&' || c == '"') ? '_' : c;
     return "<!DOCTYPE html><html><head><title>Sign in</title></head><body>"
            "<div class=\"signin-intro\"><h1>Welcome</h1><p>" + safe + "</p></div>"
-           "<form id=\"signin-form\" method=\"post\" action=\"/signin/s\">"
+           "<form id=\"signin-form\" name=\"signin-form\" method=\"post\" action=\"/signin/s\">"
            "<label for=\"pass\" class=\"textbox__label label--animate\">Password</label>"
            "<input id=\"pass\" name=\"pass\" type=\"password\">"
            "<input type=\"hidden\" name=\"userid\" value=\"" + safe + "\">"
@@ -53,8 +53,9 @@ void AddSignInRoutes(httplib::Server& server, FakeSignInState& state) {
         res.headers.emplace("Set-Cookie",
                             "nonsession=persistent-" + user +
                                 "; Domain=.ebay.com; Path=/; Secure; Max-Age=31536000");
+        // A real account page is long; the sign-in judge takes short pages for errors.
         res.set_content("<!DOCTYPE html><html><body><div id=\"gh-ug\">Hi " + user +
-                            "</div><p>You are signed in.</p></body></html>",
+                            "</div><p>You are signed in.</p><!-- " + std::string(2500, '.') + " --></body></html>",
                         "text/html");
     });
     server.Get("/myb/WatchList", [&state](const httplib::Request& req, httplib::Response& res) {
