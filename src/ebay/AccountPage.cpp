@@ -45,7 +45,7 @@ int ParseSellerAccountPage(std::string& page, CAuctionItem& auction) {
     const size_t table = page.find("Transaction type");
     if (table == std::string::npos) return RC_MARKER_MISSING;
 
-    const std::string itemNumber = auction.itemNumber;
+    const std::string itemNumber = auction.itemNumber.str();
     double total = 0;
     std::string row, text;
     int start = static_cast<int>(table);

@@ -136,7 +136,7 @@ std::vector<std::string> BgcolorRows(std::string_view table) {
 
 // The user whose bids the history is read for.
 std::string MyUserId(const CAuctionItem& auction) {
-    std::string me = auction.snipeAccount;
+    std::string me = auction.snipeAccount.str();
     if (me.empty()) TheGlobals().GetDefaultUserName(me);
     return me;
 }

@@ -70,13 +70,8 @@ int ReadElement(std::string element, CAuctionItem& auction) {
 
 }  // namespace
 
-bool GetEbayNowIfKnown(const void*, CTime& out) {
-    TheEbayTime().GetEbayNow(out);
-    return IsTimeSet(out);
-}
-
 int ParseUsEndTime(std::string& page, CAuctionItem& auction) {
-    const std::string start = std::string("item ") + auction.itemNumber + " end time ";
+    const std::string start = std::string("item ") + auction.itemNumber.str() + " end time ";
     std::string text;
     for (const char* zone : {" PDT)", " PST)"})
         if (TextBetween(page, text, start.c_str(), zone) == kFound && StoreDate(text, auction, false)) return RC_OK;

@@ -17,5 +17,3 @@ int ParseUkEndTime(std::string& page, CAuctionItem& auction);
 int ParseEndTimeOtherLayouts(std::string& page, CAuctionItem& auction);
 // The "vi-VR-enddate-sec" span; 205 when absent.
 int ParseEndDateSeconds(std::string& page, CAuctionItem& auction);
-// True when eBay's clock has been read; out is then eBay's time now.
-bool GetEbayNowIfKnown(const void* unused, CTime& out);

@@ -253,7 +253,7 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
 
     if (TextBetween(page, text, "\"totalBids\":", ",\"") != kFound) {
         text.clear();
-        const std::string marker = std::string("/bfl/viewbids/") + auction.itemNumber;
+        const std::string marker = std::string("/bfl/viewbids/") + auction.itemNumber.str();
         if (ExtractElementOfTag(page, element, marker.c_str(), "</a>", nullptr, 0, true) == kFound &&
             (ExtractHtmlElement(element, inner, "\"qty-test\"", "</span>", nullptr, 0, true) == kFound ||
              ExtractHtmlElement(element, inner, "id=\"\"", "</span>", nullptr, 0, true) == kFound))

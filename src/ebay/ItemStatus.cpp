@@ -6,7 +6,7 @@
 #include "core/ResultCodes.h"
 #include "core/Values.h"
 #include "ebay/HtmlHelpers.h"
-#include "ebay/ItemEndTime.h"
+#include "ebay/EbayDates.h"
 #include "ebay/ParserText.h"
 
 namespace {

@@ -4,6 +4,9 @@
 // a failed parse changed nothing.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
 #include "core/AuctionItem.h"
@@ -13,18 +16,38 @@
 #include "ebay/EbayDates.h"
 #include "platform/Clock.h"
 
+// A data folder of its own for the test's program objects, removed afterwards.
+class TempDataHome {
+public:
+    TempDataHome() {
+        char folder[] = "/tmp/qv-parsers-XXXXXX";
+        if (mkdtemp(folder)) path_ = folder;
+        const char* old = getenv("XDG_DATA_HOME");
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("XDG_DATA_HOME", path_.c_str(), 1);
+    }
+    ~TempDataHome() {
+        if (hadOld_)
+            setenv("XDG_DATA_HOME", old_.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+
+private:
+    std::string path_, old_;
+    bool hadOld_ = false;
+};
+
 class ItemPageTestEnvironment {
 public:
     // 2026-12-14 12:00:00 UTC.
-    ItemPageTestEnvironment() : clock_(1'797'249'600'000), scope_(clock_) {
-        saved_ = TheEbayTime().Get();
-        TheEbayTime().OnChange();
-        SetCloseOutOfStock(false);
-    }
-    ~ItemPageTestEnvironment() {
-        TheEbayTime().Set(saved_);
-        SetCloseOutOfStock(false);
-    }
+    // The environment's own options and eBay clock (never synchronised) are the
+    // program's while it lives.
+    ItemPageTestEnvironment() : clock_(1'797'249'600'000), scope_(clock_) { SetCloseOutOfStock(false); }
+    ~ItemPageTestEnvironment() { SetCloseOutOfStock(false); }
 
     CAuctionItem Auction(const char* itemNumber, int site) {
         CAuctionItem a(false);
@@ -67,7 +90,9 @@ public:
     static void SetCloseOutOfStock(bool on) { TheGlobals().closeOutOfStock = on ? 1 : 0; }
 
 private:
-    CEbayTime::Fields saved_;
+    TempDataHome dataHome_;
+    CGlobals globals_;
+    CEbayTime ebayTime_;
     qv::FakeClock clock_;
     qv::ScopedClock scope_;
 };
