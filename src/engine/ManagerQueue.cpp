@@ -306,6 +306,11 @@ void CManagerQueue::RequestDone(int workerIndex, CRequest* request, int result, 
     inProgress_.RemoveItem(request);  // owned: deleted
 }
 
+CRequest* CManagerQueue::DetachNext(CRequest* request) {
+    QueueLockScope scope(true);
+    return scope.Locked() && request ? request->DetachNext() : nullptr;
+}
+
 bool CManagerQueue::FeedOne() {
     QueueLockScope scope(true);
     if (!scope.Locked() || dripFeed_.empty())
@@ -441,6 +446,15 @@ int CManagerQueue::CountWaiting() {
 int CManagerQueue::CountInProgress() {
     QueueLockScope scope(true);
     return scope.Locked() ? inProgress_.GetSize() : 0;
+}
+
+int CManagerQueue::CountSignInWaiting() {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return 0;
+    int count = 0;
+    for (CObject* o : Items()) count += IsSignInActivityType(static_cast<CRequest*>(o)->type);
+    return count;
 }
 
 int CManagerQueue::CountParked() {

@@ -44,6 +44,8 @@ public:
     CRequest* GetNextRequest(int workerIndex, bool signalled, bool bidOnly);
     // Queues the chained request (when asked) and deletes the finished request.
     void RequestDone(int workerIndex, CRequest* request, int result, bool queueNext);
+    // Takes a running request's chained request away (under the queue lock).
+    CRequest* DetachNext(CRequest* request);
     // Releases the parked requests to the drip feed; once.
     void OnUserLogins();
     // Moves the earliest-ending drip-fed request to the waiting list; false when none moved.
@@ -59,6 +61,8 @@ public:
     // Counts for the engine, the trace window and tests (under the queue lock).
     int CountWaiting();
     int CountInProgress();
+    // Sign-in, bid and prepare-bid requests still waiting for a worker.
+    int CountSignInWaiting();
     int CountParked();
     int CountDripFeed();
     int CountRecentBids();

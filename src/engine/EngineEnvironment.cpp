@@ -1,0 +1,54 @@
+#include "engine/EngineEnvironment.h"
+
+#include <atomic>
+
+#include "core/Syncronize.h"
+
+namespace {
+
+// Without an executor every operation reports "not supported".
+class NoExecutor : public IRequestExecutor {
+public:
+    int ExecuteCommand(qv::MessageTarget*, int, void*, int, int, int) override { return 201; }
+};
+
+EngineEnvironment g_headless;
+std::atomic<EngineEnvironment*> g_environment{&g_headless};
+std::atomic<int> g_listsChanged{0};
+std::atomic<int> g_settingsChanged{0};
+
+void SetFlag(std::atomic<int>& flag, int value, bool lock) {
+    if (lock) {
+        ScopedGlobalLock scope(LOCK_LISTS);
+        if (scope)
+            flag = value;
+        return;
+    }
+    flag = value;
+}
+
+}  // namespace
+
+std::unique_ptr<IRequestExecutor> EngineEnvironment::MakeExecutor(int) {
+    return std::make_unique<NoExecutor>();
+}
+
+EngineEnvironment& GetEngineEnvironment() {
+    return *g_environment.load();
+}
+void SetEngineEnvironment(EngineEnvironment* environment) {
+    g_environment.store(environment ? environment : &g_headless);
+}
+
+void SetListsChanged(int value, bool lock) {
+    SetFlag(g_listsChanged, value, lock);
+}
+void SetSettingsChanged(int value, bool lock) {
+    SetFlag(g_settingsChanged, value, lock);
+}
+int GetListsChanged() {
+    return g_listsChanged.load();
+}
+int GetSettingsChanged() {
+    return g_settingsChanged.load();
+}

@@ -1,0 +1,397 @@
+#include "engine/QVMain.h"
+
+#include <cstdio>
+
+#include "core/AuctionItem.h"
+#include "core/ControlServices.h"
+#include "core/DialogServices.h"
+#include "core/MainWindowServices.h"
+#include "core/Syncronize.h"
+#include "engine/ManagerQueue.h"
+#include "engine/ManagerThread.h"
+#include "platform/Clock.h"
+
+namespace {
+
+std::atomic<CQVMain*> g_main{nullptr};
+
+CTime Now() {
+    return CTime::GetCurrentTime();
+}
+
+// The engine's one-second wait; true when the exit event ended it.
+bool SleepUntilExit(int64_t ms) {
+    qv::Event* exitEvent = GetSyncronize().GetExitEvent();
+    return exitEvent && qv::GetClock().WaitEvent(*exitEvent, ms);
+}
+
+bool ExitSet() {
+    qv::Event* exitEvent = GetSyncronize().GetExitEvent();
+    return !exitEvent || exitEvent->IsSet();
+}
+
+// Housekeeping gates: whole minutes to the next bid moment must exceed these.
+constexpr int64_t kImportGate = 5;
+constexpr int64_t kSweepGate = 6;
+constexpr int64_t kSaveListsGate = 8;
+constexpr int64_t kTempFileGate = 10;
+constexpr int64_t kUpdateBackupGate = 20;
+
+}  // namespace
+
+CQVMain* GetQVMain() {
+    return g_main.load();
+}
+void SetQVMain(CQVMain* main) {
+    g_main.store(main);
+}
+
+CQVMain::CQVMain(CManagerQueue& queue, CManagerThread& threads)
+    : queue_(queue), threads_(threads), retireTime_(AuctionNullTime()) {}
+
+CQVMain::~CQVMain() {
+    if (engineThread_.joinable())
+        QVStop();
+    if (GetQVMain() == this)
+        SetQVMain(nullptr);
+}
+
+int CQVMain::QVInit(qv::MessageTarget* mainWnd, qv::MessageTarget* logPane, qv::MessageTarget* grid) {
+    EngineEnvironment& env = GetEngineEnvironment();
+    mainWnd_ = mainWnd;
+    logPane_ = logPane;
+    grid_ = grid;
+    env.HttpGlobalInit();
+    env.DeleteOldTempFile();
+    GetSyncronize().Create();
+    env.InitGlobals(mainWnd);
+    env.InitLogs(logPane);
+    env.InitAuctions(mainWnd, grid);
+    env.LoadDataFile();
+    env.InitAlerts(mainWnd);
+    env.OnConvert();
+    return 0;
+}
+
+int CQVMain::Start() {
+    ResetExitEvent();
+    engineFinished_.Reset();
+    engineRunning_ = true;
+    try {
+        engineThread_ = std::thread([this] { LogicalFunction(); });
+    } catch (const std::system_error&) {
+        engineRunning_ = false;
+        return 211;
+    }
+    int result = threads_.Start();
+    GetEngineEnvironment().StartAlerts();
+    return result;
+}
+
+void CQVMain::QVStop() {
+    SetExitEvent();
+    if (engineThread_.joinable()) {
+        if (engineFinished_.Wait(kEngineStopGraceMs))
+            engineThread_.join();
+        else
+            engineThread_.detach();  // ends at its next look at the exit event
+    }
+    threads_.Stop();
+    GetEngineEnvironment().StopAlerts();
+}
+
+int CQVMain::QVExit() {
+    QVStop();
+    GetEngineEnvironment().HttpGlobalCleanup();
+    return 0;
+}
+
+bool CQVMain::WaitEngineIdle(int tries) {
+    engineEnabled_ = 0;
+    for (int sleeps = 0;; ++sleeps) {
+        if (!cycleBusy_)
+            return true;
+        if (sleeps == tries + 1)
+            break;
+        qv::GetClock().SleepMs(500);
+    }
+    engineEnabled_ = 1;
+    return false;
+}
+
+int CQVMain::SaveQVFile(qv::MessageTarget*, int makeBackup, bool saveSettings, int force, const char*) {
+    EngineEnvironment& env = GetEngineEnvironment();
+    if (saveSettings)
+        env.SaveSettingsAll();
+    int result = env.SaveDataFile(force, makeBackup);
+    if (result != 0) {
+        RequestLogEntry entry;
+        entry.kind = 16;
+        entry.icon = 36;
+        char text[1024];
+        std::snprintf(
+            text, sizeof text,
+            "Error Saving File \"%s\" (%d), Please try saving the file using the \"File > Save as\"",
+            env.DataFilePath().c_str(), result);
+        entry.text = text;
+        env.AddLogItem(entry);
+    }
+    return result;
+}
+
+int CQVMain::AutoImport(void* job, int source) {
+    GetEngineEnvironment().AutoImport(job, source);
+    return 1;
+}
+
+void CQVMain::OnSystemTimeChange() {
+    GetEngineEnvironment().ForgetClockSync();
+    rescan_ = 1;
+}
+
+int CQVMain::ReplaceDataFile(const CQVArray& currentAuctions, const std::function<int()>& replace) {
+    if (!WaitEngineIdle(30))
+        return 0;
+    retireTime_ = Now();
+    queue_.RetireAuctions(currentAuctions, retired_);
+    int result = replace ? replace() : 0;
+    if (grid_) {
+        STR_MESSAGE message(STRMSG_ORIGIN_FILE);
+        int view[2] = {2, 0};
+        SendStrMessage(&message, grid_, UIK_VIEW_CHANGED, view, 0);
+    }
+    engineEnabled_ = 1;
+    return result;
+}
+
+int CQVMain::RetiredCount() {
+    return retired_.GetSize();
+}
+
+void CQVMain::QueueEngineRequest(int type, void* object, int priority, qv::MessageTarget* window,
+                                 int message) {
+    queue_.AddRequest(SOURCE_ENGINE, type, object, window, priority, -1, nullptr, message, 0, 0, true, 0, 0);
+}
+
+void CQVMain::BeginCycles() {
+    EngineEnvironment& env = GetEngineEnvironment();
+    CTime now = Now();
+    m_ = CycleMemory();
+    m_.lastClockTry = AuctionNullTime();
+    m_.lastSignInCheck = m_.lastWakeCheck = m_.lastSaveCheck = m_.lastWebSyncCheck = m_.lastTempSweep =
+        m_.lastBackup = now;
+    m_.engineStart = now;
+    m_.rememberedShutDown = GetShutDownWhenBidsEnd();
+    m_.state.mainWnd = mainWnd_;
+    m_.state.grid = grid_;
+    env.RecordEngineStart(now);
+    QueueEngineRequest(GET_CURRENCY_RATES, nullptr, PRIORITY_SAVE);
+}
+
+void CQVMain::LogicalFunction() {
+    BeginCycles();
+    if (!ExitSet()) {
+        while (Cycle()) {
+        }
+    }
+    cycleBusy_ = 0;
+    engineRunning_ = false;
+    engineFinished_.Set();
+}
+
+bool CQVMain::Cycle() {
+    cycleBusy_ = 0;
+    if (SleepUntilExit(1000))
+        return false;
+    return RunPass();
+}
+
+bool CQVMain::RunPass() {
+    EngineEnvironment& env = GetEngineEnvironment();
+    if (!engineEnabled_)
+        return !ExitSet();
+    if (rescan_)
+        m_.lastClockTry = AuctionNullTime();
+
+    CTime now = Now();
+    if (!env.IsClockSynchronised()) {
+        if (now - m_.lastClockTry < 45)
+            return !ExitSet();
+        m_.lastClockTry = now;
+        if (now - env.LastClockRequest() > 300) {
+            bool stamped = false;
+            {
+                ScopedGlobalLock items(LOCK_ITEMS);
+                if (items)
+                    env.StampClockRequest(now), stamped = true;
+            }
+            if (stamped)
+                QueueEngineRequest(GET_DATETIME, env.EbayTimeObject(), PRIORITY_CLOCK);
+        }
+    }
+    if (ExitSet())
+        return false;
+    if (!env.HasSyncTime())
+        return !ExitSet();
+
+    int shutDown = GetShutDownWhenBidsEnd();
+    if (shutDown != m_.rememberedShutDown) {
+        m_.rememberedShutDown = shutDown;
+        m_.shutDownNoticePosted = false;
+    }
+    m_.state.cycleCount = ++cycleCount_;
+    cycleBusy_ = 1;
+
+    SignInChecks(now);
+    if (!m_.firstCycleDone) {
+        m_.firstCycleDone = true;
+        // The checks just queued count as well: a check no worker has taken yet
+        // is not in progress, but the parked requests must wait for it too.
+        while (queue_.CountInProgress() > 0 || queue_.CountSignInWaiting() > 0) {
+            if (SleepUntilExit(1000))
+                return false;
+        }
+        queue_.OnUserLogins();
+        ScopedGlobalLock lists(LOCK_LISTS);
+        if (lists)
+            env.SaveCurrencyRates();
+    }
+    if (!m_.startActionsDone) {
+        m_.startActionsDone = true;
+        if (env.RefreshItemsOnStart())
+            env.RefreshAllOnStart(SOURCE_REFRESH_ON_START);
+        if (env.RandomizeRefreshTime())
+            env.RescheduleAllRefreshes();
+    }
+
+    EngineCycleState& state = m_.state;
+    state.ebayNow = env.EbayNow();
+    state.localNow = Now();
+    state.rescan = rescan_;
+    state.secondsToNextBid = kNoSnipeSeconds;
+    state.activeSnipes = 0;
+    env.RunScan(state);
+    if (env.IsClockSynchronised())
+        rescan_ = 0;
+    if (env.NeedResync(state.secondsToNextBid))
+        QueueEngineRequest(GET_DATETIME, env.EbayTimeObject(), PRIORITY_CLOCK);
+
+    Housekeeping(state);
+    cycleBusy_ = 0;
+    return !ExitSet();
+}
+
+void CQVMain::SignInChecks(CTime now) {
+    EngineEnvironment& env = GetEngineEnvironment();
+    bool first = !m_.firstCycleDone;
+    if (!first) {
+        if ((now - m_.lastSignInCheck) / 60 <= 1440 || !mainWnd_)
+            return;
+        qv::LRESULT lastInput = 0;
+        if (!mainWnd_->SendMessage(MSG_ENGINE_NOTIFY, EN_GET_LAST_INPUT_TICK, 0, kUiSendTimeoutMs,
+                                   &lastInput))
+            return;
+        if (TickDiff(static_cast<uint32_t>(lastInput), GetTickCount()) >= 300000)
+            return;
+    }
+    m_.lastSignInCheck = now;
+    for (void* record : env.SignInCheckObjects(first)) {
+        CRequest* made =
+            queue_.AddRequest(SOURCE_ENGINE, EBAY_SIGN_IN_TEST, record, grid_, PRIORITY_SIGNIN_CHECK, -1,
+                              nullptr, UIK_SIGNIN_CHECKED, 0, 0, true, 0, 0);
+        // A record no request took would otherwise be lost.
+        if (!made || made->object != record)
+            env.DeleteSignInRecord(record);
+    }
+}
+
+void CQVMain::ScheduledImports(int64_t minutes, CTime localNow) {
+    if (minutes <= kImportGate && m_.firstImportPassDone)
+        return;
+    EngineEnvironment& env = GetEngineEnvironment();
+    for (const ScheduledImportView& schedule : env.ScheduledImports()) {
+        if (schedule.timeHour == 0 && schedule.timeMinute == 0)
+            continue;
+        int64_t period = int64_t{schedule.timeHour} * 3600 + int64_t{schedule.timeMinute} * 60;
+        bool due = localNow - schedule.lastRun >= period;
+        if (due || (!m_.firstImportPassDone && schedule.importOnStart)) {
+            AutoImport(schedule.job, SOURCE_ENGINE);
+            if (m_.firstImportPassDone)
+                break;
+        }
+    }
+    m_.firstImportPassDone = true;
+}
+
+void CQVMain::Housekeeping(const EngineCycleState& state) {
+    EngineEnvironment& env = GetEngineEnvironment();
+    const int64_t minutes = state.secondsToNextBid / 60;
+    const CTime now = Now();
+    const CTime localNow = state.localNow;
+
+    if (retireTime_ != AuctionNullTime() && retired_.GetSize() > 0 && now - retireTime_ >= 300) {
+        retired_.Clear();
+        retireTime_ = AuctionNullTime();
+    }
+    if (env.SecondsSinceLastSave() > 600)
+        SaveQVFile(nullptr, 0, false, 1, nullptr);
+    ScheduledImports(minutes, localNow);
+
+    if (!m_.shutDownNoticePosted && state.activeSnipes == 0 && m_.rememberedShutDown) {
+        m_.shutDownNoticePosted = true;
+        PostStrMessage(mainWnd_, UIK_AUTO_SHUTDOWN, nullptr, 1);
+    }
+
+    if (cycleCount_ > 100000) {
+        cycleCount_ = 0;
+    } else if (cycleCount_ >= 100 && env.ListStable()) {
+        bool sweep = minutes > kSweepGate;
+        bool old = env.AutoDelete() && minutes > kSaveListsGate;
+        if (sweep || old)
+            env.DeletionSweeps(sweep, old);
+    }
+
+    if (now - m_.lastWakeCheck > 600) {
+        m_.lastWakeCheck = now;
+        PostStrMessage(mainWnd_, UIK_CHECK_WAKE, nullptr, 1);
+    }
+    if (minutes > kSaveListsGate && now - m_.lastSaveCheck > 120) {
+        m_.lastSaveCheck = now;
+        if (GetListsChanged())
+            QueueEngineRequest(SAVE_FAVORITES, nullptr, PRIORITY_SAVE);
+        if (GetSettingsChanged())
+            QueueEngineRequest(SAVE_SETTINGS, nullptr, PRIORITY_SAVE);
+    }
+
+    int updateDays = env.AutoUpdateDays();
+    if (updateDays != 0 && queue_.CountWaiting() == 0) {
+        SystemTime local;
+        localNow.GetLocal(local);
+        if ((localNow - m_.engineStart) / 86400 >= updateDays && local.hour != m_.lastUpdateHour &&
+            minutes > kUpdateBackupGate) {
+            m_.lastUpdateHour = local.hour;
+            if (mainWnd_)
+                mainWnd_->PostMessage(MSG_ENGINE_NOTIFY, EN_CHECK_UPDATE, 0);
+        }
+    }
+    if (env.AutoWebSync() && now - m_.lastWebSyncCheck > 300) {
+        m_.lastWebSyncCheck = now;
+        if (GetDialogServices().CountPendingBidAuctions() != 0 && mainWnd_)
+            mainWnd_->PostMessage(MSG_ENGINE_NOTIFY, EN_WEB_SYNC, 0);
+    }
+    if (minutes > kTempFileGate && queue_.CountWaiting() == 0 && (now - m_.lastTempSweep) / 60 >= 1440) {
+        m_.lastTempSweep = now;
+        RequestLogEntry entry;
+        entry.kind = 16;
+        entry.icon = 65;
+        entry.flags = 32;
+        entry.text = "Delete old template files";
+        env.AddLogItem(entry);
+        env.DeleteOldTempFile();
+    }
+    if ((localNow - m_.lastBackup) / 3600 >= 24 && queue_.CountWaiting() == 0 &&
+        minutes > kUpdateBackupGate) {
+        env.MakeBackUp();
+        m_.lastBackup = localNow;
+    }
+}

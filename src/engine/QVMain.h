@@ -1,0 +1,104 @@
+#pragma once
+// The engine controller: starts and stops the engine thread, the workers and
+// the alert thread, and runs the engine thread's one-second cycle (eBay clock,
+// sign-in checks, the auction scan, housekeeping gated by the minutes to the
+// next bid moment). The engine thread never does network work itself: it
+// queues requests and posts notifications.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/QVArray.h"
+#include "core/Time.h"
+#include "engine/EngineEnvironment.h"
+#include "platform/MessageTarget.h"
+#include "platform/Sync.h"
+
+class CManagerQueue;
+class CManagerThread;
+
+// Grace times of QVStop: the engine thread gets 500 ms plus up to 500 ms more.
+constexpr int64_t kEngineStopGraceMs = 1000;
+// Seconds until the next bid moment when there is no snipe.
+constexpr int64_t kNoSnipeSeconds = 21600000;
+
+class CQVMain {
+public:
+    CQVMain(CManagerQueue& queue, CManagerThread& threads);
+    ~CQVMain();
+    CQVMain(const CQVMain&) = delete;
+    CQVMain& operator=(const CQVMain&) = delete;
+
+    int QVInit(qv::MessageTarget* mainWnd, qv::MessageTarget* logPane, qv::MessageTarget* grid);
+    // Starts the engine thread, the workers and the alert thread; 211 when a thread cannot be made.
+    int Start();
+    // Sets the exit event and waits for every engine thread within its grace time.
+    void QVStop();
+    int QVExit();
+    // Pauses the engine and waits (tries + 1 times 500 ms) for the cycle to go idle.
+    // True: paused and idle; the caller sets the engine going again with ResumeEngine.
+    bool WaitEngineIdle(int tries);
+    void ResumeEngine() { engineEnabled_ = 1; }
+    int SaveQVFile(qv::MessageTarget* window, int makeBackup, bool saveSettings, int force,
+                   const char* caller);
+    int AutoImport(void* job, int source);
+    // The computer's clock was changed: forget eBay's clock until it is read again.
+    void OnSystemTimeChange();
+    // File New / File Open after the user chose the path: retires the current
+    // auctions (deleted 300 s later) and replaces the data file.
+    int ReplaceDataFile(const CQVArray& currentAuctions, const std::function<int()>& replace);
+
+    bool IsEngineThreadRunning() const { return engineRunning_.load(); }
+    bool IsCycleBusy() const { return cycleBusy_.load() != 0; }
+    int CycleCount() const { return cycleCount_.load(); }
+    int RetiredCount();
+
+    // The engine thread's steps, also driven directly by benchmarks: the state
+    // at thread start, then one pass of the cycle after its one-second sleep
+    // (false when the exit event is set).
+    void BeginCycles();
+    bool RunPass();
+
+private:
+    void LogicalFunction();
+    bool Cycle();
+    void QueueEngineRequest(int type, void* object, int priority, qv::MessageTarget* window = nullptr,
+                            int message = 5);
+    void SignInChecks(CTime now);
+    void Housekeeping(const EngineCycleState& state);
+    void ScheduledImports(int64_t minutes, CTime localNow);
+
+    CManagerQueue& queue_;
+    CManagerThread& threads_;
+    qv::MessageTarget* mainWnd_ = nullptr;
+    qv::MessageTarget* logPane_ = nullptr;
+    qv::MessageTarget* grid_ = nullptr;
+    CQVArray retired_{true};
+    CTime retireTime_;
+    std::atomic<int> engineEnabled_{1};
+    std::atomic<int> cycleBusy_{0};
+    std::atomic<int> rescan_{0};
+    std::atomic<bool> engineRunning_{false};
+    std::atomic<int> cycleCount_{0};
+    std::thread engineThread_;
+    qv::Event engineFinished_{true, false};
+
+    // The engine thread's own state.
+    struct CycleMemory {
+        bool firstCycleDone = false;
+        bool startActionsDone = false;
+        bool firstImportPassDone = false;
+        bool shutDownNoticePosted = false;
+        int rememberedShutDown = 0;
+        CTime lastClockTry, lastSignInCheck, lastWakeCheck, lastSaveCheck, lastWebSyncCheck, lastTempSweep,
+            lastBackup, engineStart;
+        int lastUpdateHour = 0;
+        EngineCycleState state;
+    } m_;
+};
+
+// The program's controller (set by whoever builds the global objects).
+CQVMain* GetQVMain();
+void SetQVMain(CQVMain* main);

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/AuctionItem.h"
+#include "core/Syncronize.h"
+#include "engine/ManagerQueue.h"
+#include "engine/ManagerThread.h"
+#include "engine/QVMain.h"
+#include "platform/Clock.h"
+#include "platform/MessageTarget.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+struct Executed {
+    int type;
+    int worker;
+    int64_t fakeMs;
+};
+
+// A headless program around the engine: every operation is recorded with the
+// worker that ran it and the fake time; refreshes can be held at a gate.
+class StubEnvironment : public EngineEnvironment {
+public:
+    class Executor : public IRequestExecutor {
+    public:
+        Executor(StubEnvironment& env, int index) : env_(env), index_(index) {}
+        int ExecuteCommand(qv::MessageTarget*, int type, void*, int, int, int) override {
+            env_.Record(type, index_);
+            if (type == env_.gatedType)
+                env_.WaitAtGate();
+            return 0;
+        }
+
+    private:
+        StubEnvironment& env_;
+        int index_;
+    };
+
+    explicit StubEnvironment(qv::FakeClock& clock) : clock_(clock) {}
+
+    std::unique_ptr<IRequestExecutor> MakeExecutor(int index) override {
+        return std::make_unique<Executor>(*this, index);
+    }
+    bool RefreshItemsOnStart() override { return false; }
+    bool RandomizeRefreshTime() override { return false; }
+    std::vector<void*> SignInCheckObjects(bool first) override {
+        if (!first)
+            return {};
+        return {&signInRecord};
+    }
+    void RunScan(EngineCycleState& state) override {
+        std::lock_guard lock(mutex_);
+        ++scans;
+        state.secondsToNextBid = secondsToNextBid;
+    }
+    void MakeBackUp() override {
+        std::lock_guard lock(mutex_);
+        ++backups;
+    }
+
+    void Record(int type, int index) {
+        std::lock_guard lock(mutex_);
+        executed_.push_back({type, index, clock_.NowMs()});
+        cv_.notify_all();
+    }
+    void WaitAtGate() {
+        std::unique_lock lock(mutex_);
+        ++atGate_;
+        cv_.notify_all();
+        cv_.wait_for(lock, std::chrono::seconds(10), [&] { return gateOpen_; });
+        --atGate_;
+    }
+    void OpenGate() {
+        std::lock_guard lock(mutex_);
+        gateOpen_ = true;
+        cv_.notify_all();
+    }
+    // Waits (real time, bounded) until the predicate holds for the log of executed requests.
+    bool WaitUntil(const std::function<bool(const std::vector<Executed>&)>& done, int realMs = 5000) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(realMs), [&] { return done(executed_); });
+    }
+    std::vector<Executed> Log() {
+        std::lock_guard lock(mutex_);
+        return executed_;
+    }
+    int AtGate() {
+        std::lock_guard lock(mutex_);
+        return atGate_;
+    }
+
+    int gatedType = GET_REFRESH_ITEM;
+    int signInRecord = 0;
+    int scans = 0;
+    int backups = 0;
+    int64_t secondsToNextBid = 21600000;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+
+private:
+    qv::FakeClock& clock_;
+    std::vector<Executed> executed_;
+    bool gateOpen_ = false;
+    int atGate_ = 0;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetExitEvent();
+        SetEngineEnvironment(&env);
+    }
+    void TearDown() override {
+        SetExitEvent();
+        main.reset();
+        threads.reset();
+        queue.reset();
+        SetEngineEnvironment(nullptr);
+        ResetExitEvent();
+    }
+
+    // Stops the engine and checks it did so within its grace and released every lock.
+    void StopAndCheck() {
+        auto begin = Steady::now();
+        main->QVStop();
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - begin).count();
+        EXPECT_LT(took, kEngineStopGraceMs + (threads->WorkerCount() + 1) * kWorkerStopGraceMs);
+        EXPECT_FALSE(main->IsEngineThreadRunning());
+        EXPECT_EQ(threads->Stragglers(), 0);
+        std::thread probe([] {
+            for (int kind = LOCK_ITEMS; kind <= LOCK_SIGNIN; ++kind) {
+                GetSyncronize().SetWaitLimitMs(kind, 50);
+                EXPECT_TRUE(GlobalLock(kind)) << "lock " << kind << " still held";
+                GlobalUnlock(kind);
+                GetSyncronize().SetWaitLimitMs(kind, kind == LOCK_SIGNIN ? 90000 : 5000);
+            }
+        });
+        probe.join();
+    }
+
+    // Moves fake time on by one second and lets the engine threads run up to their next wait.
+    void Tick(int sleepers) {
+        clock.Advance(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        clock.WaitForSleepers(sleepers, 2000);
+    }
+
+    CAuctionItem* MakeAuction(int64_t end) {
+        auctions.push_back(std::make_unique<CAuctionItem>());
+        auctions.back()->endTime = CTime(end);
+        return auctions.back().get();
+    }
+
+    qv::FakeClock clock{1'750'000'000'000};
+    qv::ScopedClock scoped{clock};
+    StubEnvironment env{clock};
+    std::vector<std::unique_ptr<CAuctionItem>> auctions;
+    std::unique_ptr<CManagerQueue> queue = std::make_unique<CManagerQueue>(true);
+    std::unique_ptr<CManagerThread> threads = std::make_unique<CManagerThread>(*queue);
+    std::unique_ptr<CQVMain> main = std::make_unique<CQVMain>(*queue, *threads);
+};
+
+TEST_F(EngineTest, BidIsTakenFirstByTheBidOnlyWorkerWhileRefreshesWait) {
+    queue->OnUserLogins();
+    for (int i = 0; i < 200; ++i)
+        queue->AddRequest(0, GET_REFRESH_ITEM, MakeAuction(1'750'100'000 + i), nullptr, PRIORITY_REFRESH, -1,
+                          nullptr, 5, 0, 0, true, 0, REQOPT_QUEUE_DIRECT);
+    ASSERT_EQ(threads->Start(), 0);
+    ASSERT_EQ(threads->WorkerCount(), 4);
+    ASSERT_TRUE(env.WaitUntil([](const std::vector<Executed>& log) {
+        int started = 0;
+        for (const auto& e : log) started += e.type == GET_REFRESH_ITEM;
+        return started == 4;
+    }));
+
+    CAuctionItem* snipe = MakeAuction(1'750'000'010);
+    queue->AddRequest(0, BID_ITEM, snipe, nullptr, PRIORITY_BID, -1, nullptr, 19, 0, 0, true, 0, 0);
+    ASSERT_TRUE(env.WaitUntil([](const std::vector<Executed>& log) {
+        for (const auto& e : log)
+            if (e.type == BID_ITEM)
+                return true;
+        return false;
+    }));
+    std::vector<Executed> log = env.Log();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log.back().type, BID_ITEM);
+    EXPECT_EQ(log.back().worker, 4);  // the bid-only worker
+    EXPECT_EQ(queue->CountWaiting(), 196);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(log[i].worker, 4);
+
+    env.OpenGate();
+    StopAndCheck();
+}
+
+TEST_F(EngineTest, AddsWaitForTheFirstSignInChecksThenArriveOnePerSecond) {
+    env.gatedType = EBAY_SIGN_IN_TEST;  // the sign-in check takes its time
+    for (int i = 0; i < 4; ++i)
+        queue->AddRequest(0, ADD_ITEM, MakeAuction(1'750'100'000 - i), nullptr, PRIORITY_REFRESH, -1, nullptr,
+                          21, 0, 0, true, 0, 0);
+    ASSERT_EQ(queue->CountParked(), 4);
+    ASSERT_EQ(main->Start(), 0);
+    clock.WaitForSleepers(2);  // the engine thread and the feeder
+
+    Tick(2);
+    ASSERT_TRUE(env.WaitUntil([](const std::vector<Executed>& log) {
+        for (const auto& e : log)
+            if (e.type == EBAY_SIGN_IN_TEST)
+                return true;
+        return false;
+    }));
+    for (int second = 0; second < 3; ++second) Tick(2);
+    EXPECT_EQ(queue->CountParked(), 4) << "released while the sign-in check runs";
+    env.OpenGate();
+    int64_t releasedAfter = clock.NowMs();
+    for (int second = 0; second < 8; ++second) Tick(2);
+
+    std::vector<int64_t> addTimes;
+    bool currencyRates = false;
+    for (const auto& e : env.Log()) {
+        currencyRates |= e.type == GET_CURRENCY_RATES;
+        if (e.type == ADD_ITEM)
+            addTimes.push_back(e.fakeMs);
+    }
+    EXPECT_TRUE(currencyRates);
+    ASSERT_EQ(addTimes.size(), 4u);
+    EXPECT_GE(addTimes.front(), releasedAfter);
+    for (size_t i = 1; i < addTimes.size(); ++i) EXPECT_GE(addTimes[i] - addTimes[i - 1], 1000);
+    EXPECT_EQ(queue->CountParked(), 0);
+    StopAndCheck();
+}
+
+TEST_F(EngineTest, HousekeepingWaitsWhileASnipeIsNear) {
+    env.secondsToNextBid = 4 * 60;
+    ASSERT_EQ(main->Start(), 0);
+    clock.WaitForSleepers(2);
+    // A day and a bit later nothing gated has run, since the snipe is always 4 minutes away.
+    clock.Advance(25 * 3600 * 1000LL);
+    for (int i = 0; i < 3; ++i) Tick(2);
+    {
+        std::lock_guard lock(env.mutex_);
+        EXPECT_EQ(env.backups, 0);
+        EXPECT_GT(env.scans, 0);
+        env.secondsToNextBid = 21600000;
+    }
+    Tick(2);
+    Tick(2);
+    {
+        std::lock_guard lock(env.mutex_);
+        EXPECT_EQ(env.backups, 1);
+    }
+    StopAndCheck();
+}
+
+TEST_F(EngineTest, PausedEngineReportsIdleAndSkipsCycles) {
+    ASSERT_EQ(main->Start(), 0);
+    clock.WaitForSleepers(2);
+    Tick(2);
+    int cycles = main->CycleCount();
+    EXPECT_GE(cycles, 1);
+    EXPECT_TRUE(main->WaitEngineIdle(30));
+    Tick(2);
+    Tick(2);
+    EXPECT_EQ(main->CycleCount(), cycles);
+    main->ResumeEngine();
+    Tick(2);
+    EXPECT_GT(main->CycleCount(), cycles);
+    StopAndCheck();
+}
+
+}  // namespace
