@@ -16,9 +16,7 @@ bool IsFixedLessKind(int kind) {
 }
 
 // Whole minutes, truncated toward zero.
-int64_t Minutes(int64_t seconds) {
-    return seconds / 60;
-}
+int64_t Minutes(int64_t seconds) { return seconds / 60; }
 
 // The fields one scan step reads, taken under one lock.
 struct Snapshot {
@@ -31,24 +29,11 @@ struct Snapshot {
 // with the null time computed once per scan rather than once per auction.
 Snapshot Take(const CAuctionItem* a, CTime nullTime) {
     ItemLockScope scope(a, 1);
-    const bool hasMoment =
-        (a->state & STATE_BIT_OPEN) && a->bidType == BIDTYPE_SNIPE && a->snipeLeadSeconds != 0;
-    return Snapshot{a->state,
-                    a->bidType,
-                    a->requestState,
-                    a->lastResult,
-                    a->ebayFees,
-                    a->optionFlags,
-                    a->itemFlags,
-                    a->runtimeFlags,
-                    a->conditionalKind,
-                    a->alertStateFlags,
-                    a->flagMark,
-                    a->bidCount,
-                    a->listingKind,
-                    a->endTime,
-                    a->lastUpdate,
-                    a->nextUpdate,
+    const bool hasMoment = (a->state & STATE_BIT_OPEN) && a->bidType == BIDTYPE_SNIPE && a->snipeLeadSeconds != 0;
+    return Snapshot{a->state,          a->bidType,       a->requestState,    a->lastResult,
+                    a->ebayFees,       a->optionFlags,   a->itemFlags,       a->runtimeFlags,
+                    a->conditionalKind, a->alertStateFlags, a->flagMark,     a->bidCount,
+                    a->listingKind,    a->endTime,       a->lastUpdate,      a->nextUpdate,
                     hasMoment ? a->endTime - a->snipeLeadSeconds : nullTime};
 }
 
@@ -57,12 +42,10 @@ Snapshot Take(const CAuctionItem* a, CTime nullTime) {
 int CManagerAuctions::GetRefreshInterval(const CAuctionItem* auction) const {
     int interval = options_.autoRefresh;
     if (auction->bidGroup != 0) {
-        if (CGroupItem* group = GetGroupManager().FindById(auction->bidGroup);
-            group && group->refreshInterval != 0)
+        if (CGroupItem* group = GetGroupManager().FindById(auction->bidGroup); group && group->refreshInterval != 0)
             interval = group->refreshInterval < 0 ? kNeverSeconds : group->refreshInterval;
     }
-    if (interval >= 1800 && auction->bidType == BIDTYPE_SNIPE)
-        interval /= 2;
+    if (interval >= 1800 && auction->bidType == BIDTYPE_SNIPE) interval /= 2;
     return interval;
 }
 
@@ -76,8 +59,7 @@ int CManagerAuctions::ScheduleNextRefresh(CAuctionItem* auction, const CTime* fr
         }
         interval += (r % 2 == 0) ? static_cast<int64_t>(r % 15) : -static_cast<int64_t>(r % 15);
     }
-    if (options_.refreshFixedLess && IsFixedLessKind(auction->listingKind))
-        interval *= 2;
+    if (options_.refreshFixedLess && IsFixedLessKind(auction->listingKind)) interval *= 2;
     const CTime start = from ? *from : CTime::GetCurrentTime();
     auction->SetNextUpdateTime(start + interval, 1);
     return 0;
@@ -87,13 +69,11 @@ void CManagerAuctions::RescheduleRefresh(CGroupItem* group) {
     rememberedFixedLess_ = options_.refreshFixedLess;
     rememberedAutoRefresh_ = options_.autoRefresh;
     rememberedRandomize_ = options_.randomizeRefreshTime;
-    if (!options_.randomizeRefreshTime)
-        return;
+    if (!options_.randomizeRefreshTime) return;
     const CTime now = CTime::GetCurrentTime();
     for (CObject* o : *this) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (group && group->id > 0 && a->bidGroup != group->id)
-            continue;
+        if (group && group->id > 0 && a->bidGroup != group->id) continue;
         if (a->GetState(1) & STATE_BIT_CLOSED)
             a->SetNextUpdateTime(AuctionNullTime(), 1);
         else if (a->GetState(1) & STATE_BIT_OPEN)
@@ -147,8 +127,7 @@ void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a) {
             tick.ended.Add(a);
         }
     }
-    if (!(s.state & STATE_BIT_OPEN))
-        return;
+    if (!(s.state & STATE_BIT_OPEN)) return;
 
     if (endSet && now - s.endTime > 2 && s.requestState == 0) {
         // Ended but still open: read its final state.
@@ -169,24 +148,21 @@ void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a) {
 
     if (tick.rescan && s.bidType != BIDTYPE_SNIPE && endSet) {
         const int64_t m = Minutes(s.endTime - now);
-        if (m >= 1 && m <= 79 && tick.endingWithinHour.IndexOf(a) < 0)
-            tick.endingWithinHour.Add(a);
+        if (m >= 1 && m <= 79 && tick.endingWithinHour.IndexOf(a) < 0) tick.endingWithinHour.Add(a);
     }
 
     if (s.bidType == BIDTYPE_SNIPE && s.bidMoment != nullTime) {
-        if (tick.rescan)
-            tick.beforeBid.Add(a);
+        if (tick.rescan) tick.beforeBid.Add(a);
         ++tick.activeSnipes;
         const int64_t h = now - s.bidMoment;
         const int before = options_.refreshBeforeBid > 0 ? options_.refreshBeforeBid : 60;
 
         if (h >= -359 && h <= -1 && h <= -before && h % before == 0) {
             a->SetNextUpdateTime(tick.localNow + GetRefreshInterval(a), 1);
-            if (tick.beforeBid.IndexOf(a) < 0)
-                tick.beforeBid.Add(a);
+            if (tick.beforeBid.IndexOf(a) < 0) tick.beforeBid.Add(a);
         }
-        if (s.conditionalKind == COND_IF_NO_BIDS && !(s.runtimeFlags & RF_CONDITION_CHECK_QUEUED) &&
-            h >= -10 && h <= -6) {
+        if (s.conditionalKind == COND_IF_NO_BIDS && !(s.runtimeFlags & RF_CONDITION_CHECK_QUEUED) && h >= -10 &&
+            h <= -6) {
             a->ModifyRuntimeFlags(RF_CONDITION_CHECK_QUEUED, 0, 1);
             tick.conditionChecks.Add(a);
         }
@@ -194,40 +170,29 @@ void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a) {
             !(queue_ && queue_->IsBidQueued(a, PRE_BID)))
             tick.prepareBid.Add(a);
         if (h >= -1 && h <= 5 && !(queue_ && queue_->IsBidQueued(a, BID_ITEM))) {
-            if (CheckGroupLimit(&tick.bid, a, tick.source) != 0)
-                return;
-            if (CheckCondition(&tick.bid, a, tick.source) != 0)
-                return;
+            if (CheckGroupLimit(&tick.bid, a, tick.source) != 0) return;
+            if (CheckCondition(&tick.bid, a, tick.source) != 0) return;
             tick.bid.Add(a);
         }
         const int64_t v = s.bidMoment - now;
-        if ((v > 0 && v < tick.secondsToNextBid) || std::llabs(v) < 240)
-            tick.secondsToNextBid = v;
+        if ((v > 0 && v < tick.secondsToNextBid) || std::llabs(v) < 240) tick.secondsToNextBid = v;
     }
 
     // Ending-soon alerts, once per auction, after the engine settled in.
-    if (tick.cycleCount <= 20 || (s.alertStateFlags & kAllEndingSoonBits) || !endSet)
-        return;
+    if (tick.cycleCount <= 20 || (s.alertStateFlags & kAllEndingSoonBits) || !endSet) return;
     const int64_t left = s.endTime - now;
-    if (left <= 0)
-        return;
+    if (left <= 0) return;
     auto enabled = [&](int kind) { return hooks_.alertSetting && hooks_.alertSetting(kind, a) != 0; };
     for (int k = 0; k < 4; ++k) {
         const int kind = kEndingSoonKinds[k];
         const int64_t m = static_cast<int64_t>(tick.endingSoonMinutes[k]) * 60;
-        if (m == 0 || left >= m)
-            continue;
-        if (kind == 6 && s.bidType == BIDTYPE_NONE)
-            continue;
-        if (kind == 12 && s.flagMark == 0)
-            continue;
-        if (kind == 8 && (s.bidCount != 0 || s.listingKind == LISTING_FIXED_PRICE))
-            continue;
-        if (!enabled(kind))
-            continue;
+        if (m == 0 || left >= m) continue;
+        if (kind == 6 && s.bidType == BIDTYPE_NONE) continue;
+        if (kind == 12 && s.flagMark == 0) continue;
+        if (kind == 8 && (s.bidCount != 0 || s.listingKind == LISTING_FIXED_PRICE)) continue;
+        if (!enabled(kind)) continue;
         a->ModifyAlertFlags(kEndingSoonBits[k], 0, 1);
-        if (hooks_.buildAlert)
-            hooks_.buildAlert(kind, a);
+        if (hooks_.buildAlert) hooks_.buildAlert(kind, a);
         break;
     }
 }

@@ -150,8 +150,7 @@ public:
     int PlaceBid(CAuctionItem* auction, int bidType, int source, int maxBid, int quantity, int lead,
                  const char* account, const char* password, bool lock, bool noQueue, bool web);
     int QueueBids(int source, const CQVArray& list, int argument1, int value, bool bidNow);
-    int QueueRefresh(int source, const CQVArray& list, int mode, int value, bool adding, int type,
-                     int priority);
+    int QueueRefresh(int source, const CQVArray& list, int mode, int value, bool adding, int type, int priority);
     void RefreshAll(int source, CGroupItem* group, bool force);
     int ResetItems(int source, const CQVArray& list, bool lock);
 
@@ -160,8 +159,7 @@ public:
     int AddItems(int source, const CQVArray& list, CQVArray& out, const char* accountName, bool placeBids,
                  int tag);
     bool IsNewItemNumber(const char* number, const CQVArray* list, bool checkDeleted, int* count) const;
-    int DeleteItems(int source, const CQVArray& list, int argument1, int value, bool toRemoved,
-                    bool notifyGrid);
+    int DeleteItems(int source, const CQVArray& list, int argument1, int value, bool toRemoved, bool notifyGrid);
     int RemoveItem(CAuctionItem* auction);
     int EmptyDeletedItems();
     int RestoreDeletedItems(const CQVArray& list);
