@@ -24,7 +24,8 @@ void AppendCondition(std::string& out, uint8_t code, int32_t value) {
 
 // Reads "%c%08d" at pos; false when the text is too short to hold it.
 bool ReadCondition(const char* text, size_t length, size_t pos, uint8_t& code, int32_t& value) {
-    if (length < pos + kConditionLength) return false;
+    if (length < pos + kConditionLength)
+        return false;
     code = static_cast<uint8_t>(text[pos] - '0');
     char digits[9];
     std::memcpy(digits, text + pos + 1, 8);
@@ -51,7 +52,8 @@ CAlertOptions::CAlertOptions()
 }
 
 const char* CAlertOptions::ToText(char* buffer, unsigned size) const {
-    if (!buffer || size == 0) return buffer;
+    if (!buffer || size == 0)
+        return buffer;
     if (size <= 4) {
         std::snprintf(buffer, size, "000");
         return buffer;
@@ -74,7 +76,8 @@ const char* CAlertOptions::ToText(char* buffer, unsigned size) const {
 
 void CAlertOptions::FromText(const char* text) {
     *this = CAlertOptions();
-    if (!text || !*text) return;
+    if (!text || !*text)
+        return;
     const size_t length = std::strlen(text);
     // A text cut short keeps the constructor's values for what it lacks.
     const size_t head = length < 22 ? length : 22;
@@ -89,7 +92,9 @@ void CAlertOptions::FromText(const char* text) {
     }
     ReadCondition(text, length, kQuantityPos, quantityCondition, quantityValue);
     ReadCondition(text, length, kPricePos, priceCondition, priceValue);
-    if (length <= kVersionPos) return;
+    if (length <= kVersionPos)
+        return;
     version = text[kVersionPos];
-    if (version >= '2') ReadCondition(text, length, kAvailablePos, availableCondition, availableValue);
+    if (version >= '2')
+        ReadCondition(text, length, kAvailablePos, availableCondition, availableValue);
 }

@@ -15,7 +15,7 @@ constexpr uint8_t ALERT_COND_LESS_THAN = 0;
 constexpr uint8_t ALERT_COND_MORE_THAN = 1;
 constexpr uint8_t ALERT_COND_DECREASED = 2;
 
-constexpr int kAlertFlagCount = 20;    // element k holds the flags of kind k (1-17 used)
+constexpr int kAlertFlagCount = 20;  // element k holds the flags of kind k (1-17 used)
 constexpr int kAlertFillerSize = 57;
 constexpr int kAlertTextLength = 107;  // characters of the text form, without the NUL
 

@@ -9,7 +9,9 @@
 #include "core/AuctionStore.h"
 #include "core/Syncronize.h"
 
-CGroupItem::CGroupItem() { Reset(); }
+CGroupItem::CGroupItem() {
+    Reset();
+}
 
 CGroupItem::CGroupItem(int id, const std::string& name, int tag) : CGroupItem() {
     this->id = id;
@@ -38,7 +40,8 @@ void CGroupItem::GetDisplayName(std::string& out) const {
 }
 
 void CGroupItem::SetAlertSettings(const CAlertOptions* options) {
-    if (options) alertOptions = *options;
+    if (options)
+        alertOptions = *options;
 }
 
 void CGroupItem::SetTime(CTime time, bool lock) {
@@ -66,7 +69,8 @@ CGroupItem* CGroupManager::AddGroup() {
 CGroupItem* CGroupManager::FindById(int id) const {
     for (CObject* o : Items()) {
         auto* group = static_cast<CGroupItem*>(o);
-        if (group->id == id) return group;
+        if (group->id == id)
+            return group;
     }
     return nullptr;
 }
@@ -88,7 +92,8 @@ int CGroupManager::Check() {
 
 void CGroupManager::SortGroups() {
     SortItems([](CObject* a, CObject* b) {
-        return strcasecmp(static_cast<CGroupItem*>(a)->name.c_str(), static_cast<CGroupItem*>(b)->name.c_str());
+        return strcasecmp(static_cast<CGroupItem*>(a)->name.c_str(),
+                          static_cast<CGroupItem*>(b)->name.c_str());
     });
 }
 
@@ -108,14 +113,15 @@ void CGroupManager::RecountItems() {
                 continue;
             }
             ++withGroup_;
-            if (CGroupItem* group = FindById(groupId)) ++group->auctionCount;
+            if (CGroupItem* group = FindById(groupId))
+                ++group->auctionCount;
         }
     }
     SortGroups();
 }
 
-CGroupItem* CGroupManager::GetGroupSummary(int id, std::string* text, size_t size, bool compact, CQVArray* list,
-                                           GroupSummary* summary) {
+CGroupItem* CGroupManager::GetGroupSummary(int id, std::string* text, size_t size, bool compact,
+                                           CQVArray* list, GroupSummary* summary) {
     CGroupItem* group = FindById(id);
     const bool wantCounts = text || summary;
     GroupSummary local;
@@ -127,27 +133,38 @@ CGroupItem* CGroupManager::GetGroupSummary(int id, std::string* text, size_t siz
         CQVArray selected;
         if (store_) {
             for (CObject* o : store_->MainList())
-                if (static_cast<CAuctionItem*>(o)->bidGroup == group->id) selected.Add(o);
+                if (static_cast<CAuctionItem*>(o)->bidGroup == group->id)
+                    selected.Add(o);
         }
-        if (list) list->AppendMissing(&selected);
-        if (!wantCounts) return group;
+        if (list)
+            list->AppendMissing(&selected);
+        if (!wantCounts)
+            return group;
         for (CObject* o : selected) {
             auto* auction = static_cast<CAuctionItem*>(o);
             const int state = auction->GetState(0);
-            if (auction->GetItemFlags(0) & IF_WEB_SNIPE) ++s.webSnipes;
+            if (auction->GetItemFlags(0) & IF_WEB_SNIPE)
+                ++s.webSnipes;
             ++s.auctions;
             if (state & STATE_BIT_OPEN) {
                 ++s.open;
-                if (auction->bidType == BIDTYPE_SNIPE) ++s.pendingBids;
+                if (auction->bidType == BIDTYPE_SNIPE)
+                    ++s.pendingBids;
             }
-            if (state & STATE_BIT_CLOSED) ++s.closed;
-            if (state == STATE_OUTBID) ++s.outbid;
-            if (state == STATE_HIGH_BIDDER) ++s.highBidder;
-            if (state == STATE_WON) ++s.won;
-            if (state == STATE_LOST) ++s.lost;
+            if (state & STATE_BIT_CLOSED)
+                ++s.closed;
+            if (state == STATE_OUTBID)
+                ++s.outbid;
+            if (state == STATE_HIGH_BIDDER)
+                ++s.highBidder;
+            if (state == STATE_WON)
+                ++s.won;
+            if (state == STATE_LOST)
+                ++s.lost;
         }
     }
-    if (text) FormatGroupSummary(*text, size, compact, s);
+    if (text)
+        FormatGroupSummary(*text, size, compact, s);
     return group;
 }
 
@@ -159,7 +176,8 @@ void AppendLine(std::string& text, size_t size, const char* format, int count) {
     std::snprintf(number, sizeof number, "%d", count);
     char line[128];
     std::snprintf(line, sizeof line, format, number);
-    if (text.size() >= size) return;
+    if (text.size() >= size)
+        return;
     text.append(line, std::min(std::strlen(line), size - text.size()));
 }
 
@@ -182,7 +200,8 @@ int FormatGroupSummary(std::string& text, size_t size, bool compact, const Group
         {"\n    %-3s Lost auctions", "%-3s\t      Lost auctions\n", s.lost},
     };
     auto append = [&](const std::string& piece) {
-        if (text.size() < size) text.append(piece, 0, size - text.size());
+        if (text.size() < size)
+            text.append(piece, 0, size - text.size());
     };
     if (compact) {
         append("\n____________________________");
@@ -190,7 +209,8 @@ int FormatGroupSummary(std::string& text, size_t size, bool compact, const Group
         std::snprintf(header, sizeof header, "\nGroup: %s (%ld)", s.name, static_cast<long>(s.winningLimit));
         append(header);
         for (const Line& line : lines)
-            if (line.count != 0) AppendLine(text, size, line.compactFormat, line.count);
+            if (line.count != 0)
+                AppendLine(text, size, line.compactFormat, line.count);
     } else {
         for (const Line& line : lines) AppendLine(text, size, line.fullFormat, line.count);
     }

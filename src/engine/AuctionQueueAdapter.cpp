@@ -1,5 +1,6 @@
 #include "engine/AuctionQueueAdapter.h"
 
+#include "core/AuctionItem.h"
 #include "engine/ManagerQueue.h"
 #include "engine/Request.h"
 
@@ -14,12 +15,20 @@ bool CAuctionQueueAdapter::AddRequest(int source, int type, CAuctionItem* auctio
                             it->argument2, next);
     }
     // The queue takes the chain over whether or not it makes a request.
-    return queue_.AddRequest(source, type, auction, window, priority, -1, next, message, argument1, value, true,
-                             argument2, 0) != nullptr;
+    return queue_.AddRequest(source, type, auction, window, priority, -1, next, message, argument1, value,
+                             true, argument2, 0) != nullptr;
 }
 
-bool CAuctionQueueAdapter::IsBidQueued(CAuctionItem* auction, int type) { return queue_.IsBidQueued(auction, type); }
+bool CAuctionQueueAdapter::IsBidQueued(CAuctionItem* auction, int type) {
+    return queue_.IsBidQueued(auction, type);
+}
 
 int CAuctionQueueAdapter::CountGroupBidRequests(int group, CAuctionItem* leaveOut) {
     return queue_.CountGroupBidRequests(group, leaveOut);
+}
+
+int CAuctionQueueAdapter::DropBidRequests(CAuctionItem* auction) {
+    CQVArray one(auction, false);
+    CQVArray out;
+    return queue_.RetireAuctions(one, out) < 0 ? 0 : 1;
 }

@@ -23,8 +23,8 @@ public:
     virtual ~IAuctionRequestQueue() = default;
     // Adds a request (thread affinity -1, under the queue lock); chain runs after
     // it, first to last. False when no new request was made (a duplicate, or refused).
-    virtual bool AddRequest(int source, int type, CAuctionItem* auction, qv::MessageTarget* window, int priority,
-                            int message, int argument1, int value, int argument2,
+    virtual bool AddRequest(int source, int type, CAuctionItem* auction, qv::MessageTarget* window,
+                            int priority, int message, int argument1, int value, int argument2,
                             const std::vector<RequestLink>& chain) = 0;
     // True when a request of that type was queued for the auction's current bid moment.
     virtual bool IsBidQueued(CAuctionItem* auction, int type) = 0;

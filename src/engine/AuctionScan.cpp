@@ -1,8 +1,11 @@
 // The once-a-second scan of every auction, and when each auction is refreshed.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
+#include "core/Syncronize.h"
 #include "engine/ManagerAuctions.h"
 
 namespace {
@@ -16,25 +19,46 @@ bool IsFixedLessKind(int kind) {
 }
 
 // Whole minutes, truncated toward zero.
-int64_t Minutes(int64_t seconds) { return seconds / 60; }
+int64_t Minutes(int64_t seconds) {
+    return seconds / 60;
+}
 
-// The fields one scan step reads, taken under one lock.
-struct Snapshot {
+// Auctions whose fields are read under one take of the items lock.
+constexpr int kScanChunk = 256;
+
+}  // namespace
+
+// The fields one scan step reads.
+struct ScanSnapshot {
     int state, bidType, requestState, lastResult, ebayFees, optionFlags, itemFlags, runtimeFlags;
     int conditionalKind, alertStateFlags, flagMark, bidCount, listingKind;
     CTime endTime, lastUpdate, nextUpdate, bidMoment;
 };
 
-// The bid moment as the record defines it (end less the lead, for open snipes),
-// with the null time computed once per scan rather than once per auction.
-Snapshot Take(const CAuctionItem* a, CTime nullTime) {
-    ItemLockScope scope(a, 1);
-    const bool hasMoment = (a->state & STATE_BIT_OPEN) && a->bidType == BIDTYPE_SNIPE && a->snipeLeadSeconds != 0;
-    return Snapshot{a->state,          a->bidType,       a->requestState,    a->lastResult,
-                    a->ebayFees,       a->optionFlags,   a->itemFlags,       a->runtimeFlags,
-                    a->conditionalKind, a->alertStateFlags, a->flagMark,     a->bidCount,
-                    a->listingKind,    a->endTime,       a->lastUpdate,      a->nextUpdate,
-                    hasMoment ? a->endTime - a->snipeLeadSeconds : nullTime};
+namespace {
+
+// Called with the items lock held. The bid moment is the record's (end less the
+// lead, for open snipes), with the null time computed once per scan.
+ScanSnapshot Take(const CAuctionItem* a, CTime nullTime) {
+    const bool hasMoment =
+        (a->state & STATE_BIT_OPEN) && a->bidType == BIDTYPE_SNIPE && a->snipeLeadSeconds != 0;
+    return ScanSnapshot{a->state,
+                        a->bidType,
+                        a->requestState,
+                        a->lastResult,
+                        a->ebayFees,
+                        a->optionFlags,
+                        a->itemFlags,
+                        a->runtimeFlags,
+                        a->conditionalKind,
+                        a->alertStateFlags,
+                        a->flagMark,
+                        a->bidCount,
+                        a->listingKind,
+                        a->endTime,
+                        a->lastUpdate,
+                        a->nextUpdate,
+                        hasMoment ? a->endTime - a->snipeLeadSeconds : nullTime};
 }
 
 }  // namespace
@@ -42,10 +66,12 @@ Snapshot Take(const CAuctionItem* a, CTime nullTime) {
 int CManagerAuctions::GetRefreshInterval(const CAuctionItem* auction) const {
     int interval = options_.autoRefresh;
     if (auction->bidGroup != 0) {
-        if (CGroupItem* group = GetGroupManager().FindById(auction->bidGroup); group && group->refreshInterval != 0)
+        if (CGroupItem* group = GetGroupManager().FindById(auction->bidGroup);
+            group && group->refreshInterval != 0)
             interval = group->refreshInterval < 0 ? kNeverSeconds : group->refreshInterval;
     }
-    if (interval >= 1800 && auction->bidType == BIDTYPE_SNIPE) interval /= 2;
+    if (interval >= 1800 && auction->bidType == BIDTYPE_SNIPE)
+        interval /= 2;
     return interval;
 }
 
@@ -59,7 +85,8 @@ int CManagerAuctions::ScheduleNextRefresh(CAuctionItem* auction, const CTime* fr
         }
         interval += (r % 2 == 0) ? static_cast<int64_t>(r % 15) : -static_cast<int64_t>(r % 15);
     }
-    if (options_.refreshFixedLess && IsFixedLessKind(auction->listingKind)) interval *= 2;
+    if (options_.refreshFixedLess && IsFixedLessKind(auction->listingKind))
+        interval *= 2;
     const CTime start = from ? *from : CTime::GetCurrentTime();
     auction->SetNextUpdateTime(start + interval, 1);
     return 0;
@@ -69,11 +96,13 @@ void CManagerAuctions::RescheduleRefresh(CGroupItem* group) {
     rememberedFixedLess_ = options_.refreshFixedLess;
     rememberedAutoRefresh_ = options_.autoRefresh;
     rememberedRandomize_ = options_.randomizeRefreshTime;
-    if (!options_.randomizeRefreshTime) return;
+    if (!options_.randomizeRefreshTime)
+        return;
     const CTime now = CTime::GetCurrentTime();
     for (CObject* o : *this) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (group && group->id > 0 && a->bidGroup != group->id) continue;
+        if (group && group->id > 0 && a->bidGroup != group->id)
+            continue;
         if (a->GetState(1) & STATE_BIT_CLOSED)
             a->SetNextUpdateTime(AuctionNullTime(), 1);
         else if (a->GetState(1) & STATE_BIT_OPEN)
@@ -82,6 +111,7 @@ void CManagerAuctions::RescheduleRefresh(CGroupItem* group) {
 }
 
 void CManagerAuctions::OnRefreshSettingsChanged() {
+    LoadSettings();
     if (rememberedFixedLess_ != static_cast<int>(options_.refreshFixedLess) ||
         rememberedAutoRefresh_ != options_.autoRefresh ||
         rememberedRandomize_ != static_cast<int>(options_.randomizeRefreshTime))
@@ -102,7 +132,24 @@ int CManagerAuctions::OnCycle(void* context) {
     scanNullTime_ = AuctionNullTime();
     scanFarTime_ = AuctionFarTime();
 
-    for (int i = 0; i < GetSize(); ++i) ScanAuction(tick, static_cast<CAuctionItem*>(GetAt(i)));
+    // Fields are read a chunk at a time under the items lock, decided on outside it.
+    std::array<ScanSnapshot, kScanChunk> snapshots;
+    std::array<CAuctionItem*, kScanChunk> auctions;
+    for (int start = 0;; start += kScanChunk) {
+        int n = 0;
+        {
+            ScopedGlobalLock lock(LOCK_ITEMS);
+            const int size = GetSize();
+            if (start >= size)
+                break;
+            n = std::min(kScanChunk, size - start);
+            for (int j = 0; j < n; ++j) {
+                auctions[j] = static_cast<CAuctionItem*>(GetAt(start + j));
+                snapshots[j] = Take(auctions[j], scanNullTime_);
+            }
+        }
+        for (int j = 0; j < n; ++j) ScanAuction(tick, auctions[j], snapshots[j]);
+    }
 
     QueueBids(tick.source, tick.bid, 0, 0, true);
     QueueBids(tick.source, tick.prepareBid, 0, 0, false);
@@ -114,9 +161,8 @@ int CManagerAuctions::OnCycle(void* context) {
     return static_cast<int>(tick.secondsToNextBid / 60);
 }
 
-void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a) {
+void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a, const ScanSnapshot& s) {
     const CTime nullTime = scanNullTime_;
-    const Snapshot s = Take(a, nullTime);
     const CTime& now = tick.ebayNow;
     const bool endSet = s.endTime != nullTime && s.endTime != scanFarTime_;
 
@@ -127,7 +173,8 @@ void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a) {
             tick.ended.Add(a);
         }
     }
-    if (!(s.state & STATE_BIT_OPEN)) return;
+    if (!(s.state & STATE_BIT_OPEN))
+        return;
 
     if (endSet && now - s.endTime > 2 && s.requestState == 0) {
         // Ended but still open: read its final state.
@@ -148,21 +195,24 @@ void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a) {
 
     if (tick.rescan && s.bidType != BIDTYPE_SNIPE && endSet) {
         const int64_t m = Minutes(s.endTime - now);
-        if (m >= 1 && m <= 79 && tick.endingWithinHour.IndexOf(a) < 0) tick.endingWithinHour.Add(a);
+        if (m >= 1 && m <= 79 && tick.endingWithinHour.IndexOf(a) < 0)
+            tick.endingWithinHour.Add(a);
     }
 
     if (s.bidType == BIDTYPE_SNIPE && s.bidMoment != nullTime) {
-        if (tick.rescan) tick.beforeBid.Add(a);
+        if (tick.rescan)
+            tick.beforeBid.Add(a);
         ++tick.activeSnipes;
         const int64_t h = now - s.bidMoment;
         const int before = options_.refreshBeforeBid > 0 ? options_.refreshBeforeBid : 60;
 
         if (h >= -359 && h <= -1 && h <= -before && h % before == 0) {
             a->SetNextUpdateTime(tick.localNow + GetRefreshInterval(a), 1);
-            if (tick.beforeBid.IndexOf(a) < 0) tick.beforeBid.Add(a);
+            if (tick.beforeBid.IndexOf(a) < 0)
+                tick.beforeBid.Add(a);
         }
-        if (s.conditionalKind == COND_IF_NO_BIDS && !(s.runtimeFlags & RF_CONDITION_CHECK_QUEUED) && h >= -10 &&
-            h <= -6) {
+        if (s.conditionalKind == COND_IF_NO_BIDS && !(s.runtimeFlags & RF_CONDITION_CHECK_QUEUED) &&
+            h >= -10 && h <= -6) {
             a->ModifyRuntimeFlags(RF_CONDITION_CHECK_QUEUED, 0, 1);
             tick.conditionChecks.Add(a);
         }
@@ -170,29 +220,40 @@ void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a) {
             !(queue_ && queue_->IsBidQueued(a, PRE_BID)))
             tick.prepareBid.Add(a);
         if (h >= -1 && h <= 5 && !(queue_ && queue_->IsBidQueued(a, BID_ITEM))) {
-            if (CheckGroupLimit(&tick.bid, a, tick.source) != 0) return;
-            if (CheckCondition(&tick.bid, a, tick.source) != 0) return;
+            if (CheckGroupLimit(&tick.bid, a, tick.source) != 0)
+                return;
+            if (CheckCondition(&tick.bid, a, tick.source) != 0)
+                return;
             tick.bid.Add(a);
         }
         const int64_t v = s.bidMoment - now;
-        if ((v > 0 && v < tick.secondsToNextBid) || std::llabs(v) < 240) tick.secondsToNextBid = v;
+        if ((v > 0 && v < tick.secondsToNextBid) || std::llabs(v) < 240)
+            tick.secondsToNextBid = v;
     }
 
     // Ending-soon alerts, once per auction, after the engine settled in.
-    if (tick.cycleCount <= 20 || (s.alertStateFlags & kAllEndingSoonBits) || !endSet) return;
+    if (tick.cycleCount <= 20 || (s.alertStateFlags & kAllEndingSoonBits) || !endSet)
+        return;
     const int64_t left = s.endTime - now;
-    if (left <= 0) return;
+    if (left <= 0)
+        return;
     auto enabled = [&](int kind) { return hooks_.alertSetting && hooks_.alertSetting(kind, a) != 0; };
     for (int k = 0; k < 4; ++k) {
         const int kind = kEndingSoonKinds[k];
         const int64_t m = static_cast<int64_t>(tick.endingSoonMinutes[k]) * 60;
-        if (m == 0 || left >= m) continue;
-        if (kind == 6 && s.bidType == BIDTYPE_NONE) continue;
-        if (kind == 12 && s.flagMark == 0) continue;
-        if (kind == 8 && (s.bidCount != 0 || s.listingKind == LISTING_FIXED_PRICE)) continue;
-        if (!enabled(kind)) continue;
+        if (m == 0 || left >= m)
+            continue;
+        if (kind == 6 && s.bidType == BIDTYPE_NONE)
+            continue;
+        if (kind == 12 && s.flagMark == 0)
+            continue;
+        if (kind == 8 && (s.bidCount != 0 || s.listingKind == LISTING_FIXED_PRICE))
+            continue;
+        if (!enabled(kind))
+            continue;
         a->ModifyAlertFlags(kEndingSoonBits[k], 0, 1);
-        if (hooks_.buildAlert) hooks_.buildAlert(kind, a);
+        if (hooks_.buildAlert)
+            hooks_.buildAlert(kind, a);
         break;
     }
 }

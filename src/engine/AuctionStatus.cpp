@@ -7,6 +7,7 @@
 
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
+#include "core/Logs.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
 #include "engine/ManagerAuctions.h"
@@ -15,8 +16,12 @@ namespace {
 
 constexpr int kNoticeUnknownHighBidder = 282;
 
-bool IsClosed(int state) { return (state & STATE_BIT_CLOSED) != 0; }
-bool IsOpen(int state) { return (state & STATE_BIT_OPEN) != 0; }
+bool IsClosed(int state) {
+    return (state & STATE_BIT_CLOSED) != 0;
+}
+bool IsOpen(int state) {
+    return (state & STATE_BIT_OPEN) != 0;
+}
 
 }  // namespace
 
@@ -36,7 +41,8 @@ const char* GetConditionName(int kind) {
 namespace {
 
 std::string GroupNameOf(const CAuctionItem* a) {
-    if (CGroupItem* g = GetGroupManager().FindById(a->bidGroup)) return g->name;
+    if (CGroupItem* g = GetGroupManager().FindById(a->bidGroup))
+        return g->name;
     return "";
 }
 
@@ -55,17 +61,21 @@ bool MaxBidCovers(const CAuctionItem* a) {
 }  // namespace
 
 bool CManagerAuctions::IsOwnUserName(const CAuctionItem* auction, const char* name, bool alsoAccounts) const {
-    if (!name || !*name) return false;
+    if (!name || !*name)
+        return false;
     // eBay user ids are not case-sensitive, and pages give them in lower case.
-    if (strcasecmp(name, auction->snipeAccount) == 0) return true;
+    if (strcasecmp(name, auction->snipeAccount) == 0)
+        return true;
     return alsoAccounts && hooks_.isAccountName && hooks_.isAccountName(name);
 }
 
 bool CManagerAuctions::IsConditionTarget(const CAuctionItem* auction) const {
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
-        if (b == auction || IsClosed(b->state) || !b->bidType || !b->conditionalKind) continue;
-        if (std::strcmp(b->conditionItem, auction->itemNumber) == 0) return true;
+        if (b == auction || IsClosed(b->state) || !b->bidType || !b->conditionalKind)
+            continue;
+        if (std::strcmp(b->conditionItem, auction->itemNumber) == 0)
+            return true;
     }
     return false;
 }
@@ -73,7 +83,8 @@ bool CManagerAuctions::IsConditionTarget(const CAuctionItem* auction) const {
 bool CManagerAuctions::CollectUnknownHighBidder(const CQVArray& list, CQVArray& out) const {
     out.RemoveAll();
     for (CObject* o : list)
-        if (static_cast<CAuctionItem*>(o)->IsHighBidderUnknown()) out.Add(o);
+        if (static_cast<CAuctionItem*>(o)->IsHighBidderUnknown())
+            out.Add(o);
     return out.IsEmpty();
 }
 
@@ -83,9 +94,11 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
     int s = 0;
     {
         std::optional<ScopedGlobalLock> items;
-        if (lock) items.emplace(LOCK_ITEMS);
+        if (lock)
+            items.emplace(LOCK_ITEMS);
         previous = a->state;
-        if (base == 0) base = a->state;
+        if (base == 0)
+            base = a->state;
         CTime now;
         const bool haveNow = EbayNow(&now);
 
@@ -93,7 +106,8 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
             if (IsOwnUserName(a, a->highBidder, true)) {
                 s = STATE_HIGH_BIDDER;
                 a->itemFlags |= IF_MY_BID_HIGH;
-                if (a->bidType == BIDTYPE_NONE) a->bidType = BIDTYPE_BID_NOW;
+                if (a->bidType == BIDTYPE_NONE)
+                    a->bidType = BIDTYPE_BID_NOW;
             } else if (a->bidType == BIDTYPE_SNIPE || a->bidType == BIDTYPE_BID_NOW) {
                 s = STATE_OUTBID;
                 if (MaxBidCovers(a)) {
@@ -161,8 +175,10 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
             a->statusMark = 0;
         }
 
-        if (a->listingKind == LISTING_FIXED_PRICE && s == STATE_HIGH_BIDDER && a->quantity == 0) s = STATE_WON;
-        if (IsOwnUserName(a, a->seller, true)) s = IsClosed(s) ? STATE_CLOSED_SELLING : STATE_OPEN_SELLING;
+        if (a->listingKind == LISTING_FIXED_PRICE && s == STATE_HIGH_BIDDER && a->quantity == 0)
+            s = STATE_WON;
+        if (IsOwnUserName(a, a->seller, true))
+            s = IsClosed(s) ? STATE_CLOSED_SELLING : STATE_OPEN_SELLING;
         if (options_.closeOutOfStock && IsOpen(s) && a->listingKind == LISTING_FIXED_PRICE &&
             a->quantity == a->quantitySold) {
             if (s == STATE_OPEN)
@@ -178,37 +194,45 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
         if (a->IsHighBidderUnknown() && (a->bidGroup != 0 || IsConditionTarget(a)) &&
             !(a->itemFlags & IF_GROUP_NOTICE_GIVEN)) {
             a->itemFlags |= IF_GROUP_NOTICE_GIVEN;
-            if (a->bidType) a->SetNotice(kNoticeUnknownHighBidder, 3, 0);
+            if (a->bidType)
+                a->SetNotice(kNoticeUnknownHighBidder, 3, 0);
         }
         if ((s == STATE_LOST || s == STATE_OUTBID || s == STATE_PENDING_BID) && a->bidCount > 0 &&
             (a->highBidder[0] == '\0' || std::strcmp(a->highBidder, a->snipeAccount) == 0))
             CopyFieldText(a->highBidder, kNameSize, "****");
-        if (s == STATE_LOST || s == STATE_OUTBID) a->quantityWon = 0;
+        if (s == STATE_LOST || s == STATE_OUTBID)
+            a->quantityWon = 0;
         if (s == STATE_HIGH_BIDDER || s == STATE_WON) {
             // Only a known account name replaces the shown high bidder.
             if (a->snipeAccount[0] && strcasecmp(a->highBidder, a->snipeAccount) != 0)
                 CopyFieldText(a->highBidder, kNameSize, a->snipeAccount);
-            if (a->bidQuantity == 0) a->bidQuantity = 1;
-            if (a->maxBid == 0) a->maxBid = a->currentPrice;
-            if (a->quantityWon == 0) a->quantityWon = 1;
+            if (a->bidQuantity == 0)
+                a->bidQuantity = 1;
+            if (a->maxBid == 0)
+                a->maxBid = a->currentPrice;
+            if (a->quantityWon == 0)
+                a->quantityWon = 1;
         }
     }
 
-    if (s == STATE_WON && a->bidGroup != 0) CheckGroupWonLimit(GetGroupManager().FindById(a->bidGroup), source);
+    if (s == STATE_WON && a->bidGroup != 0)
+        CheckGroupWonLimit(GetGroupManager().FindById(a->bidGroup), source);
     if (IsClosed(s)) {
         if ((s == STATE_WON || s == STATE_LOST) && s != previous) {
             CQVArray one(a, false);
             ReevaluateDependentBids(one, true, source);
         }
         ItemLockScope scope(a, lock);
-        if (a->quantitySold > a->quantity) a->quantity = a->quantitySold;
+        if (a->quantitySold > a->quantity)
+            a->quantity = a->quantitySold;
     }
     return s;
 }
 
-std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a, const CAuctionItem* other) const {
+std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a,
+                                               const CAuctionItem* other) const {
     const std::string group = GroupNameOf(a);
-    const std::string otherNumber = other ? other->itemNumber : "";
+    const std::string otherNumber = other ? other->itemNumber.str() : std::string();
     switch (reason) {
         case CANCEL_GROUP_HIGH_BID:
             return Printf("Cancelling pending bid: another high-bid in group (%s)", group);
@@ -217,7 +241,8 @@ std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a
         case CANCEL_CONDITION_NOT_MET: {
             std::string condition;
             if (a->conditionalKind)
-                condition = Printf(" (condition when %s %s)", a->conditionItem, GetConditionName(a->conditionalKind));
+                condition =
+                    Printf(" (condition when %s %s)", a->conditionItem.str(), GetConditionName(a->conditionalKind));
             return Printf("%s %s", "Conditional bid cancelled - condition not met", condition);
         }
         case CANCEL_GROUP_IN_FLIGHT:
@@ -226,13 +251,14 @@ std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a
                 "guaranteed.",
                 group);
         case CANCEL_GROUP_UNKNOWN:
-            return Printf("Cancelling pending bid: Unknown high bidder on %s, conditional bid logic issues (%s)",
-                          otherNumber, group) +
+            return Printf(
+                       "Cancelling pending bid: Unknown high bidder on %s, conditional bid logic issues (%s)",
+                       otherNumber, group) +
                    Printf(". Please set the status of %s manually.", otherNumber);
         case CANCEL_CONDITION_UNKNOWN:
             return Printf("%s %s", "Conditional bid cancelled - unknown high bidder",
-                          Printf(" on auction %s", a->conditionItem)) +
-                   Printf(". Please set the status of %s manually.", a->conditionItem);
+                          Printf(" on auction %s", a->conditionItem.str())) +
+                   Printf(". Please set the status of %s manually.", a->conditionItem.str());
         case CANCEL_WEB_LIMIT: {
             char buf[256];
             std::snprintf(buf, sizeof buf,
@@ -246,16 +272,18 @@ std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a
     }
 }
 
-int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool lock, int reason, bool notifyGrid,
-                                        bool onlyActive, CAuctionItem* other) {
+int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool lock, int reason,
+                                        bool notifyGrid, bool onlyActive, CAuctionItem* other) {
     CQVArray affected;
     std::vector<std::string> texts;
     {
         std::optional<ScopedGlobalLock> items;
-        if (lock) items.emplace(LOCK_ITEMS);
+        if (lock)
+            items.emplace(LOCK_ITEMS);
         for (CObject* o : list) {
             auto* a = static_cast<CAuctionItem*>(o);
-            if (onlyActive && (!a->bidType || IsClosed(a->state))) continue;
+            if (onlyActive && (!a->bidType || IsClosed(a->state)))
+                continue;
             // The log text names the condition, which the caller may clear next.
             texts.push_back(CancelReasonText(reason, a, other));
             a->snipeLeadSeconds = 0;
@@ -263,11 +291,13 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
             a->maxBid = 0;
             a->state = STATE_OPEN;
             a->itemFlags &= ~(IF_WEB_SNIPE | IF_MY_BID_HIGH);
-            if (reason) a->SetLastResult(0, reason, 0, false);
+            if (reason)
+                a->SetLastResult(0, reason, 0, false);
             // A bid prepared or queued before the cancellation must never be posted.
             a->ClearPreparedBid(0, false);
             BumpBidSerial(a);
-            if (onlyActive) Log(LOG_KIND_BID_CHANGES, 68, source, a, "Cancelled peding bid");
+            if (onlyActive)
+                Log(LOG_BID_CHANGES, 68, source, a, "Cancelled peding bid");
             affected.Add(a);
         }
     }
@@ -276,12 +306,12 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
     ReevaluateDependentBids(affected, false, source);
     for (int i = 0; i < affected.GetSize(); ++i) {
         auto* a = static_cast<CAuctionItem*>(affected.GetAt(i));
-        Log(LOG_KIND_BID_CHANGES, 68, source, a, texts[i]);
-        if (grid_ && (reason == CANCEL_CONDITION_NOT_MET || reason == CANCEL_CONDITION_UNKNOWN ||
-                      reason == CANCEL_WEB_LIMIT))
-            grid_->SendMessage(MSG_GRID_COMMAND, GC_LOG_TO_PANE, reinterpret_cast<qv::LPARAM>(a), 5000);
+        const bool alertWindow = reason == CANCEL_CONDITION_NOT_MET || reason == CANCEL_CONDITION_UNKNOWN ||
+                                 reason == CANCEL_WEB_LIMIT;
+        Log(LOG_BID_CHANGES, 68, source, a, texts[i], alertWindow);
     }
-    if (notifyGrid) SendGrid(GC_REDRAW_ITEMS, affected);
+    if (notifyGrid)
+        SendGrid(GC_REDRAW_ITEMS, affected);
     return 1;
 }
 
@@ -291,7 +321,8 @@ bool CManagerAuctions::TestCondition(CAuctionItem* a, CAuctionItem* other, int s
     bool unknown = false;
     {
         ItemLockScope scope(a, 1);
-        if (IsClosed(a->state) || !a->bidType || !a->conditionalKind) return false;
+        if (IsClosed(a->state) || !a->bidType || !a->conditionalKind)
+            return false;
         kind = a->conditionalKind;
         if (kind == COND_IF_WON)
             cancel = !(other && other->state == STATE_WON);
@@ -310,35 +341,43 @@ bool CManagerAuctions::TestCondition(CAuctionItem* a, CAuctionItem* other, int s
                 cancel = unknown = setting != 1;
             }
         }
-        if ((kind == COND_IF_WON || kind == COND_IF_LOST) && !other) cancel = true;
+        if ((kind == COND_IF_WON || kind == COND_IF_LOST) && !other)
+            cancel = true;
     }
-    if (!cancel) return false;
+    if (!cancel)
+        return false;
     CQVArray one(a, false);
-    CancelPendingBids(source, one, true, unknown ? CANCEL_CONDITION_UNKNOWN : CANCEL_CONDITION_NOT_MET, true, false,
-                      other);
+    CancelPendingBids(source, one, true, unknown ? CANCEL_CONDITION_UNKNOWN : CANCEL_CONDITION_NOT_MET, true,
+                      false, other);
     a->ClearConditionalBid(1);
     return true;
 }
 
 int CManagerAuctions::CheckCondition(const CQVArray*, CAuctionItem* a, int source) {
-    if (!a->conditionalKind) return 0;
+    if (!a->conditionalKind)
+        return 0;
     return TestCondition(a, FindItem(a->conditionItem), source) ? CANCEL_CONDITION_NOT_MET : 0;
 }
 
 void CManagerAuctions::ReevaluateDependentBids(const CQVArray& list, bool onlyClosed, int source) {
     for (CObject* o : list) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (onlyClosed && (IsOpen(a->state) || !(a->state & 0x1030))) continue;
-        if (a->itemFlags & (IF_RESERVE_NOT_MET | IF_HIGH_BIDDER_HIDDEN)) continue;
+        if (onlyClosed && (IsOpen(a->state) || !(a->state & 0x1030)))
+            continue;
+        if (a->itemFlags & (IF_RESERVE_NOT_MET | IF_HIGH_BIDDER_HIDDEN))
+            continue;
         CQVArray dependents;
         for (CObject* d : *this) {
             auto* b = static_cast<CAuctionItem*>(d);
-            if (b == a || IsClosed(b->state) || !b->bidType || !b->conditionalKind) continue;
-            if (std::strcmp(b->conditionItem, a->itemNumber) == 0) dependents.Add(b);
+            if (b == a || IsClosed(b->state) || !b->bidType || !b->conditionalKind)
+                continue;
+            if (std::strcmp(b->conditionItem, a->itemNumber) == 0)
+                dependents.Add(b);
         }
         for (CObject* d : dependents) {
             auto* b = static_cast<CAuctionItem*>(d);
-            if (TestCondition(b, a, source)) b->SetLastResult(0, CANCEL_DEPENDENT_CONDITION, 1, false);
+            if (TestCondition(b, a, source))
+                b->SetLastResult(0, CANCEL_DEPENDENT_CONDITION, 1, false);
         }
     }
 }
@@ -347,7 +386,8 @@ void CManagerAuctions::ReevaluateConditionalBids(int source) {
     CQVArray conditional;
     for (CObject* o : *this) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (a->conditionalKind && !IsClosed(a->state)) conditional.Add(a);
+        if (a->conditionalKind && !IsClosed(a->state))
+            conditional.Add(a);
     }
     for (CObject* o : conditional) {
         auto* a = static_cast<CAuctionItem*>(o);
@@ -356,25 +396,33 @@ void CManagerAuctions::ReevaluateConditionalBids(int source) {
 }
 
 int CManagerAuctions::CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* a, int source) {
-    if (a->bidGroup == 0) return 0;
+    if (a->bidGroup == 0)
+        return 0;
     CGroupItem* group = GetGroupManager().FindById(a->bidGroup);
-    if (!group || group->winningLimit <= 0) return 0;
+    if (!group || group->winningLimit <= 0)
+        return 0;
     const int limit = group->winningLimit;
     int f = queue_ ? queue_->CountGroupBidRequests(group->id, a) : 0;
     if (aboutToBid)
         for (CObject* o : *aboutToBid)
-            if (o != a && static_cast<CAuctionItem*>(o)->bidGroup == group->id) ++f;
+            if (o != a && static_cast<CAuctionItem*>(o)->bidGroup == group->id)
+                ++f;
     int w = 0, h = 0, u = 0;
     CAuctionItem* firstUnknown = nullptr;
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
-        if (b->bidGroup != group->id) continue;
+        if (b->bidGroup != group->id)
+            continue;
         const int state = b->GetState(1);
-        if (state == STATE_WON) ++w;
+        if (state == STATE_WON)
+            ++w;
         // Another auction's high bid; this auction's own does not stop its bid.
-        if (state == STATE_HIGH_BIDDER && b != a) ++h;
-        if (b != a && options_.onUnknownStatus != 1 && b->IsHighBidderUnknown() && (b->itemFlags & IF_MY_BID_HIGH)) {
-            if (!firstUnknown) firstUnknown = b;
+        if (state == STATE_HIGH_BIDDER && b != a)
+            ++h;
+        if (b != a && options_.onUnknownStatus != 1 && b->IsHighBidderUnknown() &&
+            (b->itemFlags & IF_MY_BID_HIGH)) {
+            if (!firstUnknown)
+                firstUnknown = b;
             ++u;
         }
     }
@@ -385,24 +433,32 @@ int CManagerAuctions::CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* 
         reason = u > 0 ? CANCEL_GROUP_UNKNOWN : CANCEL_GROUP_LIMIT;
     else if (f + h >= limit - w - u)
         reason = u > 0 ? CANCEL_GROUP_UNKNOWN : CANCEL_GROUP_HIGH_BID;
-    if (!reason) return 0;
+    if (!reason)
+        return 0;
     CQVArray one(a, false);
-    CancelPendingBids(source, one, true, reason, true, false, reason == CANCEL_GROUP_UNKNOWN ? firstUnknown : nullptr);
+    CancelPendingBids(source, one, true, reason, true, false,
+                      reason == CANCEL_GROUP_UNKNOWN ? firstUnknown : nullptr);
     return reason;
 }
 
 bool CManagerAuctions::CheckGroupWonLimit(CGroupItem* group, int source) {
-    if (!group) return false;
-    if (group->winningLimit <= 0) return true;
+    if (!group)
+        return false;
+    if (group->winningLimit <= 0)
+        return true;
     int count = 0;
     CQVArray openSnipes;
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
-        if (b->bidGroup != group->id) continue;
+        if (b->bidGroup != group->id)
+            continue;
         const int state = b->GetState(1);
-        if (state == STATE_WON) ++count;
-        if (options_.onUnknownStatus == 0 && b->IsHighBidderUnknown()) ++count;
-        if (IsOpen(state) && b->bidType == BIDTYPE_SNIPE) openSnipes.Add(b);
+        if (state == STATE_WON)
+            ++count;
+        if (options_.onUnknownStatus == 0 && b->IsHighBidderUnknown())
+            ++count;
+        if (IsOpen(state) && b->bidType == BIDTYPE_SNIPE)
+            openSnipes.Add(b);
     }
     if (count >= group->winningLimit && !openSnipes.IsEmpty())
         CancelPendingBids(source, openSnipes, true, CANCEL_GROUP_LIMIT, true, true, nullptr);
@@ -410,16 +466,21 @@ bool CManagerAuctions::CheckGroupWonLimit(CGroupItem* group, int source) {
 }
 
 int CManagerAuctions::CheckGroupTiming(const CAuctionItem* a, const CGroupItem* group, int lead) {
-    if (!group || group->winningLimit <= 0) return 1;
+    if (!group || group->winningLimit <= 0)
+        return 1;
     const CTime moment = a->endTime - lead;
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
-        if (b == a || b->bidGroup != group->id) continue;
-        if (b->state != STATE_OUTBID && b->state != STATE_HIGH_BIDDER && b->state != STATE_PENDING_BID) continue;
+        if (b == a || b->bidGroup != group->id)
+            continue;
+        if (b->state != STATE_OUTBID && b->state != STATE_HIGH_BIDDER && b->state != STATE_PENDING_BID)
+            continue;
         const int64_t endsBefore = moment - b->endTime;
-        if (endsBefore >= 1 && endsBefore <= 49) return 0;
+        if (endsBefore >= 1 && endsBefore <= 49)
+            return 0;
         const CTime otherMoment = b->GetBidTime();
-        if (b->endTime >= moment && otherMoment <= a->endTime) return 0;
+        if (b->endTime >= moment && otherMoment <= a->endTime)
+            return 0;
     }
     return 1;
 }

@@ -7,8 +7,11 @@
 
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
+#include "core/DialogServices.h"
+#include "core/Globals.h"
 #include "core/GroupItem.h"
 #include "core/ItemRecords.h"
+#include "core/Logs.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
 
@@ -16,18 +19,27 @@ namespace {
 
 CManagerAuctions* g_manager = nullptr;
 
-CAuctionItem* AuctionAt(const CQVArray& list, int i) { return static_cast<CAuctionItem*>(list.GetAt(i)); }
+CAuctionItem* AuctionAt(const CQVArray& list, int i) {
+    return static_cast<CAuctionItem*>(list.GetAt(i));
+}
 
 // Whole minutes from an earlier time to a later one.
-int64_t WholeMinutesSince(CTime then, CTime now) { return (now - then) / 60; }
+int64_t WholeMinutesSince(CTime then, CTime now) {
+    return (now - then) / 60;
+}
 
 }  // namespace
 
-CManagerAuctions* GetManagerAuctions() { return g_manager; }
-void SetManagerAuctions(CManagerAuctions* manager) { g_manager = manager; }
+CManagerAuctions* GetManagerAuctions() {
+    return g_manager;
+}
+void SetManagerAuctions(CManagerAuctions* manager) {
+    g_manager = manager;
+}
 
 int GetItemRefreshInterval(const CAuctionItem* auction) {
-    if (CManagerAuctions* m = GetManagerAuctions()) return m->GetRefreshInterval(auction);
+    if (CManagerAuctions* m = GetManagerAuctions())
+        return m->GetRefreshInterval(auction);
     return AuctionOptions().autoRefresh;
 }
 
@@ -36,20 +48,80 @@ CManagerAuctions::CManagerAuctions() {
     lastDeletedSweep_ = AuctionNullTime();
     lastRemovedSweep_ = AuctionNullTime();
     GetGroupManager().SetAuctionStore(this);
+    hooks_.log = [](int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text,
+                    bool alertWindow) {
+        auto* item = const_cast<CAuctionItem*>(auction);
+        if (!alertWindow) {
+            WriteLog(kind, 0, item, 0, icon, flags, "%s", text.c_str());
+            return;
+        }
+        CLogItem entry;
+        FillLogItem(&entry, kind, 0, item, 0, icon, flags, "%s", text.c_str());
+        AddLogItem(&entry, true, true);
+    };
+    hooks_.alertSetting = [](int kind, const CAuctionItem* auction) {
+        return GetAuctionServices().getAlertSetting(kind, auction);
+    };
+    hooks_.isAccountName = [](const std::string& name) {
+        CGlobals* globals = GetGlobalsPtr();
+        if (!globals)
+            return false;
+        for (auto& user : globals->Users())
+            if (strcasecmp(user->userName.c_str(), name.c_str()) == 0)
+                return true;
+        return false;
+    };
+    hooks_.accountDomain = [](const std::string& name) {
+        CGlobals* globals = GetGlobalsPtr();
+        if (!globals)
+            return -1;
+        for (auto& user : globals->Users())
+            if (strcasecmp(user->userName.c_str(), name.c_str()) == 0)
+                return globals->GetSiteDomainFlag(user->siteIndex);
+        return -1;
+    };
+    hooks_.haveWebAccount = [] {
+        MemberCredentials member = GetMemberCredentials();
+        return !member.user.empty() && !member.password.empty();
+    };
+}
+
+int CManagerAuctions::LoadSettings() {
+    CGlobals* g = GetGlobalsPtr();
+    if (!g)
+        return 1;
+    options_.autoRefresh = g->AutoRefreshSeconds();
+    options_.randomizeRefreshTime = g->randomizeRefreshTime != 0;
+    options_.refreshFixedLess = g->refreshFixedLess != 0;
+    options_.refreshBeforeBid = g->refreshBeforeBid;
+    options_.onUnknownStatus = g->onUnknownStatus;
+    options_.closeOutOfStock = g->closeOutOfStock != 0;
+    options_.spineTime = g->spineTime;
+    options_.importPicture = g->importPicture != 0;
+    options_.autoDeleteDays = g->autoDeleteDays;
+    options_.autoDeleteType = g->autoDeleteType;
+    options_.deletedItemsDays = g->deletedItemsDays;
+    options_.recentAuctionDays = g->recentAuctionDays;
+    return 1;
 }
 
 CManagerAuctions::~CManagerAuctions() {
-    if (GetGroupManager().GetAuctionStore() == this) GetGroupManager().SetAuctionStore(nullptr);
-    if (GetManagerAuctions() == this) SetManagerAuctions(nullptr);
+    if (GetGroupManager().GetAuctionStore() == this)
+        GetGroupManager().SetAuctionStore(nullptr);
+    if (GetManagerAuctions() == this)
+        SetManagerAuctions(nullptr);
     // The deleted list does not own its records, and none of them is in the main list.
     deleted_.DeleteAllObjects();
 }
 
-bool CManagerAuctions::EbayNow(CTime* now) const { return GetAuctionServices().getEbayNow(now); }
+bool CManagerAuctions::EbayNow(CTime* now) const {
+    return GetAuctionServices().getEbayNow(now);
+}
 
 void CManagerAuctions::Log(int kind, int icon, int flags, const CAuctionItem* auction,
-                           const std::string& text) const {
-    if (hooks_.log) hooks_.log(kind, icon, flags, auction, text);
+                           const std::string& text, bool alertWindow) const {
+    if (hooks_.log)
+        hooks_.log(kind, icon, flags, auction, text, alertWindow);
 }
 
 void CManagerAuctions::SendGrid(int code, const CQVArray& list) {
@@ -80,16 +152,20 @@ void CManagerAuctions::ForgetBidSerial(const CAuctionItem* auction) {
 }
 
 bool CManagerAuctions::IsBidStillWanted(const CAuctionItem* auction, uint32_t serial) const {
-    if (!auction) return false;
+    if (!auction)
+        return false;
     ItemLockScope scope(auction, 1);
-    if (auction->bidType == BIDTYPE_NONE) return false;
-    if (!(auction->state & STATE_BIT_OPEN) || (auction->state & STATE_BITS_DELETED_OR_REMOVED)) return false;
+    if (auction->bidType == BIDTYPE_NONE)
+        return false;
+    if (!(auction->state & STATE_BIT_OPEN) || (auction->state & STATE_BITS_DELETED_OR_REMOVED))
+        return false;
     return GetBidSerial(auction) == serial;
 }
 
 void CManagerAuctions::RemoveAllItems(bool deleteRecords) {
     ScopedGlobalLock lock(LOCK_ITEMS);
-    if (!lock) return;
+    if (!lock)
+        return;
     {
         std::lock_guard<std::mutex> guard(serialMutex_);
         bidSerials_.clear();
@@ -104,23 +180,27 @@ void CManagerAuctions::RemoveAllItems(bool deleteRecords) {
 
 void CManagerAuctions::NotifyListReloaded() {
     // The owner window re-selects every auction of the first view.
-    if (qv::MessageTarget* main = NotifyWindow()) main->PostMessage(qv::WM_APP + 1, 43, 0xFFFF);
+    if (qv::MessageTarget* main = NotifyWindow())
+        main->PostMessage(qv::WM_APP + 1, 43, 0xFFFF);
 }
 
 CAuctionItem* CManagerAuctions::FindItemInList(const char* number, const CQVArray* list) const {
     const CQVArray& walk = list ? *list : *this;
     for (CObject* o : walk) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (std::strcmp(a->itemNumber, number) == 0) return a;
+        if (std::strcmp(a->itemNumber, number) == 0)
+            return a;
     }
     return nullptr;
 }
 
 bool CManagerAuctions::IsNewItemNumber(const char* number, const CQVArray* list, bool checkDeleted,
                                        int* count) const {
-    if (FindItemInList(number, list)) return false;
+    if (FindItemInList(number, list))
+        return false;
     if (checkDeleted && FindItemInList(number, &deleted_)) {
-        if (count) ++*count;
+        if (count)
+            ++*count;
         return false;
     }
     return true;
@@ -152,24 +232,28 @@ int CManagerAuctions::AddItems(int source, const CQVArray& list, CQVArray& out, 
     CQVArray duplicates;
     {
         ScopedGlobalLock lock(LOCK_ITEMS);
-        if (!lock) return 0;
+        if (!lock)
+            return 0;
         for (CObject* o : list) {
             auto* add = static_cast<CAddItem*>(o);
             const char* account = add->userName[0] ? add->userName : (accountName ? accountName : "");
             const int bidType = add->lead == -1 ? BIDTYPE_BID_NOW : BIDTYPE_SNIPE;
             int lead = add->lead;
-            if (lead <= 0) lead = options_.spineTime != 0 ? options_.spineTime : 15;
+            if (lead <= 0)
+                lead = options_.spineTime != 0 ? options_.spineTime : 15;
             if (CAuctionItem* existing = FindItemInList(add->itemNumber, nullptr)) {
                 add->alreadyLoaded = 1;
                 duplicates.Add(existing);
                 continue;
             }
             CAuctionItem* auction = CreateItem(add, account, nullptr);
-            if (!auction) continue;
+            if (!auction)
+                continue;
             out.Add(auction);
             auction->gridMark = tag;
             if (placeBids && add->maxBid > 0 && *account)
-                PlaceBid(auction, bidType, source, add->maxBid, 1, lead, account, nullptr, false, false, false);
+                PlaceBid(auction, bidType, source, add->maxBid, 1, lead, account, nullptr, false, false,
+                         false);
         }
     }
     if (!out.IsEmpty()) {
@@ -182,7 +266,8 @@ int CManagerAuctions::AddItems(int source, const CQVArray& list, CQVArray& out, 
 
 int CManagerAuctions::DeleteItems(int source, const CQVArray& list, int argument1, int value, bool toRemoved,
                                   bool notifyGrid) {
-    if (list.IsEmpty()) return 0;
+    if (list.IsEmpty())
+        return 0;
     listStable_ = 0;
     {
         ScopedGlobalLock lock(LOCK_ITEMS);
@@ -194,14 +279,18 @@ int CManagerAuctions::DeleteItems(int source, const CQVArray& list, int argument
         for (CObject* o : list) {
             auto* a = static_cast<CAuctionItem*>(o);
             int index = IndexOf(a);
-            if (index >= 0) RemoveAt(index);
+            if (index >= 0)
+                RemoveAt(index);
             if (!toRemoved) {
-                if (deleted_.IndexOf(a) < 0) deleted_.Add(a);
+                if (deleted_.IndexOf(a) < 0)
+                    deleted_.Add(a);
                 a->state |= STATE_BIT_DELETED;
             } else {
                 int d = deleted_.IndexOf(a);
-                if (d >= 0) deleted_.RemoveAt(d);
-                if (removed_.IndexOf(a) < 0) removed_.Add(a);
+                if (d >= 0)
+                    deleted_.RemoveAt(d);
+                if (removed_.IndexOf(a) < 0)
+                    removed_.Add(a);
                 a->state = (a->state & ~STATE_BIT_DELETED) | STATE_BIT_REMOVED;
             }
             a->deletionTime = now;
@@ -216,7 +305,8 @@ int CManagerAuctions::DeleteItems(int source, const CQVArray& list, int argument
             ++count;
     }
     PostMain(EN_REFRESH_VIEW);
-    if (notifyGrid) SendGrid(GC_REMOVE_ITEMS, list);
+    if (notifyGrid)
+        SendGrid(GC_REMOVE_ITEMS, list);
     listStable_ = 1;
     return count;
 }
@@ -231,15 +321,17 @@ int CManagerAuctions::RemoveItem(CAuctionItem* auction) {
             removed = true;
         }
     }
-    if (removed) PostMain(EN_REFRESH_VIEW);
+    if (removed)
+        PostMain(EN_REFRESH_VIEW);
     return 0;
 }
 
 int CManagerAuctions::EmptyDeletedItems() {
-    Log(LOG_KIND_SYSTEM_EVENTS, 65, 32, nullptr, "Delete all deleted items");
+    Log(LOG_SYSTEM, 65, 32, nullptr, "Delete all deleted items");
     {
         ScopedGlobalLock lock(LOCK_ITEMS);
-        if (!lock) return 0;
+        if (!lock)
+            return 0;
         for (CObject* o : deleted_) {
             auto* a = static_cast<CAuctionItem*>(o);
             a->state = (a->state & ~STATE_BIT_DELETED) | STATE_BIT_REMOVED;
@@ -258,15 +350,18 @@ int CManagerAuctions::RestoreDeletedItems(const CQVArray& list) {
         if (lock) {
             for (CObject* o : list) {
                 auto* a = static_cast<CAuctionItem*>(o);
-                if (IndexOf(a) >= 0) continue;
+                if (IndexOf(a) >= 0)
+                    continue;
                 a->state &= ~STATE_BITS_DELETED_OR_REMOVED;
                 Add(a);
             }
             for (CObject* o : list) {
                 int d = deleted_.IndexOf(o);
-                if (d >= 0) deleted_.RemoveAt(d);
+                if (d >= 0)
+                    deleted_.RemoveAt(d);
                 int r = removed_.IndexOf(o);
-                if (r >= 0) removed_.RemoveAt(r);  // taken out, not deleted: it is back in the main list
+                if (r >= 0)
+                    removed_.RemoveAt(r);  // taken out, not deleted: it is back in the main list
             }
         }
     }
@@ -277,16 +372,18 @@ int CManagerAuctions::RestoreDeletedItems(const CQVArray& list) {
 int CManagerAuctions::DeleteDeletedItems() {
     const CTime now = CTime::GetCurrentTime();
     lastDeletedSweep_ = now;
-    Log(LOG_KIND_SYSTEM_EVENTS, 65, 32, nullptr,
+    Log(LOG_SYSTEM, 65, 32, nullptr,
         "Deleted items : Automatically delete auctions after " + std::to_string(options_.deletedItemsDays) +
             " days");
     ScopedGlobalLock lock(LOCK_ITEMS);
-    if (!lock) return 0;
+    if (!lock)
+        return 0;
     int count = 0;
     for (int i = deleted_.GetSize() - 1; i >= 0; --i) {
         CAuctionItem* a = AuctionAt(deleted_, i);
         const bool endOldEnough = (now - a->endTime) / 86400 >= options_.deletedItemsDays;
-        if (!endOldEnough || WholeMinutesSince(a->deletionTime, now) <= 5) continue;
+        if (!endOldEnough || WholeMinutesSince(a->deletionTime, now) <= 5)
+            continue;
         deleted_.RemoveAt(i);
         ForgetBidSerial(a);
         delete a;
@@ -298,12 +395,15 @@ int CManagerAuctions::DeleteDeletedItems() {
 int CManagerAuctions::DeleteRemovedItems() {
     const CTime now = CTime::GetCurrentTime();
     lastRemovedSweep_ = now;
-    if (removed_.IsEmpty()) return 0;
+    if (removed_.IsEmpty())
+        return 0;
     ScopedGlobalLock lock(LOCK_ITEMS);
-    if (!lock) return 0;
+    if (!lock)
+        return 0;
     for (int i = removed_.GetSize() - 1; i >= 0; --i) {
         CAuctionItem* a = AuctionAt(removed_, i);
-        if (WholeMinutesSince(a->deletionTime, now) <= 5) continue;
+        if (WholeMinutesSince(a->deletionTime, now) <= 5)
+            continue;
         ForgetBidSerial(a);
         removed_.RemoveAt(i);
         delete a;
@@ -313,23 +413,31 @@ int CManagerAuctions::DeleteRemovedItems() {
 
 int CManagerAuctions::DeleteOldAuction(bool daily) {
     const CTime now = CTime::GetCurrentTime();
-    if (daily && lastOldSweep_ != AuctionNullTime() && WholeMinutesSince(lastOldSweep_, now) < 1440) return 0;
+    if (daily && lastOldSweep_ != AuctionNullTime() && WholeMinutesSince(lastOldSweep_, now) < 1440)
+        return 0;
     lastOldSweep_ = now;
-    Log(LOG_KIND_SYSTEM_EVENTS, 65, 32, nullptr,
+    Log(LOG_SYSTEM, 65, 32, nullptr,
         "Automatically delete closed auctions after " + std::to_string(options_.autoDeleteDays) + " days");
     CQVArray old;
     {
         ScopedGlobalLock lock(LOCK_ITEMS);
-        if (!lock) return 1;
+        if (!lock)
+            return 1;
         for (CObject* o : *this) {
             auto* a = static_cast<CAuctionItem*>(o);
-            if (a->state & STATE_BIT_OPEN) continue;
-            if (a->endTime == AuctionNullTime() || a->endTime == AuctionFarTime()) continue;
-            if ((now - a->endTime) / 86400 < options_.autoDeleteDays) continue;
+            if (a->state & STATE_BIT_OPEN)
+                continue;
+            if (a->endTime == AuctionNullTime() || a->endTime == AuctionFarTime())
+                continue;
+            if ((now - a->endTime) / 86400 < options_.autoDeleteDays)
+                continue;
             bool match = true;
-            if (options_.autoDeleteType == 1) match = a->bidType == BIDTYPE_NONE && a->state != STATE_WON;
-            if (options_.autoDeleteType == 2) match = a->state == STATE_LOST;
-            if (match) old.Add(a);
+            if (options_.autoDeleteType == 1)
+                match = a->bidType == BIDTYPE_NONE && a->state != STATE_WON;
+            if (options_.autoDeleteType == 2)
+                match = a->state == STATE_LOST;
+            if (match)
+                old.Add(a);
         }
     }
     DeleteItems(32, old, 0, 1, false, true);
@@ -363,7 +471,8 @@ bool KeptByView(const CAuctionItem* a, int filter, bool statusSet, CTime now, in
         default:
             if (statusSet) {
                 bool pending = s == STATE_OUTBID || s == STATE_HIGH_BIDDER || s == STATE_PENDING_BID;
-                if (filter & VIEW_PENDING_BIDS) pending = pending && a->bidType == BIDTYPE_SNIPE;
+                if (filter & VIEW_PENDING_BIDS)
+                    pending = pending && a->bidType == BIDTYPE_SNIPE;
                 return pending;
             }
             return s == filter;
@@ -378,13 +487,18 @@ int CManagerAuctions::SelectItems(CQVArray& out, int filter, int group, int kind
     const CTime now = CTime::GetCurrentTime();
     for (int i = 0; i < walk.GetSize(); ++i) {
         CAuctionItem* a = AuctionAt(walk, i);
-        if (group > 0 && a->bidGroup != group) continue;
-        if ((kind == 1 || kind == 2) && a->listingKind != kind) continue;
-        if (!KeptByView(a, filter, statusSet, now, options_.recentAuctionDays)) continue;
+        if (group > 0 && a->bidGroup != group)
+            continue;
+        if ((kind == 1 || kind == 2) && a->listingKind != kind)
+            continue;
+        if (!KeptByView(a, filter, statusSet, now, options_.recentAuctionDays))
+            continue;
         out.AddWithKey(i, a);
         if (a->itemFlags & IF_WEB_SNIPE) {
-            if (pendingCount) ++*pendingCount;
-            if (pendingMarkedCount && (a->itemFlags & IF_WEB_SNIPE_UNSYNCED)) ++*pendingMarkedCount;
+            if (pendingCount)
+                ++*pendingCount;
+            if (pendingMarkedCount && (a->itemFlags & IF_WEB_SNIPE_UNSYNCED))
+                ++*pendingMarkedCount;
         }
     }
     return out.GetSize();
@@ -393,48 +507,61 @@ int CManagerAuctions::SelectItems(CQVArray& out, int filter, int group, int kind
 int CManagerAuctions::CollectSnipeUsers(std::vector<std::string>& out) const {
     for (CObject* o : *this) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (a->state != STATE_OUTBID && a->state != STATE_HIGH_BIDDER && a->state != STATE_PENDING_BID) continue;
-        if (!a->snipeAccount[0]) continue;
-        bool seen = std::any_of(out.begin(), out.end(),
-                                [&](const std::string& n) { return strcasecmp(n.c_str(), a->snipeAccount) == 0; });
-        if (!seen) out.emplace_back(a->snipeAccount);
+        if (a->state != STATE_OUTBID && a->state != STATE_HIGH_BIDDER && a->state != STATE_PENDING_BID)
+            continue;
+        if (!a->snipeAccount[0])
+            continue;
+        bool seen = std::any_of(out.begin(), out.end(), [&](const std::string& n) {
+            return strcasecmp(n.c_str(), a->snipeAccount) == 0;
+        });
+        if (!seen)
+            out.emplace_back(a->snipeAccount);
     }
     return static_cast<int>(out.size());
 }
 
 bool CManagerAuctions::DropMissingGroups(CQVArray* list) {
     ScopedGlobalLock lock(LOCK_ITEMS);
-    if (!lock) return false;
+    if (!lock)
+        return false;
     CQVArray& walk = list ? *list : *this;
     for (CObject* o : walk) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (a->bidGroup != 0 && !GetGroupManager().FindById(a->bidGroup)) a->bidGroup = 0;
+        if (a->bidGroup != 0 && !GetGroupManager().FindById(a->bidGroup))
+            a->bidGroup = 0;
     }
     return true;
 }
 
-int64_t CManagerAuctions::GetNextSnipeTime(const CQVArray* exclude, CTime* outTime, CAuctionItem** outAuction) const {
+int64_t CManagerAuctions::GetNextSnipeTime(const CQVArray* exclude, CTime* outTime,
+                                           CAuctionItem** outAuction) const {
     CTime ebayNow;
     const bool haveNow = EbayNow(&ebayNow);
     CAuctionItem* best = nullptr;
     CTime bestMoment;
     for (CObject* o : *this) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (a->bidType != BIDTYPE_SNIPE || (a->state & STATE_BIT_CLOSED)) continue;
-        if (exclude && exclude->IndexOf(a) >= 0) continue;
+        if (a->bidType != BIDTYPE_SNIPE || (a->state & STATE_BIT_CLOSED))
+            continue;
+        if (exclude && exclude->IndexOf(a) >= 0)
+            continue;
         const CTime moment = a->GetBidTime();
-        if (moment == AuctionNullTime() || !haveNow || a->endTime <= ebayNow) continue;
+        if (moment == AuctionNullTime() || !haveNow || a->endTime <= ebayNow)
+            continue;
         if (!best || moment < bestMoment) {
             best = a;
             bestMoment = moment;
         }
     }
-    if (outAuction) *outAuction = best;
+    if (outAuction)
+        *outAuction = best;
     if (!best) {
-        if (outTime) *outTime = AuctionFarTime();
+        if (outTime)
+            *outTime = AuctionFarTime();
         return 0;
     }
     const int64_t s = bestMoment - ebayNow;
-    if (outTime) *outTime = CTime::GetCurrentTime() + s;
+    if (outTime)
+        *outTime = CTime::GetCurrentTime() + s;
     return std::max<int64_t>(s, 0);
 }

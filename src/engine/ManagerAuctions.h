@@ -23,6 +23,7 @@ class CAuctionItem;
 class CAddItem;
 class CGroupItem;
 struct GroupSummary;
+struct ScanSnapshot;
 
 // Results of CManagerAuctions::CheckBeforeBid.
 enum CheckBeforeBidResult : int {
@@ -63,15 +64,13 @@ constexpr int kWebSnipeLimit = 50;
 // The name of a conditional-bid kind ("auction is won" ...).
 const char* GetConditionName(int kind);
 
-// Log kinds and icons the auction manager writes with.
-constexpr int LOG_KIND_SYSTEM_EVENTS = 16;
-constexpr int LOG_KIND_BID_CHANGES = 2;
-
 // What the auction manager calls in the rest of the program. Each has a plain
 // default so the manager runs headless; the program sets the real ones at start.
 struct AuctionManagerHooks {
-    // An event-log entry (kind, icon, flags, auction or null, text).
-    std::function<void(int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text)>
+    // An event-log entry (kind, icon, flags, auction or null, text); alertWindow
+    // also shows it in the alert messages window.
+    std::function<void(int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text,
+                       bool alertWindow)>
         log;
     // Raises an alert of the kind for the auction; 1 when raised.
     std::function<int(int kind, CAuctionItem* auction)> buildAlert;
@@ -108,7 +107,8 @@ public:
     void RemoveAllItems(bool deleteRecords) override;
     void NotifyListReloaded() override;
 
-    int LoadSettings() override { return 1; }
+    // Takes the refresh, bid-rule and purge options from the program's options; returns 1.
+    int LoadSettings() override;
     int SaveSettings() override { return 1; }
 
     // ---- the scan (AuctionScan.cpp) ----
@@ -137,10 +137,10 @@ public:
     // The text logged for a cancellation reason.
     std::string CancelReasonText(int reason, const CAuctionItem* auction, const CAuctionItem* other) const;
 
-    // A bid request carries the auction's bid serial at the time it was queued;
-    // every change or cancellation of the bid moves the serial on. The worker
-    // asks this just before it posts: false means the bid was cancelled or
-    // changed and must not be placed.
+    // A bid, Buy It Now or prepare-bid request carries the auction's bid serial
+    // (executor argument 2) from the time it was queued; cancelling, resetting or
+    // deleting the bid moves the serial on. The worker asks this just before it
+    // posts: false means the bid was taken back and must not be placed.
     uint32_t GetBidSerial(const CAuctionItem* auction) const;
     bool IsBidStillWanted(const CAuctionItem* auction, uint32_t serial) const;
 
@@ -150,7 +150,8 @@ public:
     int PlaceBid(CAuctionItem* auction, int bidType, int source, int maxBid, int quantity, int lead,
                  const char* account, const char* password, bool lock, bool noQueue, bool web);
     int QueueBids(int source, const CQVArray& list, int argument1, int value, bool bidNow);
-    int QueueRefresh(int source, const CQVArray& list, int mode, int value, bool adding, int type, int priority);
+    int QueueRefresh(int source, const CQVArray& list, int mode, int value, bool adding, int type,
+                     int priority);
     void RefreshAll(int source, CGroupItem* group, bool force);
     int ResetItems(int source, const CQVArray& list, bool lock);
 
@@ -159,7 +160,8 @@ public:
     int AddItems(int source, const CQVArray& list, CQVArray& out, const char* accountName, bool placeBids,
                  int tag);
     bool IsNewItemNumber(const char* number, const CQVArray* list, bool checkDeleted, int* count) const;
-    int DeleteItems(int source, const CQVArray& list, int argument1, int value, bool toRemoved, bool notifyGrid);
+    int DeleteItems(int source, const CQVArray& list, int argument1, int value, bool toRemoved,
+                    bool notifyGrid);
     int RemoveItem(CAuctionItem* auction);
     int EmptyDeletedItems();
     int RestoreDeletedItems(const CQVArray& list);
@@ -186,12 +188,13 @@ public:
 private:
     // eBay time now; false when its offset is not known yet.
     bool EbayNow(CTime* now) const;
-    void Log(int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text) const;
+    void Log(int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text,
+             bool alertWindow = false) const;
     void SendGrid(int code, const CQVArray& list);
     void PostMain(int code);
     void BumpBidSerial(const CAuctionItem* auction);
     void ForgetBidSerial(const CAuctionItem* auction);
-    void ScanAuction(AuctionTickState& tick, CAuctionItem* auction);
+    void ScanAuction(AuctionTickState& tick, CAuctionItem* auction, const ScanSnapshot& snapshot);
 
     CQVArray deleted_{false};
     CQVArray removed_{true};

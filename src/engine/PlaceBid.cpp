@@ -7,6 +7,7 @@
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
 #include "core/GroupItem.h"
+#include "core/Logs.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
 #include "engine/ManagerAuctions.h"
@@ -15,11 +16,14 @@ namespace {
 
 constexpr int kMaxUnknownListed = 10;
 
-const char* SiteName(int domainFlag) { return domainFlag == 1 ? "UK" : "US"; }
+const char* SiteName(int domainFlag) {
+    return domainFlag == 1 ? "UK" : "US";
+}
 
 bool PictureExists(const CAuctionItem* a) {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(GetAuctionServices().pictureFolder()) / a->itemNumber, ec);
+    return std::filesystem::exists(
+        std::filesystem::path(GetAuctionServices().pictureFolder()) / a->itemNumber.str(), ec);
 }
 
 }  // namespace
@@ -32,22 +36,27 @@ int CManagerAuctions::CheckBeforeBid(CAuctionItem* a, int bidType, bool checkBuy
         const int domain = hooks_.accountDomain(account);
         if (domain >= 0 && domain != a->siteCode) {
             char text[512];
-            std::snprintf(text, sizeof text,
-                          "Your eBay user is on \"eBay %s\" while this auction is on \"eBay %s\". This may cause "
-                          "issues, check your preferred eBay site in the settings.\nDo you want to bid on \"eBay "
-                          "%s\" ?",
-                          SiteName(domain), SiteName(a->siteCode), SiteName(domain));
-            if (hooks_.ask && hooks_.ask(text, "")) a->SetSite(domain, 1);
+            std::snprintf(
+                text, sizeof text,
+                "Your eBay user is on \"eBay %s\" while this auction is on \"eBay %s\". This may cause "
+                "issues, check your preferred eBay site in the settings.\nDo you want to bid on \"eBay "
+                "%s\" ?",
+                SiteName(domain), SiteName(a->siteCode), SiteName(domain));
+            if (hooks_.ask && hooks_.ask(text, ""))
+                a->SetSite(domain, 1);
         }
     }
     if (web) {
-        if (!hooks_.haveWebAccount || !hooks_.haveWebAccount()) return CBB_NO_WEB_ACCOUNT;
+        if (!hooks_.haveWebAccount || !hooks_.haveWebAccount())
+            return CBB_NO_WEB_ACCOUNT;
         CQVArray pending;
         SelectItems(pending, VIEW_PENDING_BIDS, 0, 0, nullptr, true, nullptr, nullptr);
         int webPending = 0;
         for (CObject* o : pending)
-            if (static_cast<CAuctionItem*>(o)->itemFlags & IF_WEB_SNIPE) ++webPending;
-        if (webPending + 1 > kWebSnipeLimit) return CBB_TOO_MANY_WEB_SNIPES;
+            if (static_cast<CAuctionItem*>(o)->itemFlags & IF_WEB_SNIPE)
+                ++webPending;
+        if (webPending + 1 > kWebSnipeLimit)
+            return CBB_TOO_MANY_WEB_SNIPES;
     }
     CGroupItem* group = a->bidGroup ? GetGroupManager().FindById(a->bidGroup) : nullptr;
     if (!web && group && group->winningLimit > 0) {
@@ -57,14 +66,16 @@ int CManagerAuctions::CheckBeforeBid(CAuctionItem* a, int bidType, bool checkBuy
         if (summary.won >= group->winningLimit) {
             if (ask && hooks_.ask)
                 hooks_.ask(
-                    "Bid group winning limit already reached.\nTo have other bids in this group placed, please "
+                    "Bid group winning limit already reached.\nTo have other bids in this group placed, "
+                    "please "
                     "increase the winning items limit",
                     "");
             return CBB_GROUP_LIMIT;
         }
         if (ask && summary.webSnipes > 0 && hooks_.ask)
             hooks_.ask(
-                "Note that the web snipe feature will not take ino consideration any local bid group limits or "
+                "Note that the web snipe feature will not take ino consideration any local bid group limits "
+                "or "
                 "conditions before bidding!",
                 "There is a pending web snipe in this group.");
         CQVArray unknown;
@@ -72,11 +83,13 @@ int CManagerAuctions::CheckBeforeBid(CAuctionItem* a, int bidType, bool checkBuy
             std::string text = "Unknown high bidder, conditional bid logic may run into issues.";
             for (int i = 0; i < unknown.GetSize() && i < kMaxUnknownListed; ++i) {
                 auto* u = static_cast<CAuctionItem*>(unknown.GetAt(i));
-                text += std::string("\r\n") + u->itemNumber + " - " + u->title;
+                text += std::string("\r\n") + u->itemNumber.str() + " - " + u->title.str();
             }
             text += "\r\nPlease manually set auction(s) status";
-            if (ask && hooks_.ask) hooks_.ask(text, "");
-            if (options_.onUnknownStatus == -1) return CBB_UNKNOWN_HIGH_BIDDER;
+            if (ask && hooks_.ask)
+                hooks_.ask(text, "");
+            if (options_.onUnknownStatus == -1)
+                return CBB_UNKNOWN_HIGH_BIDDER;
         }
     }
     if (checkBuyItNow && a->buyItNowPrice > 0 && maxBid >= a->buyItNowPrice && ask && hooks_.ask &&
@@ -95,9 +108,12 @@ int CManagerAuctions::CheckBeforeBid(CAuctionItem* a, int bidType, bool checkBuy
             break;
     }
     const bool tooLate = !haveNow || a->endTime - now < lead;
-    if (maxBid < a->GetMinimumBid()) return CBB_BELOW_MINIMUM;
-    if (tooLate) return CBB_TOO_LATE;
-    if (!web && CheckGroupTiming(a, group, lead) == 0) return CBB_GROUP_LIMIT;
+    if (maxBid < a->GetMinimumBid())
+        return CBB_BELOW_MINIMUM;
+    if (tooLate)
+        return CBB_TOO_LATE;
+    if (!web && CheckGroupTiming(a, group, lead) == 0)
+        return CBB_GROUP_LIMIT;
     return CBB_OK;
 }
 
@@ -107,23 +123,25 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
     bool queueBidNow = false;
     {
         std::optional<ItemLockScope> scope;
-        if (lock) scope.emplace(a, 1);
+        if (lock)
+            scope.emplace(a, 1);
         a->snipeLeadSeconds = lead;
         a->maxBid = maxBid;
         a->bidQuantity = quantity;
         a->SetSnipeUser(account ? account : "", true);
         CopyFieldText(a->snipePassword, kNameSize, password ? password : "");
         a->bidType = (a->IsFixedPrice() && a->RequiresImmediatePayment()) ? BIDTYPE_NONE : bidType;
-        // A bid prepared for the old values must not be posted with the new ones.
+        // A bid prepared for the old values must not be posted with the new ones;
+        // the worker reads the new values when it prepares again.
         a->ClearPreparedBid(0, false);
-        BumpBidSerial(a);
 
         if (bidType == BIDTYPE_SNIPE) {
             CTime now;
             const bool haveNow = EbayNow(&now);
             const int64_t toMoment = haveNow ? a->GetBidTime() - now : 0;
             if (web) {
-                if (toMoment - 30 <= 300) PostMain(EN_WEB_SYNC);
+                if (toMoment - 30 <= 300)
+                    PostMain(EN_WEB_SYNC);
             } else if (!noQueue && toMoment <= kPrepareWindowSeconds) {
                 queuePrepare = a->bidType == BIDTYPE_SNIPE;
             }
@@ -131,8 +149,10 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
             queueBidNow = !(a->runtimeFlags & RF_NEW) && a->bidType != BIDTYPE_NONE;
         }
         a->bidSetTime = CTime::GetCurrentTime();
-        if (a->bidType == BIDTYPE_NONE) a->maxBid = 0;
-        if (!noQueue) UpdateItemStatus(a, false, false, 0, source, false);
+        if (a->bidType == BIDTYPE_NONE)
+            a->maxBid = 0;
+        if (!noQueue)
+            UpdateItemStatus(a, false, false, 0, source, false);
     }
     // Requests are added outside the record's lock: the queue takes its own lock first.
     if (queuePrepare || queueBidNow) {
@@ -143,14 +163,15 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
         std::string condition;
         if (a->conditionalKind) {
             char c[128];
-            std::snprintf(c, sizeof c, "(condition when %s %s)", a->conditionItem, GetConditionName(a->conditionalKind));
+            std::snprintf(c, sizeof c, "(condition when %s %s)", a->conditionItem,
+                          GetConditionName(a->conditionalKind));
             condition = c;
         }
         const std::string prefix = GetAuctionServices().currencyPrefix(a->GetCurrencyId());
         char text[512];
-        std::snprintf(text, sizeof text, "Place %spending bid: price %s%.2f, quantity %d, time %d %s,", web ? "web " : "",
-                      prefix.c_str(), maxBid / 100.0, quantity, lead, condition.c_str());
-        Log(LOG_KIND_SYSTEM_EVENTS, 29, source, a, text);
+        std::snprintf(text, sizeof text, "Place %spending bid: price %s%.2f, quantity %d, time %d %s,",
+                      web ? "web " : "", prefix.c_str(), maxBid / 100.0, quantity, lead, condition.c_str());
+        Log(LOG_SYSTEM, 29, source, a, text);
     }
     return 0;
 }
@@ -166,20 +187,24 @@ int CManagerAuctions::QueueBids(int source, const CQVArray& list, int argument1,
         if (bidNow) {
             const int type = a->bidType == BIDTYPE_BUY_IT_NOW ? BUY_IT_NOW_ITEM : BID_ITEM;
             RequestLink refresh{REFRESH_AFTER_BID, 55, 5};
-            added = queue_ && queue_->AddRequest(source, type, a, grid_, 15, 19, argument1, value, serial, {refresh});
+            added = queue_ &&
+                    queue_->AddRequest(source, type, a, grid_, 15, 19, argument1, value, serial, {refresh});
         } else {
-            added = queue_ && queue_->AddRequest(source, PRE_BID, a, grid_, 20, 41, argument1, value, serial, {});
+            added =
+                queue_ && queue_->AddRequest(source, PRE_BID, a, grid_, 20, 41, argument1, value, serial, {});
         }
-        if (added) ++count;
+        if (added)
+            ++count;
     }
     SendGrid(GC_REDRAW_QUEUED, list);
     return count;
 }
 
-int CManagerAuctions::QueueRefresh(int source, const CQVArray& list, int mode, int value, bool adding, int type,
-                                   int priority) {
+int CManagerAuctions::QueueRefresh(int source, const CQVArray& list, int mode, int value, bool adding,
+                                   int type, int priority) {
     const int n = list.GetSize();
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     const int message = adding ? (n == 1 ? 21 : 77) : 5;
     const bool resort = adding && n > 1;
 
@@ -192,8 +217,10 @@ int CManagerAuctions::QueueRefresh(int source, const CQVArray& list, int mode, i
     int resortAt = -1;
     if (resort) {
         for (int i = std::min(5, n - 1); i < n && resortAt < 0; ++i)
-            if (picture[i]) resortAt = i;
-        if (resortAt < 0) resortAt = n - 1;
+            if (picture[i])
+                resortAt = i;
+        if (resortAt < 0)
+            resortAt = n - 1;
     }
 
     int count = 0;
@@ -211,40 +238,47 @@ int CManagerAuctions::QueueRefresh(int source, const CQVArray& list, int mode, i
             chain.push_back({bidType, 15, 19, mode, static_cast<int>(GetBidSerial(a))});
             chain.push_back({REFRESH_AFTER_BID, 55, 5});
         }
-        if (picture[i]) chain.push_back({GET_ITEM_IMAGE, 70, 54});
-        if (i == resortAt) chain.push_back({RESORT_GRID, 65, 78});
+        if (picture[i])
+            chain.push_back({GET_ITEM_IMAGE, 70, 54});
+        if (i == resortAt)
+            chain.push_back({RESORT_GRID, 65, 78});
 
         bool added = false;
         if (queue_) {
             if (type == REFRESH_ENDED_ITEM && (a->GetItemFlags(1) & IF_WEB_SNIPE)) {
                 // Ask the web-snipe service for the result before the final refresh.
                 chain.insert(chain.begin(), RequestLink{REFRESH_ENDED_ITEM, priority, message, mode});
-                added = queue_->AddRequest(source, GET_WEB_BID_RESULT, a, grid_, 55, message, 0, value, 0,
-                                           chain);
+                added =
+                    queue_->AddRequest(source, GET_WEB_BID_RESULT, a, grid_, 55, message, 0, value, 0, chain);
             } else {
                 const int t = type != 0 ? type : (adding ? ADD_ITEM : GET_REFRESH_ITEM);
                 added = queue_->AddRequest(source, t, a, grid_, priority, message, mode, value, 0, chain);
             }
         }
-        if (added) ++count;
+        if (added)
+            ++count;
     }
     SendGrid(GC_REDRAW_QUEUED, list);
     return count;
 }
 
 void CManagerAuctions::RefreshAll(int source, CGroupItem* group, bool force) {
-    if (!group) ++refreshAllCounter_;
+    if (!group)
+        ++refreshAllCounter_;
     CQVArray soon;
     CQVArray later;
     CTime now;
     const bool haveNow = EbayNow(&now);
     for (CObject* o : *this) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (group && group->id > 0 && a->bidGroup != group->id) continue;
-        if (a->GetState(1) & STATE_BIT_CLOSED) continue;
+        if (group && group->id > 0 && a->bidGroup != group->id)
+            continue;
+        if (a->GetState(1) & STATE_BIT_CLOSED)
+            continue;
         if (!force) {
             CGroupItem* own = a->bidGroup ? GetGroupManager().FindById(a->bidGroup) : nullptr;
-            if (!group && own && own->refreshInterval != 0) continue;
+            if (!group && own && own->refreshInterval != 0)
+                continue;
             const int kind = a->listingKind;
             if (options_.refreshFixedLess && refreshAllCounter_ % 2 == 0 &&
                 (kind == LISTING_FIXED_PRICE || kind == LISTING_LIVE_AUCTION || kind == LISTING_CLASSIFIED))
@@ -263,7 +297,8 @@ void CManagerAuctions::RefreshAll(int source, CGroupItem* group, bool force) {
 int CManagerAuctions::ResetItems(int source, const CQVArray& list, bool lock) {
     {
         std::optional<ScopedGlobalLock> items;
-        if (lock) items.emplace(LOCK_ITEMS);
+        if (lock)
+            items.emplace(LOCK_ITEMS);
         for (CObject* o : list) {
             auto* a = static_cast<CAuctionItem*>(o);
             a->bidType = BIDTYPE_NONE;

@@ -125,9 +125,10 @@ TEST(Groups, SummaryOfUnknownGroupWritesZeros) {
     CGroupManager m;
     std::string full;
     EXPECT_EQ(m.GetGroupSummary(42, &full, 4096, false, nullptr, nullptr), nullptr);
-    EXPECT_EQ(full,
-              "0  \t Auctions in group\n0  \t Open items\n0  \t      Outbid\n0  \t      High Bidder\n"
-              "0  \t      Pending bids\n0  \t Closed items\n0  \t      Won auctions\n0  \t      Lost auctions\n");
+    EXPECT_EQ(
+        full,
+        "0  \t Auctions in group\n0  \t Open items\n0  \t      Outbid\n0  \t      High Bidder\n"
+        "0  \t      Pending bids\n0  \t Closed items\n0  \t      Won auctions\n0  \t      Lost auctions\n");
     std::string compact;
     m.GetGroupSummary(42, &compact, 4096, true, nullptr, nullptr);
     EXPECT_EQ(compact, "\n____________________________\nGroup:  (0)");

@@ -34,7 +34,8 @@ public:
     bool AddRequest(int, int type, CAuctionItem* auction, qv::MessageTarget*, int priority, int message,
                     int argument1, int, int argument2, const std::vector<RequestLink>& chain) override {
         for (auto& r : requests)
-            if (!r->taken && !r->dropped && !r->done && r->type == type && r->auction == auction) return false;
+            if (!r->taken && !r->dropped && !r->done && r->type == type && r->auction == auction)
+                return false;
         auto r = std::make_shared<Entry>();
         r->type = type;
         r->auction = auction;
@@ -46,7 +47,8 @@ public:
         r->added = CTime::GetCurrentTime();
         r->bidMoment = auction ? auction->GetBidTime() : CTime();
         requests.push_back(r);
-        if (type == BID_ITEM || type == PRE_BID) recent.push_back(r);
+        if (type == BID_ITEM || type == PRE_BID)
+            recent.push_back(r);
         return true;
     }
     bool IsBidQueued(CAuctionItem* auction, int type) override {
@@ -60,9 +62,12 @@ public:
     int CountGroupBidRequests(int group, CAuctionItem* leaveOut) override {
         int n = 0;
         for (auto& r : requests) {
-            if (r->dropped || r->done || r->auction == leaveOut) continue;
-            if (!IsBidType(r->type)) continue;
-            if (group == 0 || r->auction->bidGroup == group) ++n;
+            if (r->dropped || r->done || r->auction == leaveOut)
+                continue;
+            if (!IsBidType(r->type))
+                continue;
+            if (group == 0 || r->auction->bidGroup == group)
+                ++n;
         }
         return n;
     }
@@ -75,9 +80,7 @@ public:
             }
         return n;
     }
-    static bool IsBidType(int t) {
-        return t == BID_ITEM || t == BUY_IT_NOW_ITEM || t == PRE_BID;
-    }
+    static bool IsBidType(int t) { return t == BID_ITEM || t == BUY_IT_NOW_ITEM || t == PRE_BID; }
 
     struct Entry : QueuedRequest {
         bool done = false;
@@ -89,7 +92,8 @@ public:
     std::vector<std::shared_ptr<Entry>> Of(const CAuctionItem* a, int type) const {
         std::vector<std::shared_ptr<Entry>> out;
         for (auto& r : requests)
-            if (r->auction == a && r->type == type) out.push_back(r);
+            if (r->auction == a && r->type == type)
+                out.push_back(r);
         return out;
     }
 };
@@ -100,7 +104,8 @@ public:
     ScanClock() : scoped_(clock) {
         ResetAuctionServices();
         GetAuctionServices().getEbayNow = [](CTime* now) {
-            if (now) *now = CTime::GetCurrentTime();
+            if (now)
+                *now = CTime::GetCurrentTime();
             return true;
         };
         GetGroupManager().DeleteAllObjects();

@@ -27,19 +27,24 @@ struct Executor {
         const CTime now = CTime::GetCurrentTime();
         for (size_t i = 0; i < q.requests.size(); ++i) {
             auto r = q.requests[i];
-            if (r->dropped || r->done) continue;
-            if (!r->taken && now - r->added >= takeDelay[r->type]) r->taken = true;
-            if (!r->taken || now - r->added < takeDelay[r->type] + runDelay[r->type]) continue;
+            if (r->dropped || r->done)
+                continue;
+            if (!r->taken && now - r->added >= takeDelay[r->type])
+                r->taken = true;
+            if (!r->taken || now - r->added < takeDelay[r->type] + runDelay[r->type])
+                continue;
             r->done = true;
             if (r->type == BID_ITEM) {
                 if (m.IsBidStillWanted(r->auction, r->serial)) {
                     ++posted[r->auction];
-                    if (onBidPosted) onBidPosted(r->auction);
+                    if (onBidPosted)
+                        onBidPosted(r->auction);
                 } else {
                     ++refused[r->auction];
                 }
             } else if (r->type == REFRESH_ENDED_ITEM) {
-                if (onEndedRefresh) onEndedRefresh(r->auction);
+                if (onEndedRefresh)
+                    onEndedRefresh(r->auction);
             }
             r->auction->SetRequestState(0, 1);
         }
@@ -105,7 +110,8 @@ TEST_F(ScanScenario, SnipesGroupConditionAndRoutineAuctionsOverTenMinutes) {
         std::function<bool(int)> skip;
     };
     // Skipped cycles (a busy engine) must still land inside both windows.
-    const Case cases[] = {{"every second", nullptr}, {"every third second skipped", [](int s) { return s % 3 == 2; }}};
+    const Case cases[] = {{"every second", nullptr},
+                          {"every third second skipped", [](int s) { return s % 3 == 2; }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m.RemoveAllItems(true);
@@ -149,10 +155,10 @@ TEST_F(ScanScenario, SnipesGroupConditionAndRoutineAuctionsOverTenMinutes) {
         const CTime firstMoment = first->GetBidTime();
         RunSeconds(600, c.skip);
 
-        ExpectOneEach(this, Offsets(single, PRE_BID, singleMoment),
-                      Offsets(single, BID_ITEM, singleMoment), "single snipe");
-        ExpectOneEach(this, Offsets(first, PRE_BID, firstMoment),
-                      Offsets(first, BID_ITEM, firstMoment), "first group snipe");
+        ExpectOneEach(this, Offsets(single, PRE_BID, singleMoment), Offsets(single, BID_ITEM, singleMoment),
+                      "single snipe");
+        ExpectOneEach(this, Offsets(first, PRE_BID, firstMoment), Offsets(first, BID_ITEM, firstMoment),
+                      "first group snipe");
         EXPECT_EQ(ex.posted[single], 1);
         EXPECT_EQ(ex.posted[first], 1);
         EXPECT_EQ(first->state, STATE_WON);
@@ -173,9 +179,11 @@ TEST_F(ScanScenario, SnipesGroupConditionAndRoutineAuctionsOverTenMinutes) {
         // Routine auctions are refreshed, never bid on.
         int routine = 0;
         for (auto& r : q.requests) {
-            if (r->auction->itemNumber[0] != '2') continue;
+            if (r->auction->itemNumber[0] != '2')
+                continue;
             EXPECT_FALSE(StubQueue::IsBidType(r->type));
-            if (r->type == GET_REFRESH_ITEM) ++routine;
+            if (r->type == GET_REFRESH_ITEM)
+                ++routine;
         }
         EXPECT_GE(routine, 1000);
         GetGroupManager().DeleteAllObjects();
@@ -215,7 +223,8 @@ TEST_F(ScanScenario, GroupWinCancelsABidThatIsAlreadyQueued) {
             }
         };
         ex.onEndedRefresh = [&](CAuctionItem* a) {
-            if (a != first) return;
+            if (a != first)
+                return;
             a->SetHighBidderName(kAccount);
             a->statusMark = 65;
             m.UpdateItemStatus(a, true, true, 0, 0, true);
@@ -236,8 +245,9 @@ TEST_F(ScanScenario, ConditionStillOpenAtTheBidMomentCancelsAtTheBid) {
     CAuctionItem* conditional = Snipe("400000000002", 100, 5);
     conditional->SetConditionalBid(COND_IF_WON, other->itemNumber, 1);
     std::vector<std::string> logged;
-    m.Hooks().log = [&](int, int, int, const CAuctionItem* a, const std::string& text) {
-        if (a == conditional) logged.push_back(text);
+    m.Hooks().log = [&](int, int, int, const CAuctionItem* a, const std::string& text, bool) {
+        if (a == conditional)
+            logged.push_back(text);
     };
     RunSeconds(120);
     EXPECT_TRUE(q.Of(conditional, BID_ITEM).empty());
@@ -269,8 +279,8 @@ TEST_F(ScanScenario, RefreshBeforeBidCadence) {
         std::vector<int64_t> expected;
     };
     const Case cases[] = {{60, {-300, -240, -180, -120, -60}},
-                          {15, {-345, -330, -315, -300, -285, -270, -255, -240, -225, -210, -195, -180, -165,
-                                -150, -135, -120, -105, -90, -75, -60, -45, -30, -15}}};
+                          {15, {-345, -330, -315, -300, -285, -270, -255, -240, -225, -210, -195, -180,
+                                -165, -150, -135, -120, -105, -90,  -75,  -60,  -45,  -30,  -15}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         m.RemoveAllItems(true);

@@ -1,0 +1,152 @@
+// Deleting, restoring and purging auctions; the list queries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ScanHarness.h"
+
+namespace {
+
+class AuctionList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m.SetQueue(&q);
+        t0 = sc.Now();
+    }
+    void TearDown() override { m.RemoveAllItems(true); }
+
+    ScanClock sc;
+    CManagerAuctions m;
+    StubQueue q;
+    CTime t0;
+};
+
+TEST_F(AuctionList, DeletedAuctionsArePurgedOnlyAfterSixWholeMinutes) {
+    const int64_t days = m.Options().deletedItemsDays;
+    CAuctionItem* old = AddAuction(m, "170000000001", t0 - days * 86400 - 10);
+    CAuctionItem* recent = AddAuction(m, "170000000002", t0 - 3600);
+    CQVArray both;
+    both.Add(old);
+    both.Add(recent);
+    EXPECT_EQ(m.DeleteItems(0, both, 0, 0, false, false), 2);
+    EXPECT_EQ(m.GetCount(), 0);
+    EXPECT_EQ(m.DeletedList().GetSize(), 2);
+    EXPECT_TRUE(old->state & STATE_BIT_DELETED);
+    EXPECT_EQ(q.Of(old, DELETE_ITEM).size(), 1u);
+
+    sc.clock.Advance((5 * 60 + 59) * 1000LL);
+    EXPECT_EQ(m.DeleteDeletedItems(), 0);
+    sc.clock.Advance(1000);
+    EXPECT_EQ(m.DeleteDeletedItems(), 1);  // the recent one is kept for its days
+    ASSERT_EQ(m.DeletedList().GetSize(), 1);
+    EXPECT_EQ(m.DeletedList().GetAt(0), recent);
+
+    // The removed list waits the same six minutes.
+    CQVArray one(recent, false);
+    m.DeleteItems(0, one, 0, 0, true, false);
+    EXPECT_EQ(m.DeletedList().GetSize(), 0);
+    ASSERT_EQ(m.RemovedList().GetSize(), 1);
+    EXPECT_TRUE(recent->state & STATE_BIT_REMOVED);
+    sc.clock.Advance((5 * 60 + 59) * 1000LL);
+    m.DeleteRemovedItems();
+    EXPECT_EQ(m.RemovedList().GetSize(), 1);
+    sc.clock.Advance(1000);
+    m.DeleteRemovedItems();
+    EXPECT_EQ(m.RemovedList().GetSize(), 0);
+}
+
+TEST_F(AuctionList, RestoreBringsAuctionsBackFromEitherList) {
+    CAuctionItem* a = AddAuction(m, "180000000001", t0 + 600);
+    CAuctionItem* b = AddAuction(m, "180000000002", t0 + 600);
+    CQVArray first(a, false);
+    CQVArray second(b, false);
+    m.DeleteItems(0, first, 0, 0, false, false);
+    m.DeleteItems(0, second, 0, 0, true, false);
+    CQVArray both;
+    both.Add(a);
+    both.Add(b);
+    EXPECT_EQ(m.RestoreDeletedItems(both), 2);
+    EXPECT_EQ(m.GetCount(), 2);
+    EXPECT_EQ(a->state, STATE_OPEN);
+    EXPECT_EQ(b->state, STATE_OPEN);
+    EXPECT_EQ(m.DeletedList().GetSize(), 0);
+    EXPECT_EQ(m.RemovedList().GetSize(), 0);
+    // Nothing purged later: the records are back in use.
+    sc.clock.Advance(3600 * 1000LL);
+    m.DeleteRemovedItems();
+    EXPECT_STREQ(b->itemNumber, "180000000002");
+}
+
+TEST_F(AuctionList, DailySweepMovesOnlyTheChosenClosedAuctions) {
+    m.Options().autoDeleteType = 2;  // lost auctions only
+    const int64_t days = m.Options().autoDeleteDays;
+    CAuctionItem* lost = AddAuction(m, "190000000001", t0 - days * 86400 - 5);
+    lost->state = STATE_LOST;
+    CAuctionItem* won = AddAuction(m, "190000000002", t0 - days * 86400 - 5);
+    won->state = STATE_WON;
+    CAuctionItem* young = AddAuction(m, "190000000003", t0 - 86400);
+    young->state = STATE_LOST;
+    EXPECT_EQ(m.DeleteOldAuction(true), 1);
+    EXPECT_EQ(m.DeletedList().GetSize(), 1);
+    EXPECT_EQ(m.DeletedList().GetAt(0), lost);
+    // Once a day only.
+    EXPECT_EQ(m.DeleteOldAuction(true), 0);
+    sc.clock.Advance(1440 * 60 * 1000LL);
+    EXPECT_EQ(m.DeleteOldAuction(true), 1);
+}
+
+TEST_F(AuctionList, SelectByViewCode) {
+    CAuctionItem* open = AddAuction(m, "200000000001", t0 + 600);
+    CAuctionItem* pending = AddAuction(m, "200000000002", t0 + 600);
+    pending->state = STATE_PENDING_BID;
+    pending->bidType = BIDTYPE_SNIPE;
+    pending->itemFlags |= IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED;
+    CAuctionItem* won = AddAuction(m, "200000000003", t0 - 600);
+    won->state = STATE_WON;
+    CAuctionItem* selling = AddAuction(m, "200000000004", t0 + 600);
+    selling->state = STATE_OPEN_SELLING;
+    struct Case {
+        int filter;
+        std::vector<CAuctionItem*> expected;
+    };
+    const Case cases[] = {{1, {open, pending, selling}},
+                          {4096, {won}},
+                          {VIEW_PENDING_BIDS, {pending}},
+                          {VIEW_NO_BID, {open, selling}},
+                          {VIEW_OWN_LISTINGS, {selling}},
+                          {VIEW_ALL, {open, pending, won, selling}},
+                          {STATE_WON, {won}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        CQVArray out;
+        int webPending = 0;
+        int webMarked = 0;
+        m.SelectItems(out, c.filter, 0, 0, nullptr, false, &webPending, &webMarked);
+        std::vector<CAuctionItem*> got;
+        for (CObject* o : out) got.push_back(static_cast<CAuctionItem*>(o));
+        EXPECT_EQ(got, c.expected);
+        const bool hasPending = std::find(got.begin(), got.end(), pending) != got.end();
+        EXPECT_EQ(webPending, hasPending ? 1 : 0);
+        EXPECT_EQ(webMarked, hasPending ? 1 : 0);
+    }
+}
+
+TEST_F(AuctionList, NextSnipeTime) {
+    CTime when;
+    EXPECT_EQ(m.GetNextSnipeTime(nullptr, &when, nullptr), 0);
+    EXPECT_EQ(when, AuctionFarTime());
+    CAuctionItem* a = AddAuction(m, "210000000001", t0 + 600);
+    CAuctionItem* b = AddAuction(m, "210000000002", t0 + 300);
+    for (CAuctionItem* x : {a, b})
+        m.PlaceBid(x, BIDTYPE_SNIPE, 0, 5000, 1, 10, "buyer", "", true, false, false);
+    CAuctionItem* next = nullptr;
+    EXPECT_EQ(m.GetNextSnipeTime(nullptr, &when, &next), 290);
+    EXPECT_EQ(next, b);
+    CQVArray exclude(b, false);
+    EXPECT_EQ(m.GetNextSnipeTime(&exclude, &when, &next), 590);
+    EXPECT_EQ(next, a);
+}
+
+}  // namespace

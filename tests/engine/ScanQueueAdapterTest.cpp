@@ -1,0 +1,43 @@
+// The auction manager on the program's request queue.
+#include <gtest/gtest.h>
+
+#include "ScanHarness.h"
+#include "engine/AuctionQueueAdapter.h"
+#include "engine/ManagerQueue.h"
+#include "engine/Request.h"
+
+namespace {
+
+TEST(ScanQueueAdapter, CancelledBidLeavesTheQueueAndATakenOneIsRefused) {
+    ScanClock sc;
+    CManagerQueue queue(false);
+    CAuctionQueueAdapter adapter(queue);
+    CManagerAuctions m;
+    m.SetQueue(&adapter);
+    CAuctionItem* waiting = AddAuction(m, "220000000001", sc.Now() + 3);
+    CAuctionItem* taken = AddAuction(m, "220000000002", sc.Now() + 3);
+    for (CAuctionItem* a : {waiting, taken})
+        m.PlaceBid(a, BIDTYPE_SNIPE, 0, 5000, 1, 5, "buyer", "", true, false, false);
+    CQVArray both;
+    both.Add(taken);
+    both.Add(waiting);
+    EXPECT_EQ(m.QueueBids(0, both, 0, 0, true), 2);
+    EXPECT_TRUE(adapter.IsBidQueued(waiting, BID_ITEM));
+    EXPECT_EQ(adapter.CountGroupBidRequests(0, nullptr), 4);  // a prepare-bid and a bid each
+
+    CRequest* running = queue.GetNextRequest(0, true, true);
+    ASSERT_NE(running, nullptr);
+    ASSERT_EQ(running->object, taken);
+    ASSERT_NE(running->Next, nullptr);
+    EXPECT_EQ(running->Next->type, REFRESH_AFTER_BID);
+    EXPECT_TRUE(m.IsBidStillWanted(taken, static_cast<uint32_t>(running->argument2)));
+
+    m.CancelPendingBids(0, both, true, CANCEL_GROUP_LIMIT, false, true, nullptr);
+    EXPECT_EQ(queue.CountWaiting(), 0);
+    EXPECT_FALSE(m.IsBidStillWanted(taken, static_cast<uint32_t>(running->argument2)));
+    queue.RequestDone(0, running, 0, true);
+    EXPECT_EQ(queue.CountWaiting(), 0) << "no refresh chained behind a refused bid";
+    m.RemoveAllItems(true);
+}
+
+}  // namespace
