@@ -10,6 +10,7 @@
 #include "core/AuctionItem.h"
 #include "core/Currency.h"
 #include "core/Globals.h"
+#include "core/Values.h"
 
 namespace {
 
@@ -172,13 +173,6 @@ std::string SystemTimeFormat() {
     return PatternToLetters(p, true);
 }
 
-int AmountToCentsRounded(double amount) {
-    double c = std::round(amount * 100.0);  // std::round rounds half away from zero
-    if (!(c > -2147483648.0 && c < 2147483647.0))
-        return 0;
-    return static_cast<int>(c);
-}
-
 int CGlobals::ConvertMoney(int cents, CurrencyEntry* from, CurrencyEntry* to) {
     if (!to)
         to = GetSiteCurrency(-1);
@@ -186,7 +180,7 @@ int CGlobals::ConvertMoney(int cents, CurrencyEntry* from, CurrencyEntry* to) {
         return cents;
     double fromRate = from->rate, toRate = to->rate;
     double factor = std::round(fromRate * 100.0) == 0 ? 1.0 : toRate / fromRate;
-    return AmountToCentsRounded(factor * cents / 100.0);
+    return AmountToCents(factor * cents / 100.0);
 }
 
 bool CGlobals::FormatConverted(std::string& out, int cents, CurrencyEntry* from, CurrencyEntry* to) {

@@ -35,6 +35,3 @@ char* FormatMoneyText(int cents, const CurrencyEntry* currency, char* out, size_
 std::string FormatMoneyText(int cents, const CurrencyEntry* currency, bool forceConvert);
 // The auction's amount for a grid column, formatted; empty for 0.
 char* FormatItemMoney(int column, const CAuctionItem* auction, char* out, size_t size, bool forceConvert);
-
-// Rounds an amount to cents, half away from zero.
-int AmountToCentsRounded(double amount);

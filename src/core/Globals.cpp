@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/AuctionItem.h"
+#include "core/Cipher.h"
 #include "core/DisplayFormats.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
@@ -13,6 +14,7 @@
 #include "core/TimingStatistics.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/RegistryStore.h"
 
 #ifndef QV_VERSION_TEXT
 #define QV_VERSION_TEXT "3.0.0.0"
@@ -96,19 +98,6 @@ const IntOption kIntOptions[] = {
 // The request types that own a dump counter, in counter order.
 constexpr int kCounterTypes[6] = {712, 727, 722, 713, 731, 745};
 
-std::mutex& CipherMutex() {
-    static std::mutex m;
-    return m;
-}
-std::function<std::string(const std::string&)>& Encryptor() {
-    static std::function<std::string(const std::string&)> f;
-    return f;
-}
-std::function<std::string(const std::string&)>& Decryptor() {
-    static std::function<std::string(const std::string&)> f;
-    return f;
-}
-
 std::atomic<CGlobals*> g_globals{nullptr};
 
 // Quotes a path for the Exec line of a desktop entry.
@@ -122,6 +111,8 @@ std::string DesktopQuote(const std::string& s) {
     out += '"';
     return out;
 }
+
+constexpr const char* kRunKey = "HKEY_CURRENT_USER\\software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::string AutostartFile() {
     return (qv::XdgConfigHome() / "autostart" / "Quorvane.desktop").string();
@@ -189,13 +180,6 @@ void CGlobals::SetText(std::string CGlobals::*field, const std::string& value) {
     this->*field = value;
 }
 
-void CGlobals::SetStoredValueCipher(std::function<std::string(const std::string&)> encrypt,
-                                    std::function<std::string(const std::string&)> decrypt) {
-    std::lock_guard<std::mutex> lock(CipherMutex());
-    Encryptor() = std::move(encrypt);
-    Decryptor() = std::move(decrypt);
-}
-
 bool CGlobals::LooksEnciphered(const std::string& value) {
     if (value.empty() || value.size() % 16 != 0)
         return false;
@@ -207,6 +191,7 @@ bool CGlobals::LooksEnciphered(const std::string& value) {
 
 void CGlobals::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     CBaseManager::Init(app, notifyWnd);
+    LoadCipherKeys();
     sites_ = BuildSiteTable();
     for (int row = 0; row < kLogKindRows; ++row)
         eventLogUse[row] = ReadSettingInt(kEventLog, "EventLogUse#" + std::to_string(row), eventLogUse[row]);
@@ -247,6 +232,18 @@ void CGlobals::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     LoadVersion();
     LoadMail();
     for (auto& element : elements_) element->LoadSettings();
+}
+
+void CGlobals::LoadCipherKeys() {
+    // The cipher keys are settings whose defaults are the built-in keys; a
+    // key of the wrong length is refused and the built-in one stays.
+    std::string key;
+    ReadSettingString(key, kAdvanced, "StoredValueKey", kDefaultStoredValueKey);
+    if (!SetStoredValueKey(key))
+        SetStoredValueKey(kDefaultStoredValueKey);
+    ReadSettingString(key, kAdvanced, "WebSyncKey", kDefaultWebSyncKey);
+    if (!SetWebSyncKey(key))
+        SetWebSyncKey(kDefaultWebSyncKey);
 }
 
 void CGlobals::ReadCatalogue() {
@@ -292,20 +289,14 @@ void CGlobals::LoadMail() {
     eMailPlainText = ReadSettingInt(kAlerts, "eMailPlainText", 0);
 
     ReadSettingString(text, kAlerts, "eMailPass", "");
-    std::function<std::string(const std::string&)> decrypt, encrypt;
-    {
-        std::lock_guard<std::mutex> lock(CipherMutex());
-        decrypt = Decryptor();
-        encrypt = Encryptor();
-    }
     if (!LooksEnciphered(text)) {
         // A clear-text password of an older settings file: kept, and stored
         // enciphered right away so it does not stay readable on disk.
         SetText(&CGlobals::eMailPass_, text);
-        if (!text.empty() && encrypt)
-            WriteSettingString(kAlerts, "eMailPass", encrypt(text));
+        if (!text.empty())
+            WriteSettingString(kAlerts, "eMailPass", EncryptStoredValue(text));
     } else {
-        SetText(&CGlobals::eMailPass_, decrypt ? decrypt(text) : std::string());
+        SetText(&CGlobals::eMailPass_, DecryptStoredValue(text));
     }
 }
 
@@ -428,20 +419,23 @@ bool CGlobals::GetProxyFromIE(std::string& server, int& port, int& kind) {
 
 bool CGlobals::AutorunSetting(bool write, bool on) {
     const std::string path = AutostartFile();
-    if (!write) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0;
-    }
+    qv::RegistryStore registry;
+    if (!write)
+        return registry.GetString(kRunKey, "Quorvane").has_value();
     if (!on) {
+        registry.DeleteValue(kRunKey, "Quorvane");
         std::remove(path.c_str());
         return false;
     }
     std::string program = ProgramValues::ProgramPath();
     if (program.empty())
         program = qv::ProgramPath().string();
+    const std::string value = "\"" + program + "\" /MINIMIZE";
+    if (registry.GetString(kRunKey, "Quorvane") != value && !registry.SetString(kRunKey, "Quorvane", value))
+        return false;
+    // The desktop reads the autostart entry; its Exec line quotes the path.
     std::string entry = "[Desktop Entry]\nType=Application\nName=Quorvane\nExec=" + DesktopQuote(program) +
-                        " /MINIMIZE\n"
-                        "X-GNOME-Autostart-enabled=true\n";
+                        " /MINIMIZE\nX-GNOME-Autostart-enabled=true\n";
     std::string existing;
     if (qv::ReadWholeFile(path, existing) && existing == entry)
         return true;

@@ -51,7 +51,8 @@ public:
     bool GetProxyFromIE(std::string& server, int& port, int& kind);
     bool ReadIEProxySetting(std::string& server, int& port);
 
-    // Autorun at log-in: the XDG autostart entry "Quorvane.desktop".
+    // Autorun at log-in: the registry's Run value "Quorvane" and the XDG
+    // autostart entry "Quorvane.desktop" that the desktop reads.
     bool AutorunSetting(bool write, bool on);
 
     // The next dump number of the request types 712, 727, 722, 713, 731, 745;
@@ -134,10 +135,6 @@ public:
     std::string shipZipCode_, dateFormat_, homePage_, proxyName_, previousVersion_;
     std::string eMailSendTo_, eMailSendFrom_, eMailServer_, eMailUser_, eMailPass_;
 
-    // The stored-value cipher for "eMailPass"; until it is set the password
-    // is neither opened nor written.
-    static void SetStoredValueCipher(std::function<std::string(const std::string&)> encrypt,
-                                     std::function<std::string(const std::string&)> decrypt);
     // Whether a stored value can be a cipher text (hex digits, a multiple of 16).
     static bool LooksEnciphered(const std::string& value);
 
@@ -147,6 +144,7 @@ private:
     void WriteCatalogue();
     void LoadVersion();
     void LoadMail();
+    void LoadCipherKeys();
 
     std::string dataFolder_;
     mutable std::mutex textMutex_;

@@ -1,19 +1,13 @@
 #include "core/SettingsStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/IniDocument.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -73,37 +67,12 @@ std::string_view CutUtf8(std::string_view text, size_t max) {
     return text.substr(0, n);
 }
 
-// Holds an exclusive flock on the settings file's lock file beside it. flock
-// locks die with their owner, so a crashed writer never leaves one behind.
-class SettingsFileLock {
-public:
-    explicit SettingsFileLock(const std::string& iniPath) {
-        size_t slash = iniPath.rfind('/');
-        std::string lockPath = iniPath.substr(0, slash + 1) + "." + iniPath.substr(slash + 1) + ".lock";
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            return;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFileLockWaitMs);
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        locked_ = true;
-    }
-    ~SettingsFileLock() {
-        if (fd_ >= 0)
-            ::close(fd_);  // closing releases the lock
-    }
-    bool Locked() const { return locked_; }
-
-private:
-    int fd_ = -1;
-    bool locked_ = false;
-};
+// The lock file beside a settings file; the lock holds across processes and
+// dies with its owner.
+std::filesystem::path LockPathOf(const std::string& iniPath) {
+    size_t slash = iniPath.rfind('/');
+    return iniPath.substr(0, slash + 1) + "." + iniPath.substr(slash + 1) + ".lock";
+}
 
 using Edit = std::function<void(qv::IniDocument&)>;
 
@@ -153,7 +122,8 @@ void CommitEdits(const std::string& path, const std::vector<Edit>& edits) {
     std::lock_guard<std::mutex> guard(StoreMutex());
     std::string error;
     qv::MakeFolders(path.substr(0, path.rfind('/')), 0700, &error);
-    SettingsFileLock lock(path);
+    qv::FileLock fileLock(LockPathOf(path));
+    qv::ScopedFileLock lock(fileLock, kFileLockWaitMs);
     if (!lock.Locked()) {
         Log("Settings file " + path + " is locked by another program; a setting was not written");
         return;

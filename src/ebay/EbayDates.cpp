@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/Syncronize.h"
+#include "core/Values.h"
 #include "ebay/HtmlHelpers.h"
 #include "ebay/TextUtil.h"
 
@@ -15,8 +16,14 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", 
 
 std::atomic<int> g_startYear{-1};
 
+OfficialTimeRecord NullRecord() {
+    OfficialTimeRecord r;
+    r.curr = r.ebay = r.lastSync = EbayNullTime();
+    return r;
+}
+
 std::mutex g_recordMutex;
-OfficialTimeRecord g_record;
+OfficialTimeRecord g_record = NullRecord();
 
 // 1-12 for a month name of the table (case-sensitive, first three letters), else 0.
 int MonthNumber(std::string_view text, size_t pos) {
@@ -190,12 +197,17 @@ OfficialTimeRecord GetOfficialTimeRecord() {
 
 void ResetOfficialTimeRecord() {
     std::lock_guard lock(g_recordMutex);
-    g_record = OfficialTimeRecord();
+    g_record = NullRecord();
 }
 
-int ParseOfficialTimePage(std::string& page, OfficialTimeRecord& target, int syncValue, int durationMs) {
+bool GetEbayNowIfKnown(const void*, CTime& out) {
+    TheEbayTime().GetEbayNow(out);
+    return IsTimeSet(out);
+}
+
+int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, int durationMs) {
     std::lock_guard recordLock(g_recordMutex);
-    if (g_record.ebay.GetTime() == 0) g_record.lastDiff = 0;
+    if (g_record.ebay == EbayNullTime()) g_record.lastDiff = 0;
     // The process time zone is set once at start; it is never changed here,
     // since other threads read it at the same time.
     ebay::ReplaceAll(page, "\n", "");
@@ -222,7 +234,7 @@ int ParseOfficialTimePage(std::string& page, OfficialTimeRecord& target, int syn
             CTime ebayTime(r.year, r.month, r.day, r.hour, r.minute, r.second);
             const int halfSeconds = (durationMs / 2 + 500) / 1000;
             if (halfSeconds > 1) ebayTime = ebayTime + halfSeconds;
-            if (g_record.ebay.GetTime() != 0)
+            if (EbayIsTimeSet(g_record.ebay))
                 g_record.lastDiff = static_cast<int>((now.GetTime() - ebayTime.GetTime()) -
                                                      (g_record.curr.GetTime() - g_record.ebay.GetTime()));
             g_record.dayLight = r.daylight ? 1 : 0;
@@ -237,8 +249,8 @@ int ParseOfficialTimePage(std::string& page, OfficialTimeRecord& target, int syn
             g_record.diftime = static_cast<int>(sameHour.GetTime() - ebayTime.GetTime());
         }
     }
-    const int clockSet = target.clockSet;
-    target = g_record;
-    target.clockSet = clockSet;
+    OfficialTimeRecord copy = g_record;
+    copy.clockSet = target.Get().clockSet;
+    target.Set(copy);
     return result;
 }

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/AuctionItem.h"
+#include "core/Globals.h"
 #include "core/QVArray.h"
+#include "core/Sites.h"
 #include "core/TextCoding.h"
 #include "core/Values.h"
 #include "ebay/TextUtil.h"
@@ -141,8 +144,6 @@ int WalkElementsOfTag(std::string_view source, std::string& out, const char* beg
     out.clear();
     return kFoundNot;
 }
-
-const SiteDomainProvider* g_siteProvider = nullptr;
 
 }  // namespace
 
@@ -468,18 +469,18 @@ int ItemNumberAfterKey(std::string_view source, char* buffer, int size, const ch
     return IsValidItemNumber(buffer) ? kFound : kFoundNot;
 }
 
-void SetSiteDomainProvider(const SiteDomainProvider* provider) { g_siteProvider = provider; }
-
 int SiteIndexFromUrl(std::string_view address) {
-    const SiteDomainProvider* sites = g_siteProvider;
-    if (!sites || sites->SiteCount() == 0) return 0;
+    CGlobals* globals = GetGlobalsPtr();
+    static const std::vector<std::unique_ptr<CPreferredSite>> kDefaultSites = BuildSiteTable();
+    const auto& sites = globals ? globals->Sites() : kDefaultSites;
+    if (sites.empty()) return 0;
     std::string lower = ebay::AsciiLower(address);
-    for (int i = 0; i < sites->SiteCount(); ++i) {
-        std::string domain = ebay::AsciiLower(sites->SiteDomain(i));
-        if (domain.empty()) continue;
-        if (lower.find(domain + "/") != npos) return i;
+    for (size_t i = 0; i < sites.size(); ++i) {
+        if (!sites[i] || sites[i]->domain.empty()) continue;
+        if (lower.find(ebay::AsciiLower(sites[i]->domain) + "/") != npos) return static_cast<int>(i);
     }
-    return sites->PreferredSiteUkFlag();
+    CPreferredSite* preferred = globals ? globals->GetCurrentSite() : nullptr;
+    return preferred ? preferred->domainFlag : 0;
 }
 
 int ItemNumberFromUrl(std::string_view address, char* buffer, int size, int* site) {
@@ -510,4 +511,28 @@ int ItemNumberFromUrl(std::string_view address, char* buffer, int size, int* sit
         if (IsValidItemNumber(buffer)) return kFound;
     }
     return kFoundNot;
+}
+
+int GetBidderCredentials(char* user, char* password, const CAuctionItem* auction, const CUsers* userRecord,
+                         int size) {
+    if (user && size > 0) user[0] = '\0';
+    if (password && size > 0) password[0] = '\0';
+    std::string name, secret;
+    if (auction && auction->snipeAccount[0])
+        name = auction->snipeAccount;
+    else
+        TheGlobals().GetDefaultUserName(name);
+    if (password) {
+        if (auction && auction->snipePassword[0])
+            secret = auction->snipePassword;
+        else
+            TheGlobals().GetDefaultUserPassword(secret);
+    }
+    if (userRecord) {
+        name = userRecord->userName;
+        secret = userRecord->password;
+    }
+    CopyBounded(user, size, name);
+    if (password) CopyBounded(password, size, secret);
+    return kFound;
 }

@@ -16,7 +16,9 @@
 
 #include "core/Object.h"
 
+class CAuctionItem;
 class CQVArray;
+class CUsers;
 
 namespace ebay {
 constexpr int kFound = 0;
@@ -133,15 +135,13 @@ double FirstNumberInText(std::string_view text);
 
 int ItemNumberAfterKey(std::string_view source, char* buffer, int size, const char* key, int* position = nullptr);
 int ItemNumberFromUrl(std::string_view address, char* buffer, int size, int* site = nullptr);
+// The site-table position of the first site whose domain + "/" occurs in the
+// address (case-folded); without one, the preferred site's UK-domain flag.
 int SiteIndexFromUrl(std::string_view address);
 
-// Where SiteIndexFromUrl finds the site table: each site's domain in table
-// order, and the preferred site's UK flag. Installed by the settings layer;
-// without it no domain matches and the result is 0.
-struct SiteDomainProvider {
-    virtual ~SiteDomainProvider() = default;
-    virtual int SiteCount() const = 0;
-    virtual std::string SiteDomain(int index) const = 0;
-    virtual int PreferredSiteUkFlag() const = 0;
-};
-void SetSiteDomainProvider(const SiteDomainProvider* provider);
+// The eBay account for an auction's requests: the auction's own account when
+// it has one, else the default account; a given user record replaces both.
+// Copies are cut to size - 1 bytes; the result is 0. The password is for the
+// caller's memory only: never log or show it.
+int GetBidderCredentials(char* user, char* password, const CAuctionItem* auction, const CUsers* userRecord,
+                         int size);

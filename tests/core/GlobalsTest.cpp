@@ -5,12 +5,14 @@
 #include <filesystem>
 
 #include "core/AuctionItem.h"
+#include "core/Cipher.h"
 #include "core/Globals.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
 #include "core/TempHome.h"
 #include "core/TimingStatistics.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegistryStore.h"
 
 namespace fs = std::filesystem;
 
@@ -129,20 +131,29 @@ TEST_F(GlobalsTest, BoundsVersionAndMailConnection) {
 }
 
 TEST_F(GlobalsTest, ClearTextMailPasswordIsEncipheredAtOnce) {
-    CGlobals::SetStoredValueCipher(
-        [](const std::string& s) { return std::string(16, 'A') + std::to_string(s.size()).substr(0, 0); },
-        [](const std::string&) { return std::string("secret"); });
     WriteSettingString("Options\\Alerts", "eMailPass", "secret");
+    {
+        CGlobals g;
+        g.Init(nullptr, nullptr);
+        EXPECT_EQ(g.GetText(&CGlobals::eMailPass_), "secret");
+    }
+    std::string stored;
+    ReadSettingString(stored, "Options\\Alerts", "eMailPass", "");
+    EXPECT_TRUE(CGlobals::LooksEnciphered(stored)) << stored;
+    EXPECT_EQ(stored, EncryptStoredValue("secret"));
     CGlobals g;
     g.Init(nullptr, nullptr);
     EXPECT_EQ(g.GetText(&CGlobals::eMailPass_), "secret");
-    std::string stored;
-    ReadSettingString(stored, "Options\\Alerts", "eMailPass", "");
-    EXPECT_EQ(stored, std::string(16, 'A'));
-    CGlobals g2;
-    g2.Init(nullptr, nullptr);
-    EXPECT_EQ(g2.GetText(&CGlobals::eMailPass_), "secret");
-    CGlobals::SetStoredValueCipher(nullptr, nullptr);
+}
+
+TEST_F(GlobalsTest, CipherKeysComeFromTheSettings) {
+    WriteSettingString("Options\\Advanced", "StoredValueKey", "Zq8wLm3P");
+    WriteSettingString("Options\\Advanced", "WebSyncKey", "short");
+    CGlobals g;
+    g.Init(nullptr, nullptr);
+    EXPECT_EQ(GetStoredValueKey(), "Zq8wLm3P");
+    EXPECT_EQ(GetWebSyncKey(), kDefaultWebSyncKey);  // a key of the wrong length is refused
+    SetStoredValueKey(kDefaultStoredValueKey);
 }
 
 TEST_F(GlobalsTest, ProxyFromTheEnvironmentOnFirstStart) {
@@ -195,8 +206,12 @@ TEST_F(GlobalsTest, AutorunWritesAQuotedAutostartEntry) {
     std::string text;
     ASSERT_TRUE(qv::ReadWholeFile(home_.Root() / "config" / "autostart" / "Quorvane.desktop", text));
     EXPECT_THAT(text, ::testing::HasSubstr("Exec=\"/opt/Quor vane/bin/Quorvane \\\"x\\\"\" /MINIMIZE\n"));
+    EXPECT_EQ(qv::RegistryStore().GetString(
+                  "HKEY_CURRENT_USER\\software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quorvane"),
+              "\"/opt/Quor vane/bin/Quorvane \"x\"\" /MINIMIZE");
     EXPECT_FALSE(g.AutorunSetting(true, false));
     EXPECT_FALSE(g.AutorunSetting(false, false));
+    EXPECT_FALSE(std::filesystem::exists(home_.Root() / "config" / "autostart" / "Quorvane.desktop"));
     ProgramValues::Reset();
 }
 

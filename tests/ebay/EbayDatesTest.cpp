@@ -97,9 +97,12 @@ TEST_F(OfficialTime, ReadsThePageInLosAngelesAndLondon) {
         qv::FakeClock clock(kNow * 1000);
         qv::ScopedClock use(clock);
         std::string page = fakes::OfficialTimePage(kNow * 1000);
-        OfficialTimeRecord target;
-        target.clockSet = 7;
-        ASSERT_EQ(0, ParseOfficialTimePage(page, target, 1, 400)) << zone.zone;
+        CEbayTime ebayTime;
+        CEbayTime::Fields mark = ebayTime.Get();
+        mark.clockSet = 7;
+        ebayTime.Set(mark);
+        ASSERT_EQ(0, ParseOfficialTimePage(page, ebayTime, 1, 400)) << zone.zone;
+        const CEbayTime::Fields target = ebayTime.Get();
         EXPECT_EQ(std::string::npos, page.find('\n'));
         // eBay's Pacific wall clock, kept as a local-calendar time.
         const int64_t pacificWall = kNow - 8 * 3600;
@@ -111,6 +114,9 @@ TEST_F(OfficialTime, ReadsThePageInLosAngelesAndLondon) {
         EXPECT_EQ(1, target.sync);
         EXPECT_EQ(0, target.lastDiff);  // first reading
         EXPECT_EQ(7, target.clockSet);  // not the reader's
+        CTime now;
+        EXPECT_TRUE(GetEbayNowIfKnown(nullptr, now));
+        EXPECT_EQ(target.ebay.GetTime(), now.GetTime());
     }
 }
 
@@ -118,28 +124,31 @@ TEST_F(OfficialTime, DurationDriftAndDaylight) {
     ScopedTimeZone tz("America/Los_Angeles");
     qv::FakeClock clock(kNow * 1000);
     qv::ScopedClock use(clock);
-    OfficialTimeRecord t;
+    CEbayTime target;
+    CEbayTime::Fields t;
     std::string page = fakes::OfficialTimePage(kNow * 1000);
-    ASSERT_EQ(0, ParseOfficialTimePage(page, t, 0, 3000));
+    ASSERT_EQ(0, ParseOfficialTimePage(page, target, 0, 3000));
+    t = target.Get();
     EXPECT_EQ(kNow + 2, t.ebay.GetTime());  // half of 3 s rounds to 2 s
     ResetOfficialTimeRecord();
     page = fakes::OfficialTimePage(kNow * 1000);
-    ASSERT_EQ(0, ParseOfficialTimePage(page, t, 0, 2000));
+    ASSERT_EQ(0, ParseOfficialTimePage(page, target, 0, 2000));
+    t = target.Get();
     EXPECT_EQ(kNow, t.ebay.GetTime());  // 1 s is not above 1 s
 
     // Ten seconds later eBay shows eight more: the computer gained 2 s.
     clock.Advance(10000);
     page = fakes::OfficialTimePage((kNow + 8) * 1000);
-    ASSERT_EQ(0, ParseOfficialTimePage(page, t, 0, 0));
-    EXPECT_EQ(2, t.lastDiff);
+    ASSERT_EQ(0, ParseOfficialTimePage(page, target, 0, 0));
+    EXPECT_EQ(2, target.Get().lastDiff);
 
     // A summer moment reads as daylight time.
     const int64_t july = 1783000000;
     clock.SetNowMs(july * 1000);
     page = fakes::OfficialTimePage(july * 1000);
-    ASSERT_EQ(0, ParseOfficialTimePage(page, t, 0, 0));
-    EXPECT_EQ(1, t.dayLight);
-    EXPECT_EQ(july, t.ebay.GetTime());
+    ASSERT_EQ(0, ParseOfficialTimePage(page, target, 0, 0));
+    EXPECT_EQ(1, target.Get().dayLight);
+    EXPECT_EQ(july, target.Get().ebay.GetTime());
 }
 
 TEST_F(OfficialTime, OtherLayoutsAndFailures) {
@@ -164,12 +173,12 @@ TEST_F(OfficialTime, OtherLayoutsAndFailures) {
     };
     for (auto& c : cases) {
         ResetOfficialTimeRecord();
-        OfficialTimeRecord t;
-        EXPECT_EQ(c.result, ParseOfficialTimePage(c.page, t, 1, 0)) << c.page;
+        CEbayTime target;
+        EXPECT_EQ(c.result, ParseOfficialTimePage(c.page, target, 1, 0)) << c.page;
         if (c.result == 0) {
-            EXPECT_EQ(expected, t.ebay.GetTime()) << c.page;
+            EXPECT_EQ(expected, target.Get().ebay.GetTime()) << c.page;
         } else {
-            EXPECT_EQ(0, t.ebay.GetTime()) << c.page;  // the previous (empty) values
+            EXPECT_EQ(EbayNullTime(), target.Get().ebay) << c.page;  // the previous (null) values
         }
     }
 }
@@ -178,9 +187,10 @@ TEST_F(OfficialTime, HeldItemsLockGives204AndKeepsThePreviousReading) {
     ScopedTimeZone tz("America/Los_Angeles");
     qv::FakeClock clock(kNow * 1000);
     qv::ScopedClock use(clock);
-    OfficialTimeRecord first;
+    CEbayTime target;
     std::string page = fakes::OfficialTimePage(kNow * 1000);
-    ASSERT_EQ(0, ParseOfficialTimePage(page, first, 1, 0));
+    ASSERT_EQ(0, ParseOfficialTimePage(page, target, 1, 0));
+    const CEbayTime::Fields first = target.Get();
 
     GetSyncronize().SetWaitLimitMs(LOCK_ITEMS, 50);
     std::promise<void> held, release;
@@ -192,9 +202,9 @@ TEST_F(OfficialTime, HeldItemsLockGives204AndKeepsThePreviousReading) {
     });
     held.get_future().wait();
     clock.Advance(60000);
-    OfficialTimeRecord second;
     page = fakes::OfficialTimePage((kNow + 60) * 1000);
-    EXPECT_EQ(204, ParseOfficialTimePage(page, second, 1, 0));
+    EXPECT_EQ(204, ParseOfficialTimePage(page, target, 1, 0));
+    const CEbayTime::Fields second = target.Get();
     release.set_value();
     holder.join();
     GetSyncronize().SetWaitLimitMs(LOCK_ITEMS, 5000);
@@ -209,8 +219,9 @@ TEST_F(HttpFixture, OfficialTimePageFromTheFakeFollowsItsClockOffset) {
     site_.SetClockOffsetMs(-90 * 1000);
     ST_STREAM r = Request("https://www.ebay.com/ws/eBayISAPI.dll?EbayTime", "", 2);
     ASSERT_EQ(0, http_.Execute(&r));
-    OfficialTimeRecord t;
-    ASSERT_EQ(0, ParseOfficialTimePage(r.responseText, t, 1, 0));
+    CEbayTime target;
+    ASSERT_EQ(0, ParseOfficialTimePage(r.responseText, target, 1, 0));
+    const CEbayTime::Fields t = target.Get();
     const int64_t behind = t.curr.GetTime() - t.ebay.GetTime();
     EXPECT_GE(behind, 89);
     EXPECT_LE(behind, 92);

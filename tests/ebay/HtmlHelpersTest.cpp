@@ -312,27 +312,43 @@ TEST(ItemNumbers, AfterKeyAndFromUrl) {
     }
 }
 
-struct TestSites : SiteDomainProvider {
-    int SiteCount() const override { return 3; }
-    std::string SiteDomain(int i) const override {
-        static const char* d[] = {"ebay.com", "ebay.co.uk", "ebay.es"};
-        return d[i];
-    }
-    int PreferredSiteUkFlag() const override { return 1; }
-};
-
-TEST(SiteIndexFromUrl, DomainOrderAndFallback) {
-    EXPECT_EQ(0, SiteIndexFromUrl("https://www.ebay.co.uk/itm/1"));  // no table installed
-    TestSites sites;
-    SetSiteDomainProvider(&sites);
+TEST(SiteIndexFromUrl, SiteTableOrder) {
+    // The default site table: the US site first, the UK site second.
     EXPECT_EQ(1, SiteIndexFromUrl("https://WWW.EBAY.CO.UK/itm/1"));
     EXPECT_EQ(0, SiteIndexFromUrl("https://www.ebay.com/itm/1"));
-    EXPECT_EQ(1, SiteIndexFromUrl("https://www.example.org/x"));  // preferred site's UK flag
+    EXPECT_EQ(0, SiteIndexFromUrl("https://www.example.org/x"));  // no preferred site: 0
     int site = -1;
     char buf[32];
-    ItemNumberFromUrl("https://www.ebay.es/itm/123456789012", buf, 32, &site);
-    EXPECT_EQ(2, site);
-    SetSiteDomainProvider(nullptr);
+    EXPECT_EQ(0, ItemNumberFromUrl("https://www.ebay.de/itm/123456789012", buf, 32, &site));
+    EXPECT_GT(site, 1);
+}
+
+}  // namespace
+
+#include "core/AuctionItem.h"
+#include "core/Sites.h"
+
+namespace {
+
+TEST(GetBidderCredentials, AuctionAccountThenUserRecordBounded) {
+    CAuctionItem auction;
+    snprintf(auction.snipeAccount, sizeof auction.snipeAccount, "%s", "auction_user");
+    snprintf(auction.snipePassword, sizeof auction.snipePassword, "%s", "auction_pw");
+    char user[64], password[64];
+    EXPECT_EQ(0, GetBidderCredentials(user, password, &auction, nullptr, sizeof user));
+    EXPECT_STREQ("auction_user", user);
+    EXPECT_STREQ("auction_pw", password);
+
+    CUsers record;
+    record.userName = "record_user";
+    record.password = "record_pw";
+    EXPECT_EQ(0, GetBidderCredentials(user, password, &auction, &record, sizeof user));
+    EXPECT_STREQ("record_user", user);
+    EXPECT_STREQ("record_pw", password);
+
+    char small[5];
+    EXPECT_EQ(0, GetBidderCredentials(small, nullptr, &auction, &record, sizeof small));
+    EXPECT_STREQ("reco", small);
 }
 
 }  // namespace
