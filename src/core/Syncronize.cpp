@@ -1,5 +1,7 @@
 #include "core/Syncronize.h"
 
+#include "platform/Clock.h"
+
 namespace {
 constexpr long kSemaphoreMax = 2147483647;
 }
@@ -25,7 +27,9 @@ CSyncronize::CSyncronize() {
     processExitEvent_ = NamedObjects::CreateEvent("Quorvane.Event.Proccess.Exit.2", true, false);
 }
 
-CSyncronize::~CSyncronize() { CloseAll(); }
+CSyncronize::~CSyncronize() {
+    CloseAll();
+}
 
 int CSyncronize::CloseAll() {
     for (auto& l : locks_) l.reset();
@@ -38,11 +42,17 @@ int CSyncronize::CloseAll() {
     return 0;
 }
 
-int64_t CSyncronize::WaitLimitMs(int kind) { return NormalizeKind(kind) == LOCK_SIGNIN ? 90000 : 5000; }
+int64_t CSyncronize::WaitLimitMs(int kind) {
+    return NormalizeKind(kind) == LOCK_SIGNIN ? 90000 : 5000;
+}
 
-void CSyncronize::SetWaitLimitMs(int kind, int64_t ms) { waitLimits_[NormalizeKind(kind)] = ms; }
+void CSyncronize::SetWaitLimitMs(int kind, int64_t ms) {
+    waitLimits_[NormalizeKind(kind)] = ms;
+}
 
-qv::TimedMutex* CSyncronize::MutexOf(int kind) { return locks_[NormalizeKind(kind)].get(); }
+qv::TimedMutex* CSyncronize::MutexOf(int kind) {
+    return locks_[NormalizeKind(kind)].get();
+}
 
 bool CSyncronize::Lock(int kind) {
     qv::TimedMutex* m = MutexOf(kind);
@@ -55,16 +65,20 @@ bool CSyncronize::Unlock(int kind) {
 }
 
 void CSyncronize::SignalRequest(bool bid) {
-    if (bid && bidRequestSemaphore_) bidRequestSemaphore_->Release(1);
-    if (requestSemaphore_) requestSemaphore_->Release(1);
+    if (bid && bidRequestSemaphore_)
+        bidRequestSemaphore_->Release(1);
+    if (requestSemaphore_)
+        requestSemaphore_->Release(1);
 }
 
 void CSyncronize::SignalAlert() {
-    if (alertSemaphore_) alertSemaphore_->Release(1);
+    if (alertSemaphore_)
+        alertSemaphore_->Release(1);
 }
 
 int CSyncronize::WaitHandOver(qv::Semaphore* semaphore) {
-    if (!exitEvent_ || !semaphore) return WAIT_RESULT_EXIT;
+    if (!exitEvent_ || !semaphore)
+        return WAIT_RESULT_EXIT;
     int r = qv::WaitAny({exitEvent_.get(), semaphore}, handOverWaitMs_);
     switch (r) {
         case 0:
@@ -82,23 +96,43 @@ int CSyncronize::WaitRequest(bool bidWorker) {
     return WaitHandOver(bidWorker ? bidRequestSemaphore_.get() : requestSemaphore_.get());
 }
 
-int CSyncronize::WaitAlert() { return WaitHandOver(alertSemaphore_.get()); }
+int CSyncronize::WaitAlert() {
+    return WaitHandOver(alertSemaphore_.get());
+}
 
-bool CSyncronize::WaitExitEvent(int64_t ms) { return exitEvent_ && exitEvent_->Wait(ms); }
+namespace {
+// Waits of a given length run on the program's clock, so the engine's pauses
+// follow a test's fake clock; a zero wait only looks.
+bool WaitOnClock(qv::Event* event, int64_t ms) {
+    if (!event)
+        return false;
+    return ms <= 0 ? event->Wait(0) : qv::GetClock().WaitEvent(*event, ms);
+}
+}  // namespace
 
-bool CSyncronize::WaitProcessExit(int64_t ms) { return processExitEvent_ && processExitEvent_->Wait(ms); }
+bool CSyncronize::WaitExitEvent(int64_t ms) {
+    return WaitOnClock(exitEvent_.get(), ms);
+}
+
+bool CSyncronize::WaitProcessExit(int64_t ms) {
+    return WaitOnClock(processExitEvent_.get(), ms);
+}
 
 void CSyncronize::SetExitEvent() {
-    if (exitEvent_) exitEvent_->Set();
+    if (exitEvent_)
+        exitEvent_->Set();
 }
 void CSyncronize::ResetExitEvent() {
-    if (exitEvent_) exitEvent_->Reset();
+    if (exitEvent_)
+        exitEvent_->Reset();
 }
 void CSyncronize::SetProcessExit() {
-    if (processExitEvent_) processExitEvent_->Set();
+    if (processExitEvent_)
+        processExitEvent_->Set();
 }
 void CSyncronize::ResetProcessExit() {
-    if (processExitEvent_) processExitEvent_->Reset();
+    if (processExitEvent_)
+        processExitEvent_->Reset();
 }
 
 CSyncronize& GetSyncronize() {
@@ -106,18 +140,48 @@ CSyncronize& GetSyncronize() {
     return sync;
 }
 
-bool GlobalLock(int kind) { return GetSyncronize().Lock(kind); }
-bool GlobalUnlock(int kind) { return GetSyncronize().Unlock(kind); }
-bool LockQueue() { return GlobalLock(LOCK_QUEUE); }
-bool UnlockQueue() { return GlobalUnlock(LOCK_QUEUE); }
-bool LockAlerts() { return GlobalLock(LOCK_ALERTS); }
-bool UnlockAlerts() { return GlobalUnlock(LOCK_ALERTS); }
-void SignalRequest(bool bid) { GetSyncronize().SignalRequest(bid); }
-int WaitRequest(bool bidWorker) { return GetSyncronize().WaitRequest(bidWorker); }
-bool WaitExitEvent(int64_t ms) { return GetSyncronize().WaitExitEvent(ms); }
-bool WaitProcessExit(int64_t ms) { return GetSyncronize().WaitProcessExit(ms); }
-void SetExitEvent() { GetSyncronize().SetExitEvent(); }
-void ResetExitEvent() { GetSyncronize().ResetExitEvent(); }
-void SetProcessExit() { GetSyncronize().SetProcessExit(); }
-void ResetProcessExit() { GetSyncronize().ResetProcessExit(); }
-std::shared_ptr<qv::TimedMutex>* GetCookieMutexRef() { return GetSyncronize().GetCookieMutexRef(); }
+bool GlobalLock(int kind) {
+    return GetSyncronize().Lock(kind);
+}
+bool GlobalUnlock(int kind) {
+    return GetSyncronize().Unlock(kind);
+}
+bool LockQueue() {
+    return GlobalLock(LOCK_QUEUE);
+}
+bool UnlockQueue() {
+    return GlobalUnlock(LOCK_QUEUE);
+}
+bool LockAlerts() {
+    return GlobalLock(LOCK_ALERTS);
+}
+bool UnlockAlerts() {
+    return GlobalUnlock(LOCK_ALERTS);
+}
+void SignalRequest(bool bid) {
+    GetSyncronize().SignalRequest(bid);
+}
+int WaitRequest(bool bidWorker) {
+    return GetSyncronize().WaitRequest(bidWorker);
+}
+bool WaitExitEvent(int64_t ms) {
+    return GetSyncronize().WaitExitEvent(ms);
+}
+bool WaitProcessExit(int64_t ms) {
+    return GetSyncronize().WaitProcessExit(ms);
+}
+void SetExitEvent() {
+    GetSyncronize().SetExitEvent();
+}
+void ResetExitEvent() {
+    GetSyncronize().ResetExitEvent();
+}
+void SetProcessExit() {
+    GetSyncronize().SetProcessExit();
+}
+void ResetProcessExit() {
+    GetSyncronize().ResetProcessExit();
+}
+std::shared_ptr<qv::TimedMutex>* GetCookieMutexRef() {
+    return GetSyncronize().GetCookieMutexRef();
+}

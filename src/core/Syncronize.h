@@ -39,6 +39,7 @@ public:
     void SignalAlert();
     int WaitRequest(bool bidWorker);
     int WaitAlert();
+    // True when the event is set within ms of the program's clock (0 only looks).
     bool WaitExitEvent(int64_t ms);
     bool WaitProcessExit(int64_t ms);
     void SetExitEvent();

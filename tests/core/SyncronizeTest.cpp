@@ -8,6 +8,7 @@
 
 #include "core/BaseItem.h"
 #include "core/Syncronize.h"
+#include "platform/Clock.h"
 
 TEST(Syncronize, OutOfRangeKindsFallBackToItemsLock) {
     CSyncronize sync;
@@ -186,4 +187,24 @@ TEST(Syncronize, ItemAccessorWaitsOutALongHolder) {
     }
     holder.join();
     global.SetWaitLimitMs(LOCK_ITEMS, CSyncronize::WaitLimitMs(LOCK_ITEMS));
+}
+
+TEST(Syncronize, ExitWaitsRunOnTheProgramClock) {
+    qv::FakeClock clock;
+    qv::ScopedClock scoped(clock);
+    CSyncronize sync;
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result = sync.WaitExitEvent(1000) ? 1 : 0; });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    clock.Advance(999);
+    EXPECT_EQ(result.load(), -1);  // still waiting: only 999 ms have passed
+    clock.Advance(1);
+    waiter.join();
+    EXPECT_EQ(result.load(), 0);
+
+    std::thread importCancel([&] { result = sync.WaitProcessExit(10000) ? 1 : 0; });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    sync.SetProcessExit();
+    importCancel.join();
+    EXPECT_EQ(result.load(), 1);
 }
