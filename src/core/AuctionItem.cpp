@@ -58,11 +58,14 @@ void CopyFieldText(char* field, int size, const char* text) {
     field[n] = '\0';
 }
 
+// The marker times are made once: every record constructor and reset uses them.
 CTime AuctionNullTime() {
-    return CTime(1972, 6, 21, 15, 0, 0);
+    static const CTime nullTime(1972, 6, 21, 15, 0, 0);
+    return nullTime;
 }
 CTime AuctionFarTime() {
-    return CTime(2030, 6, 21, 15, 0, 0);
+    static const CTime farTime(2030, 6, 21, 15, 0, 0);
+    return farTime;
 }
 
 CAuctionItem::CAuctionItem(bool isNew) {
@@ -90,7 +93,7 @@ void CAuctionItem::Reset() {
     spare1 = listingKind = spare2 = listingType = 0;
     state = STATE_OPEN;
     savedState = requestState = itemFlags = runtimeFlags = 0;
-    itemNumber[0] = title[0] = subtitle[0] = '\0';
+    itemNumber.clear(); title.clear(); subtitle.clear();
     currentPrice = buyItNowPrice = startPrice = firstBuyItNow = 0;
     currencyId = 0;
     bidCount = 0;
@@ -100,21 +103,21 @@ void CAuctionItem::Reset() {
     endTime = savedEndTime = secondEndTime = farTime;
     deletionTime = timeAdded = nullTime;
     endTimeSource = 0;
-    seller[0] = '\0';
+    seller.clear();
     sellerFeedback = sellerPositiveFeedback = topRatedSeller = 0;
-    highBidder[0] = '\0';
+    highBidder.clear();
     highBidderFeedback = -1;
-    location[0] = shipsTo[0] = '\0';
+    location.clear(); shipsTo.clear();
     shippingCost = shippingSource = bidGroup = 0;
-    notes[0] = pictureUrl[0] = '\0';
+    notes.clear(); pictureUrl.clear();
     flagMark = itemCost = ebayFees = siteCode = bidType = maxBid = 0;
     bidQuantity = 1;
     snipeLeadSeconds = 0;
-    snipeAccount[0] = snipePassword[0] = bidFormKey[0] = buyItNowKey[0] = filterId[0] = '\0';
+    snipeAccount.clear(); snipePassword.clear(); bidFormKey.clear(); buyItNowKey.clear(); filterId.clear();
     bidPageText1.clear();
     bidPageText2.clear();
     conditionalKind = reserved = 0;
-    conditionItem[0] = '\0';
+    conditionItem.clear();
     optionFlags = 0;
     lastUpdate = nextUpdate = nullTime;
     previousQuantity = previousPrice = bidAttempted = missingPageCount = refreshResult = gridMark = 0;
@@ -128,7 +131,7 @@ void CAuctionItem::Reset() {
     resultText.clear();
     lastResult = keptResult = noticeCode = noticeKind = 0;
     bidSetTime = nullTime;
-    transactionId[0] = '\0';
+    transactionId.clear();
     watchers = -1;
     webSnipeId = 0;
     attemptTime = 0;
@@ -196,7 +199,7 @@ void CAuctionItem::CopyFrom(const CAuctionItem& o) {
     CopyFieldText(conditionItem, kItemNumberSize, o.conditionItem);
     bidSetTime = o.bidSetTime;
     // Emptied on the copy
-    location[0] = shipsTo[0] = notes[0] = pictureUrl[0] = '\0';
+    location.clear(); shipsTo.clear(); notes.clear(); pictureUrl.clear();
 }
 
 // ---- getters ----
@@ -659,7 +662,7 @@ void CAuctionItem::SetBidPageTexts(const char* text1, const char* text2) {
 
 void CAuctionItem::ClearPreparedBid(int lock, bool clearPrice) {
     ItemLockScope scope(this, lock);
-    bidFormKey[0] = buyItNowKey[0] = filterId[0] = '\0';
+    bidFormKey.clear(); buyItNowKey.clear(); filterId.clear();
     prepareResult = preparing = 0;
     bidPageText1.clear();
     bidPageText2.clear();
@@ -673,7 +676,7 @@ bool CAuctionItem::DeleteFiles() {
     if (!IsDigitsOnly(itemNumber))
         return false;
     std::error_code ec;
-    return std::filesystem::remove(std::filesystem::path(GetAuctionServices().pictureFolder()) / itemNumber,
+    return std::filesystem::remove(std::filesystem::path(GetAuctionServices().pictureFolder()) / itemNumber.str(),
                                    ec);
 }
 

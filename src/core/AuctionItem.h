@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/BaseItem.h"
+#include "core/FixedText.h"
 #include "core/Time.h"
 
 enum AuctionState : int {
@@ -238,9 +239,9 @@ public:
     int requestState;
     int itemFlags;
     int runtimeFlags;
-    char itemNumber[kItemNumberSize];
-    char title[kLongTextSize];
-    char subtitle[kLongTextSize];
+    FixedText<kItemNumberSize> itemNumber;
+    FixedText<kLongTextSize> title;
+    FixedText<kLongTextSize> subtitle;
     int currentPrice;
     int buyItNowPrice;
     int startPrice;
@@ -259,19 +260,19 @@ public:
     CTime savedEndTime;
     CTime secondEndTime;
     int endTimeSource;
-    char seller[kLongTextSize];
+    FixedText<kLongTextSize> seller;
     int sellerFeedback;
     int sellerPositiveFeedback;
     int topRatedSeller;
-    char highBidder[kNameSize];
+    FixedText<kNameSize> highBidder;
     int highBidderFeedback;
-    char location[kLongTextSize];
-    char shipsTo[kLongTextSize];
+    FixedText<kLongTextSize> location;
+    FixedText<kLongTextSize> shipsTo;
     int shippingCost;
     int shippingSource;
     int bidGroup;
-    char notes[kLongTextSize];
-    char pictureUrl[kLongTextSize];
+    FixedText<kLongTextSize> notes;
+    FixedText<kLongTextSize> pictureUrl;
     int flagMark;
     int itemCost;
     int ebayFees;
@@ -280,16 +281,16 @@ public:
     int maxBid;
     int bidQuantity;
     int snipeLeadSeconds;
-    char snipeAccount[kNameSize];
-    char snipePassword[kNameSize];
-    char bidFormKey[kNameSize];
-    char buyItNowKey[kNameSize];
-    char filterId[kNameSize];
+    FixedText<kNameSize> snipeAccount;
+    FixedText<kNameSize> snipePassword;
+    FixedText<kNameSize> bidFormKey;
+    FixedText<kNameSize> buyItNowKey;
+    FixedText<kNameSize> filterId;
     std::string bidPageText1;
     std::string bidPageText2;
     int conditionalKind;
     int reserved;
-    char conditionItem[kItemNumberSize];
+    FixedText<kItemNumberSize> conditionItem;
     int optionFlags;
     CTime lastUpdate;
     CTime nextUpdate;
@@ -317,7 +318,7 @@ public:
     int noticeCode;
     int noticeKind;
     CTime bidSetTime;
-    char transactionId[kTransactionIdSize];
+    FixedText<kTransactionIdSize> transactionId;
     int watchers;
     int webSnipeId;
     int64_t attemptTime;

@@ -41,8 +41,22 @@ double ToAmount(std::string_view s) {
 
 std::string Text(std::string_view field) { return UnescapeFieldText(field); }
 
-void PutText(std::string& out, const char* text) {
-    out += EscapeFieldText(text);
+// The field form of a text, appended in place: "*" for the empty text, TAB,
+// CR and LF as "!@&", "!^&" and "!~&" (the same form as EscapeFieldText).
+void PutText(std::string& out, std::string_view text) {
+    if (text.empty()) {
+        out += "*\t";
+        return;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* code = text[i] == '\t' ? "!@&" : text[i] == '\r' ? "!^&" : text[i] == '\n' ? "!~&" : nullptr;
+        if (!code) continue;
+        out.append(text.data() + start, i - start);
+        out += code;
+        start = i + 1;
+    }
+    out.append(text.data() + start, text.size() - start);
     out += '\t';
 }
 
@@ -236,8 +250,8 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutInt(out, a.listingType);
     PutInt(out, a.state);
     PutInt(out, a.itemFlags);
-    PutText(out, a.title);
-    PutText(out, a.subtitle);
+    PutText(out, a.title.view());
+    PutText(out, a.subtitle.view());
     PutInt(out, a.currentPrice);
     PutInt(out, a.buyItNowPrice);
     PutInt(out, a.currencyId);
@@ -246,17 +260,17 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutInt(out, a.quantityWon);
     PutTime(out, a.endTime);
     PutTime(out, a.deletionTime);
-    PutText(out, a.seller);
+    PutText(out, a.seller.view());
     PutInt(out, a.sellerFeedback);
     PutInt(out, a.sellerPositiveFeedback);
-    PutText(out, a.highBidder);
-    PutText(out, a.location);
-    PutText(out, a.shipsTo);
+    PutText(out, a.highBidder.view());
+    PutText(out, a.location.view());
+    PutText(out, a.shipsTo.view());
     PutInt(out, a.shippingCost);
     PutInt(out, a.shippingSource);
     PutInt(out, a.bidGroup);
-    PutText(out, a.notes);
-    PutText(out, a.pictureUrl);
+    PutText(out, a.notes.view());
+    PutText(out, a.pictureUrl.view());
     PutInt(out, a.flagMark);
     PutInt(out, a.itemCost);
     PutInt(out, a.ebayFees);
@@ -264,12 +278,12 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutInt(out, a.maxBid);
     PutInt(out, a.bidQuantity);
     PutInt(out, a.snipeLeadSeconds);
-    PutText(out, a.snipeAccount);
-    out += withSecrets ? EncryptStoredValue(EscapeFieldText(a.snipePassword)) : std::string("*");
+    PutText(out, a.snipeAccount.view());
+    out += withSecrets ? EncryptStoredValue(EscapeFieldText(a.snipePassword.view())) : std::string("*");
     out += '\t';
     PutInt(out, a.conditionalKind);
     PutInt(out, a.reserved);
-    PutText(out, a.conditionItem);
+    PutText(out, a.conditionItem.view());
     PutInt(out, a.optionFlags);
     PutInt(out, a.missingPageCount);
     out += AlertText(a.alertSettings);
@@ -283,7 +297,7 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutInt(out, a.highBidderFeedback);
     PutInt(out, a.startPrice);
     PutInt(out, a.firstBuyItNow);
-    PutText(out, a.transactionId);
+    PutText(out, a.transactionId.view());
     PutInt(out, a.watchers);
     out += kDataFileLineEnd;
 }

@@ -146,7 +146,7 @@ std::string GetTempFolder() {
 std::string GetItemDataFile(const CAuctionItem* auction) {
     if (!auction || auction->pictureUrl[0] == '\0')
         return {};
-    return TheGlobals().GetItemDataFolder() + "/" + auction->itemNumber;
+    return TheGlobals().GetItemDataFolder() + "/" + auction->itemNumber.str();
 }
 
 CGlobals::CGlobals() {
@@ -526,7 +526,7 @@ CUsers* CGlobals::FindUser(const std::string& name, bool fallback, const std::st
 CUsers* CGlobals::FindUserForItem(const CAuctionItem* auction) {
     if (!auction || auction->snipeAccount[0] == '\0')
         return nullptr;
-    return FindUser(auction->snipeAccount, false, "");
+    return FindUser(auction->snipeAccount.str(), false, "");
 }
 
 CUsers* CGlobals::GetItemUser(const CAuctionItem* auction, std::string& name, std::string& password,
@@ -544,7 +544,7 @@ CUsers* CGlobals::GetItemUser(const CAuctionItem* auction, std::string& name, st
         }
         return user;
     }
-    std::string stored = auction->snipeAccount;
+    std::string stored = auction->snipeAccount.str();
     user = FindUser(stored, fallback, "");
     if (user) {
         name = user->userName;

@@ -262,7 +262,7 @@ CLogItem* CManagerLog::AddEntry(const CLogItem* source, bool filter) {
     auto entry = std::make_unique<CLogItem>();
     entry->CopyFrom(*source);
     if (entry->item && entry->itemNumber[0] == '\0')
-        CopyBounded(entry->itemNumber, sizeof entry->itemNumber, entry->item->itemNumber);
+        CopyBounded(entry->itemNumber, sizeof entry->itemNumber, entry->item->itemNumber.str());
     if (entry->status[0] == '\0')
         std::snprintf(entry->status, sizeof entry->status, "TID%d", entry->thread);
     entry->localTime = CTime::GetCurrentTime();
@@ -377,7 +377,7 @@ void FillLogItemV(CLogItem* entry, int kind, int sub, CAuctionItem* item, int th
     entry->icon = icon;
     entry->flags = static_cast<unsigned int>(flags);
     if (item)
-        CopyBounded(entry->itemNumber, sizeof entry->itemNumber, item->itemNumber);
+        CopyBounded(entry->itemNumber, sizeof entry->itemNumber, item->itemNumber.str());
     CopyBounded(entry->text, sizeof entry->text, VFormat(format, args));
 }
 }  // namespace

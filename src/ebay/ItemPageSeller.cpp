@@ -143,7 +143,7 @@ double ParsePositiveFeedback(std::string_view text) {
 
 int ParseSellerFeedbackScore(std::string_view text, const CAuctionItem& auction) {
     using namespace ebay::text;
-    const std::string seller = auction.seller;
+    const std::string seller = auction.seller.str();
     std::string element, value;
     int start = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -232,7 +232,7 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
 std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a,
                                                const CAuctionItem* other) const {
     const std::string group = GroupNameOf(a);
-    const std::string otherNumber = other ? other->itemNumber : "";
+    const std::string otherNumber = other ? other->itemNumber.str() : std::string();
     switch (reason) {
         case CANCEL_GROUP_HIGH_BID:
             return Printf("Cancelling pending bid: another high-bid in group (%s)", group);
@@ -242,7 +242,7 @@ std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a
             std::string condition;
             if (a->conditionalKind)
                 condition =
-                    Printf(" (condition when %s %s)", a->conditionItem, GetConditionName(a->conditionalKind));
+                    Printf(" (condition when %s %s)", a->conditionItem.str(), GetConditionName(a->conditionalKind));
             return Printf("%s %s", "Conditional bid cancelled - condition not met", condition);
         }
         case CANCEL_GROUP_IN_FLIGHT:
@@ -257,8 +257,8 @@ std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a
                    Printf(". Please set the status of %s manually.", otherNumber);
         case CANCEL_CONDITION_UNKNOWN:
             return Printf("%s %s", "Conditional bid cancelled - unknown high bidder",
-                          Printf(" on auction %s", a->conditionItem)) +
-                   Printf(". Please set the status of %s manually.", a->conditionItem);
+                          Printf(" on auction %s", a->conditionItem.str())) +
+                   Printf(". Please set the status of %s manually.", a->conditionItem.str());
         case CANCEL_WEB_LIMIT: {
             char buf[256];
             std::snprintf(buf, sizeof buf,

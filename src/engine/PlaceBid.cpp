@@ -23,7 +23,7 @@ const char* SiteName(int domainFlag) {
 bool PictureExists(const CAuctionItem* a) {
     std::error_code ec;
     return std::filesystem::exists(
-        std::filesystem::path(GetAuctionServices().pictureFolder()) / a->itemNumber, ec);
+        std::filesystem::path(GetAuctionServices().pictureFolder()) / a->itemNumber.str(), ec);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ int CManagerAuctions::CheckBeforeBid(CAuctionItem* a, int bidType, bool checkBuy
             std::string text = "Unknown high bidder, conditional bid logic may run into issues.";
             for (int i = 0; i < unknown.GetSize() && i < kMaxUnknownListed; ++i) {
                 auto* u = static_cast<CAuctionItem*>(unknown.GetAt(i));
-                text += std::string("\r\n") + u->itemNumber + " - " + u->title;
+                text += std::string("\r\n") + u->itemNumber.str() + " - " + u->title.str();
             }
             text += "\r\nPlease manually set auction(s) status";
             if (ask && hooks_.ask)

@@ -173,7 +173,7 @@ void CQVMain::QueueEngineRequest(int type, void* object, int priority, qv::Messa
     queue_.AddRequest(SOURCE_ENGINE, type, object, window, priority, -1, nullptr, message, 0, 0, true, 0, 0);
 }
 
-void CQVMain::LogicalFunction() {
+void CQVMain::BeginCycles() {
     EngineEnvironment& env = GetEngineEnvironment();
     CTime now = Now();
     m_ = CycleMemory();
@@ -186,6 +186,10 @@ void CQVMain::LogicalFunction() {
     m_.state.grid = grid_;
     env.RecordEngineStart(now);
     QueueEngineRequest(GET_CURRENCY_RATES, nullptr, PRIORITY_SAVE);
+}
+
+void CQVMain::LogicalFunction() {
+    BeginCycles();
     if (!ExitSet()) {
         while (Cycle()) {
         }
@@ -196,10 +200,14 @@ void CQVMain::LogicalFunction() {
 }
 
 bool CQVMain::Cycle() {
-    EngineEnvironment& env = GetEngineEnvironment();
     cycleBusy_ = 0;
     if (SleepUntilExit(1000))
         return false;
+    return RunPass();
+}
+
+bool CQVMain::RunPass() {
+    EngineEnvironment& env = GetEngineEnvironment();
     if (!engineEnabled_)
         return !ExitSet();
     if (rescan_)

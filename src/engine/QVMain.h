@@ -55,9 +55,14 @@ public:
     int CycleCount() const { return cycleCount_.load(); }
     int RetiredCount();
 
+    // The engine thread's steps, also driven directly by benchmarks: the state
+    // at thread start, then one pass of the cycle after its one-second sleep
+    // (false when the exit event is set).
+    void BeginCycles();
+    bool RunPass();
+
 private:
     void LogicalFunction();
-    // One pass of the cycle after the one-second sleep; false ends the thread.
     bool Cycle();
     void QueueEngineRequest(int type, void* object, int priority, qv::MessageTarget* window = nullptr,
                             int message = 5);

@@ -79,6 +79,7 @@ private:
     void BuildLayout();
     void CreateBrowser(const QString& startAddress);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    int HistoryBits() const;
 
     // Worker side (runs on its own thread; page calls go to the dialog's thread).
     void StartWorker();

@@ -278,8 +278,8 @@ TEST_F(AuctionItemTest, ResultsPreparedBidsAndAttempts) {
     a.SetLastResult(0, 500, 1, true);
     EXPECT_EQ(a.keptResult, 0);
 
-    std::strcpy(a.bidFormKey, "k1");
-    std::strcpy(a.filterId, "k3");
+    a.bidFormKey = "k1";
+    a.filterId = "k3";
     a.prepareResult = 410;
     a.minimumAskingPrice = 100;
     EXPECT_EQ(a.GetPreparedBidState(true), 2);

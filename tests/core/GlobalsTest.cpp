@@ -245,8 +245,8 @@ TEST_F(GlobalsTest, SitesAccountsSellersAndMarks) {
     EXPECT_EQ(g.FindUserBySite(0), nullptr);
 
     CAuctionItem item;
-    std::strcpy(item.snipeAccount, "carl");
-    std::strcpy(item.snipePassword, "own");
+    item.snipeAccount = "carl";
+    item.snipePassword = "own";
     EXPECT_EQ(g.GetItemUser(&item, name, pw, false)->userName, "carl");
     EXPECT_EQ(pw, "own");
     EXPECT_EQ(g.GetItemUser(nullptr, name, pw, true)->userName, "amy");

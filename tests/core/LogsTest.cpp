@@ -58,7 +58,7 @@ protected:
 
 TEST_F(LogsTest, LineFormatKindsAndPaneNotifications) {
     CAuctionItem item;
-    std::strcpy(item.itemNumber, "123456789");
+    item.itemNumber = "123456789";
     pane_.Clear();
     CLogItem* e = WriteLog(LOG_BID_CHANGES, 713, &item, 3, 29, 32, "bid %d placed", 5);
     ASSERT_NE(e, nullptr);

@@ -332,8 +332,8 @@ namespace {
 
 TEST(GetBidderCredentials, AuctionAccountThenUserRecordBounded) {
     CAuctionItem auction;
-    snprintf(auction.snipeAccount, sizeof auction.snipeAccount, "%s", "auction_user");
-    snprintf(auction.snipePassword, sizeof auction.snipePassword, "%s", "auction_pw");
+    auction.snipeAccount = "auction_user";
+    auction.snipePassword = "auction_pw";
     char user[64], password[64];
     EXPECT_EQ(0, GetBidderCredentials(user, password, &auction, nullptr, sizeof user));
     EXPECT_STREQ("auction_user", user);

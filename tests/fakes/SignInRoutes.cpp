@@ -1,5 +1,9 @@
 #include "fakes/SignInRoutes.h"
 
+#include <httplib.h>
+
+#include "fakes/FakeEbay.h"
+
 std::string FakeUserIdPage() {
     return "<!DOCTYPE html><html><head><title>Sign in</title></head><body>"
            "<div class=\"signin-intro\"><h1>Hello</h1></div>"
@@ -23,8 +27,8 @@ std::string FakePasswordPage(const std::string& user) {
            "</form></body></html>";
 }
 
-void AddSignInRoutes(httplib::Server& server, FakeSignInState& state) {
-    server.Get("/ws/eBayISAPI.dll", [&state](const httplib::Request&, httplib::Response& res) {
+void AddSignInRoutes(fakes::FakeEbay& site, FakeSignInState& state) {
+    site.AddRoute("GET", "/ws/eBayISAPI\\.dll", [&state](const httplib::Request&, httplib::Response& res) {
         std::lock_guard<std::mutex> l(state.mutex);
         if (state.busyPageOnce) {
             state.busyPageOnce = false;
@@ -33,7 +37,7 @@ void AddSignInRoutes(httplib::Server& server, FakeSignInState& state) {
         }
         res.set_content(FakeUserIdPage(), "text/html");
     });
-    server.Post("/signin/s", [&state](const httplib::Request& req, httplib::Response& res) {
+    site.AddRoute("POST", "/signin/s", [&state](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> l(state.mutex);
         std::string step = req.get_param_value("step");
         std::string user = req.get_param_value("userid");
@@ -58,9 +62,7 @@ void AddSignInRoutes(httplib::Server& server, FakeSignInState& state) {
                             "</div><p>You are signed in.</p><!-- " + std::string(2500, '.') + " --></body></html>",
                         "text/html");
     });
-    server.Get("/myb/WatchList", [&state](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard<std::mutex> l(state.mutex);
-        state.cookieHeaders.push_back(req.get_header_value("Cookie"));
+    site.AddRoute("GET", "/myb/WatchList", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body>Watch list</body></html>", "text/html");
     });
 }

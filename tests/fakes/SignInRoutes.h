@@ -1,10 +1,8 @@
 #pragma once
-// The fake eBay sign-in form: a user-id page, a password page, and on the right
-// password a session cookie and a persistent cookie. Served by a cpp-httplib
-// server on 127.0.0.1 (the real host names reach it through the browser's
-// host-resolver rules).
-#include <httplib.h>
-
+// The fake eBay sign-in form as the sign-in browser meets it: a user-id page,
+// a password page, and on the right password a session cookie and a persistent
+// cookie. Added to the fake eBay site as routes (the real host names reach it
+// through the browser's host-resolver rules).
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,7 +15,6 @@ struct FakeSignInState {
     std::vector<std::string> passwords;  // every password posted
     int signedIn = 0;
     bool busyPageOnce = false;  // the first sign-in page shows the busy animation
-    std::vector<std::string> cookieHeaders;  // Cookie headers of the signed-in check page
 
     std::vector<std::string> Users() {
         std::lock_guard<std::mutex> l(mutex);
@@ -29,9 +26,14 @@ struct FakeSignInState {
     }
 };
 
-// The sign-in page "/ws/eBayISAPI.dll", the form targets "/signin/s" and the
-// cookie check "/myb/WatchList".
-void AddSignInRoutes(httplib::Server& server, FakeSignInState& state);
+namespace fakes {
+class FakeEbay;
+}
+
+// The sign-in page "/ws/eBayISAPI.dll" (every query: a test that adds these
+// routes does not get the site's official-time page), the form target
+// "/signin/s" and the watch list "/myb/WatchList".
+void AddSignInRoutes(fakes::FakeEbay& site, FakeSignInState& state);
 
 // The user-id page (also used by tests that feed pages directly).
 std::string FakeUserIdPage();

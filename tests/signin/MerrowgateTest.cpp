@@ -116,8 +116,9 @@ TEST_F(MerrowgateTest, TheMainSideSignInSendsExactlyTheCredentialsAndKeepsTheCoo
 
     // The HTTP library reads the converted file and sends both cookies.
     ASSERT_EQ(CURLE_OK, FetchWithCookieFile(fx, fx.CommFolder() / (bob + ".ZT2user")));
-    ASSERT_EQ(1u, fx.state.cookieHeaders.size());
-    const std::string sent = fx.state.cookieHeaders[0];
+    auto requests = fx.site.RequestsTo("/myb/WatchList");
+    ASSERT_EQ(1u, requests.size());
+    const std::string sent = requests[0].Header("Cookie");
     EXPECT_NE(std::string::npos, sent.find("s=session-" + bob)) << sent;
     EXPECT_NE(std::string::npos, sent.find("nonsession=persistent-" + bob)) << sent;
 
@@ -130,9 +131,12 @@ TEST_F(MerrowgateTest, TheMainSideSignInSendsExactlyTheCredentialsAndKeepsTheCoo
     EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedTextChannel::EventsName(bob)));
 }
 
-TEST_F(MerrowgateTest, MalformedCommandIsAnsweredFailAndTheBrowserEnds) {
+TEST_F(MerrowgateTest, FailedLoadShowsTheErrorPageAndAMalformedCommandEndsTheBrowser) {
     StartBrowser(Account("carol"));
     EXPECT_NE(std::string::npos, Command("URL\t" + fx.SignInUrl()).find("signin-intro"));
+    // A load that fails shows the browser's own error page, naming the address.
+    std::string failed = Command("URL\thttps://nowhere.ebay.com/x");
+    EXPECT_NE(std::string::npos, failed.find("Failed to load URL https://nowhere.ebay.com/x with error ")) << failed.substr(0, 400);
     channel.Send("URL\t");  // one field: URL needs two
     std::string reply;
     EXPECT_GT(channel.Receive(reply, kPageMs), 0);
