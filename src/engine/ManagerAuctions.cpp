@@ -704,7 +704,7 @@ int CManagerAuctions::CheckItemPicture(CAuctionItem* auction, const char* path) 
         return 0;
     std::filesystem::path file =
         path && *path ? std::filesystem::path(path)
-                      : std::filesystem::path(GetAuctionServices().pictureFolder()) / auction->itemNumber;
+                      : std::filesystem::path(GetAuctionServices().pictureFolder()) / auction->itemNumber.c_str();
     int attempts = 0;
     const int64_t since = auction->SecondsSinceAttempt(&attempts);
     if (attempts >= 7 || (attempts > 0 && since < 60))

@@ -207,7 +207,7 @@ TEST_F(AuctionList, EndingSoonAlertsOncePerAuctionAfterTheTwentiethCycle) {
     std::vector<std::pair<int, std::string>> alerts;
     m.Hooks().alertSetting = [](int, const CAuctionItem*) { return 1; };
     m.Hooks().buildAlert = [&](int kind, CAuctionItem* a) {
-        alerts.emplace_back(kind, a->itemNumber);
+        alerts.emplace_back(kind, a->itemNumber.str());
         return 1;
     };
     CAuctionItem* bidding = AddAuction(m, "240000000001", t0 + 300);
@@ -226,10 +226,10 @@ TEST_F(AuctionList, EndingSoonAlertsOncePerAuctionAfterTheTwentiethCycle) {
     m.OnCycle(&tick);
     m.OnCycle(&tick);
     using A = std::pair<int, std::string>;
-    EXPECT_EQ(alerts, (std::vector<A>{{6, bidding->itemNumber},
-                                      {12, flagged->itemNumber},
-                                      {8, noBids->itemNumber},
-                                      {7, watched->itemNumber}}));
+    EXPECT_EQ(alerts, (std::vector<A>{{6, bidding->itemNumber.str()},
+                                      {12, flagged->itemNumber.str()},
+                                      {8, noBids->itemNumber.str()},
+                                      {7, watched->itemNumber.str()}}));
 }
 
 TEST_F(AuctionList, DeletingAnAuctionThatAConditionalBidNamesAsksFirst) {
