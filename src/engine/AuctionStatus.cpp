@@ -296,11 +296,13 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
             // A bid prepared or queued before the cancellation must never be posted.
             a->ClearPreparedBid(0, false);
             BumpBidSerial(a);
-            if (onlyActive)
-                Log(LOG_BID_CHANGES, 68, source, a, "Cancelled peding bid");
             affected.Add(a);
         }
     }
+    // Logged outside the items lock: the event log takes its own lock.
+    if (onlyActive)
+        for (CObject* o : affected)
+            Log(LOG_BID_CHANGES, 68, source, static_cast<CAuctionItem*>(o), "Cancelled peding bid");
     if (queue_)
         for (CObject* o : affected) queue_->DropBidRequests(static_cast<CAuctionItem*>(o));
     ReevaluateDependentBids(affected, false, source);

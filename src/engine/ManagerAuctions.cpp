@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
@@ -564,4 +567,161 @@ int64_t CManagerAuctions::GetNextSnipeTime(const CQVArray* exclude, CTime* outTi
     if (outTime)
         *outTime = CTime::GetCurrentTime() + s;
     return std::max<int64_t>(s, 0);
+}
+
+int CManagerAuctions::AddImportedItems(int source, CQVArray& list, CQVArray& out, int flags) {
+    {
+        ScopedGlobalLock lock(LOCK_ITEMS);
+        if (!lock)
+            return 0;
+        for (CObject* o : list) {
+            auto* a = static_cast<CAuctionItem*>(o);
+            if (FindItemInList(a->itemNumber, nullptr))
+                continue;
+            Add(a);
+            out.Add(a);
+        }
+    }
+    // The records taken over now belong to the main list; the rest stay the caller's.
+    for (CObject* o : out) {
+        int i = list.IndexOf(o);
+        if (i >= 0)
+            list.RemoveAt(i);
+    }
+    if (!(flags & 0x800)) {
+        CQVArray refresh;
+        for (CObject* o : out) {
+            auto* a = static_cast<CAuctionItem*>(o);
+            if ((flags & 0x40) && (a->state & STATE_BIT_CLOSED))
+                continue;
+            if (!a->IsEndRecent())
+                continue;
+            refresh.Add(a);
+        }
+        QueueRefresh(source, refresh, 0, 0, true, 0, 60);
+    }
+    if (!(flags & 0x1000) && !out.IsEmpty())
+        PostMain(EN_REFRESH_VIEW);
+    return 0;
+}
+
+int CManagerAuctions::AddItemsForDefaultUser(const CQVArray& list) {
+    std::string name;
+    if (CGlobals* globals = GetGlobalsPtr())
+        globals->GetDefaultUserName(name);
+    CQVArray out;
+    AddItems(128, list, out, name.c_str(), true, 1);
+    return out.GetSize();
+}
+
+bool CManagerAuctions::ConfirmDeleteConditional(const CQVArray& list, int* asked) {
+    if (asked)
+        *asked = 0;
+    for (CObject* o : list) {
+        auto* a = static_cast<CAuctionItem*>(o);
+        if (a->state & STATE_BIT_CLOSED)
+            continue;
+        bool named = false;
+        for (CObject* d : *this) {
+            auto* b = static_cast<CAuctionItem*>(d);
+            if (b != a && (b->state & STATE_BIT_OPEN) && b->conditionalKind &&
+                strcasecmp(b->conditionItem, a->itemNumber) == 0)
+                named = true;
+        }
+        if (!named)
+            continue;
+        if (asked)
+            *asked = 1;
+        return !hooks_.ask ||
+               hooks_.ask(
+                   "This auction is set to triger conditional bid(s) that will be cancelled.\nDo you want to "
+                   "continue ?",
+                   "Warning");
+    }
+    return true;
+}
+
+int CManagerAuctions::SelectBySeller(const char* seller, CQVArray& out) const {
+    for (CObject* o : *this)
+        if (strcasecmp(static_cast<CAuctionItem*>(o)->seller, seller) == 0)
+            out.Add(o);
+    return out.GetSize();
+}
+
+bool CManagerAuctions::HaveSameCurrency(const CQVArray& list) const {
+    for (int i = 1; i < list.GetSize(); ++i)
+        if (AuctionAt(list, i)->GetCurrencyId() != AuctionAt(list, 0)->GetCurrencyId())
+            return false;
+    return true;
+}
+
+namespace {
+
+std::string MinutesSeconds(int64_t seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+    return buf;
+}
+
+}  // namespace
+
+int CManagerAuctions::GetRefreshCountdownText(const char* groupName, std::string& out) {
+    if (++countdownCounter_ >= options_.autoRefresh) {
+        countdownCounter_ = 0;
+        if (!options_.randomizeRefreshTime)
+            RefreshAll(256, nullptr, false);
+    }
+    CGroupItem* group = nullptr;
+    if (groupName && *groupName)
+        for (CObject* o : GetGroupManager())
+            if (static_cast<CGroupItem*>(o)->name == groupName)
+                group = static_cast<CGroupItem*>(o);
+    const CTime now = CTime::GetCurrentTime();
+    if (!group || group->refreshInterval == 0) {
+        // Whole minutes within the day and seconds of what is left of the period.
+        const int64_t left = options_.autoRefresh - countdownCounter_;
+        out = MinutesSeconds(left % 86400);
+    } else if (group->refreshInterval < 0) {
+        out = "--:--";
+    } else {
+        const int64_t left = (group->timeStamp + group->refreshInterval) - now;
+        out = left <= 0 ? "waiting" : MinutesSeconds(left);
+    }
+    if (countdownCounter_ % 30 == 0) {
+        for (CObject* o : GetGroupManager()) {
+            auto* g = static_cast<CGroupItem*>(o);
+            if (g->refreshInterval <= 0 || now - g->timeStamp <= g->refreshInterval)
+                continue;
+            g->SetTime(now, true);
+            RefreshAll(256, g, false);
+        }
+    }
+    return 0;
+}
+
+int CManagerAuctions::CheckItemPicture(CAuctionItem* auction, const char* path) {
+    if (!auction)
+        return 0;
+    std::filesystem::path file =
+        path && *path ? std::filesystem::path(path)
+                      : std::filesystem::path(GetAuctionServices().pictureFolder()) / auction->itemNumber.c_str();
+    int attempts = 0;
+    const int64_t since = auction->SecondsSinceAttempt(&attempts);
+    if (attempts >= 7 || (attempts > 0 && since < 60))
+        return 0;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (content.find("<title>") != std::string::npos ||
+            content.find("nexpected error") != std::string::npos)
+            std::filesystem::remove(file, ec);
+    }
+    const bool missing = !std::filesystem::exists(file, ec);
+    if (missing || std::filesystem::file_size(file, ec) < 200) {
+        auction->StampAttempt(1);
+        if (queue_)
+            queue_->AddRequest(0, GET_ITEM_IMAGE, auction, grid_, 70, 54, 0, 0, 0, {});
+    }
+    return 0;
 }

@@ -160,6 +160,10 @@ public:
     int AddItems(int source, const CQVArray& list, CQVArray& out, const char* accountName, bool placeBids,
                  int tag);
     bool IsNewItemNumber(const char* number, const CQVArray* list, bool checkDeleted, int* count) const;
+    int AddImportedItems(int source, CQVArray& list, CQVArray& out, int flags);
+    int AddItemsForDefaultUser(const CQVArray& list);
+    // False when the user declines deleting an auction that other auctions' conditional bids name.
+    bool ConfirmDeleteConditional(const CQVArray& list, int* asked);
     int DeleteItems(int source, const CQVArray& list, int argument1, int value, bool toRemoved,
                     bool notifyGrid);
     int RemoveItem(CAuctionItem* auction);
@@ -177,6 +181,12 @@ public:
         return SelectItems(out, VIEW_ALL, group, 0, source, false, nullptr, nullptr);
     }
     int CollectSnipeUsers(std::vector<std::string>& out) const;
+    int SelectBySeller(const char* seller, CQVArray& out) const;
+    bool HaveSameCurrency(const CQVArray& list) const;
+    // The refresh countdown of the status bar, called once a second.
+    int GetRefreshCountdownText(const char* groupName, std::string& out);
+    // Fetches the auction's picture again when the file is missing, too small or an error page.
+    int CheckItemPicture(CAuctionItem* auction, const char* path);
     CAuctionItem* FindItemInList(const char* number, const CQVArray* list) const;
     CAuctionItem* FindItem(const char* number) const { return FindItemInList(number, nullptr); }
     int GetCount() const { return GetSize(); }
@@ -208,6 +218,7 @@ private:
     CTime scanNullTime_;
     CTime scanFarTime_;
     int refreshAllCounter_ = 0;
+    int countdownCounter_ = 0;
     int rememberedFixedLess_ = 1;
     int rememberedAutoRefresh_ = 1800;
     int rememberedRandomize_ = 1;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,101 @@ TEST_F(AuctionList, NextSnipeTime) {
     CQVArray exclude(b, false);
     EXPECT_EQ(m.GetNextSnipeTime(&exclude, &when, &next), 590);
     EXPECT_EQ(next, a);
+}
+
+TEST_F(AuctionList, RefreshCountdownTexts) {
+    CGroupItem* never = GetGroupManager().AddGroup();
+    never->name = "Never";
+    never->refreshInterval = -1;
+    CGroupItem* hourly = GetGroupManager().AddGroup();
+    hourly->name = "Hourly";
+    hourly->refreshInterval = 3600;
+    hourly->timeStamp = t0 - 3600;
+    std::string text;
+    m.GetRefreshCountdownText(nullptr, text);
+    EXPECT_EQ(text, "29:59");
+    m.GetRefreshCountdownText("Never", text);
+    EXPECT_EQ(text, "--:--");
+    m.GetRefreshCountdownText("Hourly", text);
+    EXPECT_EQ(text, "waiting");
+    hourly->timeStamp = t0 - 3600 + 125;
+    m.GetRefreshCountdownText("Hourly", text);
+    EXPECT_EQ(text, "2:05");
+    GetGroupManager().DeleteAllObjects();
+}
+
+TEST_F(AuctionList, PicturesThatAreMissingSmallOrErrorPagesAreFetchedAgain) {
+    const std::string folder = ::testing::TempDir() + "/qv-list-pictures";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    GetAuctionServices().pictureFolder = [folder] { return folder; };
+    struct Case {
+        const char* number;
+        std::string content;  // empty: no file
+        bool fetched;
+        bool kept;
+    };
+    const Case cases[] = {{"230000000001", "", true, false},
+                          {"230000000002", std::string(150, 'x'), true, true},
+                          {"230000000003", "<title>Error</title>" + std::string(5000, 'x'), true, false},
+                          {"230000000004", std::string(5000, 'x'), false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        CAuctionItem* a = AddAuction(m, c.number, t0 + 600);
+        const std::string file = folder + "/" + c.number;
+        if (!c.content.empty())
+            std::ofstream(file, std::ios::binary) << c.content;
+        m.CheckItemPicture(a, nullptr);
+        EXPECT_EQ(q.Of(a, GET_ITEM_IMAGE).size(), c.fetched ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(file), c.kept);
+        // Not again within the minute after an attempt.
+        q.requests.clear();
+        m.CheckItemPicture(a, nullptr);
+        EXPECT_TRUE(q.requests.empty());
+    }
+}
+
+TEST_F(AuctionList, EndingSoonAlertsOncePerAuctionAfterTheTwentiethCycle) {
+    std::vector<std::pair<int, std::string>> alerts;
+    m.Hooks().alertSetting = [](int, const CAuctionItem*) { return 1; };
+    m.Hooks().buildAlert = [&](int kind, CAuctionItem* a) {
+        alerts.emplace_back(kind, a->itemNumber.str());
+        return 1;
+    };
+    CAuctionItem* bidding = AddAuction(m, "240000000001", t0 + 300);
+    m.PlaceBid(bidding, BIDTYPE_SNIPE, 0, 5000, 1, 5, "buyer", "", true, false, false);
+    CAuctionItem* flagged = AddAuction(m, "240000000002", t0 + 300);
+    flagged->flagMark = 3;
+    CAuctionItem* noBids = AddAuction(m, "240000000003", t0 + 300);
+    noBids->bidCount = 0;
+    CAuctionItem* watched = AddAuction(m, "240000000004", t0 + 300);
+    AddAuction(m, "240000000005", t0 + 3000);  // not ending soon
+    AuctionTickState tick;
+    tick.cycleCount = 20;
+    m.OnCycle(&tick);
+    EXPECT_TRUE(alerts.empty());
+    tick.cycleCount = 21;
+    m.OnCycle(&tick);
+    m.OnCycle(&tick);
+    using A = std::pair<int, std::string>;
+    EXPECT_EQ(alerts, (std::vector<A>{{6, bidding->itemNumber.str()},
+                                      {12, flagged->itemNumber.str()},
+                                      {8, noBids->itemNumber.str()},
+                                      {7, watched->itemNumber.str()}}));
+}
+
+TEST_F(AuctionList, DeletingAnAuctionThatAConditionalBidNamesAsksFirst) {
+    CAuctionItem* target = AddAuction(m, "250000000001", t0 + 600);
+    CAuctionItem* conditional = AddAuction(m, "250000000002", t0 + 900);
+    conditional->SetConditionalBid(COND_IF_WON, target->itemNumber, 1);
+    int asked = 0;
+    m.Hooks().ask = [](const std::string&, const std::string& title) { return title != "Warning"; };
+    CQVArray one(target, false);
+    EXPECT_FALSE(m.ConfirmDeleteConditional(one, &asked));
+    EXPECT_EQ(asked, 1);
+    CQVArray other(conditional, false);
+    EXPECT_TRUE(m.ConfirmDeleteConditional(other, &asked));
+    EXPECT_EQ(asked, 0);
 }
 
 }  // namespace

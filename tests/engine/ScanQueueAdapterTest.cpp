@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ScanHarness.h"
+#include "engine/AuctionEngineBridge.h"
 #include "engine/AuctionQueueAdapter.h"
+#include "engine/EngineEnvironment.h"
 #include "engine/ManagerQueue.h"
 #include "engine/Request.h"
 
@@ -37,6 +39,36 @@ TEST(ScanQueueAdapter, CancelledBidLeavesTheQueueAndATakenOneIsRefused) {
     EXPECT_FALSE(m.IsBidStillWanted(taken, static_cast<uint32_t>(running->argument2)));
     queue.RequestDone(0, running, 0, true);
     EXPECT_EQ(queue.CountWaiting(), 0) << "no refresh chained behind a refused bid";
+    m.RemoveAllItems(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScanQueueAdapter, BridgeHandsTheScanResultToTheCycleAndChecksBidRequests) {
+    ScanClock sc;
+    CManagerQueue queue(false);
+    CAuctionQueueAdapter adapter(queue);
+    CManagerAuctions m;
+    m.SetQueue(&adapter);
+    CAuctionItem* a = AddAuction(m, "260000000001", sc.Now() + 605);
+    m.PlaceBid(a, BIDTYPE_SNIPE, 0, 5000, 1, 5, "buyer", "", true, false, false);
+    AuctionTickState tick;
+    EngineCycleState state;
+    state.cycleCount = 7;
+    EXPECT_EQ(RunAuctionScan(m, tick, state), 10);
+    EXPECT_EQ(state.secondsToNextBid, 600);
+    EXPECT_EQ(state.activeSnipes, 1);
+
+    CQVArray one(a, false);
+    m.QueueBids(0, one, 0, 0, true);
+    CRequest* bid = queue.GetNextRequest(0, true, true);
+    ASSERT_NE(bid, nullptr);
+    EXPECT_TRUE(IsBidRequestWanted(m, *bid));
+    m.ResetItems(0, one, true);
+    EXPECT_FALSE(IsBidRequestWanted(m, *bid));
+    queue.RequestDone(0, bid, 0, false);
     m.RemoveAllItems(true);
 }
 
