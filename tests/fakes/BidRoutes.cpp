@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "fakes/FakePages.h"
 
@@ -27,6 +29,7 @@ std::string LastPathPart(const std::string& path) { return path.substr(path.rfin
 
 BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
     site_.AddRoute("GET", "/itm/-/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
+        Delay();
         std::string number = LastPathPart(req.path);
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = items_.find(number);
@@ -39,6 +42,7 @@ BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
         res.set_content(ItemPageFor(found->second), "text/html; charset=utf-8");
     });
     site_.AddRoute("GET", "/bfl/placebid/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
+        Delay();
         std::string number = LastPathPart(req.path);
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = items_.find(number);
@@ -49,12 +53,14 @@ BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
         res.set_content(ReviewPage(found->second), "text/html; charset=utf-8");
     });
     site_.AddRoute("POST", "/bfl/confirm", [this](const httplib::Request& req, httplib::Response& res) {
+        const int64_t arrivalMs = site_.NowMs();
+        Delay();
         std::string number = req.get_param_value("item");
         BidPost post;
         post.item = number;
         post.token = req.get_header_value("srt");
         post.body = req.body;
-        post.arrivalMs = site_.NowMs();
+        post.arrivalMs = arrivalMs;
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = items_.find(number);
         if (found == items_.end()) {
@@ -67,6 +73,7 @@ BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
         res.set_content(OutcomePage(s, post.tokenValid), "text/html; charset=utf-8");
     });
     site_.AddRoute("GET", "/ws/eBayISAPI.dll", [this](const httplib::Request& req, httplib::Response& res) {
+        Delay();
         if (req.get_param_value("MfcISAPICommand") != "BinConfirm") {
             res.set_content(OfficialTimePage(site_.NowMs()), "text/html; charset=utf-8");
             return;
@@ -89,6 +96,7 @@ BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
                         "text/html; charset=utf-8");
     });
     site_.AddRoute("POST", "/ws/eBayISAPI.dll", [this](const httplib::Request& req, httplib::Response& res) {
+        Delay();
         std::string number = req.get_param_value("item");
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = items_.find(number);
@@ -113,6 +121,23 @@ BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
         ++found->second.commits;
         res.set_content(Page("Purchase", "<h1>You bought this item</h1>"), "text/html");
     });
+}
+
+void BidRoutes::SetDelayRangeMs(int lowMs, int highMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    delayLowMs_ = lowMs;
+    delayHighMs_ = highMs;
+}
+
+void BidRoutes::Delay() {
+    int ms = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (delayHighMs_ <= 0) return;
+        delaySeed_ = delaySeed_ * 1103515245u + 12345u;
+        ms = delayLowMs_ + static_cast<int>((delaySeed_ >> 16) % static_cast<unsigned>(delayHighMs_ - delayLowMs_ + 1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void BidRoutes::AddItem(const BidItem& item) {

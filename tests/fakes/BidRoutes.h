@@ -57,6 +57,8 @@ public:
     std::vector<BidPost> BidPostsFor(const std::string& number) const;
     int ReviewCount(const std::string& number) const;
     int BuyItNowCommits(const std::string& number) const;
+    // Each answer of these routes waits a random time in [lowMs, highMs] first.
+    void SetDelayRangeMs(int lowMs, int highMs);
 
 private:
     struct State {
@@ -69,12 +71,16 @@ private:
     std::string ItemPageFor(const State& s) const;
     std::string ReviewPage(State& s);
     std::string OutcomePage(State& s, bool tokenValid);
+    void Delay();
 
     FakeEbay& site_;
     mutable std::mutex mutex_;
     std::map<std::string, State> items_;
     std::vector<BidPost> posts_;
     int tokenSerial_ = 0;
+    int delayLowMs_ = 0;
+    int delayHighMs_ = 0;
+    unsigned delaySeed_ = 1;
 };
 
 }  // namespace fakes
