@@ -7,6 +7,7 @@ namespace ebay {
 
 namespace {
 constexpr size_t kWindow = 8;
+constexpr size_t kMinIndexedSize = 32 * 1024;
 thread_local const PageIndex* t_active = nullptr;
 }  // namespace
 
@@ -17,7 +18,8 @@ uint32_t PageIndex::Bucket(const char* window) {
 }
 
 PageIndex::PageIndex(std::string_view page) : page_(page) {
-    if (page.size() < kWindow || page.size() > UINT32_MAX) return;
+    // Short texts are searched directly: building the index would cost more than it saves.
+    if (page.size() < kMinIndexedSize || page.size() > UINT32_MAX) return;
     const size_t windows = page.size() - kWindow + 1;
     starts_.assign((size_t{1} << kBucketBits) + 1, 0);
     for (size_t i = 0; i < windows; ++i) ++starts_[Bucket(page.data() + i) + 1];

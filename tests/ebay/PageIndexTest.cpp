@@ -11,7 +11,11 @@
 namespace {
 
 TEST(PageIndexTest, FindsWhatADirectSearchFinds) {
-    const std::string page = ReadPageFixture("item/auction_bids_2014.html") + "aaaaaaaaaaaaaaaaaaaaaa<tail-marker>";
+    // Large enough to be indexed.
+    std::string page = ReadPageFixture("item/auction_bids_2014.html");
+    ASSERT_FALSE(page.empty());
+    while (page.size() < 100 * 1024) page += "<div class=\"filler\"><span>text &amp; more</span></div>\n";
+    page += "aaaaaaaaaaaaaaaaaaaaaa<tail-marker>";
     ASSERT_FALSE(page.empty());
     const ebay::PageIndex index(page);
     const std::string_view view(page);
