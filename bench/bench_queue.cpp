@@ -46,7 +46,8 @@ void BM_QueueAddTakeWith100kWaiting(benchmark::State& state) {
     FillQueue(queue, auctions, kQueued);
     CAuctionItem* extra = auctions[kQueued].get();
     for (auto _ : state) {
-        queue.AddRequest(0, BID_ITEM, extra, nullptr, PRIORITY_BID, -1, nullptr, 19, 0, 0, true, 0, 0);
+        queue.AddRequest(0, REFRESH_AFTER_BID, extra, nullptr, PRIORITY_BID, -1, nullptr, 5, 0, 0, true, 0,
+                         0);
         CRequest* r = queue.GetNextRequest(7, true, false);
         queue.RequestDone(7, r, 0, false);
     }
@@ -54,6 +55,24 @@ void BM_QueueAddTakeWith100kWaiting(benchmark::State& state) {
     DrainSemaphores();
 }
 BENCHMARK(BM_QueueAddTakeWith100kWaiting)->Unit(benchmark::kMicrosecond);
+
+// A bid through the bid-only worker's path while 100,000 requests wait (the
+// recent-bid list keeps a copy of every bid for three minutes).
+void BM_BidAddTakeWith100kWaiting(benchmark::State& state) {
+    CManagerQueue queue(false);
+    queue.OnUserLogins();
+    auto auctions = MakeAuctions(kQueued + 1);
+    FillQueue(queue, auctions, kQueued);
+    CAuctionItem* extra = auctions[kQueued].get();
+    for (auto _ : state) {
+        queue.AddRequest(0, BID_ITEM, extra, nullptr, PRIORITY_BID, -1, nullptr, 19, 0, 0, true, 0, 0);
+        CRequest* r = queue.GetNextRequest(7, true, true);
+        queue.RequestDone(7, r, 0, false);
+    }
+    state.counters["recentBids"] = queue.CountRecentBids();
+    DrainSemaphores();
+}
+BENCHMARK(BM_BidAddTakeWith100kWaiting)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // Filling the queue with 100,000 distinct requests (each add checks for duplicates).
 void BM_QueueFill100k(benchmark::State& state) {

@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev curl libssl-dev openssl ca-certificates
   libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev
-  libcpp-httplib-dev libgumbo-dev libicu-dev
+  libcpp-httplib-dev libgumbo-dev libnss3-tools libicu-dev
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libgl-dev
   xvfb xauth python3 xxd coreutils tzdata procps iproute2
 )

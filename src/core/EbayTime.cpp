@@ -107,7 +107,8 @@ CEbayTime& TheEbayTime() {
     if (CEbayTime* t = g_ebayTime.load())
         return *t;
     static CEbayTime fallback;
-    return *g_ebayTime.load();
+    CEbayTime* t = g_ebayTime.load();
+    return t ? *t : fallback;
 }
 
 CEbayTime::CEbayTime() {

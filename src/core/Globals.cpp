@@ -135,8 +135,9 @@ CGlobals* GetGlobalsPtr() {
 CGlobals& TheGlobals() {
     if (CGlobals* g = g_globals.load())
         return *g;
-    static CGlobals fallback;
-    return *g_globals.load();
+    static CGlobals fallback{CGlobals::NoFolders{}};
+    CGlobals* g = g_globals.load();
+    return g ? *g : fallback;
 }
 
 std::string GetTempFolder() {
@@ -152,6 +153,21 @@ std::string GetItemDataFile(const CAuctionItem* auction) {
 CGlobals::CGlobals() {
     MakeFolders();
     g_globals.store(this);
+}
+
+CGlobals::CGlobals(NoFolders) {
+    dataFolder_ = qv::DataFolder(false).string();
+    CGlobals* none = nullptr;
+    g_globals.compare_exchange_strong(none, this);
+}
+
+char* CGlobals::CopyDataFolder(char* out, size_t size) const {
+    if (!out || size == 0)
+        return out;
+    size_t n = std::min(dataFolder_.size(), size - 1);
+    std::memcpy(out, dataFolder_.data(), n);
+    out[n] = '\0';
+    return out;
 }
 
 CGlobals::~CGlobals() {

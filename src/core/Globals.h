@@ -21,6 +21,10 @@ class CGlobals : public CBaseManager {
 public:
     CGlobals();
     ~CGlobals() override;
+    // Defaults only: no folders are made and the settings folder is left alone
+    // (the stand-in TheGlobals() hands out when the program built none).
+    struct NoFolders {};
+    explicit CGlobals(NoFolders);
 
     // Loads every option and list; once, before the engine starts.
     void Init(CWinApp* app, qv::MessageTarget* notifyWnd) override;
@@ -31,6 +35,8 @@ public:
 
     // Folders.
     std::string GetDataFolder() const { return dataFolder_; }
+    // The data folder copied into a buffer (at most size - 1 characters).
+    char* CopyDataFolder(char* out, size_t size) const;
     std::string GetBackupFolder() const { return dataFolder_ + "/BackUp"; }
     std::string GetManualBackupFolder() const { return dataFolder_ + "/Backup_manual"; }
     std::string GetCommFolder() const { return dataFolder_ + "/Comm"; }

@@ -45,7 +45,13 @@ bool IsCookieListCommand(std::string_view line) {
 
 void SetCookieLockWaitMs(int64_t ms) { g_lockWaitMs = ms; }
 
-int GetSignInActivityState() { return g_signInActivityState.load(); }
+std::atomic<int (*)()> g_signInActivitySource{nullptr};
+
+int GetSignInActivityState() {
+    int (*source)() = g_signInActivitySource.load();
+    return source ? source() : g_signInActivityState.load();
+}
+void SetSignInActivitySource(int (*source)()) { g_signInActivitySource.store(source); }
 void SetSignInActivityState(int state) { g_signInActivityState.store(state); }
 
 bool CookieMutexWait(CookieMutexRef ref, const std::filesystem::path& lockFolder) {

@@ -32,6 +32,9 @@ enum CookieSaveMode : int {
 // themselves), 2 otherwise. Starts at 2.
 int GetSignInActivityState();
 void SetSignInActivityState(int state);
+// The request queue that keeps the state can hand over its reader instead;
+// the state is then read from it (null goes back to the stored value).
+void SetSignInActivitySource(int (*source)());
 
 // What the cookie engine of one transfer handle needs to know.
 struct CookieTransfer {

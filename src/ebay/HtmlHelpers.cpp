@@ -518,13 +518,13 @@ int GetBidderCredentials(char* user, char* password, const CAuctionItem* auction
     if (user && size > 0) user[0] = '\0';
     if (password && size > 0) password[0] = '\0';
     std::string name, secret;
-    if (auction && auction->snipeAccount[0])
-        name = auction->snipeAccount;
+    if (auction && !std::string_view(auction->snipeAccount).empty())
+        name = std::string_view(auction->snipeAccount);
     else
         TheGlobals().GetDefaultUserName(name);
     if (password) {
-        if (auction && auction->snipePassword[0])
-            secret = auction->snipePassword;
+        if (auction && !std::string_view(auction->snipePassword).empty())
+            secret = std::string_view(auction->snipePassword);
         else
             TheGlobals().GetDefaultUserPassword(secret);
     }

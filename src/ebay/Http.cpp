@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/Logs.h"
 #include "core/Syncronize.h"
 #include "core/Utilities.h"
 #include "ebay/TextUtil.h"
@@ -57,6 +58,8 @@ void ReportRefusal(const UrlParts& parts) {
     }
     if (log)
         log(text);
+    else if (GetManagerLog())
+        WriteLog(LOG_COMM_ERRORS, 0, nullptr, 0, 0, 0, "%s", text.c_str());
     else
         fprintf(stderr, "%s\n", text.c_str());
 }

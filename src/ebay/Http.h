@@ -46,7 +46,8 @@ struct HttpSettings {
 HttpSettings DefaultHttpSettings();
 void SetHttpSettings(const HttpSettings& settings);
 HttpSettings GetHttpSettings();
-// Where refused transfers are reported (scheme and host only). Default: stderr.
+// Where refused transfers are reported (scheme and host only). Default: the
+// event log's communication errors (stderr before the log exists).
 void SetAddressRefusalLog(std::function<void(const std::string&)> log);
 
 // True when the host is one of the domains or a sub-domain of one.

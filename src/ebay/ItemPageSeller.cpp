@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/AuctionItem.h"
+#include "core/ResultCodes.h"
 #include "core/TextCoding.h"
 #include "core/Values.h"
 #include "ebay/HtmlHelpers.h"
@@ -14,8 +15,6 @@ using ebay::kFound;
 using ebay::text::Contains;
 using ebay::text::ContainsAny;
 
-constexpr int kResultNotFound = 205;
-constexpr int kItemFlagReserveNotMet = 1;
 constexpr int kClearReserveNotMet = -2;
 
 std::mutex g_hostsMutex;
@@ -100,7 +99,7 @@ void SetPageHosts(const PageHostSettings& hosts) {
 
 int ParseSellerId(std::string_view text, CAuctionItem& auction) {
     std::string id = SellerIdText(text);
-    if (id.empty()) return kResultNotFound;
+    if (id.empty()) return RC_MARKER_MISSING;
     UrlDecodeInPlace(id);
     CopyFieldText(auction.seller, kLongTextSize, id.c_str());
     return 0;
@@ -225,16 +224,16 @@ int ParseSellerInfo(std::string_view page, CAuctionItem& auction) {
     if (int score = ParseSellerFeedbackScore(source, auction); score != 0) auction.sellerFeedback = score;
     if (RoundAmount(positive) != 0) auction.SetSellerPositiveFeedback(positive);
     ParseTransactionId(page, auction);
-    return found ? 0 : kResultNotFound;
+    return found ? 0 : RC_MARKER_MISSING;
 }
 
 int ParseHighBidderHistory(std::string_view page, CAuctionItem& auction) {
     std::string history, text;
     if (ExtractHtmlElement(page, history, "<div id=\"listingHistory\"", "</div>", nullptr, 0, true) != kFound)
-        return kResultNotFound;
-    if (!ElementText(history, "<span class=\"mbg-nw\"", "</span>", text)) return kResultNotFound;
+        return RC_MARKER_MISSING;
+    if (!ElementText(history, "<span class=\"mbg-nw\"", "</span>", text)) return RC_MARKER_MISSING;
     auction.SetHighBidder(text.c_str(), 0);
-    if (!ElementText(history, "dll?ViewFeedback", "</a>", text)) return kResultNotFound;
+    if (!ElementText(history, "dll?ViewFeedback", "</a>", text)) return RC_MARKER_MISSING;
     if (ebay::text::IsDigitsOnly(text)) auction.highBidderFeedback = ebay::text::DigitsValue(text);
     return 0;
 }
@@ -254,13 +253,13 @@ int ParseItemLocation(std::string_view page, CAuctionItem& auction) {
             TextBetween(page, location, "class=\"sh-DlvryDtl\">Item location: ", "</div>");
         if (location.empty()) {
             if (ExtractHtmlElement(page, content, "class=\"sh-loc\"", "</div>", nullptr, 0, true) != kFound)
-                return kResultNotFound;
+                return RC_MARKER_MISSING;
             RemoveAll(content, "<span>Item location:</span>");
             HtmlElementText(content, location);
             for (std::string_view junk : {"<span>Item location:</span>", "Item location: ", "Item Location: "})
                 RemoveAll(location, junk);
             TrimLeft(location);
-            if (location.empty()) return kResultNotFound;
+            if (location.empty()) return RC_MARKER_MISSING;
         }
     }
     TrimRight(location);
@@ -283,7 +282,7 @@ int ParseShipsTo(std::string_view page, CAuctionItem& auction) {
         found = !value.empty();
     }
     if (!found) found = ElementText(page, "vi-shp-pdg-rt\"", "</div>", value) && !value.empty();
-    if (!found) return kResultNotFound;
+    if (!found) return RC_MARKER_MISSING;
     RemoveBytes(value, "\n\r\t");
     Trim(value);
     CopyFieldText(auction.shipsTo, kLongTextSize, value.c_str());
@@ -306,7 +305,7 @@ int ParsePictureAddress(std::string_view page, CAuctionItem& auction) {
     if (address.empty()) TextBetween(page, address, "var selfHostedIMAGEURL = '", "';var");
     if (address.empty() && srcOf("ItemPreviewBox_img", "</div>", true)) TextBetween(element, address, "src=\"", "\"");
     if (address.empty()) TextBetween(page, address, "imgData\":{\"src\":\"", "\",\"");
-    if (address.empty()) return kResultNotFound;
+    if (address.empty()) return RC_MARKER_MISSING;
     ebay::text::ReplaceAll(address, "&amp;", "&");
     CopyFieldText(auction.pictureUrl, kLongTextSize, address.c_str());
     return 0;
@@ -334,7 +333,7 @@ void ParseImmediatePayment(std::string_view page, CAuctionItem& auction) {
 void ParseReserveNotMet(std::string_view page, CAuctionItem& auction) {
     if (ContainsAny(page, {">Reserve not met<", ">reserve not met<", ">Reserve <b class=\"g-hdn\">price</b>not met<",
                            ">Reserve <b class=\"g-hdn\">price</b> not met<", "\"reserveNotMet\":true,"}))
-        auction.AddItemFlags(kItemFlagReserveNotMet);
+        auction.AddItemFlags(IF_RESERVE_NOT_MET);
     else
         auction.UpdateDisplayFlags(kClearReserveNotMet);
 }

@@ -3,14 +3,9 @@
 #include <atomic>
 
 #include "core/Syncronize.h"
+#include "engine/Exec.h"
 
 namespace {
-
-// Without an executor every operation reports "not supported".
-class NoExecutor : public IRequestExecutor {
-public:
-    int ExecuteCommand(qv::MessageTarget*, int, void*, int, int, int) override { return 201; }
-};
 
 EngineEnvironment g_headless;
 std::atomic<EngineEnvironment*> g_environment{&g_headless};
@@ -29,8 +24,8 @@ void SetFlag(std::atomic<int>& flag, int value, bool lock) {
 
 }  // namespace
 
-std::unique_ptr<IRequestExecutor> EngineEnvironment::MakeExecutor(int) {
-    return std::make_unique<NoExecutor>();
+std::unique_ptr<IRequestExecutor> EngineEnvironment::MakeExecutor(int workerIndex) {
+    return std::make_unique<CExec>(workerIndex, nullptr);
 }
 
 EngineEnvironment& GetEngineEnvironment() {

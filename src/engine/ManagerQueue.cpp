@@ -81,17 +81,18 @@ CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::Mess
     // Duplicates: same type, object and worker affinity among the waiting requests.
     CRequest* duplicate = nullptr;
     CRequest* result = nullptr;
-    int signinWaiting = 0;
-    for (CObject* o : Items()) {
-        auto* r = static_cast<CRequest*>(o);
-        if (IsSignInActivityType(r->type))
-            ++signinWaiting;
-        if (!duplicate && r->type == type && r->object == object && r->ID == id)
-            duplicate = r;
-    }
-    if (duplicate && duplicate->Priority < priority) {
-        duplicate->Priority = priority;
-        result = duplicate;
+    int signinWaiting = signInWaiting_;
+    if (auto found = waitingIndex_.find({type, object, id}); found != waitingIndex_.end()) {
+        auto it = found->second;
+        duplicate = it->second.get();
+        if (duplicate->Priority < priority) {
+            // The request keeps its age among the requests of its new priority.
+            uint64_t sequence = it->first.sequence;
+            std::unique_ptr<CRequest> moved = RemoveWaiting(it);
+            moved->Priority = priority;
+            result = moved.get();
+            AddWaiting(std::move(moved), sequence);
+        }
     }
 
     bool isLoad = type == GET_REFRESH_ITEM || type == ADD_ITEM;
@@ -160,8 +161,25 @@ CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::Mess
     request->options = options;
     if (IsBidWorkerType(type))
         AddRecentBid(*request, now);
-    Add(request);
+    AddWaiting(std::unique_ptr<CRequest>(request), nextSequence_++);
     SignalRequest(IsBidWorkerType(type));
+    return request;
+}
+
+void CManagerQueue::AddWaiting(std::unique_ptr<CRequest> request, uint64_t sequence) {
+    CRequest* r = request.get();
+    auto it = waiting_.emplace(WaitKey{r->Priority, sequence}, std::move(request)).first;
+    waitingIndex_[{r->type, r->object, r->ID}] = it;
+    if (IsSignInActivityType(r->type))
+        ++signInWaiting_;
+}
+
+std::unique_ptr<CRequest> CManagerQueue::RemoveWaiting(WaitingList::iterator it) {
+    std::unique_ptr<CRequest> request = std::move(it->second);
+    waitingIndex_.erase({request->type, request->object, request->ID});
+    if (IsSignInActivityType(request->type))
+        --signInWaiting_;
+    waiting_.erase(it);
     return request;
 }
 
@@ -172,13 +190,10 @@ void CManagerQueue::DropRequestsOf(void* object) {
         if (r->Next && r->Next->object == object)
             delete r->DetachNext();
     }
-    auto& waiting = Items();
-    for (int i = GetSize() - 1; i >= 0; --i) {
-        auto* r = static_cast<CRequest*>(waiting[i]);
-        if (r->object == object) {
-            RemoveAt(i);
-            delete r;
-        }
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        auto current = it++;
+        if (current->second->object == object)
+            RemoveWaiting(current);
     }
     // Requests not yet let in would otherwise reach the worker after the auction is gone.
     for (auto it = dripFeed_.begin(); it != dripFeed_.end();) {
@@ -250,18 +265,16 @@ CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bi
         QueueLockScope scope(true);
         if (!scope.Locked())
             return nullptr;
-        int chosenIndex = -1;
-        auto& waiting = Items();
-        for (int i = 0; i < GetSize(); ++i) {
-            auto* r = static_cast<CRequest*>(waiting[i]);
+        auto chosenIt = waiting_.end();
+        for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+            CRequest* r = it->second.get();
             if (r->ID != -1 && r->ID != workerIndex)
                 continue;
             if (bidOnly && !IsBidWorkerType(r->type))
                 continue;
-            if (!chosen || r->Priority < chosen->Priority) {
-                chosen = r;
-                chosenIndex = i;
-            }
+            chosen = r;
+            chosenIt = it;
+            break;  // serving order: the first eligible one has the smallest number and is the oldest
         }
         if (chosen && !bidOnly && IsThrottledType(chosen->type) && !Throttle(workerIndex)) {
             chosen = nullptr;
@@ -270,10 +283,9 @@ CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bi
         if (chosen) {
             chosen->AddSourceBits(SOURCE_TAKEN);
             chosen->worker = workerIndex;
-            RemoveAt(chosenIndex);
-            inProgress_.Add(chosen);
+            inProgress_.Add(RemoveWaiting(chosenIt).release());
         }
-        stillWaiting = GetSize() > 0;
+        stillWaiting = !waiting_.empty();
     }
     if (throttled)
         qv::GetClock().WaitEvent(*GetSyncronize().GetExitEvent(), ThrottleSleepMs(workerIndex));
@@ -353,7 +365,9 @@ void CManagerQueue::ClearQueued(bool alsoRecentBids) {
     QueueLockScope scope(true);
     if (!scope.Locked())
         return;
-    DeleteAllObjects();
+    waitingIndex_.clear();
+    waiting_.clear();
+    signInWaiting_ = 0;
     if (alsoRecentBids) {
         for (CObject* o : recentBids_) static_cast<CRequest*>(o)->Next = nullptr;
         recentBids_.Clear();
@@ -365,24 +379,21 @@ int CManagerQueue::CountGroupBidRequests(int groupId, const CAuctionItem* leaveO
     if (!scope.Locked())
         return 0;
     int count = 0;
-    auto countIn = [&](const CQVArray& list) {
-        for (CObject* o : list) {
-            auto* r = static_cast<CRequest*>(o);
-            if (!IsBidOrBuyType(r->type))
-                continue;
-            auto* auction = static_cast<CAuctionItem*>(r->object);
-            if (!auction || auction == leaveOut)
-                continue;
-            if (groupId != 0) {
-                ItemLockScope itemLock(auction, 1);
-                if (auction->bidGroup != groupId)
-                    continue;
-            }
-            ++count;
+    auto countOne = [&](const CRequest* r) {
+        if (!IsBidOrBuyType(r->type))
+            return;
+        auto* auction = static_cast<CAuctionItem*>(r->object);
+        if (!auction || auction == leaveOut)
+            return;
+        if (groupId != 0) {
+            ItemLockScope itemLock(auction, 1);
+            if (auction->bidGroup != groupId)
+                return;
         }
+        ++count;
     };
-    countIn(inProgress_);
-    countIn(*this);
+    for (CObject* o : inProgress_) countOne(static_cast<CRequest*>(o));
+    for (const auto& entry : waiting_) countOne(entry.second.get());
     return count;
 }
 
@@ -440,7 +451,7 @@ void CManagerQueue::MarkSigninActivity(bool lock) {
 
 int CManagerQueue::CountWaiting() {
     QueueLockScope scope(true);
-    return scope.Locked() ? GetSize() : 0;
+    return scope.Locked() ? static_cast<int>(waiting_.size()) : 0;
 }
 
 int CManagerQueue::CountInProgress() {
@@ -452,9 +463,12 @@ int CManagerQueue::CountSignInWaiting() {
     QueueLockScope scope(true);
     if (!scope.Locked())
         return 0;
-    int count = 0;
-    for (CObject* o : Items()) count += IsSignInActivityType(static_cast<CRequest*>(o)->type);
-    return count;
+    return signInWaiting_;
+}
+
+int CManagerQueue::CountInProgressOrSignInWaiting() {
+    QueueLockScope scope(true);
+    return scope.Locked() ? inProgress_.GetSize() + signInWaiting_ : 0;
 }
 
 int CManagerQueue::CountParked() {

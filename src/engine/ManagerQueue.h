@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "core/BaseItem.h"
 #include "core/QVArray.h"
@@ -63,6 +64,8 @@ public:
     int CountInProgress();
     // Sign-in, bid and prepare-bid requests still waiting for a worker.
     int CountSignInWaiting();
+    // Requests in progress plus sign-in work still waiting, read at one moment.
+    int CountInProgressOrSignInWaiting();
     int CountParked();
     int CountDripFeed();
     int CountRecentBids();
@@ -73,6 +76,29 @@ public:
     static int ThrottleSleepMs(int workerIndex) { return 150 * (workerIndex + 1); }
 
 private:
+    // The waiting list, in serving order: lowest priority number first, then
+    // the order of arrival. Each request is also found by its duplicate key.
+    struct WaitKey {
+        int priority;
+        uint64_t sequence;
+        auto operator<=>(const WaitKey&) const = default;
+    };
+    using WaitingList = std::map<WaitKey, std::unique_ptr<CRequest>>;
+    struct DuplicateKey {
+        int type;
+        void* object;
+        int id;
+        bool operator==(const DuplicateKey&) const = default;
+    };
+    struct DuplicateHash {
+        size_t operator()(const DuplicateKey& k) const {
+            return std::hash<void*>()(k.object) ^ (static_cast<size_t>(k.type) << 8) ^
+                   static_cast<size_t>(k.id);
+        }
+    };
+
+    void AddWaiting(std::unique_ptr<CRequest> request, uint64_t sequence);
+    std::unique_ptr<CRequest> RemoveWaiting(WaitingList::iterator it);
     bool Throttle(int workerIndex);
     void DropRequestsOf(void* object);
     void AddRecentBid(const CRequest& request, CTime now);
@@ -81,6 +107,10 @@ private:
     // Drip-feed list: by the auction's end time when it was queued, earliest
     // first; requests with equal end times keep their order.
     std::multimap<int64_t, std::unique_ptr<CRequest>> dripFeed_;
+    WaitingList waiting_;
+    std::unordered_map<DuplicateKey, WaitingList::iterator, DuplicateHash> waitingIndex_;
+    uint64_t nextSequence_ = 0;
+    int signInWaiting_ = 0;
     CQVArray parked_{true};
     CQVArray inProgress_{true};
     CQVArray recentBids_{true};

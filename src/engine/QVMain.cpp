@@ -247,7 +247,7 @@ bool CQVMain::RunPass() {
         m_.firstCycleDone = true;
         // The checks just queued count as well: a check no worker has taken yet
         // is not in progress, but the parked requests must wait for it too.
-        while (queue_.CountInProgress() > 0 || queue_.CountSignInWaiting() > 0) {
+        while (queue_.CountInProgressOrSignInWaiting() > 0) {
             if (SleepUntilExit(1000))
                 return false;
         }

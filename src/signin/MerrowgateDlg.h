@@ -65,6 +65,9 @@ public:
     void OnBnClickedReload();
 
     bool IsShownForUser() const { return shown_; }
+    // A dialog hosted by another program (a test) must not end that program
+    // when it closes; the sign-in browser keeps the watchdog on.
+    void DisableExitWatchdog() { exitWatchdog_ = false; }
 
 signals:
     void finished_();
@@ -72,7 +75,6 @@ signals:
 protected:
     void accept() override;
     void reject() override;
-    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -120,4 +122,5 @@ private:
     QString currentAddress_;
     QUrl startAddress_;  // the first address: typing is allowed on its host only
     bool closing_ = false;
+    bool exitWatchdog_ = true;
 };

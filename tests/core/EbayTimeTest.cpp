@@ -21,15 +21,6 @@ int64_t Utc(int y, int mo, int d, int h, int mi, int s = 0) {
     return static_cast<int64_t>(timegm(&tm));
 }
 
-// The computer's own zone differs from every site's; pinned before any time
-// value is made, since the null time is a local calendar time.
-struct PinnedZone {
-    PinnedZone() {
-        ::setenv("TZ", "Europe/Berlin", 1);
-        ::tzset();
-    }
-};
-
 class EbayTimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,7 +54,7 @@ protected:
         return ebay_.FormatTimeLeft(buf, sizeof buf, end, true, style);
     }
 
-    PinnedZone zone_;
+    PinnedZone zone_{"Europe/Berlin"};  // the computer's zone differs from every site's
     TempHome home_;
     qv::FakeClock clock_;
     qv::ScopedClock scoped_{clock_};

@@ -263,3 +263,18 @@ TEST_F(GlobalsTest, SitesAccountsSellersAndMarks) {
     EXPECT_EQ(GetCountryName(3), "United Kingdom");
     EXPECT_EQ(GetCountryTable().size(), 218u);
 }
+
+TEST_F(GlobalsTest, StandInWhenNoneIsBuiltMakesNoFolders) {
+    {
+        CGlobals g;
+        EXPECT_EQ(&TheGlobals(), &g);
+        char buf[8];
+        EXPECT_STREQ(g.CopyDataFolder(buf, sizeof buf), g.GetDataFolder().substr(0, 7).c_str());
+    }
+    fs::remove_all(home_.Root() / "data");
+    CGlobals& standIn = TheGlobals();
+    EXPECT_EQ(standIn.spineTime, 15);
+    EXPECT_FALSE(fs::exists(home_.Root() / "data"));
+    CGlobals real;
+    EXPECT_EQ(&TheGlobals(), &real);
+}

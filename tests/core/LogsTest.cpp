@@ -38,13 +38,12 @@ std::vector<std::string> Lines(const std::string& text) {
 class LogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
         globals_ = std::make_unique<CGlobals>();
         globals_->Init(nullptr, nullptr);
         log_ = std::make_unique<CManagerLog>();
         log_->Init(nullptr, &pane_);
     }
+    PinnedZone zone_{"UTC"};
     TempHome home_;
     qv::FakeClock clock_{1'700'000'000'000};  // 2023-11-14 22:13:20 UTC
     qv::ScopedClock scoped_{clock_};

@@ -3,10 +3,20 @@
 // and XDG_CONFIG_HOME point into a fresh temporary folder for the object's
 // lifetime, and the settings store writes there.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "core/SettingsStore.h"
+
+// Pins the process's time zone for a test. Declare it before any member that
+// makes time values: the null time is a local calendar time.
+struct PinnedZone {
+    explicit PinnedZone(const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+};
 
 class TempHome {
 public:

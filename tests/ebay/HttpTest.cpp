@@ -278,6 +278,15 @@ TEST_F(HttpFixture, CookieSaveModes) {
         else
             EXPECT_EQ(kStoredCookies, after) << c.mode << "/" << c.activity;  // byte-identical
     }
+
+    // The queue's own reader of the state, once handed over, decides.
+    ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
+    SetSignInActivityState(2);
+    SetSignInActivitySource([] { return 1; });
+    ST_STREAM r = Request("https://www.ebay.com/c", "alice", 2);
+    ASSERT_EQ(0, http_.Execute(&r));
+    SetSignInActivitySource(nullptr);
+    EXPECT_EQ(kStoredCookies, ReadFile(CookieFile("alice")));
 }
 
 TEST_F(HttpFixture, EmptyJarCreatesNoFileAndUnsafeNamesAreMadeSafe) {

@@ -4,15 +4,50 @@
 // a failed parse changed nothing.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
 #include "core/AuctionItem.h"
+#include "core/Currency.h"
+#include "core/EbayTime.h"
+#include "core/Globals.h"
+#include "ebay/EbayDates.h"
 #include "platform/Clock.h"
+
+// A data folder of its own for the test's program objects, removed afterwards.
+class TempDataHome {
+public:
+    TempDataHome() {
+        char folder[] = "/tmp/qv-parsers-XXXXXX";
+        if (mkdtemp(folder)) path_ = folder;
+        const char* old = getenv("XDG_DATA_HOME");
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("XDG_DATA_HOME", path_.c_str(), 1);
+    }
+    ~TempDataHome() {
+        if (hadOld_)
+            setenv("XDG_DATA_HOME", old_.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+
+private:
+    std::string path_, old_;
+    bool hadOld_ = false;
+};
 
 class ItemPageTestEnvironment {
 public:
     // 2026-12-14 12:00:00 UTC.
-    ItemPageTestEnvironment() : clock_(1'797'249'600'000), scope_(clock_) {}
+    // The environment's own options and eBay clock (never synchronised) are the
+    // program's while it lives.
+    ItemPageTestEnvironment() : clock_(1'797'249'600'000), scope_(clock_) { SetCloseOutOfStock(false); }
+    ~ItemPageTestEnvironment() { SetCloseOutOfStock(false); }
 
     CAuctionItem Auction(const char* itemNumber, int site) {
         CAuctionItem a(false);
@@ -27,9 +62,53 @@ public:
     // The end time a page without a readable one leaves: the far time of a new record.
     CTime InitialEndTime(int /*kind*/) const { return AuctionFarTime(); }
 
+    // "US:Mmm-dd-yy hh:mm:ss" (Pacific time as eBay prints it) or
+    // "UK:dd-Mmm-yy hh:mm:ss" (British time, moved to Pacific time).
+    CTime ExpectedEndTime(const std::string& text) const {
+        CTime t;
+        if (text.rfind("UK:", 0) == 0) {
+            EXPECT_EQ(ParseUkDateText(t, text.c_str() + 3), 0) << text;
+            CTime pacific;
+            UkTimeToPacificTime(pacific, t);
+            return pacific;
+        }
+        EXPECT_EQ(ParseUsDateText(t, text.c_str() + 3), 0) << text;
+        return t;
+    }
+
+    // Synchronises eBay's clock with the computer's; returns eBay's now.
+    CTime SetEbayNow() {
+        TheEbayTime().SetMeasured(Now(), 1, 0, 0, 0);
+        CTime now;
+        return TheEbayTime().GetEbayNow(now);
+    }
+    void SetEbayDaylight(bool on) {
+        CEbayTime::Fields f = TheEbayTime().Get();
+        f.dayLight = on ? 1 : 0;
+        TheEbayTime().Set(f);
+    }
+    static void SetCloseOutOfStock(bool on) { TheGlobals().closeOutOfStock = on ? 1 : 0; }
+
 private:
+    TempDataHome dataHome_;
+    CGlobals globals_;
+    CEbayTime ebayTime_;
     qv::FakeClock clock_;
     qv::ScopedClock scope_;
+};
+
+// Puts every exchange rate back as it was when the test ends.
+class CurrencyRatesGuard {
+public:
+    CurrencyRatesGuard() {
+        for (int id = 0; id < kCurrencyCount; ++id) rates_[id] = FindCurrency(id)->rate;
+    }
+    ~CurrencyRatesGuard() {
+        for (int id = 0; id < kCurrencyCount; ++id) FindCurrency(id)->rate = rates_[id];
+    }
+
+private:
+    double rates_[kCurrencyCount];
 };
 
 // Every value a page can set, compared between two records.

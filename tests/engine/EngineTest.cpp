@@ -154,6 +154,48 @@ protected:
         clock.WaitForSleepers(sleepers, 2000);
     }
 
+    // Waits (real time, bounded) until the condition holds.
+    static bool Eventually(const std::function<bool()>& condition, int realMs = 2000) {
+        auto deadline = Steady::now() + std::chrono::milliseconds(realMs);
+        while (!condition()) {
+            if (Steady::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // One second of fake time for the drip feed: waits until the engine released
+    // the parked requests or the feeder let one in, and a worker ran it, so each
+    // run is stamped with the second it was fed in.
+    void FeedTick() {
+        int parked = queue->CountParked();
+        int dripped = queue->CountDripFeed();
+        clock.Advance(1000);
+        Eventually([&] { return queue->CountParked() < parked || queue->CountDripFeed() < dripped; }, 500);
+        Eventually([&] { return queue->CountWaiting() == 0 && queue->CountInProgress() == 0; });
+        clock.WaitForSleepers(2, 2000);
+    }
+
+    // Moves fake time on until the engine finished its first cycle (which waits
+    // for its sign-in checks) and one more pass.
+    void PastFirstCycle() {
+        for (int i = 0; i < 10 && (main->CycleCount() < 2 || main->IsCycleBusy()); ++i) {
+            clock.Advance(1000);
+            Eventually([&] { return main->CycleCount() >= 2 && !main->IsCycleBusy(); }, 300);
+        }
+        ASSERT_GE(main->CycleCount(), 2);
+        clock.WaitForSleepers(2, 2000);
+    }
+
+    // One second of fake time in which the engine runs a whole pass.
+    void CycleTick() {
+        int before = main->CycleCount();
+        clock.Advance(1000);
+        EXPECT_TRUE(Eventually([&] { return main->CycleCount() > before && !main->IsCycleBusy(); }));
+        clock.WaitForSleepers(2, 2000);
+    }
+
     CAuctionItem* MakeAuction(int64_t end) {
         auctions.push_back(std::make_unique<CAuctionItem>());
         auctions.back()->endTime = CTime(end);
@@ -220,8 +262,9 @@ TEST_F(EngineTest, AddsWaitForTheFirstSignInChecksThenArriveOnePerSecond) {
     for (int second = 0; second < 3; ++second) Tick(2);
     EXPECT_EQ(queue->CountParked(), 4) << "released while the sign-in check runs";
     env.OpenGate();
+    ASSERT_TRUE(Eventually([&] { return queue->CountInProgress() == 0; }));
     int64_t releasedAfter = clock.NowMs();
-    for (int second = 0; second < 8; ++second) Tick(2);
+    for (int second = 0; second < 8; ++second) FeedTick();
 
     std::vector<int64_t> addTimes;
     bool currencyRates = false;
@@ -243,16 +286,17 @@ TEST_F(EngineTest, HousekeepingWaitsWhileASnipeIsNear) {
     ASSERT_EQ(main->Start(), 0);
     clock.WaitForSleepers(2);
     // A day and a bit later nothing gated has run, since the snipe is always 4 minutes away.
+    PastFirstCycle();
     clock.Advance(25 * 3600 * 1000LL);
-    for (int i = 0; i < 3; ++i) Tick(2);
+    for (int i = 0; i < 3; ++i) CycleTick();
     {
         std::lock_guard lock(env.mutex_);
         EXPECT_EQ(env.backups, 0);
         EXPECT_GT(env.scans, 0);
         env.secondsToNextBid = 21600000;
     }
-    Tick(2);
-    Tick(2);
+    CycleTick();
+    CycleTick();
     {
         std::lock_guard lock(env.mutex_);
         EXPECT_EQ(env.backups, 1);
@@ -263,7 +307,7 @@ TEST_F(EngineTest, HousekeepingWaitsWhileASnipeIsNear) {
 TEST_F(EngineTest, PausedEngineReportsIdleAndSkipsCycles) {
     ASSERT_EQ(main->Start(), 0);
     clock.WaitForSleepers(2);
-    Tick(2);
+    PastFirstCycle();
     int cycles = main->CycleCount();
     EXPECT_GE(cycles, 1);
     EXPECT_TRUE(main->WaitEngineIdle(30));
@@ -271,7 +315,7 @@ TEST_F(EngineTest, PausedEngineReportsIdleAndSkipsCycles) {
     Tick(2);
     EXPECT_EQ(main->CycleCount(), cycles);
     main->ResumeEngine();
-    Tick(2);
+    CycleTick();
     EXPECT_GT(main->CycleCount(), cycles);
     StopAndCheck();
 }

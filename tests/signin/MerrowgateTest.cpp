@@ -170,9 +170,12 @@ TEST_F(MerrowgateTest, CommandLinesOtherThanTwoWordsAndBadFirstCommandsEndWithou
     for (const auto& args : lines) {
         BrowserProcess p;
         ASSERT_EQ(0, p.Start(QV_MERROWGATE, args));
-        EXPECT_TRUE(p.WaitForExit(5000)) << args.size();
+        // Ends without waiting for a command (the bound only allows for a loaded machine).
+        EXPECT_TRUE(p.WaitForExit(20000)) << args.size();
         EXPECT_EQ(0, p.ExitStatus());
     }
+    std::string nothing;
+    EXPECT_EQ(0, channel.Receive(nothing, 0));
     // Two words, but a first command of three fields or of one: the program ends, nothing is written.
     for (const std::string& first : {std::string("URL\ta\tb"), std::string("URL")}) {
         BrowserProcess p;

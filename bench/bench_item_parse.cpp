@@ -1,0 +1,206 @@
+// The item page reader on a realistic item page of about 300 KB, side by side
+// with a full HTML5 parse of the same bytes by gumbo. Prints the ratio.
+#include <benchmark/benchmark.h>
+#include <gumbo.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/AuctionItem.h"
+#include "core/EbayTime.h"
+#include "core/Globals.h"
+#include "ebay/ItemPage.h"
+
+namespace {
+
+// The item itself, as the 2014 layout shows it.
+const char kItemBlock[] =
+    "<div id=\"mainContent\"><b class=\"g-hdn\">Item information</b>\n"
+    "<h1 class=\"it-ttl\" itemprop=\"name\" id=\"itemTitle\"><span class=\"g-hdn\">Details about  &nbsp;</span>"
+    "Nikon F3 35mm SLR Film Camera Body</h1>\n"
+    "<div class=\"vi-price-box\"><div class=\"u-flL lable\">Current bid:</div>\n"
+    "<div class=\"u-flL w29 vi-price\"><span class=\"notranslate vi-VR-cvipPrice\" id=\"prcIsum_bidPrice\" "
+    "itemprop=\"price\" content=\"152.5\">US $152.50</span></div>\n"
+    "<div class=\"vi-bids\"><a href=\"https://www.ebay.com/bfl/viewbids/256012345678?item=256012345678&amp;rt=nc\" "
+    "class=\"vi-bidC\"><span id=\"qty-test\">12</span> <span>bids</span></a></div>\n"
+    "<a href=\"https://offer.ebay.com/ws/eBayISAPI.dll?MakeBid&amp;item=256012345678\" id=\"bidBtn_btn\" "
+    "class=\"btn btn-prim\">Place bid</a></div>\n"
+    "<div class=\"vi-tm-box\"><span class=\"vi-tm-left\"><span id=\"bb_tlft\">Dec 20, 2026</span> "
+    "<span>18:30:00 PST</span></span></div>\n"
+    "<div class=\"vi-buybox-watchcount-box\"><span class=\"vi-buybox-watchcount\">37</span> watchers</div>\n"
+    "<div class=\"sh-box\"><span id=\"fshippingCost\" class=\"notranslate sh-cst\"><span>$12.95</span></span></div>\n"
+    "<div class=\"vi-shp-pdg-rt\">United States and many other countries</div>\n"
+    "<div class=\"u-flL\">Item location:</div><div class=\"iti-eu-bld-gry\"><span itemprop=\"availableAtOrFrom\">"
+    "Portland, OR, United States</span></div>\n"
+    "<div class=\"pay-box\"><img src=\"https://pics.ebaystatic.com/aw/pics/logos/logoPayPal_51x14.gif\" "
+    "alt=\"PayPal\"></div>\n"
+    "<div class=\"pic-box\"><img id=\"icImg\" class=\"img img500\" itemprop=\"image\" "
+    "src=\"https://i.ebayimg.com/images/g/OgAAAOSw/s-l500.jpg\" alt=\"Nikon F3\"/></div>\n"
+    "</div>\n"
+    "<div class=\"si-cnt\"><div class=\"si-inner\"><div class=\"si-content\"><div class=\"bdg-90\"><div class=\"mbg\">"
+    "<a href=\"https://myworld.ebay.com/camera_world_99?_trksid=p2047675.l2559\"><span class=\"mbg-nw\">"
+    "camera_world_99</span></a> <span class=\"mbg-l\">(<a href=\"https://feedback.ebay.com/ws/eBayISAPI.dll?"
+    "ViewFeedback&amp;userid=camera_world_99&amp;iid=256012345678\" title=\"feedback score: 4821\">4821</a>)</span>"
+    "</div></div><div id=\"si-fb\">99.7%&nbsp;Positive feedback</div><div class=\"si-pd\"><a "
+    "href=\"https://www.ebay.com/sch/camera_world_99/m.html?_nkw=&amp;_armrs=1&amp;_ipg=&amp;_from=\">See other "
+    "items</a></div></div></div></div>\n";
+
+std::string Repeat(int n, const auto& make) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += make(i);
+    return out;
+}
+
+// About 300 KB shaped like an item page: head with styles and scripts, the
+// site's navigation, the item, its specifics, the seller's description,
+// carousels of other items and the page's closing scripts.
+std::string MakeItemPage() {
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+                       "<title>Nikon F3 35mm SLR Film Camera Body | eBay</title>\n";
+    page += Repeat(30, [](int i) {
+        return "<link rel=\"stylesheet\" href=\"https://ir.ebaystatic.com/rs/c/vi-" + std::to_string(i) + ".css\">\n";
+    });
+    page += "<style>" + Repeat(400, [](int i) {
+                const std::string n = std::to_string(i);
+                return ".vi-c" + n + " .x-" + n + "{margin:0 " + n + "px;padding:2px;color:#333;font:13px Arial}\n";
+            }) + "</style>\n";
+    page += "<script>" + Repeat(250, [](int i) {
+                const std::string n = std::to_string(i);
+                return "function f" + n + "(a,b){if(a&&b.length>" + n + "){return a.split('|')[" + n +
+                       "%3]}var s=\"q" + n + "\";return s+b;}\n";
+            }) + "</script></head>\n<body class=\"vi-contv2\">\n";
+    page += "<header id=\"gh\"><ul class=\"gh-eb\">" + Repeat(220, [](int i) {
+                const std::string n = std::to_string(i);
+                return "<li class=\"gh-eb-li\"><a href=\"https://www.ebay.com/b/Category-" + n + "/" + n +
+                       "/bn_" + n + "\" class=\"gh-eb-li-a\">Category " + n + "</a></li>\n";
+            }) + "</ul></header>\n";
+    page += "<nav class=\"vi-bc\"><ol>" + Repeat(5, [](int i) {
+                return "<li><a href=\"https://www.ebay.com/b/c/" + std::to_string(i) + "\"><span>Cameras &amp; "
+                       "Photo</span></a></li>";
+            }) + "</ol></nav>\n<div id=\"Body\" itemscope itemtype=\"https://schema.org/Product\">\n";
+    page += kItemBlock;
+    page += "<div class=\"itemAttr\"><table>" + Repeat(40, [](int i) {
+                const std::string n = std::to_string(i);
+                return "<tr><td class=\"attrLabels\">Attribute " + n + ":</td><td width=\"50.0%\"><span>Value " + n +
+                       "</span></td></tr>\n";
+            }) + "</table></div>\n";
+    page += "<div id=\"desc_div\"><div class=\"desc\">" + Repeat(440, [](int i) {
+                const std::string n = std::to_string(i);
+                return "<table width=\"100%\" border=\"0\"><tr><td><font face=\"Verdana\" size=\"2\"><p>Paragraph " + n +
+                       " of the seller's description &amp; condition notes: the shutter fires at all speeds, the "
+                       "meter reads within half a stop, light wear on the base plate.<br><br>Ships within one "
+                       "business day.</p></font></td></tr></table>\n<div class=\"d" + n + "\"><span>note " + n +
+                       "</span></div>\n";
+            }) + "</div></div>\n";
+    page += Repeat(3, [](int c) {
+        return "<div class=\"merch-carousel\"><h2>Similar sponsored items</h2><ul>" + Repeat(24, [c](int i) {
+                   const std::string n = std::to_string(c * 100 + i);
+                   return "<li class=\"s-item\"><div class=\"s-item__wrapper\"><a href=\"https://www.ebay.com/itm/"
+                          "3" + n + "00000\"><div class=\"s-item__image\"><img src=\"https://i.ebayimg.com/thumbs/"
+                          "images/g/" + n + "/s-l225.jpg\" alt=\"item " + n + "\"></div><h3 class=\"s-item__title\">"
+                          "Other camera " + n + "</h3></a><div class=\"s-item__details\"><span "
+                          "class=\"s-item__amount\">US $" + n + ".99</span><span class=\"s-item__ship\">+$9.00 "
+                          "shipping</span></div></div></li>\n";
+               }) + "</ul></div>\n";
+    });
+    page += "</div>\n<footer id=\"glbfooter\">" + Repeat(80, [](int i) {
+                return "<a href=\"https://pages.ebay.com/help/" + std::to_string(i) + ".html\">Help topic " +
+                       std::to_string(i) + "</a> | ";
+            }) + "</footer>\n";
+    page += "<script>$rwidgets([" + Repeat(300, [](int i) {
+                const std::string n = std::to_string(i);
+                return "[\"w" + n + "\",{\"id\":" + n + ",\"kind\":\"module\",\"text\":\"module " + n +
+                       "\",\"flags\":[1,2,3]}],";
+            }) + "]);</script>\n</body></html>\n";
+    return page;
+}
+
+const std::string& ItemPage() {
+    static const std::string page = MakeItemPage();
+    return page;
+}
+
+CAuctionItem FreshAuction() {
+    CAuctionItem a(false);
+    a.SetItemNumber("256012345678");
+    return a;
+}
+
+int ParseOnce() {
+    std::string page = ItemPage();
+    CAuctionItem a = FreshAuction();
+    const int r = ParseItemPage(page, a, 0);
+    benchmark::DoNotOptimize(a.currentPrice);
+    return r;
+}
+
+void GumboOnce() {
+    const std::string& page = ItemPage();
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    benchmark::DoNotOptimize(out->root);
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+}
+
+void BM_ParseItemPage(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ParseOnce());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ItemPage().size()));
+}
+BENCHMARK(BM_ParseItemPage)->Unit(benchmark::kMillisecond);
+
+void BM_GumboParse(benchmark::State& state) {
+    for (auto _ : state) GumboOnce();
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ItemPage().size()));
+}
+BENCHMARK(BM_GumboParse)->Unit(benchmark::kMillisecond);
+
+double MedianMs(std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename F>
+double TimeMs(F f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The options and the eBay clock the reader consults, with a data folder of their own.
+    char folder[] = "/tmp/qv-bench-parse-XXXXXX";
+    if (mkdtemp(folder)) setenv("XDG_DATA_HOME", folder, 1);
+    static CGlobals globals;
+    static CEbayTime ebayTime;
+
+    {
+        std::string page = ItemPage();
+        CAuctionItem a = FreshAuction();
+        const int r = ParseItemPage(page, a, 0);
+        if (r != 0 || a.currentPrice != 15250 || a.bidCount != 12 || a.seller.str() != "camera_world_99") {
+            std::fprintf(stderr, "the benchmark page does not parse as expected (result %d)\n", r);
+            return 1;
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // Side by side in one run, alternating so that both see the same machine load.
+    std::vector<double> ours, gumbo;
+    for (int round = 0; round < 40; ++round) {
+        ours.push_back(TimeMs(ParseOnce));
+        gumbo.push_back(TimeMs(GumboOnce));
+    }
+    const double oursMs = MedianMs(ours), gumboMs = MedianMs(gumbo);
+    std::printf("item page of %zu bytes: ParseItemPage %.3f ms, gumbo %.3f ms (medians of 40): "
+                "gumbo / ParseItemPage = %.1fx (goal >= 10x)\n",
+                ItemPage().size(), oursMs, gumboMs, gumboMs / oursMs);
+    return 0;
+}

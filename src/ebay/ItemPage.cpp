@@ -1,0 +1,314 @@
+#include "ebay/ItemPage.h"
+
+#include "core/AuctionItem.h"
+#include "core/ResultCodes.h"
+#include "core/EbayTime.h"
+#include "core/Globals.h"
+#include "core/TextCoding.h"
+#include "core/Values.h"
+#include "ebay/EndTimeShippingText.h"
+#include "ebay/HtmlHelpers.h"
+#include "ebay/ItemEndTime.h"
+#include "ebay/ItemPagePrices.h"
+#include "ebay/ItemPageSeller.h"
+#include "ebay/ItemStatus.h"
+#include "ebay/ParserText.h"
+
+namespace {
+
+using ebay::kFound;
+using ebay::text::Contains;
+using ebay::text::ContainsAny;
+
+constexpr int kResultSwitchedToUk = 274;
+
+constexpr int kKindAuction = 1;
+constexpr int kSiteUk = 1;
+constexpr int kMissingPagesBeforeClose = 10;
+
+struct PageCheck {
+    const char* text;
+    int result;
+};
+// The first text found decides; error pages are recognised before any field is touched.
+constexpr PageCheck kPageChecks[] = {
+    {"Page Not Responding", RC_PAGE_NOT_RESPONDING},
+    {"This Page Is No Longer Available", RC_PAGE_NOT_RESPONDING},
+    {"Sorry, this page is not available at this time", RC_PAGE_NOT_RESPONDING},
+    {"Please refresh this page on your browser or try again later", RC_PAGE_NOT_RESPONDING},
+    {"Looks like this page is missing. If you still need help,", RC_ITEM_NUMBER_INCORRECT},
+    {"currently experiencing technical difficulties and are unable to complete the process at this time",
+     RC_EBAY_TECHNICAL},
+    {"Identity Assurance - Place Your Credit Card on File", RC_IDENTITY_ASSURANCE},
+    {"Place your credit card on file for identity assurance purposes", RC_IDENTITY_ASSURANCE},
+    {"A system connection error has occured. Please try again in a few moments", RC_CONNECTION_ERROR},
+    {"<title>View Item Error: Service not available</title>", RC_CONNECTION_ERROR},
+    {"Error Code 64: Host not available", RC_CONNECTION_ERROR},
+    {"Background: The connection to the Web server was lost.", RC_CONNECTION_ERROR},
+};
+
+constexpr std::string_view kClassifiedMarkers[] = {
+    "for Classified Ads",       "imgClassifiedAd.gif",      "lassified ad</a> listing",
+    "lassified ad price",       "lassified Ad</a> listing", "Classified Ad price",
+};
+
+constexpr std::string_view kNotOnSiteMarkers[] = {
+    "View the original listing</a> on eBay and buy this item on eBay",
+    "This item is not available for purchase on eBay",
+    "item has been blocked due to legal restrictions in some countries",
+};
+
+struct Marker {
+    const char* begin;
+    const char* end;
+};
+constexpr Marker kMessageBlocks[] = {
+    {"id=\"blueStripComp", "</div>"},
+    {"class=\"msg yellow", "</div>"},
+    {"class=\"cvip-item-card-details__header", "</div>"},
+    {"class=\"msgPad", "</div>"},
+};
+
+// Compared with the lower-cased block, in lower case.
+constexpr std::string_view kEndedMarkers[] = {
+    "tem has ended",
+    "his listing has ended",
+    "his listing was ended",
+    "this buy it now listing has ended",
+    "bidding has ended for this item",
+    "bidding has ended on this item",
+    "you didn't win the item.",
+    "you didn't win this auction",
+    "you won the item",
+    "looking for has ended",
+    "pics/viewitem/imgendedcvi_96x96.png",
+    "class=\"vi-end-lb\" alt=\"item ended\"",
+};
+
+bool ContainsAnyOf(std::string_view text, const auto& markers) {
+    for (std::string_view m : markers)
+        if (Contains(text, m)) return true;
+    return false;
+}
+
+void NormalisePage(std::string& page) {
+    ebay::text::RemoveAll(page, "\r\n2000\r\n");
+    ebay::text::ReplaceAll(page, "\\u002F", "/");
+    ebay::text::RemoveBytes(page, "\t\r\n");
+}
+
+bool CloseOutOfStock() { return TheGlobals().closeOutOfStock.load() != 0; }
+
+bool IsPageCheckCode(int r) {
+    return r == RC_PAGE_NOT_RESPONDING || r == RC_ITEM_NUMBER_INCORRECT || r == RC_CONNECTION_ERROR ||
+           r == RC_IDENTITY_ASSURANCE || r == RC_EBAY_TECHNICAL;
+}
+
+int ReadEndTime(std::string& page, CAuctionItem& auction) {
+    if (auction.siteCode == kSiteUk) {
+        if (ParseUkEndTime(page, auction) == RC_OK) return RC_OK;
+        return ParseUsEndTime(page, auction);
+    }
+    if (ParseUsEndTime(page, auction) == RC_OK) return RC_OK;
+    return ParseUkEndTime(page, auction);
+}
+
+}  // namespace
+
+bool FindItemMessageBlock(std::string_view page, std::string& element) {
+    for (const Marker& m : kMessageBlocks)
+        if (ExtractHtmlElement(page, element, m.begin, m.end, nullptr, 0, true) == kFound) return true;
+    element.clear();
+    return false;
+}
+
+bool ParseItemEndedNotice(std::string_view page, int& listingStatus) {
+    listingStatus = 0;
+    std::string block;
+    if (!FindItemMessageBlock(page, block)) return false;
+    ebay::text::LowerInPlace(block);
+    if (Contains(block, "his item is out of stock")) listingStatus = kListingOutOfStock;
+    if (ContainsAnyOf(block, kEndedMarkers)) return true;
+    if (listingStatus == kListingOutOfStock && CloseOutOfStock()) return true;
+    return Contains(block, "ou can find more items just like it below");
+}
+
+int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, int pageFlags) {
+    if (ContainsAny(page, {"Classified ad price :", "id=\"emailBtn_btn\"", "<b>classified ad</b>"})) {
+        auction.listingKind = LISTING_CLASSIFIED;
+        return 0;
+    }
+    if (ContainsAny(page, {"id=\"binBtn_btn\"", "\"binFormat\":\"Buy it now\"", "/ws/eBayISAPI.dll?BinConfirm"}) ||
+        ((pageFlags & kPageQuantitySoldRead) && auction.quantitySold > 1))
+        auction.SetTypeFlags(LISTTYPE_BUY_IT_NOW, 0);
+    if (ContainsAny(page, {"id=\"bidBtn_btn\"", "/ws/eBayISAPI.dll?MakeBid"}) || auction.bidCount > 0 ||
+        ((state & STATE_CLOSED) && (pageFlags & kPageBidCountRead))) {
+        auction.SetTypeFlags(LISTTYPE_BIDDABLE, 0);
+        auction.listingKind = kKindAuction;
+    }
+    if (ContainsAny(page, {"id=\"boBtn_btn\"", "/ws/eBayISAPI.dll?MakeBestOff"}))
+        auction.SetTypeFlags(LISTTYPE_BEST_OFFER, 0);
+    if (auction.listingKind == 0) auction.listingKind = LISTING_FIXED_PRICE;
+    return 0;
+}
+
+void CleanTitleText(std::string& title, const CAuctionItem& auction) {
+    using namespace ebay::text;
+    ReplaceAll(title, "&amp;", "&");
+    RemoveBytes(title, "\n\r\t");
+    Trim(title);
+    for (std::string_view suffix : {"- eBay", "on eBay", "| eBay", "| eBay UK", ":eBay Motors"}) {
+        size_t first = title.find(suffix);
+        if (first != std::string::npos && first + suffix.size() == title.size()) RemoveAll(title, suffix);
+    }
+    RemoveAll(title, "- eBay Mobile");
+    RemoveAll(title, auction.itemNumber);
+    TrimRight(title);
+    DecodeHtmlText(title, 512);
+}
+
+int ParseItemTitle(std::string_view page, std::string& title, const CAuctionItem& auction) {
+    title.clear();
+    bool elementFound = false;
+    std::string element;
+    // Open Graph title.
+    if (ExtractHtmlElement(page, element, "property=\"og:title\"", "</meta>", nullptr, 0, true) == kFound) {
+        elementFound = true;
+        TextBetween(element, title, "content=\"", "\">");
+    }
+    // Title heading of the main content, without its hidden spans.
+    if (title.empty() &&
+        ExtractHtmlElement(page, element, "id=\"mainContent\"", "</b>", nullptr, 0, true) == kFound &&
+        ExtractHtmlElement(page, element, "id=\"itemTitle\"", "</h1>", nullptr, 0, true) == kFound) {
+        int guard = 0;
+        while (RemoveMatchingElement(element, "class=\"g-hdn", "</span>") == kFound && ++guard < 64) {
+        }
+        std::string heading;
+        if (ExtractHtmlElement(element, heading, "<h1", "</h1>", nullptr, 0, true) == kFound) {
+            elementFound = true;
+            HtmlElementTextNoWbr(heading, title);
+        }
+    }
+    if (title.empty() && ExtractHtmlElement(page, element, "<title>", "</title>", nullptr, 0, true) == kFound) {
+        elementFound = true;
+        HtmlElementText(element, title);
+    }
+    if (title.empty() &&
+        ExtractHtmlElement(page, element, "class=\"vi-is1-titleH1", "</h1>", nullptr, 0, true) == kFound) {
+        elementFound = true;
+        HtmlElementText(element, title);
+    }
+    CleanTitleText(title, auction);
+    if (!title.empty()) return 0;
+    return elementFound ? 1 : RC_MARKER_MISSING;
+}
+
+int ParsePlaceBidUrl(std::string_view page, std::string& address) {
+    address.clear();
+    std::string element;
+    if (ExtractHtmlElement(page, element, "data-cta=\"placebid", "</a>", nullptr, 0, true) == kFound &&
+        TextBetween(element, address, "data-url=\"", "\"") == kFound)
+        return 0;
+    if (ExtractHtmlElement(page, element, "data-cta='placebid", "</a>", nullptr, 0, true) == kFound &&
+        TextBetween(element, address, "data-url='", "'") == kFound)
+        return 0;
+    address.clear();
+    return RC_MARKER_MISSING;
+}
+
+int ParseItemPageText(std::string& page, CAuctionItem& auction, int& state, int& pageFlags) {
+    for (const PageCheck& check : kPageChecks) {
+        if (!Contains(page, check.text)) continue;
+        if (check.result == RC_ITEM_NUMBER_INCORRECT && (state & STATE_OPEN)) return MarkItemPageMissing(auction);
+        return check.result;
+    }
+
+    std::string title;
+    if (ParseItemTitle(page, title, auction) == 0 && title != auction.title) auction.SetTitle(title.c_str());
+
+    int listingStatus = 0;
+    if (ParseItemEndedNotice(page, listingStatus)) state = STATE_CLOSED;
+    ParseBidsAndQuantity(page, auction, listingStatus, pageFlags);
+    ParseListingFormat(page, state, auction, pageFlags);
+    if (int r = ParseItemPrices(page, auction); r != RC_OK) return r;
+
+    ParseSellerInfo(page, auction);
+    ParseHighBidderHistory(page, auction);
+    ParsePictureAddress(page, auction);
+    ParseReserveNotMet(page, auction);
+    ParseItemLocation(page, auction);
+    ParseShipsTo(page, auction);
+    ParseImmediatePayment(page, auction);
+    ParsePayPalAccepted(page, auction);
+    ParseWatchers(page, auction);
+    if (auction.shippingSource == 0) ParseItemShippingCost(page, auction);
+
+    if (ReadEndTime(page, auction) != RC_OK) {
+        const int kind = auction.listingKind;
+        const bool endless = kind == LISTING_LIVE_AUCTION || kind == LISTING_CLASSIFIED || kind == LISTING_FIXED_PRICE ||
+                             listingStatus == kListingOutOfStock;
+        if (!endless) return RC_PARSER_ERROR_204;
+    }
+    auction.missingPageCount = 0;
+    return RC_OK;
+}
+
+int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
+    int pageFlags = 0;
+    int state = auction.GetState(0);
+    if (mode == 2 && state == STATE_CLOSED) {
+        auction.SetState(STATE_OPEN, 0, false);
+        state = STATE_OPEN;
+    }
+    NormalisePage(page);
+
+    // Work on a copy: a page that fails part way must not leave the record
+    // with half of its fields replaced.
+    CAuctionItem work(auction);
+    const bool classified = ContainsAnyOf(page, kClassifiedMarkers);
+    if (classified) {
+        CopyFieldText(work.subtitle, kLongTextSize, "Classified Ads");
+        work.SetEndTime(AuctionFarTime());
+        work.listingKind = LISTING_CLASSIFIED;
+    }
+    int result = ParseItemPageText(page, work, state, pageFlags);
+    if (classified && result == RC_MARKER_MISSING) result = RC_OK;
+
+    if (ContainsAnyOf(page, kNotOnSiteMarkers)) {
+        if (auction.siteCode == kSiteUk) return RC_LEGAL_BLOCK;
+        auction.SetSite(kSiteUk, 0);
+        return kResultSwitchedToUk;
+    }
+
+    // Error pages touch nothing but the missing-page bookkeeping, so the copy
+    // is kept for them as for a good page.
+    const bool keep = result == RC_OK || IsPageCheckCode(result);
+    CAuctionItem& target = keep ? work : auction;
+
+    if (int status = ReadStatusMessage(page, &target); status != 0) target.statusMark = status;
+    if ((state & STATE_CLOSED) && target.endTime == AuctionNullTime()) {
+        CTime now;
+        TheEbayTime().GetUserZoneNow(now);
+        target.SetEndTime(now);
+    }
+    if (result == RC_OK) {
+        target.SetLastUpdateTime(CTime::GetCurrentTime(), 0);
+        target.SetUpdateRequested(false);
+        target.SetRetryCount(-1);
+        target.SetListingStatus(state, 0);
+        target.missingPageCount = 0;
+    }
+    if (keep) auction = work;
+    if (result != RC_OK) {
+        if (mode != 0 && (auction.savedState & STATE_CLOSED)) {
+            const CTime savedEnd = auction.savedEndTime;
+            auction.SetState(auction.savedState, 0, false);
+            auction.SetEndTime(savedEnd);
+            auction.savedEndTime = AuctionFarTime();
+            auction.savedState = 0;
+        }
+        if (auction.missingPageCount > kMissingPagesBeforeClose && (auction.GetState(0) & STATE_OPEN))
+            auction.SetState(STATE_CLOSED, 0, false);
+    }
+    return result;
+}

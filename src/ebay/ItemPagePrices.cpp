@@ -1,0 +1,324 @@
+#include "ebay/ItemPagePrices.h"
+
+#include <iterator>
+#include <vector>
+
+#include "core/AuctionItem.h"
+#include "core/ResultCodes.h"
+#include "core/Currency.h"
+#include "core/Values.h"
+#include "ebay/Forms.h"
+#include "ebay/HtmlHelpers.h"
+#include "ebay/ItemPage.h"
+#include "ebay/ParserText.h"
+
+namespace {
+
+using ebay::kFound;
+using ebay::text::Contains;
+
+constexpr long long kPriceWindow = 764;
+
+struct Marker {
+    const char* begin;
+    const char* end;
+};
+
+constexpr const char* kBidLabels[] = {"urrent bid:", "inning bid:", "tarting bid:"};
+constexpr Marker kBidPriceElements[] = {
+    {"class=\"vi-is-prcp", "</span>"},   {"class=\"vi-is1-prcp", "</span>"}, {"id=\"w1-13-_bidPrice", "</span>"},
+    {"id=\"w1-11-_bidPrice", "</span>"}, {"id=\"w1-9-_bidPrice", "</span>"}, {" vi-price-np", "</div>"},
+    {"_bidPrice", "</span>"},
+};
+constexpr const char* kFixedLabels[] = {"tarts at:", "old for:", "Sold For:", "rice:", "Was:", "w29 vi-price"};
+constexpr Marker kFixedPriceElements[] = {
+    {"class=\"vi-is1-prcd", "</span>"},
+    {"class=\"vi-is-prcd", "</span>"},
+    {"class=\"vi-is-prcp", "</span>"},
+    {"class=\"vi-is1-prcp", "</span>"},
+};
+constexpr Marker kSalePriceElements[] = {
+    {"id=\"mm-saleDscPrc\"", "</span>"},
+    {"id=\"mm-saleOrgPrc\"", "</span>"},
+    {"id=\"prcIsum\"", "</span>"},
+};
+
+bool FirstElement(std::string_view text, std::string& out, const auto& markers) {
+    for (const Marker& m : markers)
+        if (ExtractHtmlElement(text, out, m.begin, m.end, nullptr, 0, true) == kFound) return true;
+    return false;
+}
+
+// Amount of a price text and its currency row; found only when not 0.00.
+struct Price {
+    double amount = 0;
+    CurrencyEntry* currency = nullptr;
+    bool found() const { return RoundAmount(amount) != 0; }
+};
+Price ReadPrice(const std::string& text) {
+    Price p;
+    p.currency = ParsePrice(&p.amount, text.c_str());
+    return p;
+}
+
+void SetCurrent(CAuctionItem& auction, const Price& p) {
+    auction.SetCurrentPrice(p.amount);
+    auction.SetCurrencyId(p.currency ? p.currency->id : 0);
+}
+
+// Stage A: a price element shortly after a bid label.
+bool LabelledBidPrice(std::string_view page, CAuctionItem& auction) {
+    std::string element, text;
+    for (const char* label : kBidLabels) {
+        size_t from = 0;
+        for (size_t at; (at = page.find(label, from)) != std::string_view::npos;) {
+            from = at + 5;
+            std::string_view window = ebay::text::Window(page, static_cast<long long>(at), kPriceWindow);
+            if (!FirstElement(window, element, kBidPriceElements)) continue;
+            if (!PriceTextFromElement(element, text)) continue;
+            Price p = ReadPrice(text);
+            if (!p.found()) return false;
+            SetCurrent(auction, p);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Stage B: price spans with generated ids, then the JSON bid price.
+bool GeneratedBidPrice(std::string_view page, CAuctionItem& auction) {
+    std::string element, text;
+    for (size_t at = page.find("-_bidPrice"); at != std::string_view::npos; at = page.find("-_bidPrice", at + 10)) {
+        const int start = at > 30 ? static_cast<int>(at - 30) : 0;
+        if (ExtractHtmlElement(page, element, "-_bidPrice", "</span>", nullptr, start, true) != kFound) continue;
+        if (!PriceTextFromElement(element, text)) continue;
+        Price p = ReadPrice(text);
+        if (p.found()) {
+            SetCurrent(auction, p);
+            return true;
+        }
+    }
+    if (TextBetween(page, text, "bidPrice\":\"", "\",") != kFound) return false;
+    std::string priceText;
+    if (!PriceTextFromElement(text, priceText)) priceText = text;
+    Price p = ReadPrice(priceText);
+    if (!p.found()) return false;
+    SetCurrent(auction, p);
+    return true;
+}
+
+// Stage C: the text of a Buy It Now or sale price, when the page has one.
+bool SalePriceText(std::string_view page, std::string& text) {
+    if (ExtractHtmlElement(page, text, "id=\"mm-saleDscPrc\"", "</span>", nullptr, 0, true) == kFound) return true;
+    if (ExtractHtmlElement(page, text, "id=\"mm-saleOrgPrc\"", "</span>", nullptr, 0, true) == kFound) return true;
+    std::string offers;
+    if (ExtractMatchingElement(page, offers, "itemprop=\"offers\"", "</span>", nullptr, 0, true) == kFound &&
+        !Contains(offers, "_bidPrice") && Contains(offers, "id=\"prcIsum")) {
+        if (TextBetween(offers, text, "iscounted price</b>", "</span>") == kFound) return true;
+        if (ExtractHtmlElement(offers, text, "itemprop=\"price\"", "</span>", nullptr, 0, true) == kFound)
+            return true;
+    }
+    if (TextBetween(page, text, ",\"binPrice\":\"", "\",") == kFound) return true;
+    if (TextBetween(page, text, ",\"binPrice\":", ",") == kFound) return true;
+    return TextBetween(page, text, ",\"price\":\"", "\",") == kFound;
+}
+
+// Stage D, steps 2 to 4: the price element in a label's window.
+bool FixedPriceElement(std::string_view window, std::string& element) {
+    if (FirstElement(window, element, kFixedPriceElements)) {
+        if (Contains(element, "Discounted price")) {
+            std::string crossed;
+            if (ExtractHtmlElement(element, crossed, "<b", "</b>", nullptr, 0, true) == kFound)
+                ebay::text::RemoveAll(element, crossed);
+        }
+        return true;
+    }
+    if (FirstElement(window, element, kSalePriceElements)) return true;
+    std::string block, inner;
+    if (ExtractHtmlElement(window, block, "class=\"mm-dp u-flL", "</div>", nullptr, 0, true) == kFound &&
+        TextBetween(block, inner, "price</span>", "</div>") == kFound) {
+        element = "<tag>" + inner + "</tag>";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PriceTextFromElement(std::string_view elementIn, std::string& text) {
+    std::string element(elementIn);
+    ebay::text::ReplaceAll(element, "&#163;", "GBP");
+    std::string font;
+    if (ExtractHtmlElement(element, font, "<font", "</font>", nullptr, 0, true) == kFound) {
+        std::string currency;
+        if (HtmlElementText(font, currency) == 0) {
+            text = font;
+            return false;
+        }
+        std::string amount;
+        if (TextBetween(element, amount, "</font>", "</span>") != kFound) {
+            text = font;
+            return false;
+        }
+        ebay::text::TrimLeft(amount);
+        text = currency + " " + amount;
+        return true;
+    }
+    if (HtmlElementText(element, text) > 0) return true;
+    text = element;
+    return false;
+}
+
+int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
+    bool current = LabelledBidPrice(page, auction);
+    if (!current) current = GeneratedBidPrice(page, auction);
+
+    bool elementFound = false;
+    std::string text, priceText;
+    bool skipFixed = false;
+    if (SalePriceText(page, text)) {
+        elementFound = true;
+        if (!PriceTextFromElement(text, priceText)) priceText = text;
+        Price p = ReadPrice(priceText);
+        if (p.found()) {
+            auction.SetBuyItNowPrice(p.amount);
+            if (!current) {
+                SetCurrent(auction, p);
+                skipFixed = true;
+            }
+        }
+    }
+
+    if (!skipFixed) {
+        std::vector<const char*> labels(std::begin(kFixedLabels), std::end(kFixedLabels));
+        if (!current) labels.push_back("vi-is1-solid vi-is1-tbll");
+        std::string element;
+        bool done = false;
+        for (const char* label : labels) {
+            size_t from = 0;
+            for (size_t at; !done && (at = page.find(label, from)) != std::string_view::npos;) {
+                from = at + 15;
+                std::string_view window = ebay::text::Window(page, static_cast<long long>(at), kPriceWindow);
+                if (!FixedPriceElement(window, element)) continue;
+                elementFound = true;
+                if (!PriceTextFromElement(element, text)) continue;
+                Price p = ReadPrice(text);
+                done = true;
+                if (!p.found()) break;
+                auction.SetBuyItNowPrice(p.amount);
+                const std::string_view l(label);
+                if (!current || l == "old for:" || l == "Sold For:") SetCurrent(auction, p);
+            }
+            if (done) break;
+        }
+    }
+    return (current || elementFound) ? 0 : RC_MARKER_MISSING;
+}
+
+int QuantityFromText(std::string text, int& more, std::string_view page, int& result) {
+    using namespace ebay::text;
+    result = RC_MARKER_MISSING;
+    more = 0;
+    if (text.empty()) {
+        if (Contains(page, "more than 10 available")) {
+            more = 1;
+            result = 0;
+            return 10;
+        }
+        return -1;
+    }
+    for (std::string_view junk : {"<nobr>", "lots", "|", "/"}) RemoveAll(text, junk);
+    if (size_t at = text.find("more than"); at != std::string::npos) {
+        more = 1;
+        text.erase(0, at + 9);
+    }
+    CleanPageText(text);
+    std::string digits = text;
+    RemoveBytes(digits, " ,");
+    if (IsDigitsOnly(digits)) {
+        result = 0;
+        return DigitsValue(digits);
+    }
+    // Looked for before the blanks go, so that the two words still match.
+    if (Contains(text, "last one")) {
+        result = 0;
+        return 1;
+    }
+    return -1;
+}
+
+void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int listingStatus, int& pageFlags) {
+    using namespace ebay::text;
+    std::string text, element, inner;
+
+    if (TextBetween(page, text, "\"totalBids\":", ",\"") != kFound) {
+        text.clear();
+        const std::string marker = std::string("/bfl/viewbids/") + auction.itemNumber.str();
+        if (ExtractElementOfTag(page, element, marker.c_str(), "</a>", nullptr, 0, true) == kFound &&
+            (ExtractHtmlElement(element, inner, "\"qty-test\"", "</span>", nullptr, 0, true) == kFound ||
+             ExtractHtmlElement(element, inner, "id=\"\"", "</span>", nullptr, 0, true) == kFound))
+            HtmlElementText(inner, text);
+    }
+    if (IsDigitsOnly(text)) {
+        auction.SetBidCount(DigitsValue(text), true);
+        pageFlags |= kPageBidCountRead;
+    }
+
+    if (ExtractHtmlElement(page, element, "eBayISAPI.dll?ViewBidsLogin", "</a>", nullptr, 0, true) == kFound) {
+        HtmlElementText(element, text);
+        RemoveAll(text, " sold");
+        if (IsDigitsOnly(text)) {
+            auction.SetQuantitySold(DigitsValue(text));
+            pageFlags |= kPageQuantitySoldRead;
+        }
+    }
+    if (TextBetween(page, text, "\"qtyPurchased\":", ",") == kFound && IsDigitsOnly(text)) {
+        auction.SetQuantitySold(DigitsValue(text));
+        pageFlags |= kPageQuantitySoldRead;
+    }
+    if (auction.quantitySold == 0 && Contains(page, "pics/viewitem/imgSoldCvi")) auction.SetQuantitySold(1);
+
+    std::string available;
+    if (TextBetween(page, text, "\"totalQty\":", ",") == kFound && IsDigitsOnly(text))
+        available = "<b>" + text + "</b>";
+    else if (ExtractHtmlElement(page, element, "qtySubTxt", "</span>", nullptr, 0, true) == kFound ||
+             ExtractHtmlElement(page, element, "mqtyDiv", "</span>", nullptr, 0, true) == kFound)
+        available = element;
+
+    if (listingStatus == kListingOutOfStock) {
+        auction.SetQuantity(auction.quantitySold, 0);
+    } else {
+        HtmlElementText(available, text);
+        RemoveAll(text, " available");
+        LowerInPlace(text);
+        int more = 0, result = 0;
+        const int quantity = QuantityFromText(text, more, page, result);
+        if (result == 0) {
+            auction.SetQuantity(quantity, more);
+            pageFlags |= kPageQuantityRead;
+        }
+    }
+
+    if (TextBetween(page, text, "\"remainingQty\":", ",") == kFound && IsDigitsOnly(text)) {
+        const int remaining = DigitsValue(text);
+        pageFlags |= kPageRemainingRead;
+        const int quantity = auction.quantity;
+        const int sold = auction.quantitySold;
+        if (remaining != quantity - sold) {
+            if (quantity > 0)
+                auction.SetQuantitySold(quantity - remaining);
+            else
+                auction.SetQuantity(remaining + sold, -1);
+        }
+    }
+}
+
+int ParseItemShippingCost(std::string_view page, CAuctionItem& auction) {
+    std::string content, inner;
+    if (ExtractHtmlElement(page, content, "id=\"fshippingCost\"", "</span>", nullptr, 0, false) != kFound) return 0;
+    if (ExtractHtmlElement(content, inner, "<span>", "</span>", nullptr, 0, false) != kFound) return 0;
+    double amount = 0;
+    ParsePrice(&amount, inner.c_str());
+    if (RoundAmount(amount) != 0) auction.SetShippingCost(amount);
+    return 0;
+}

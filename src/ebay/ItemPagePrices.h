@@ -1,0 +1,20 @@
+#pragma once
+// Money and count values of an item page: current, Buy It Now and sold
+// prices, bid count, quantities available, sold and remaining, and the
+// shipping cost the item page shows.
+#include <string>
+#include <string_view>
+
+class CAuctionItem;
+
+// 0 when a current price was set or a price element was found, else 205.
+int ParseItemPrices(std::string_view page, CAuctionItem& auction);
+// A price text out of a price element; false when none could be produced.
+bool PriceTextFromElement(std::string_view element, std::string& text);
+// Bid count and quantities; listingStatus 7 means out of stock. Sets the
+// page flags of ItemPage.h for what it read.
+void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int listingStatus, int& pageFlags);
+// The quantity an availability text states, or -1; result is 0 when one was
+// recognised, else 205; more is set for "more than".
+int QuantityFromText(std::string text, int& more, std::string_view page, int& result);
+int ParseItemShippingCost(std::string_view page, CAuctionItem& auction);

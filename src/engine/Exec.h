@@ -1,0 +1,178 @@
+#pragma once
+// The operations executor: carries out one queued request against eBay, the
+// web-snipe service or the exchange-rate page. An operation is a short script
+// of transfers on one reused request record: fill it, perform, read the page
+// with the page readers, store the results on the auction, return one result
+// code. Every worker thread owns one executor; dialogs build a temporary one.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/Time.h"
+#include "ebay/Http.h"
+#include "engine/EngineEnvironment.h"
+
+class CAuctionItem;
+class CUsers;
+class CEbayTime;
+
+// The object of the sign-in requests and of sign-ins started inside other
+// operations.
+struct CSignInRecord {
+    int word0 = 0;
+    CAuctionItem* auction = nullptr;
+    int spare = 0;
+    CUsers* account = nullptr;
+    int transferResult = 0;
+    int signInResult = 0;
+    int ownedByRequest = 0;
+};
+
+// The object of the proxy test.
+struct CProxyTestRequest {
+    std::string address;
+    int useProxy = 0;
+    std::string proxyHost;
+    int proxyPort = 0;
+    int proxyType = 0;
+};
+
+// The object of a file download.
+struct CDownloadRequest {
+    qv::MessageTarget* progressWindow = nullptr;
+    std::string targetPath;
+    std::string address;
+    int word1 = 0;
+    int word2 = 0;
+    int64_t expectedSize = 0;  // 0 = any size
+};
+
+// The object of the object call: Call runs first; when it returns non-zero,
+// CallAgain runs 2000 ms later.
+class CExecCallObject {
+public:
+    virtual ~CExecCallObject() = default;
+    virtual int Call(int argument) = 0;
+    virtual void CallAgain(int argument) = 0;
+};
+
+// The diagnostics an executor writes into: the trace of every transfer and
+// step lines. The program plugs its request dump in; null = no diagnostics.
+class ExecDump {
+public:
+    virtual ~ExecDump() = default;
+    virtual void Clear() = 0;
+    virtual void AddTrace(const std::string& trace) = 0;
+    // Appends to the header text of the last trace, or to the dump's own header without traces.
+    virtual void AppendHeader(const std::string& text) = 0;
+    virtual void SetError(int code) = 0;
+    virtual void WriteZip() {}
+};
+
+// Host names of the addresses the executor builds (real defaults). Schemes,
+// paths and query keys are fixed by the operations.
+struct ExecHosts {
+    std::string usDomain = "ebay.com";
+    std::string ukDomain = "ebay.co.uk";
+    std::string itemHost = "www.ebay.com";
+    std::string trackingHost = "cgi.ebay.com";
+    std::string myEbayHost = "my.ebay.com";
+    std::string usTimeHost = "cgi.ebay.com";
+    std::string ukTimeHost = "cgi.ebay.co.uk";
+    std::string signInHost = "signin.ebay.com";
+    std::string offerHost = "offer.ebay.com";
+    std::string accountHost = "cgi.ebay.com";
+    std::string exchangeRateHost = "www.x-rates.com";
+};
+void SetExecHosts(const ExecHosts& hosts);
+ExecHosts GetExecHosts();
+
+// What the executor reaches in other parts of the program: page readers,
+// sign-in, the web-snipe requests, the clock setter and the queue's sign-in
+// mark. The program wires them in; an operation whose reader is missing
+// reports 201.
+struct ExecServices {
+    std::function<int(std::string& page, CAuctionItem& auction, int value)> parseItemPage;
+    std::function<int(std::string_view page, std::string& address)> parsePlaceBidUrl;
+    std::function<int(std::string& page, CAuctionItem& auction, bool hiddenIsError)> parseBidStatusMessage;
+    std::function<int(std::string& page, CAuctionItem& auction)> parseSellerAccountPage;
+    std::function<int(std::string& page, CAuctionItem& auction)> parseShippingRates;
+    std::function<int(std::string& page)> parseCurrencyRatesPage;
+    // Reads the official time page into the clock: page, clock, 1 = US page, transfer ms.
+    std::function<int(std::string& page, CEbayTime& clock, int usPage, int durationMs)> parseOfficialTimePage;
+    // One sign-in of the account through the sign-in browser, without the lock.
+    std::function<int(CSignInRecord& record, const std::string& name, const std::string& password)>
+        signInWithBrowserProgram;
+    // The sign-in check request.
+    std::function<int(CSignInRecord& record, int source)> checkSignIn;
+    // The web-snipe requests (734, 735, 744).
+    std::function<int(int type, void* object)> webRequest;
+    std::function<void()> markSignInActivity;
+    // Sets the computer's clock; true on success.
+    std::function<bool(const CTime& localTime)> setPcTime;
+    // Ends leftover sign-in browser processes.
+    std::function<void()> endSignInBrowsers;
+};
+void SetExecServices(ExecServices services);
+ExecServices GetExecServices();
+
+class CExec : public CQVHTTP, public IRequestExecutor {
+public:
+    explicit CExec(ExecDump* dump = nullptr);
+    CExec(int workerIndex, ExecDump* dump);
+    ~CExec() override;
+
+    void Reset() override;
+    void ApplySettings();
+    int ExecuteCommand(qv::MessageTarget* window, int type, void* object, int source, int value,
+                       int spare) override;
+    // One transfer with the executor's additions: entity fix-up, site choice,
+    // one followed meta refresh, the trace.
+    int Execute(ST_STREAM* request) override;
+    int LogStep(const char* tag, int result);
+    int GetDurationMs() const;
+    CUsers* GetAccountCredentials(CAuctionItem* auction, CUsers* account, std::string& name,
+                                  std::string* password = nullptr, std::string* encodedName = nullptr,
+                                  std::string* encodedPassword = nullptr);
+
+    // Operations.
+    int SyncEbayTime(CEbayTime* clock);
+    int GetItemImage(CAuctionItem* auction);
+    int DownloadFile(CDownloadRequest* request);
+    int TestProxy(CProxyTestRequest* request);
+    int DirectSignIn(CSignInRecord* record);
+    int GetCurrencyRates();
+    int SendToEbay(CAuctionItem* auction);
+    int SignIn(CSignInRecord* record, int source);
+    int ParseRefreshItem(CAuctionItem* auction, int type, int value, std::string* pageCopy);
+    int PrepareBid(CAuctionItem* auction);
+    int ProcessBid(CAuctionItem* auction);
+    int ProcessBuyItNow(CAuctionItem* auction);
+
+    ST_STREAM& Request() { return request_; }
+    int WorkerIndex() const { return workerIndex_; }
+
+private:
+    void ChooseSite(std::string& address);
+    int InOperationSignIn(CAuctionItem* auction);
+    // The request set up for a bid transfer with the bidding account.
+    void SetBidRequest(const std::string& account, const std::string& encodedPassword, bool json);
+    std::string OldMakeBidBody(CAuctionItem* auction, const std::string& encodedName,
+                               const std::string& encodedPassword);
+    std::string OldMakeBidAddress(CAuctionItem* auction);
+
+    ST_STREAM request_;
+    int workerIndex_ = -1;
+    ExecDump* dump_ = nullptr;
+    CAuctionItem* currentAuction_ = nullptr;
+    CUsers* currentAccount_ = nullptr;
+    int currentType_ = 0;
+    int64_t startMs_ = 0;
+    int64_t endMs_ = 0;
+};
+
+// Runs one request on a temporary executor; the operation's duration in ms
+// through duration. Used by the clock synchronisation on demand and the
+// connection test.
+int RunExecCommand(int spare, int type, void* object, int source, int value, int* duration,
+                   ExecDump* dump = nullptr);

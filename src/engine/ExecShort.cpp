@@ -1,0 +1,202 @@
+// The executor's short operations: eBay time, item picture, file download,
+// proxy test, direct sign-in page, currency rates, watch list, and the
+// sign-in request with its lock.
+#include <cstdio>
+#include <filesystem>
+
+#include "core/AuctionItem.h"
+#include "core/EbayTime.h"
+#include "core/Globals.h"
+#include "core/Sites.h"
+#include "core/Syncronize.h"
+#include "ebay/Forms.h"
+#include "engine/Exec.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr int kTransferTimedOut = 7028;
+constexpr int kFileNotOpened = 209;
+constexpr int kWrongSize = 221;
+constexpr int kNoReader = 201;
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+void RemoveFile(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// The clock time to set from a reading: year to hour of the last sync,
+// minutes and seconds of eBay's time, an hour off when they are far apart.
+CTime ClockFromReading(const CEbayTime::Fields& f) {
+    SystemTime sync{}, ebay{};
+    f.lastSync.GetLocal(sync);
+    f.ebay.GetLocal(ebay);
+    CTime t(sync.year, sync.month, sync.day, sync.hour, ebay.minute, ebay.second);
+    int64_t minutes = (t - f.lastSync) / 60;
+    if (minutes > 30) t = t - 3600;
+    if (minutes < -30) t = t + 3600;
+    return t;
+}
+
+}  // namespace
+
+int CExec::SyncEbayTime(CEbayTime* clock) {
+    ExecHosts hosts = GetExecHosts();
+    int usPage = 1;
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.address = "http://" + hosts.usTimeHost + "/ws/eBayISAPI.dll?EbayTime";
+    uint64_t begin = qv::GetClock().TickMs();
+    int result = Execute(&request_);
+    if (result == kTransferTimedOut) {
+        usPage = 0;
+        request_.SetRequest(nullptr, nullptr, 2, nullptr);
+        request_.address = "http://" + hosts.ukTimeHost + "/ws/eBayISAPI.dll?EbayTime";
+        begin = qv::GetClock().TickMs();
+        result = Execute(&request_);
+    }
+    int durationMs = static_cast<int>(qv::GetClock().TickMs() - begin);
+    if (result != 0 || !clock) return result;
+
+    ExecServices services = GetExecServices();
+    if (!services.parseOfficialTimePage) return kNoReader;
+    result = services.parseOfficialTimePage(request_.responseText, *clock, usPage, durationMs);
+    CGlobals& globals = TheGlobals();
+    if (result == 204 && globals.useEBayTimeServer.load() == 0) globals.useEBayTimeServer = 1;
+    if (result == 0 && globals.synchronizeClock.load() && services.setPcTime) {
+        CEbayTime::Fields f = clock->Get();
+        bool set = services.setPcTime(ClockFromReading(f));
+        clock->SetClockSet(set ? 1 : 0);
+        if (set) {
+            f = clock->Get();
+            f.lastSync = f.curr = CTime::GetCurrentTime();
+            clock->Set(f);
+        }
+    }
+    return result;
+}
+
+int CExec::GetItemImage(CAuctionItem* auction) {
+    if (!auction || auction->pictureUrl[0] == '\0') return 0;
+    std::string path = GetItemDataFile(auction);
+    if (path.empty()) return 0;
+    request_.SetRequest(nullptr, nullptr, 3, nullptr);
+    request_.address = auction->pictureUrl;
+    request_.type = 1;
+    request_.headerFlag = 0;
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) return kFileNotOpened;
+    request_.outputFile = file.get();
+    int result = Execute(&request_);
+    request_.outputFile = nullptr;
+    file.reset();
+    if (result != 0) RemoveFile(path);
+    return result;
+}
+
+int CExec::DownloadFile(CDownloadRequest* download) {
+    if (!download) return 0;
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.type = 1;
+    request_.address = download->address;
+    request_.progressWindow = download->progressWindow;
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(download->targetPath.c_str(), "wb"));
+    if (!file) return kFileNotOpened;
+    request_.outputFile = file.get();
+    request_.headerFlag = 0;
+    request_.timeout = 300;
+    int result = Execute(&request_);
+    request_.outputFile = nullptr;
+    long written = std::ftell(file.get());
+    file.reset();
+    if (result == 0 && download->expectedSize != 0 && written != download->expectedSize) result = kWrongSize;
+    if (result != 0) RemoveFile(download->targetPath);
+    return result;
+}
+
+int CExec::TestProxy(CProxyTestRequest* test) {
+    if (!test) return 0;
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.address = test->address;
+    SetProxy(test->useProxy, test->proxyHost.c_str(), test->proxyPort, test->proxyType);
+    return Execute(&request_);
+}
+
+int CExec::DirectSignIn(CSignInRecord* record) {
+    if (!record) return 0;
+    record->word0 = 0;
+    std::string name, encodedPassword;
+    GetAccountCredentials(record->auction, nullptr, name, nullptr, nullptr, &encodedPassword);
+    request_.SetRequest(nullptr, name.c_str(), 1, nullptr);
+    request_.password = encodedPassword;
+    request_.address = "https://" + GetExecHosts().signInHost + "/ws/eBayISAPI.dll?SignIn&ru=";
+    Execute(&request_);
+    return 0;
+}
+
+int CExec::GetCurrencyRates() {
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.address = "http://" + GetExecHosts().exchangeRateHost + "/table/?from=USD";
+    int result = Execute(&request_);
+    if (result != 0) return result;
+    ExecServices services = GetExecServices();
+    return services.parseCurrencyRatesPage ? services.parseCurrencyRatesPage(request_.responseText) : kNoReader;
+}
+
+int CExec::SendToEbay(CAuctionItem* auction) {
+    if (!auction) return 0;
+    std::string name, encodedPassword;
+    GetAccountCredentials(auction, nullptr, name, nullptr, nullptr, &encodedPassword);
+    ExecHosts hosts = GetExecHosts();
+    // The account's cookies travel with these requests, so they go over https.
+    request_.SetRequest(nullptr, name.c_str(), 1, nullptr);
+    request_.password = encodedPassword;
+    request_.address = "https://" + hosts.trackingHost + "/ws/eBayISAPI.dll?MakeTrack&item=" +
+                       auction->itemNumber.str() + "&fromMakeTrack=true";
+    int result = Execute(&request_);
+    LogStep("SendToEbay", result);
+
+    std::string notes;
+    {
+        ItemLockScope scope(auction, 1);
+        notes = auction->notes;
+    }
+    if (!notes.empty()) {
+        std::string encodedNotes;
+        UrlEncodeCopy(notes, encodedNotes);
+        request_.SetRequest(nullptr, name.c_str(), 1, nullptr);
+        request_.password = encodedPassword;
+        request_.address = "https://" + hosts.myEbayHost +
+                           "/ws/eBayISAPI.dll?MyEbayBeta&SubmitAction.AddNote=x&isBulkNotesSaveMode=true";
+        request_.postData = "SubmitAction.AddNote=Save&Note=" + encodedNotes + "&LineID=" + auction->itemNumber.str();
+        result = Execute(&request_);
+        LogStep("SendToEbay.AddNote", result);
+    }
+    return result;
+}
+
+int CExec::SignIn(CSignInRecord* record, int) {
+    if (!record) return 0;
+    ExecServices services = GetExecServices();
+    if (services.markSignInActivity) services.markSignInActivity();
+    if (!GlobalLock(LOCK_SIGNIN)) return 212;
+    std::string name, password;
+    GetAccountCredentials(record->auction, record->account, name, &password);
+    record->signInResult = services.signInWithBrowserProgram
+                               ? services.signInWithBrowserProgram(*record, name, password)
+                               : 211;
+    if (services.endSignInBrowsers) services.endSignInBrowsers();
+    GlobalUnlock(LOCK_SIGNIN);
+    return record->signInResult;
+}
+
+int CExec::InOperationSignIn(CAuctionItem* auction) {
+    CSignInRecord record;
+    record.auction = auction;
+    return SignIn(&record, 0);
+}
