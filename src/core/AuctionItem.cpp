@@ -9,16 +9,11 @@
 #include <system_error>
 
 #include "core/AuctionServices.h"
+#include "core/Values.h"
 
 namespace {
 
-// Cents of an amount, rounded half away from zero on its six-decimal text.
-int CentsOf(double amount) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6f", amount * 100.0);
-    double v = std::strtod(buf, nullptr);
-    return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-}
+int CentsOf(double amount) { return AmountToCents(amount); }
 
 CTime Now() {
     return CTime::GetCurrentTime();

@@ -8,22 +8,13 @@
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
 #include "core/ResultCodes.h"
+#include "core/Values.h"
 
 namespace {
 
 // Appends text within size (including the NUL); nothing when there is no room.
 void Append(char* out, int size, const char* text) {
-    if (!out || size <= 0)
-        return;
-    size_t used = std::strlen(out);
-    if (used + 1 >= static_cast<size_t>(size))
-        return;
-    size_t room = static_cast<size_t>(size) - 1 - used;
-    size_t n = std::strlen(text);
-    if (n > room)
-        n = room;
-    std::memcpy(out + used, text, n);
-    out[used + n] = '\0';
+    if (out && size > 0) SafeAppendText(out, text, size);
 }
 
 void Put(char* out, int size, const std::string& text) {
