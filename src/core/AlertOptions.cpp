@@ -1,5 +1,6 @@
 #include "core/AlertOptions.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,17 @@ bool ReadCondition(const char* text, size_t length, size_t pos, uint8_t& code, i
     digits[8] = '\0';
     value = static_cast<int32_t>(std::strtol(digits, nullptr, 10));
     return true;
+}
+
+// The same for an int of the packed record, which may sit at an unaligned
+// address: the value is copied in byte by byte.
+void ReadPackedCondition(const char* text, size_t length, size_t pos, uint8_t& code, void* valueAddress) {
+    uint8_t c = 0;
+    int32_t v = 0;
+    if (ReadCondition(text, length, pos, c, v)) {
+        code = c;
+        std::memcpy(valueAddress, &v, sizeof v);
+    }
 }
 
 }  // namespace
@@ -90,11 +102,15 @@ void CAlertOptions::FromText(const char* text) {
         else
             flags[i - 2] = v;
     }
-    ReadCondition(text, length, kQuantityPos, quantityCondition, quantityValue);
-    ReadCondition(text, length, kPricePos, priceCondition, priceValue);
+    // The record is packed: its ints are read through aligned copies.
+    ReadPackedCondition(text, length, kQuantityPos, quantityCondition,
+                        reinterpret_cast<char*>(this) + offsetof(CAlertOptions, quantityValue));
+    ReadPackedCondition(text, length, kPricePos, priceCondition,
+                        reinterpret_cast<char*>(this) + offsetof(CAlertOptions, priceValue));
     if (length <= kVersionPos)
         return;
     version = text[kVersionPos];
     if (version >= '2')
-        ReadCondition(text, length, kAvailablePos, availableCondition, availableValue);
+        ReadPackedCondition(text, length, kAvailablePos, availableCondition,
+                            reinterpret_cast<char*>(this) + offsetof(CAlertOptions, availableValue));
 }

@@ -163,7 +163,7 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
         std::string condition;
         if (a->conditionalKind) {
             char c[128];
-            std::snprintf(c, sizeof c, "(condition when %s %s)", a->conditionItem,
+            std::snprintf(c, sizeof c, "(condition when %s %s)", a->conditionItem.c_str(),
                           GetConditionName(a->conditionalKind));
             condition = c;
         }
