@@ -58,15 +58,6 @@ int ReadItemPage(std::string& page, CAuctionItem& auction, int) {
     return 0;
 }
 
-int ReadPlaceBidUrl(std::string_view page, std::string& address) {
-    const std::string_view marker = "data-cta=\"placebid\" data-url=\"";
-    size_t p = page.find(marker);
-    if (p == std::string_view::npos) return 205;
-    size_t e = page.find('"', p + marker.size());
-    address = std::string(page.substr(p + marker.size(), e - p - marker.size()));
-    return 0;
-}
-
 struct Snipe {
     std::unique_ptr<CAuctionItem> auction;
     int64_t bidMomentMs = 0;
@@ -166,7 +157,7 @@ void BM_SnipeTiming(benchmark::State& state) {
                             "# Netscape HTTP Cookie File\n\n.ebay.com\tTRUE\t/\tTRUE\t4070908800\tsession\tx\n");
         ExecServices services;
         services.parseItemPage = ReadItemPage;
-        services.parsePlaceBidUrl = ReadPlaceBidUrl;
+        services.parsePlaceBidUrl = fakes::FakePlaceBidAddress;
         SetExecServices(services);
 
         // 500 snipes whose auctions end within one minute, from 50 s on.

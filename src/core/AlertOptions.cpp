@@ -1,6 +1,5 @@
 #include "core/AlertOptions.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,27 +22,22 @@ void AppendCondition(std::string& out, uint8_t code, int32_t value) {
     out += piece;
 }
 
-// Reads "%c%08d" at pos; false when the text is too short to hold it.
-bool ReadCondition(const char* text, size_t length, size_t pos, uint8_t& code, int32_t& value) {
+struct Condition {
+    uint8_t code;
+    int32_t value;
+};
+
+// Reads "%c%08d" at pos; false when the text is too short to hold it. (The
+// record is packed: its fields are assigned, never bound to references.)
+bool ReadCondition(const char* text, size_t length, size_t pos, Condition& out) {
     if (length < pos + kConditionLength)
         return false;
-    code = static_cast<uint8_t>(text[pos] - '0');
+    out.code = static_cast<uint8_t>(text[pos] - '0');
     char digits[9];
     std::memcpy(digits, text + pos + 1, 8);
     digits[8] = '\0';
-    value = static_cast<int32_t>(std::strtol(digits, nullptr, 10));
+    out.value = static_cast<int32_t>(std::strtol(digits, nullptr, 10));
     return true;
-}
-
-// The same for an int of the packed record, which may sit at an unaligned
-// address: the value is copied in byte by byte.
-void ReadPackedCondition(const char* text, size_t length, size_t pos, uint8_t& code, void* valueAddress) {
-    uint8_t c = 0;
-    int32_t v = 0;
-    if (ReadCondition(text, length, pos, c, v)) {
-        code = c;
-        std::memcpy(valueAddress, &v, sizeof v);
-    }
 }
 
 }  // namespace
@@ -102,15 +96,20 @@ void CAlertOptions::FromText(const char* text) {
         else
             flags[i - 2] = v;
     }
-    // The record is packed: its ints are read through aligned copies.
-    ReadPackedCondition(text, length, kQuantityPos, quantityCondition,
-                        reinterpret_cast<char*>(this) + offsetof(CAlertOptions, quantityValue));
-    ReadPackedCondition(text, length, kPricePos, priceCondition,
-                        reinterpret_cast<char*>(this) + offsetof(CAlertOptions, priceValue));
+    Condition c;
+    if (ReadCondition(text, length, kQuantityPos, c)) {
+        quantityCondition = c.code;
+        quantityValue = c.value;
+    }
+    if (ReadCondition(text, length, kPricePos, c)) {
+        priceCondition = c.code;
+        priceValue = c.value;
+    }
     if (length <= kVersionPos)
         return;
     version = text[kVersionPos];
-    if (version >= '2')
-        ReadPackedCondition(text, length, kAvailablePos, availableCondition,
-                            reinterpret_cast<char*>(this) + offsetof(CAlertOptions, availableValue));
+    if (version >= '2' && ReadCondition(text, length, kAvailablePos, c)) {
+        availableCondition = c.code;
+        availableValue = c.value;
+    }
 }

@@ -37,7 +37,7 @@ bool StoreDate(const std::string& text, CAuctionItem& auction, bool uk) {
 // when it names one of the zones.
 int DetailsTimeLeft(std::string& page, CAuctionItem& auction, bool uk) {
     std::string block;
-    if (ExtractHtmlElement(page, block, "id=\"DetailsTimeLeft", "</span>", nullptr, 0, true) != kFound)
+    if (ebay::text::PageElement(page, block, "id=\"DetailsTimeLeft", "</span>", nullptr, 0, true) != kFound)
         return ParseEndTimeOtherLayouts(page, auction);
     const auto zoned = [uk](const std::string& t) {
         return uk ? (Contains(t, "GMT") || Contains(t, "BST") || Contains(t, "PDT"))
@@ -52,10 +52,10 @@ int DetailsTimeLeft(std::string& page, CAuctionItem& auction, bool uk) {
     HtmlElementText(block, text);
     if (tryText(text)) return RC_OK;
     int end = 0;
-    if (ExtractHtmlElement(block, nobr, "<nobr", "</nobr>", &end, 0, true) == kFound) {
+    if (ebay::text::PageElement(block, nobr, "<nobr", "</nobr>", &end, 0, true) == kFound) {
         HtmlElementText(nobr, text);
         if (tryText(text)) return RC_OK;
-        if (ExtractHtmlElement(block, nobr, "<nobr", "</nobr>", nullptr, end, true) == kFound) {
+        if (ebay::text::PageElement(block, nobr, "<nobr", "</nobr>", nullptr, end, true) == kFound) {
             HtmlElementText(nobr, text);
             if (tryText(text)) return RC_OK;
         }
@@ -74,9 +74,9 @@ int ParseUsEndTime(std::string& page, CAuctionItem& auction) {
     const std::string start = std::string("item ") + auction.itemNumber.str() + " end time ";
     std::string text;
     for (const char* zone : {" PDT)", " PST)"})
-        if (TextBetween(page, text, start.c_str(), zone) == kFound && StoreDate(text, auction, false)) return RC_OK;
+        if (ebay::text::PageTextBetween(page, text, start.c_str(), zone) == kFound && StoreDate(text, auction, false)) return RC_OK;
     for (const char* zone : {" PDT", " PST"})
-        if (TextBetween(page, text, "span id=\"DetailsTimeLeft\"><b><nobr>", zone) == kFound &&
+        if (ebay::text::PageTextBetween(page, text, "span id=\"DetailsTimeLeft\"><b><nobr>", zone) == kFound &&
             StoreDate(text, auction, false))
             return RC_OK;
     return DetailsTimeLeft(page, auction, false);
@@ -85,13 +85,13 @@ int ParseUsEndTime(std::string& page, CAuctionItem& auction) {
 int ParseUkEndTime(std::string& page, CAuctionItem& auction) {
     std::string text;
     for (const char* zone : {" GMT)", " BST)"})
-        if (TextBetween(page, text, "(end time  ", zone) == kFound && StoreDate(text, auction, true)) return RC_OK;
+        if (ebay::text::PageTextBetween(page, text, "(end time  ", zone) == kFound && StoreDate(text, auction, true)) return RC_OK;
     return DetailsTimeLeft(page, auction, true);
 }
 
 int ParseEndDateSeconds(std::string& page, CAuctionItem& auction) {
     std::string element, text;
-    if (FindMatchingElement(page, element, "\"vi-VR-enddate-sec", "</span>", nullptr, 0, true) != kFound)
+    if (ebay::text::PageFindMatchingElement(page, element, "\"vi-VR-enddate-sec", "</span>", nullptr, 0, true) != kFound)
         return RC_MARKER_MISSING;
     HtmlElementText(element, text);
     if (text.empty()) return RC_MARKER_MISSING;
@@ -106,24 +106,24 @@ int ParseEndTimeOtherLayouts(std::string& page, CAuctionItem& auction) {
 
     std::string element;
     for (const char* marker : {"class=\"vi-is1-dt\"", "class=\"vi-is1-dt-eu\"", "class=\"vi-tm-left\""}) {
-        if (ExtractHtmlElement(page, element, marker, "</span>", nullptr, 0, true) != kFound) continue;
+        if (ebay::text::PageElement(page, element, marker, "</span>", nullptr, 0, true) != kFound) continue;
         result = ReadElement(element, auction);
         break;
     }
     int start = 0;
     for (int end = 0; result != RC_OK &&
-                      FindMatchingElement(page, element, "\"vi-tm-left\"", "</span>", &end, start, true) == kFound &&
+                      ebay::text::PageFindMatchingElement(page, element, "\"vi-tm-left\"", "</span>", &end, start, true) == kFound &&
                       end > start;
          start = end)
         result = ReadElement(element, auction);
 
-    for (size_t at = page.find("class=\"endedDate\""); result != RC_OK && at != std::string::npos;
-         at = page.find("class=\"endedDate\"", at + 30)) {
+    for (size_t at = ebay::text::Find(page, "class=\"endedDate\""); result != RC_OK && at != std::string::npos;
+         at = ebay::text::Find(page, "class=\"endedDate\"", at + 30)) {
         if (at <= 100) continue;
         const std::string_view window = ebay::text::Window(page, static_cast<long long>(at) - 200, 400);
-        if (ExtractHtmlElement(window, element, "class=\"u-flL  vi-bboxrev", "</div>", nullptr, 0, true) != kFound &&
-            ExtractHtmlElement(window, element, "class=\"vi-tm-left\"", "</span>", nullptr, 0, true) != kFound &&
-            ExtractHtmlElement(window, element, "class=\"u-flL\"", "</div>", nullptr, 0, true) != kFound)
+        if (ebay::text::PageElement(window, element, "class=\"u-flL  vi-bboxrev", "</div>", nullptr, 0, true) != kFound &&
+            ebay::text::PageElement(window, element, "class=\"vi-tm-left\"", "</span>", nullptr, 0, true) != kFound &&
+            ebay::text::PageElement(window, element, "class=\"u-flL\"", "</div>", nullptr, 0, true) != kFound)
             continue;
         ebay::text::RemoveBytes(element, "\r\n\t");
         ebay::text::ReplaceAll(element, "L\"><span>", "L\"><span>(");

@@ -12,6 +12,7 @@
 #include "ebay/ItemPagePrices.h"
 #include "ebay/ItemPageSeller.h"
 #include "ebay/ItemStatus.h"
+#include "ebay/PageIndex.h"
 #include "ebay/ParserText.h"
 
 namespace {
@@ -117,7 +118,7 @@ int ReadEndTime(std::string& page, CAuctionItem& auction) {
 
 bool FindItemMessageBlock(std::string_view page, std::string& element) {
     for (const Marker& m : kMessageBlocks)
-        if (ExtractHtmlElement(page, element, m.begin, m.end, nullptr, 0, true) == kFound) return true;
+        if (ebay::text::PageElement(page, element, m.begin, m.end, nullptr, 0, true) == kFound) return true;
     element.clear();
     return false;
 }
@@ -172,29 +173,29 @@ int ParseItemTitle(std::string_view page, std::string& title, const CAuctionItem
     bool elementFound = false;
     std::string element;
     // Open Graph title.
-    if (ExtractHtmlElement(page, element, "property=\"og:title\"", "</meta>", nullptr, 0, true) == kFound) {
+    if (ebay::text::PageElement(page, element, "property=\"og:title\"", "</meta>", nullptr, 0, true) == kFound) {
         elementFound = true;
-        TextBetween(element, title, "content=\"", "\">");
+        ebay::text::PageTextBetween(element, title, "content=\"", "\">");
     }
     // Title heading of the main content, without its hidden spans.
     if (title.empty() &&
-        ExtractHtmlElement(page, element, "id=\"mainContent\"", "</b>", nullptr, 0, true) == kFound &&
-        ExtractHtmlElement(page, element, "id=\"itemTitle\"", "</h1>", nullptr, 0, true) == kFound) {
+        ebay::text::PageElement(page, element, "id=\"mainContent\"", "</b>", nullptr, 0, true) == kFound &&
+        ebay::text::PageElement(page, element, "id=\"itemTitle\"", "</h1>", nullptr, 0, true) == kFound) {
         int guard = 0;
         while (RemoveMatchingElement(element, "class=\"g-hdn", "</span>") == kFound && ++guard < 64) {
         }
         std::string heading;
-        if (ExtractHtmlElement(element, heading, "<h1", "</h1>", nullptr, 0, true) == kFound) {
+        if (ebay::text::PageElement(element, heading, "<h1", "</h1>", nullptr, 0, true) == kFound) {
             elementFound = true;
             HtmlElementTextNoWbr(heading, title);
         }
     }
-    if (title.empty() && ExtractHtmlElement(page, element, "<title>", "</title>", nullptr, 0, true) == kFound) {
+    if (title.empty() && ebay::text::PageElement(page, element, "<title>", "</title>", nullptr, 0, true) == kFound) {
         elementFound = true;
         HtmlElementText(element, title);
     }
     if (title.empty() &&
-        ExtractHtmlElement(page, element, "class=\"vi-is1-titleH1", "</h1>", nullptr, 0, true) == kFound) {
+        ebay::text::PageElement(page, element, "class=\"vi-is1-titleH1", "</h1>", nullptr, 0, true) == kFound) {
         elementFound = true;
         HtmlElementText(element, title);
     }
@@ -206,11 +207,11 @@ int ParseItemTitle(std::string_view page, std::string& title, const CAuctionItem
 int ParsePlaceBidUrl(std::string_view page, std::string& address) {
     address.clear();
     std::string element;
-    if (ExtractHtmlElement(page, element, "data-cta=\"placebid", "</a>", nullptr, 0, true) == kFound &&
-        TextBetween(element, address, "data-url=\"", "\"") == kFound)
+    if (ebay::text::PageElement(page, element, "data-cta=\"placebid", "</a>", nullptr, 0, true) == kFound &&
+        ebay::text::PageTextBetween(element, address, "data-url=\"", "\"") == kFound)
         return 0;
-    if (ExtractHtmlElement(page, element, "data-cta='placebid", "</a>", nullptr, 0, true) == kFound &&
-        TextBetween(element, address, "data-url='", "'") == kFound)
+    if (ebay::text::PageElement(page, element, "data-cta='placebid", "</a>", nullptr, 0, true) == kFound &&
+        ebay::text::PageTextBetween(element, address, "data-url='", "'") == kFound)
         return 0;
     address.clear();
     return RC_MARKER_MISSING;
@@ -261,6 +262,9 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
         state = STATE_OPEN;
     }
     NormalisePage(page);
+    // The page stays as it is from here on; its markers are looked up through one index.
+    const ebay::PageIndex index(page);
+    const ebay::ScopedPageIndex indexScope(index);
 
     // Work on a copy: a page that fails part way must not leave the record
     // with half of its fields replaced.

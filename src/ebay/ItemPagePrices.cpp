@@ -45,7 +45,7 @@ constexpr Marker kSalePriceElements[] = {
 
 bool FirstElement(std::string_view text, std::string& out, const auto& markers) {
     for (const Marker& m : markers)
-        if (ExtractHtmlElement(text, out, m.begin, m.end, nullptr, 0, true) == kFound) return true;
+        if (ebay::text::PageElement(text, out, m.begin, m.end, nullptr, 0, true) == kFound) return true;
     return false;
 }
 
@@ -71,7 +71,7 @@ bool LabelledBidPrice(std::string_view page, CAuctionItem& auction) {
     std::string element, text;
     for (const char* label : kBidLabels) {
         size_t from = 0;
-        for (size_t at; (at = page.find(label, from)) != std::string_view::npos;) {
+        for (size_t at; (at = ebay::text::Find(page, label, from)) != std::string_view::npos;) {
             from = at + 5;
             std::string_view window = ebay::text::Window(page, static_cast<long long>(at), kPriceWindow);
             if (!FirstElement(window, element, kBidPriceElements)) continue;
@@ -88,9 +88,9 @@ bool LabelledBidPrice(std::string_view page, CAuctionItem& auction) {
 // Stage B: price spans with generated ids, then the JSON bid price.
 bool GeneratedBidPrice(std::string_view page, CAuctionItem& auction) {
     std::string element, text;
-    for (size_t at = page.find("-_bidPrice"); at != std::string_view::npos; at = page.find("-_bidPrice", at + 10)) {
+    for (size_t at = ebay::text::Find(page, "-_bidPrice"); at != std::string_view::npos; at = ebay::text::Find(page, "-_bidPrice", at + 10)) {
         const int start = at > 30 ? static_cast<int>(at - 30) : 0;
-        if (ExtractHtmlElement(page, element, "-_bidPrice", "</span>", nullptr, start, true) != kFound) continue;
+        if (ebay::text::PageElement(page, element, "-_bidPrice", "</span>", nullptr, start, true) != kFound) continue;
         if (!PriceTextFromElement(element, text)) continue;
         Price p = ReadPrice(text);
         if (p.found()) {
@@ -98,7 +98,7 @@ bool GeneratedBidPrice(std::string_view page, CAuctionItem& auction) {
             return true;
         }
     }
-    if (TextBetween(page, text, "bidPrice\":\"", "\",") != kFound) return false;
+    if (ebay::text::PageTextBetween(page, text, "bidPrice\":\"", "\",") != kFound) return false;
     std::string priceText;
     if (!PriceTextFromElement(text, priceText)) priceText = text;
     Price p = ReadPrice(priceText);
@@ -109,18 +109,18 @@ bool GeneratedBidPrice(std::string_view page, CAuctionItem& auction) {
 
 // Stage C: the text of a Buy It Now or sale price, when the page has one.
 bool SalePriceText(std::string_view page, std::string& text) {
-    if (ExtractHtmlElement(page, text, "id=\"mm-saleDscPrc\"", "</span>", nullptr, 0, true) == kFound) return true;
-    if (ExtractHtmlElement(page, text, "id=\"mm-saleOrgPrc\"", "</span>", nullptr, 0, true) == kFound) return true;
+    if (ebay::text::PageElement(page, text, "id=\"mm-saleDscPrc\"", "</span>", nullptr, 0, true) == kFound) return true;
+    if (ebay::text::PageElement(page, text, "id=\"mm-saleOrgPrc\"", "</span>", nullptr, 0, true) == kFound) return true;
     std::string offers;
-    if (ExtractMatchingElement(page, offers, "itemprop=\"offers\"", "</span>", nullptr, 0, true) == kFound &&
+    if (ebay::text::PageMatchingElement(page, offers, "itemprop=\"offers\"", "</span>", nullptr, 0, true) == kFound &&
         !Contains(offers, "_bidPrice") && Contains(offers, "id=\"prcIsum")) {
-        if (TextBetween(offers, text, "iscounted price</b>", "</span>") == kFound) return true;
-        if (ExtractHtmlElement(offers, text, "itemprop=\"price\"", "</span>", nullptr, 0, true) == kFound)
+        if (ebay::text::PageTextBetween(offers, text, "iscounted price</b>", "</span>") == kFound) return true;
+        if (ebay::text::PageElement(offers, text, "itemprop=\"price\"", "</span>", nullptr, 0, true) == kFound)
             return true;
     }
-    if (TextBetween(page, text, ",\"binPrice\":\"", "\",") == kFound) return true;
-    if (TextBetween(page, text, ",\"binPrice\":", ",") == kFound) return true;
-    return TextBetween(page, text, ",\"price\":\"", "\",") == kFound;
+    if (ebay::text::PageTextBetween(page, text, ",\"binPrice\":\"", "\",") == kFound) return true;
+    if (ebay::text::PageTextBetween(page, text, ",\"binPrice\":", ",") == kFound) return true;
+    return ebay::text::PageTextBetween(page, text, ",\"price\":\"", "\",") == kFound;
 }
 
 // Stage D, steps 2 to 4: the price element in a label's window.
@@ -128,15 +128,15 @@ bool FixedPriceElement(std::string_view window, std::string& element) {
     if (FirstElement(window, element, kFixedPriceElements)) {
         if (Contains(element, "Discounted price")) {
             std::string crossed;
-            if (ExtractHtmlElement(element, crossed, "<b", "</b>", nullptr, 0, true) == kFound)
+            if (ebay::text::PageElement(element, crossed, "<b", "</b>", nullptr, 0, true) == kFound)
                 ebay::text::RemoveAll(element, crossed);
         }
         return true;
     }
     if (FirstElement(window, element, kSalePriceElements)) return true;
     std::string block, inner;
-    if (ExtractHtmlElement(window, block, "class=\"mm-dp u-flL", "</div>", nullptr, 0, true) == kFound &&
-        TextBetween(block, inner, "price</span>", "</div>") == kFound) {
+    if (ebay::text::PageElement(window, block, "class=\"mm-dp u-flL", "</div>", nullptr, 0, true) == kFound &&
+        ebay::text::PageTextBetween(block, inner, "price</span>", "</div>") == kFound) {
         element = "<tag>" + inner + "</tag>";
         return true;
     }
@@ -149,14 +149,14 @@ bool PriceTextFromElement(std::string_view elementIn, std::string& text) {
     std::string element(elementIn);
     ebay::text::ReplaceAll(element, "&#163;", "GBP");
     std::string font;
-    if (ExtractHtmlElement(element, font, "<font", "</font>", nullptr, 0, true) == kFound) {
+    if (ebay::text::PageElement(element, font, "<font", "</font>", nullptr, 0, true) == kFound) {
         std::string currency;
         if (HtmlElementText(font, currency) == 0) {
             text = font;
             return false;
         }
         std::string amount;
-        if (TextBetween(element, amount, "</font>", "</span>") != kFound) {
+        if (ebay::text::PageTextBetween(element, amount, "</font>", "</span>") != kFound) {
             text = font;
             return false;
         }
@@ -196,7 +196,7 @@ int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
         bool done = false;
         for (const char* label : labels) {
             size_t from = 0;
-            for (size_t at; !done && (at = page.find(label, from)) != std::string_view::npos;) {
+            for (size_t at; !done && (at = ebay::text::Find(page, label, from)) != std::string_view::npos;) {
                 from = at + 15;
                 std::string_view window = ebay::text::Window(page, static_cast<long long>(at), kPriceWindow);
                 if (!FixedPriceElement(window, element)) continue;
@@ -251,12 +251,12 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
     using namespace ebay::text;
     std::string text, element, inner;
 
-    if (TextBetween(page, text, "\"totalBids\":", ",\"") != kFound) {
+    if (ebay::text::PageTextBetween(page, text, "\"totalBids\":", ",\"") != kFound) {
         text.clear();
         const std::string marker = std::string("/bfl/viewbids/") + auction.itemNumber.str();
-        if (ExtractElementOfTag(page, element, marker.c_str(), "</a>", nullptr, 0, true) == kFound &&
-            (ExtractHtmlElement(element, inner, "\"qty-test\"", "</span>", nullptr, 0, true) == kFound ||
-             ExtractHtmlElement(element, inner, "id=\"\"", "</span>", nullptr, 0, true) == kFound))
+        if (ebay::text::PageElementOfTag(page, element, marker.c_str(), "</a>", nullptr, 0, true) == kFound &&
+            (ebay::text::PageElement(element, inner, "\"qty-test\"", "</span>", nullptr, 0, true) == kFound ||
+             ebay::text::PageElement(element, inner, "id=\"\"", "</span>", nullptr, 0, true) == kFound))
             HtmlElementText(inner, text);
     }
     if (IsDigitsOnly(text)) {
@@ -264,7 +264,7 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         pageFlags |= kPageBidCountRead;
     }
 
-    if (ExtractHtmlElement(page, element, "eBayISAPI.dll?ViewBidsLogin", "</a>", nullptr, 0, true) == kFound) {
+    if (ebay::text::PageElement(page, element, "eBayISAPI.dll?ViewBidsLogin", "</a>", nullptr, 0, true) == kFound) {
         HtmlElementText(element, text);
         RemoveAll(text, " sold");
         if (IsDigitsOnly(text)) {
@@ -272,17 +272,17 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
             pageFlags |= kPageQuantitySoldRead;
         }
     }
-    if (TextBetween(page, text, "\"qtyPurchased\":", ",") == kFound && IsDigitsOnly(text)) {
+    if (ebay::text::PageTextBetween(page, text, "\"qtyPurchased\":", ",") == kFound && IsDigitsOnly(text)) {
         auction.SetQuantitySold(DigitsValue(text));
         pageFlags |= kPageQuantitySoldRead;
     }
     if (auction.quantitySold == 0 && Contains(page, "pics/viewitem/imgSoldCvi")) auction.SetQuantitySold(1);
 
     std::string available;
-    if (TextBetween(page, text, "\"totalQty\":", ",") == kFound && IsDigitsOnly(text))
+    if (ebay::text::PageTextBetween(page, text, "\"totalQty\":", ",") == kFound && IsDigitsOnly(text))
         available = "<b>" + text + "</b>";
-    else if (ExtractHtmlElement(page, element, "qtySubTxt", "</span>", nullptr, 0, true) == kFound ||
-             ExtractHtmlElement(page, element, "mqtyDiv", "</span>", nullptr, 0, true) == kFound)
+    else if (ebay::text::PageElement(page, element, "qtySubTxt", "</span>", nullptr, 0, true) == kFound ||
+             ebay::text::PageElement(page, element, "mqtyDiv", "</span>", nullptr, 0, true) == kFound)
         available = element;
 
     if (listingStatus == kListingOutOfStock) {
@@ -299,7 +299,7 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         }
     }
 
-    if (TextBetween(page, text, "\"remainingQty\":", ",") == kFound && IsDigitsOnly(text)) {
+    if (ebay::text::PageTextBetween(page, text, "\"remainingQty\":", ",") == kFound && IsDigitsOnly(text)) {
         const int remaining = DigitsValue(text);
         pageFlags |= kPageRemainingRead;
         const int quantity = auction.quantity;
@@ -315,8 +315,8 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
 
 int ParseItemShippingCost(std::string_view page, CAuctionItem& auction) {
     std::string content, inner;
-    if (ExtractHtmlElement(page, content, "id=\"fshippingCost\"", "</span>", nullptr, 0, false) != kFound) return 0;
-    if (ExtractHtmlElement(content, inner, "<span>", "</span>", nullptr, 0, false) != kFound) return 0;
+    if (ebay::text::PageElement(page, content, "id=\"fshippingCost\"", "</span>", nullptr, 0, false) != kFound) return 0;
+    if (ebay::text::PageElement(content, inner, "<span>", "</span>", nullptr, 0, false) != kFound) return 0;
     double amount = 0;
     ParsePrice(&amount, inner.c_str());
     if (RoundAmount(amount) != 0) auction.SetShippingCost(amount);

@@ -24,7 +24,7 @@ bool ElementText(std::string_view source, const char* begin, const char* end, st
                  int start = 0) {
     std::string element;
     text.clear();
-    if (ExtractHtmlElement(source, element, begin, end, nullptr, start, true) != kFound) return false;
+    if (ebay::text::PageElement(source, element, begin, end, nullptr, start, true) != kFound) return false;
     HtmlElementText(element, text);
     return true;
 }
@@ -34,27 +34,27 @@ std::string SellerIdText(std::string_view text) {
     const PageHostSettings hosts = GetPageHosts();
     std::string element, inner, out;
     const std::string linkMarker = "href=\"" + hosts.profileLinkPrefix;
-    if (ExtractHtmlElement(text, element, linkMarker.c_str(), "</a>", nullptr, 0, true) == kFound) {
-        if (ExtractHtmlElement(element, inner, "class=\"mbg", "</span>", nullptr, 0, true) == kFound) element = inner;
+    if (ebay::text::PageElement(text, element, linkMarker.c_str(), "</a>", nullptr, 0, true) == kFound) {
+        if (ebay::text::PageElement(element, inner, "class=\"mbg", "</span>", nullptr, 0, true) == kFound) element = inner;
         HtmlElementText(element, out);
         if (!out.empty()) return out;
     }
     for (const std::string& profile : {hosts.usProfileAddress, hosts.ukProfileAddress}) {
-        if (TextBetween(text, inner, profile.c_str(), "\">") != kFound) continue;
-        if (TextBetween(inner, out, "/", "?") == kFound || TextBetween(inner, out, "title=\"", "\"") == kFound) {
+        if (ebay::text::PageTextBetween(text, inner, profile.c_str(), "\">") != kFound) continue;
+        if (ebay::text::PageTextBetween(inner, out, "/", "?") == kFound || ebay::text::PageTextBetween(inner, out, "title=\"", "\"") == kFound) {
             if (!out.empty()) return out;
         }
         break;
     }
     if (ElementText(text, "class=\"mbg-nw\"", "</span>", out) && !out.empty()) return out;
-    if (TextBetween(text, inner, "Seller:", "</a><img src") == kFound &&
-        TextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
+    if (ebay::text::PageTextBetween(text, inner, "Seller:", "</a><img src") == kFound &&
+        ebay::text::PageTextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
         return out;
-    if (TextBetween(text, inner, "Seller:", ":feedback:") == kFound &&
-        TextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
+    if (ebay::text::PageTextBetween(text, inner, "Seller:", ":feedback:") == kFound &&
+        ebay::text::PageTextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
         return out;
-    if (TextBetween(text, inner, "Seller information:", "</a><img src") == kFound &&
-        TextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
+    if (ebay::text::PageTextBetween(text, inner, "Seller information:", "</a><img src") == kFound &&
+        ebay::text::PageTextBetween(inner, out, "userid=", "&amp;") == kFound && !out.empty())
         return out;
     return {};
 }
@@ -73,7 +73,7 @@ int DigitsOrZero(std::string_view text) {
 bool TextNearLabel(std::string_view page, std::initializer_list<const char*> labels, bool tryDiv,
                    std::string& text) {
     for (const char* label : labels) {
-        const size_t at = page.find(label);
+        const size_t at = ebay::text::Find(page, label);
         if (at == std::string_view::npos) continue;
         std::string_view window = ebay::text::Window(page, static_cast<long long>(at), 128);
         if (ElementText(window, "<td", "</td>", text) && !text.empty()) return true;
@@ -108,28 +108,28 @@ int ParseSellerId(std::string_view text, CAuctionItem& auction) {
 double ParsePositiveFeedback(std::string_view text) {
     using namespace ebay::text;
     std::string value, element, inner;
-    if (TextBetween(text, value, "Positive feedback:", "<span><a") == kFound) {
+    if (ebay::text::PageTextBetween(text, value, "Positive feedback:", "<span><a") == kFound) {
         RemoveAll(value, "&#160;");
         RemoveAll(value, "%");
         if (double v = NumberOrZero(value); v != 0) return v;
     }
-    if (ExtractHtmlElement(text, element, "class=\"s-details\">", "</div>", nullptr, 0, true) == kFound &&
-        (ExtractHtmlElement(element, inner, "class=\"s-gray\"", "</span>", nullptr, 0, true) == kFound ||
-         ExtractHtmlElement(element, inner, "class=\"s-gray\"", "</div>", nullptr, 0, true) == kFound)) {
+    if (ebay::text::PageElement(text, element, "class=\"s-details\">", "</div>", nullptr, 0, true) == kFound &&
+        (ebay::text::PageElement(element, inner, "class=\"s-gray\"", "</span>", nullptr, 0, true) == kFound ||
+         ebay::text::PageElement(element, inner, "class=\"s-gray\"", "</div>", nullptr, 0, true) == kFound)) {
         HtmlElementText(inner, value);
         for (std::string_view junk : {"&#160;", "%", "Positive feedback"}) RemoveAll(value, junk);
         if (double v = LeadingNumber(value); v != 0) return v;
     }
     for (std::string_view marker :
          {"&#160;Positive feedback", "&nbsp;Positive feedback", "&#160;Positive Feedback", "&nbsp;Positive Feedback"}) {
-        const size_t at = text.find(marker);
+        const size_t at = ebay::text::Find(text, marker);
         if (at == std::string_view::npos) continue;
         if (at + 120 >= text.size()) break;
         std::string_view window = Window(text, static_cast<long long>(at) - 80, 120);
-        if (ExtractHtmlElement(window, inner, "class=\"s-gray", "</span>", nullptr, 0, true) == kFound ||
-            ExtractHtmlElement(window, inner, "class=\"s-gray", "</div>", nullptr, 0, true) == kFound ||
-            ExtractHtmlElement(window, inner, "class=\"si-fb", "</div>", nullptr, 0, true) == kFound ||
-            ExtractHtmlElement(window, inner, "<div ", "</div>", nullptr, 0, true) == kFound) {
+        if (ebay::text::PageElement(window, inner, "class=\"s-gray", "</span>", nullptr, 0, true) == kFound ||
+            ebay::text::PageElement(window, inner, "class=\"s-gray", "</div>", nullptr, 0, true) == kFound ||
+            ebay::text::PageElement(window, inner, "class=\"si-fb", "</div>", nullptr, 0, true) == kFound ||
+            ebay::text::PageElement(window, inner, "<div ", "</div>", nullptr, 0, true) == kFound) {
             HtmlElementText(inner, value);
             LowerInPlace(value);
             for (std::string_view junk : {"&#160;", "&nbsp;", "%", "positive feedback"}) RemoveAll(value, junk);
@@ -148,13 +148,13 @@ int ParseSellerFeedbackScore(std::string_view text, const CAuctionItem& auction)
     for (int attempt = 0; attempt < 3; ++attempt) {
         int end = 0;
         std::string marker = "eBayISAPI.dll?ViewFeedback&amp;userid=" + seller;
-        if (FindMatchingElement(text, element, marker.c_str(), "</a>", &end, start, true) != kFound) {
+        if (ebay::text::PageFindMatchingElement(text, element, marker.c_str(), "</a>", &end, start, true) != kFound) {
             marker = "eBayISAPI.dll?ViewFeedback&userid=" + seller;
-            if (FindMatchingElement(text, element, marker.c_str(), "</a>", &end, start, true) != kFound) break;
+            if (ebay::text::PageFindMatchingElement(text, element, marker.c_str(), "</a>", &end, start, true) != kFound) break;
         }
         start = end + 2;
         int score = 0;
-        if (TextBetween(element, value, "eedback Score Of</b> ", "</a>") == kFound && IsDigitsOnly(value)) {
+        if (ebay::text::PageTextBetween(element, value, "eedback Score Of</b> ", "</a>") == kFound && IsDigitsOnly(value)) {
             score = DigitsValue(value);
         } else {
             HtmlElementText(element, value);
@@ -163,9 +163,9 @@ int ParseSellerFeedbackScore(std::string_view text, const CAuctionItem& auction)
         if (score != 0) return score;
     }
     if (ElementText(text, "/fdbk/feedback_profile/", "</a>", value) && IsDigitsOnly(value)) return DigitsValue(value);
-    if (TextBetween(text, value, ">Feedback Score Of</b> ", "</a>") == kFound && IsDigitsOnly(value))
+    if (ebay::text::PageTextBetween(text, value, ">Feedback Score Of</b> ", "</a>") == kFound && IsDigitsOnly(value))
         return DigitsValue(value);
-    if (TextBetween(text, value, ">Feedback score of</b> ", "</a>") == kFound && IsDigitsOnly(value))
+    if (ebay::text::PageTextBetween(text, value, ">Feedback score of</b> ", "</a>") == kFound && IsDigitsOnly(value))
         return DigitsValue(value);
     if (ElementText(text, "title=\"Feedback Score:", "</a>", value) ||
         ElementText(text, "title=\"feedback score:", "</a>", value)) {
@@ -179,7 +179,7 @@ void ParseTransactionId(std::string_view page, CAuctionItem& auction) {
     std::string element, itemId, transId;
     int start = 0;
     for (int end = 0;
-         ExtractHtmlElement(page, element, "eBayISAPI.dll?ViewPaymentStatus", "</a>", &end, start, true) == kFound;
+         ebay::text::PageElement(page, element, "eBayISAPI.dll?ViewPaymentStatus", "</a>", &end, start, true) == kFound;
          start = end) {
         itemId.clear();
         transId.clear();
@@ -198,7 +198,7 @@ int ParseSellerInfo(std::string_view page, CAuctionItem& auction) {
     std::string_view source;
     bool found = false;
     int start = 0;
-    for (int end = 0; ExtractHtmlElement(page, element, "class=\"si-content", "</div>", &end, start, true) == kFound;
+    for (int end = 0; ebay::text::PageElement(page, element, "class=\"si-content", "</div>", &end, start, true) == kFound;
          start = end + 20) {
         if (ParseSellerId(element, auction) == 0) {
             found = true;
@@ -213,7 +213,7 @@ int ParseSellerInfo(std::string_view page, CAuctionItem& auction) {
             found = true;
         } else {
             std::string seller;
-            if (TextBetween(page, seller, "&seller=", "\",") == kFound && !seller.empty()) {
+            if (ebay::text::PageTextBetween(page, seller, "&seller=", "\",") == kFound && !seller.empty()) {
                 CopyFieldText(auction.seller, kLongTextSize, seller.c_str());
                 found = true;
             }
@@ -229,7 +229,7 @@ int ParseSellerInfo(std::string_view page, CAuctionItem& auction) {
 
 int ParseHighBidderHistory(std::string_view page, CAuctionItem& auction) {
     std::string history, text;
-    if (ExtractHtmlElement(page, history, "<div id=\"listingHistory\"", "</div>", nullptr, 0, true) != kFound)
+    if (ebay::text::PageElement(page, history, "<div id=\"listingHistory\"", "</div>", nullptr, 0, true) != kFound)
         return RC_MARKER_MISSING;
     if (!ElementText(history, "<span class=\"mbg-nw\"", "</span>", text)) return RC_MARKER_MISSING;
     auction.SetHighBidder(text.c_str(), 0);
@@ -246,13 +246,13 @@ int ParseItemLocation(std::string_view page, CAuctionItem& auction) {
                         "Item location:</div>", "Item Location:</div>"},
                        true, location)) {
         location.clear();
-        if (ExtractHtmlElement(page, content, "class=\"sh-DlvryDtl\">Item location: ", "</div>", nullptr, 0, false) ==
+        if (ebay::text::PageElement(page, content, "class=\"sh-DlvryDtl\">Item location: ", "</div>", nullptr, 0, false) ==
             kFound)
             HtmlElementText(content, location);
         if (location.empty())
-            TextBetween(page, location, "class=\"sh-DlvryDtl\">Item location: ", "</div>");
+            ebay::text::PageTextBetween(page, location, "class=\"sh-DlvryDtl\">Item location: ", "</div>");
         if (location.empty()) {
-            if (ExtractHtmlElement(page, content, "class=\"sh-loc\"", "</div>", nullptr, 0, true) != kFound)
+            if (ebay::text::PageElement(page, content, "class=\"sh-loc\"", "</div>", nullptr, 0, true) != kFound)
                 return RC_MARKER_MISSING;
             RemoveAll(content, "<span>Item location:</span>");
             HtmlElementText(content, location);
@@ -274,8 +274,8 @@ int ParseShipsTo(std::string_view page, CAuctionItem& auction) {
                                {"class=\"titlePurchase\">Ships to:", "class=\"titlePurchase\">Post to:",
                                 "class=\"titlePurchase\">Posts to:", "\">Ships to:", "\">Posts to:"},
                                false, value);
-    if (!found) found = TextBetween(page, value, ">Shipping to: ", "</div>") == kFound && !value.empty();
-    if (!found && TextBetween(page, element, "class=\"sh-DlvryDtl\">Post to: ", "</div>") == kFound) {
+    if (!found) found = ebay::text::PageTextBetween(page, value, ">Shipping to: ", "</div>") == kFound && !value.empty();
+    if (!found && ebay::text::PageTextBetween(page, element, "class=\"sh-DlvryDtl\">Post to: ", "</div>") == kFound) {
         RemoveAll(element, "<span></span>");
         HtmlElementText(element, value);
         if (value.empty()) value = element;
@@ -292,19 +292,19 @@ int ParseShipsTo(std::string_view page, CAuctionItem& auction) {
 int ParsePictureAddress(std::string_view page, CAuctionItem& auction) {
     std::string element, address;
     const auto srcOf = [&](const char* begin, const char* end, bool include) {
-        return ExtractHtmlElement(page, element, begin, end, nullptr, 0, include) == kFound;
+        return ebay::text::PageElement(page, element, begin, end, nullptr, 0, include) == kFound;
     };
     if (srcOf("class=\"ic-m", "</div>", false) || srcOf("class=\"ic-w300 ic-m", "</div>", false) ||
         srcOf("id=\"icImg\"", "/>", false))
-        TextBetween(element, address, "src=\"", "\"");
+        ebay::text::PageTextBetween(element, address, "src=\"", "\"");
     if (address.empty() && srcOf("property=\"og:image\"", "\">", true)) {
-        if (TextBetween(element, address, " content=\"", "\"") != kFound &&
-            TextBetween(element, address, " content=\"", "?") != kFound)
-            TextBetween(element, address, " content=\"", "\">");
+        if (ebay::text::PageTextBetween(element, address, " content=\"", "\"") != kFound &&
+            ebay::text::PageTextBetween(element, address, " content=\"", "?") != kFound)
+            ebay::text::PageTextBetween(element, address, " content=\"", "\">");
     }
-    if (address.empty()) TextBetween(page, address, "var selfHostedIMAGEURL = '", "';var");
-    if (address.empty() && srcOf("ItemPreviewBox_img", "</div>", true)) TextBetween(element, address, "src=\"", "\"");
-    if (address.empty()) TextBetween(page, address, "imgData\":{\"src\":\"", "\",\"");
+    if (address.empty()) ebay::text::PageTextBetween(page, address, "var selfHostedIMAGEURL = '", "';var");
+    if (address.empty() && srcOf("ItemPreviewBox_img", "</div>", true)) ebay::text::PageTextBetween(element, address, "src=\"", "\"");
+    if (address.empty()) ebay::text::PageTextBetween(page, address, "imgData\":{\"src\":\"", "\",\"");
     if (address.empty()) return RC_MARKER_MISSING;
     ebay::text::ReplaceAll(address, "&amp;", "&");
     CopyFieldText(auction.pictureUrl, kLongTextSize, address.c_str());
@@ -316,7 +316,7 @@ void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction) {
     bool accepted = Contains(page, hosts.staticPictureHost + "/aw/pics/paypal/") ||
                     Contains(page, hosts.staticPictureHost + "/aw/pics/logos/logoPayPal");
     std::string element;
-    if (!accepted && ExtractHtmlElement(page, element, "class=\"on_pay\">", "</div>", nullptr, 0, true) == kFound)
+    if (!accepted && ebay::text::PageElement(page, element, "class=\"on_pay\">", "</div>", nullptr, 0, true) == kFound)
         accepted = Contains(element, ">PayPal<");
     if (!accepted)
         accepted = Contains(page, "PayPal account required") ||
@@ -348,13 +348,13 @@ void ParseWatchers(std::string_view page, CAuctionItem& auction) {
     if (ElementText(page, "class=\"BasicStyle\">", "</span>", text) && text.size() == 5 && IsDigitsOnly(text))
         auction.SetWatchers(DigitsValue(text));
     std::string why;
-    if (ExtractHtmlElement(page, why, "id=\"why2buy\"", "</div>", nullptr, 0, true) != kFound) return;
+    if (ebay::text::PageElement(page, why, "id=\"why2buy\"", "</div>", nullptr, 0, true) != kFound) return;
     LowerInPlace(why);
     // Only the box that speaks of watchers gives their number; the other boxes
     // of the block count sales or views.
     std::string element;
     int start = 0;
-    for (int end = 0; ExtractHtmlElement(why, element, "w2b-brdr", "</div>", &end, start, true) == kFound;
+    for (int end = 0; ebay::text::PageElement(why, element, "w2b-brdr", "</div>", &end, start, true) == kFound;
          start = end + 5) {
         if (Contains(element, "watcher") && ElementText(element, "\"w2b-head\"", "</span>", text) &&
             IsDigitsOnly(text))

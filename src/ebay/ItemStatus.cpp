@@ -54,7 +54,7 @@ int ReadStatusMessage(std::string_view page, const CAuctionItem*) {
     std::string element;
     bool found = false;
     for (const StatusBox& box : kStatusBoxes) {
-        if (ExtractHtmlElement(page, element, box.begin, box.end, nullptr, 0, true) == ebay::kFound) {
+        if (ebay::text::PageElement(page, element, box.begin, box.end, nullptr, 0, true) == ebay::kFound) {
             found = true;
             break;
         }

@@ -3,12 +3,76 @@
 #include <climits>
 #include <cmath>
 
+#include "ebay/HtmlHelpers.h"
+#include "ebay/PageIndex.h"
+
 namespace ebay::text {
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
+
+size_t Find(std::string_view text, std::string_view marker, size_t from) {
+    if (const PageIndex* index = ActivePageIndex(text)) return index->Find(marker, from);
+    return text.find(marker, from);
+}
+
+namespace {
+// Moves start to the begin marker's first occurrence at or after it; false when there is none.
+bool AdvanceToBegin(std::string_view source, const char* begin, int& start) {
+    if (!begin || !*begin) return true;
+    const size_t at = Find(source, begin, start < 0 ? 0 : static_cast<size_t>(start));
+    if (at == std::string_view::npos) return false;
+    start = static_cast<int>(at);
+    return true;
+}
+}  // namespace
+
+int PageElement(std::string_view source, std::string& out, const char* begin, const char* end, int* endPos, int start,
+                bool include, int* beginPos) {
+    if (!AdvanceToBegin(source, begin, start)) {
+        out.clear();
+        return kFoundNot;
+    }
+    return ExtractHtmlElement(source, out, begin, end, endPos, start, include, beginPos);
+}
+
+int PageMatchingElement(std::string_view source, std::string& out, const char* begin, const char* end, int* endPos,
+                        int start, bool include) {
+    if (!AdvanceToBegin(source, begin, start)) {
+        out.clear();
+        return kFoundNot;
+    }
+    return ExtractMatchingElement(source, out, begin, end, endPos, start, include);
+}
+
+int PageFindMatchingElement(std::string_view source, std::string& out, const char* begin, const char* end,
+                            int* endPos, int start, bool include) {
+    if (!AdvanceToBegin(source, begin, start)) {
+        out.clear();
+        return kFoundNot;
+    }
+    return FindMatchingElement(source, out, begin, end, endPos, start, include);
+}
+
+int PageElementOfTag(std::string_view source, std::string& out, const char* begin, const char* end, int* endPos,
+                     int start, bool include) {
+    if (!AdvanceToBegin(source, begin, start)) {
+        out.clear();
+        return kFoundNot;
+    }
+    return ExtractElementOfTag(source, out, begin, end, endPos, start, include);
+}
+
+int PageTextBetween(std::string_view source, std::string& out, const char* begin, const char* end, int* endPos,
+                    int start) {
+    if (!AdvanceToBegin(source, begin, start)) {
+        out.clear();
+        return kFoundNot;
+    }
+    return TextBetween(source, out, begin, end, endPos, start);
+}
 
 bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> markers) {
     for (std::string_view m : markers)

@@ -17,9 +17,23 @@ inline int ReplaceAll(std::string& text, std::string_view from, std::string_view
 }
 inline int RemoveAll(std::string& text, std::string_view what) { return ebay::ReplaceAll(text, what, {}); }
 
-inline bool Contains(std::string_view text, std::string_view marker) {
-    return text.find(marker) != std::string_view::npos;
-}
+// The first position of marker at or after from; npos when absent. Searches
+// the page of an active page index through the index.
+size_t Find(std::string_view text, std::string_view marker, size_t from = 0);
+inline bool Contains(std::string_view text, std::string_view marker) { return Find(text, marker) != std::string_view::npos; }
+
+// The scanning helpers of HtmlHelpers.h with the same results, whose begin
+// marker is first looked up through Find (so through a page index).
+int PageElement(std::string_view source, std::string& out, const char* begin, const char* end, int* endPos = nullptr,
+                int start = 0, bool include = true, int* beginPos = nullptr);
+int PageMatchingElement(std::string_view source, std::string& out, const char* begin, const char* end,
+                        int* endPos = nullptr, int start = 0, bool include = true);
+int PageFindMatchingElement(std::string_view source, std::string& out, const char* begin, const char* end,
+                            int* endPos = nullptr, int start = 0, bool include = true);
+int PageElementOfTag(std::string_view source, std::string& out, const char* begin, const char* end,
+                     int* endPos = nullptr, int start = 0, bool include = true);
+int PageTextBetween(std::string_view source, std::string& out, const char* begin, const char* end,
+                    int* endPos = nullptr, int start = 0);
 bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> markers);
 
 // Drops every byte that occurs in bytes.

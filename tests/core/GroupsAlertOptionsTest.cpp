@@ -40,8 +40,8 @@ TEST(GroupsAlertOptions, RoundTripKeepsEveryReadField) {
     back.FromText(text.c_str());
     EXPECT_EQ(TextOf(back), text);
     EXPECT_EQ(back.flags[1], 0x13);
-    EXPECT_EQ(back.priceValue, 12345678);
-    EXPECT_EQ(back.availableValue, 3);
+    EXPECT_EQ(static_cast<int>(back.priceValue), 12345678);
+    EXPECT_EQ(static_cast<int>(back.availableValue), 3);
 }
 
 TEST(GroupsAlertOptions, OlderVersionIgnoresThirdConditionAndShortTextsStaySafe) {
@@ -51,7 +51,7 @@ TEST(GroupsAlertOptions, OlderVersionIgnoresThirdConditionAndShortTextsStaySafe)
     CAlertOptions o;
     o.FromText(text.c_str());
     EXPECT_EQ(o.version, '1');
-    EXPECT_EQ(o.availableValue, 0);
+    EXPECT_EQ(static_cast<int>(o.availableValue), 0);
     // The text form always carries the current version.
     EXPECT_EQ(TextOf(o)[40], '2');
 

@@ -44,15 +44,6 @@ inline int ReadTestItemPage(std::string& page, CAuctionItem& auction, int) {
     return 0;
 }
 
-inline int ReadTestPlaceBidUrl(std::string_view page, std::string& address) {
-    const std::string_view marker = "data-cta=\"placebid\" data-url=\"";
-    size_t p = page.find(marker);
-    if (p == std::string_view::npos) return 205;
-    size_t e = page.find('"', p + marker.size());
-    address = std::string(page.substr(p + marker.size(), e - p - marker.size()));
-    return 0;
-}
-
 inline int ReadTestStatusMessage(std::string_view page) {
     return page.find("You're the high bidder") != std::string_view::npos ? 33 : 0;
 }
@@ -82,7 +73,7 @@ protected:
 
         ExecServices services;
         services.parseItemPage = exec_test::ReadTestItemPage;
-        services.parsePlaceBidUrl = exec_test::ReadTestPlaceBidUrl;
+        services.parsePlaceBidUrl = fakes::FakePlaceBidAddress;
         services.signInWithBrowserProgram = [this](CSignInRecord&, const std::string& name, const std::string&) {
             ++signIns_;
             SeedCookies(name);

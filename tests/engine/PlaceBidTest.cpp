@@ -163,3 +163,15 @@ TEST_F(PlaceBidFixture, AddingSeveralQueuesPicturesAndOneResort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaceBidFixture, ConditionalSnipeLogNamesItsCondition) {
+    CAuctionItem* a = AddAuction(m, "170000000009", t0 + 600);
+    a->SetConditionalBid(COND_IF_LOST, "170000000008", 1);
+    m.PlaceBid(a, BIDTYPE_SNIPE, 0, 1250, 2, 7, "buyer", "", true, false, false);
+    EXPECT_EQ(logged.back(),
+              "Place pending bid: price $12.50, quantity 2, time 7 (condition when 170000000008 auction is lost),");
+}
+
+}  // namespace

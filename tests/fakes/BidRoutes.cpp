@@ -27,6 +27,15 @@ std::string LastPathPart(const std::string& path) { return path.substr(path.rfin
 
 }  // namespace
 
+int FakePlaceBidAddress(std::string_view page, std::string& address) {
+    const std::string_view marker = "data-cta=\"placebid\" data-url=\"";
+    size_t p = page.find(marker);
+    if (p == std::string_view::npos) return 205;
+    size_t e = page.find('"', p + marker.size());
+    address = std::string(page.substr(p + marker.size(), e - p - marker.size()));
+    return 0;
+}
+
 BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
     site_.AddRoute("GET", "/itm/-/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
         Delay();

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fakes/FakeEbay.h"
@@ -45,6 +46,9 @@ struct BidPost {
     int64_t arrivalMs = 0;
     bool tokenValid = false;
 };
+
+// The place-bid address on an item page these routes serve; 0 when found, 205 when not.
+int FakePlaceBidAddress(std::string_view page, std::string& address);
 
 class BidRoutes {
 public:
