@@ -116,7 +116,7 @@ int CExec::PrepareBid(CAuctionItem* auction) {
             signedIn = true;
             int signIn = InOperationSignIn(auction);
             char line[128];
-            std::snprintf(line, sizeof line, "PreBid-IntSignIn i=%s err=%d", auction->itemNumber, signIn);
+            std::snprintf(line, sizeof line, "PreBid-IntSignIn i=%s err=%d", auction->itemNumber.c_str(), signIn);
             if (CDumpLog* log = GetDumpLog()) log->WriteLine(line);
             LogStep("PreBid-IntSignIn", signIn);
             auction->SetPreparing(1, 1);

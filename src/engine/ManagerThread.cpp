@@ -1,5 +1,8 @@
 #include "engine/ManagerThread.h"
 
+#include "engine/AuctionEngineBridge.h"
+#include "engine/ManagerAuctions.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -349,6 +352,7 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
 
     r->MarkBegin();
     int result = 0;
+    bool queueNext = true;
     if (type == SAVE_FAVORITES) {
         ScopedGlobalLock lists(LOCK_LISTS);
         if (lists && GetListsChanged()) {
@@ -359,7 +363,13 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
         env.SaveSettingsAll();
         SetSettingsChanged(0, true);
     } else if (!workerOnly) {
-        result = executor.ExecuteCommand(r->window, type, r->object, r->Source, r->argument1, r->argument2);
+        // A bid cancelled, reset or changed after its request was queued is dropped here, at the last
+        // moment before anything is posted.
+        CManagerAuctions* manager = GetManagerAuctions();
+        if (IsBidOrBuyType(type) && manager && !IsBidRequestWanted(*manager, *r))
+            queueNext = false;
+        else
+            result = executor.ExecuteCommand(r->window, type, r->object, r->Source, r->argument1, r->argument2);
     }
     r->MarkEnd();
     if (!workerOnly)
@@ -367,7 +377,6 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
 
     // After the operation: apply the result, decide on diagnostics.
     bool writeZip = false;
-    bool queueNext = true;
     bool endEntry = !quiet;
     std::string label;
     if (type == GET_DATETIME) {

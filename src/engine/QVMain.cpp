@@ -296,11 +296,20 @@ void CQVMain::SignInChecks(CTime now) {
     }
     m_.lastSignInCheck = now;
     for (void* record : env.SignInCheckObjects(first)) {
-        CRequest* made =
-            queue_.AddRequest(SOURCE_ENGINE, EBAY_SIGN_IN_TEST, record, grid_, PRIORITY_SIGNIN_CHECK, -1,
-                              nullptr, UIK_SIGNIN_CHECKED, 0, 0, true, 0, 0);
+        // The queue lock is held until the request is looked at: a worker may
+        // otherwise finish and free it first.
+        bool taken = false;
+        {
+            ScopedGlobalLock queueLock(LOCK_QUEUE);
+            if (queueLock) {
+                CRequest* made =
+                    queue_.AddRequest(SOURCE_ENGINE, EBAY_SIGN_IN_TEST, record, grid_, PRIORITY_SIGNIN_CHECK, -1,
+                                      nullptr, UIK_SIGNIN_CHECKED, 0, 0, true, 0, 0);
+                taken = made && made->object == record;
+            }
+        }
         // A record no request took would otherwise be lost.
-        if (!made || made->object != record)
+        if (!taken)
             env.DeleteSignInRecord(record);
     }
 }
