@@ -7,6 +7,7 @@
 #include "core/DialogServices.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
+#include "ebay/CookieLock.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
 #include "platform/Clock.h"
@@ -62,6 +63,8 @@ int CQVMain::QVInit(qv::MessageTarget* mainWnd, qv::MessageTarget* logPane, qv::
     logPane_ = logPane;
     grid_ = grid;
     env.HttpGlobalInit();
+    // Transfers that must not overwrite a fresh cookie file ask the queue whether sign-in or bid work waits.
+    SetSignInActivitySource(&GetSigninActivityState);
     env.DeleteOldTempFile();
     GetSyncronize().Create();
     env.InitGlobals(mainWnd);
