@@ -8,4 +8,4 @@ program=build/default/src/app/Quorvane
 if [ -x "$program" ]; then
   exec "$program" "$@"
 fi
-echo "Quorvane's main window is not built yet: the libraries, tests and companion programs were built in build/default."
+echo "Quorvane's main window is not built yet: the libraries, the sign-in browser and the tests were built in build/default."
