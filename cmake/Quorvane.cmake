@@ -7,7 +7,7 @@ if(QV_SANITIZE)
 endif()
 
 function(qv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Werror=format)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Werror=format -Wno-format-zero-length)
   if(QV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
