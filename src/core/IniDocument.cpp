@@ -1,5 +1,7 @@
 #include "core/IniDocument.h"
 
+#include "core/TextCoding.h"
+
 #include <cstdint>
 
 namespace qv {
@@ -26,25 +28,6 @@ bool HasControlBytes(std::string_view s) {
         if ((c < 0x20 && c != '\t') || c == 0x7F)
             return true;
     return false;
-}
-
-// Windows-1252 code points for 0x80..0x9F; 0 where the code page has none.
-const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -102,19 +85,7 @@ bool IniDocument::IsValidUtf8(std::string_view s) {
 }
 
 std::string IniDocument::Cp1252ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0xA0) {
-            char16_t cp = kCp1252High[c - 0x80];
-            AppendUtf8(out, cp ? cp : c);
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
-    return out;
+    return Windows1252ToUtf8(text);
 }
 
 IniDocument::IniDocument(std::string_view raw) {

@@ -93,6 +93,22 @@ std::string CharacterOfValue(long value) {
     return s;
 }
 
+}  // namespace
+
+std::string Windows1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (unsigned char c : text) {
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else
+            out += CharacterOfValue(c);
+    }
+    return out;
+}
+
+namespace {
+
 // Length of the well-formed UTF-8 sequence at text[i], or 0 when it is not one.
 size_t Utf8SequenceLength(std::string_view text, size_t i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };

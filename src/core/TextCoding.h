@@ -63,3 +63,7 @@ bool Base64Decode(std::string_view text, std::string& out);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms or surrogates).
 bool IsValidUtf8(std::string_view text);
+
+// Text written in the Windows code page, as UTF-8. Never fails: the five bytes
+// the code page leaves undefined keep their own value.
+std::string Windows1252ToUtf8(std::string_view text);

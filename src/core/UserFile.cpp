@@ -51,10 +51,7 @@ private:
 // in the Windows code page are turned into UTF-8.
 void NormaliseLine(std::string& line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (!IsValidUtf8(line)) {
-        std::string converted = line;
-        if (ConvertCodePage(converted, CP_WINDOWS_1252, CP_UTF8) > 0) line = converted;
-    }
+    if (!IsValidUtf8(line)) line = Windows1252ToUtf8(line);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
