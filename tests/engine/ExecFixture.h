@@ -31,9 +31,9 @@ inline int ReadTestItemPage(std::string& page, CAuctionItem& auction, int) {
     if (p == std::string::npos) return 205;
     auction.UpdateCurrentPrice(static_cast<int>(std::stod(page.substr(p + 16)) * 100 + 0.5));
     bool ended = page.find("Bidding has ended") != std::string::npos;
-    if (page.find("You won this item") != std::string::npos)
+    if (page.find("You won this auction") != std::string::npos)
         auction.SetState(STATE_WON, 0, true);
-    else if (page.find("You didn't win this item") != std::string::npos)
+    else if (page.find("You didn't win this auction") != std::string::npos)
         auction.SetState(STATE_LOST, 0, true);
     else if (page.find("You're the high bidder") != std::string::npos)
         auction.SetState(STATE_HIGH_BIDDER, 0, true);

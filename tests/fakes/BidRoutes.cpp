@@ -185,22 +185,27 @@ int BidRoutes::BuyItNowCommits(const std::string& number) const {
 }
 
 std::string BidRoutes::ItemPageFor(const State& s) const {
+    // The layout of a current item page: title, the price and bid count in the
+    // page's script data, the end time in Pacific time, the status box above
+    // the item, and the place-bid button while bidding is open.
     bool ended = site_.NowMs() >= s.item.endMs;
     std::string status;
     if (s.bidTaken && s.item.outcome == BidOutcome::HighBidder)
-        status = ended ? "You won this item" : "You're the high bidder";
+        status = ended ? "You won this auction." : "You're the high bidder on this item.";
     else if (s.bidTaken && s.item.outcome == BidOutcome::Outbid)
-        status = ended ? "You didn't win this item" : "You've been outbid";
+        status = ended ? "You didn't win this auction." : "You've been outbid.";
+    if (ended) status += status.empty() ? "Bidding has ended on this item." : " Bidding has ended on this item.";
     std::string body = "<h1 class=\"x-item-title\">Fake item " + s.item.number + "</h1>\r\n" +
                        "<script>var d={\"bidPrice\":\"" + Price(s.item.priceCents) + "\",\"totalBids\":" +
                        std::to_string(s.bidTaken ? 1 : 0) + ",\"itemId\":\"" + s.item.number +
-                       "\",\"endMs\":" + std::to_string(s.item.endMs) + "};</script>\r\n";
-    if (!status.empty()) body += "<span class=\"msgTextAlign\">" + status + "</span>\r\n";
-    if (ended)
-        body += "<div class=\"ended\">Bidding has ended on this item.</div>\r\n";
-    else
-        body += "<a data-cta=\"placebid\" data-url=\"https://offer.ebay.com/bfl/placebid/" + s.item.number +
-                "?module=1\">Place bid</a>\r\n";
+                       "\",\"endMs\":" + std::to_string(s.item.endMs) + "};</script>\r\n" +
+                       "<div class=\"vi-end\"><span class=\"vi-VR-enddate-sec\">" + ItemEndTimeText(s.item.endMs) +
+                       "</span></div>\r\n";
+    if (!status.empty())
+        body += "<div class=\"msgPad\"><span class=\"msgTextAlign\">" + status + "</span></div>\r\n";
+    if (!ended)
+        body += "<a id=\"bidBtn_btn\" data-cta=\"placebid\" data-url=\"https://offer.ebay.com/bfl/placebid/" +
+                s.item.number + "?module=1\">Place bid</a>\r\n";
     return Page("Fake item " + s.item.number + " | eBay", body);
 }
 

@@ -157,12 +157,20 @@ void FakeEbay::SetClockOffsetMs(int64_t offset) {
     clockOffsetMs_ = offset;
 }
 
+void FakeEbay::SetClockSource(std::function<int64_t()> source) {
+    std::lock_guard lock(mutex_);
+    clockSource_ = std::move(source);
+}
+
 int64_t FakeEbay::NowMs() const {
     int64_t offset;
+    std::function<int64_t()> source;
     {
         std::lock_guard lock(mutex_);
         offset = clockOffsetMs_;
+        source = clockSource_;
     }
+    if (source) return source() + offset;
     auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + offset;
 }

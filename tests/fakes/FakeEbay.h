@@ -107,6 +107,9 @@ public:
     void ClearRequests();
 
     void SetClockOffsetMs(int64_t offset);
+    // The fake's clock reads this source (ms since 1970) instead of the
+    // computer's, e.g. a test's injected clock; an empty source restores it.
+    void SetClockSource(std::function<int64_t()> source);
     int64_t NowMs() const;  // the fake's clock
     void SetResponseDelayMs(int ms);
 
@@ -134,6 +137,7 @@ private:
     std::map<std::string, FakeItem> items_;
     std::vector<RecordedRequest> requests_;
     int64_t clockOffsetMs_ = 0;
+    std::function<int64_t()> clockSource_;
     int responseDelayMs_ = 0;
 };
 

@@ -80,12 +80,17 @@ std::string SignInPage() {
            "</form></div></body></html>\r\n";
 }
 
-std::string ItemPage(const FakeItem& item) {
+std::string ItemEndTimeText(int64_t endMs) {
     bool daylight = false;
-    struct tm t = PacificTime(item.endMs / 1000, &daylight);
+    struct tm t = PacificTime(endMs / 1000, &daylight);
     char end[64];
     snprintf(end, sizeof end, "%.3s %02d, %04d %02d:%02d:%02d %s", kMonths[t.tm_mon], t.tm_mday, t.tm_year + 1900,
              t.tm_hour, t.tm_min, t.tm_sec, daylight ? "PDT" : "PST");
+    return end;
+}
+
+std::string ItemPage(const FakeItem& item) {
+    const std::string end = ItemEndTimeText(item.endMs);
     return "<html><head><title>" + item.title + " | eBay</title></head><body>\r\n" +
            "<script>var d={\"bidPrice\":\"" + item.price + "\",\"totalBids\":" + std::to_string(item.bids) +
            ",\"itemId\":\"" + item.number + "\"};</script>\r\n" + "<span class=\"vi-VR-enddate-sec\">" + end +

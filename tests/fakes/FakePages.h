@@ -16,6 +16,9 @@ std::string OfficialTimePage(int64_t nowMs);
 // The official time text alone, as above.
 std::string OfficialTimeText(int64_t nowMs);
 
+// An item end time as the item page writes it, e.g. "Dec 20, 2026 18:30:00 PST".
+std::string ItemEndTimeText(int64_t endMs);
+
 // A sign-in page with the "SignInForm" form posting to https://signin.ebay.com/signin/s.
 std::string SignInPage();
 

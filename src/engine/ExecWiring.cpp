@@ -1,0 +1,56 @@
+#include "engine/ExecWiring.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/EbayTime.h"
+#include "ebay/AccountPage.h"
+#include "ebay/BidHistory.h"
+#include "ebay/BidResultPage.h"
+#include "ebay/EbayDates.h"
+#include "ebay/ExchangeRatePage.h"
+#include "ebay/ItemPage.h"
+#include "ebay/ItemStatus.h"
+#include "engine/Exec.h"
+#include "engine/ManagerQueue.h"
+
+namespace {
+
+bool ItemEnded(std::string_view page) {
+    int listingStatus = 0;
+    return ParseItemEndedNotice(page, listingStatus);
+}
+
+int StatusBox(std::string_view page) { return ReadStatusMessage(page); }
+
+// Bid and sign-in work was just queued or started: cookie saving that must not
+// overwrite a fresh sign-in holds back for a while.
+void MarkQueueSignInActivity() {
+    if (CManagerQueue* queue = GetManagerQueue()) queue->MarkSigninActivity(true);
+}
+
+}  // namespace
+
+void InstallExecServices() {
+    ExecServices services;
+    services.parseItemPage = &ParseItemPage;
+    services.parsePlaceBidUrl = &ParsePlaceBidUrl;
+    services.parseBidStatusMessage = &ParseBidStatusMessage;
+    services.parseSellerAccountPage = &ParseSellerAccountPage;
+    services.parseShippingRates = &ParseShippingRates;
+    services.parseCurrencyRatesPage = &ParseCurrencyRatesPage;
+    services.parseOfficialTimePage = &ParseOfficialTimePage;
+    services.markSignInActivity = &MarkQueueSignInActivity;
+    // No clock setter: the program does not set the computer's clock.
+    SetExecServices(std::move(services));
+
+    BidPageFallbacks fallbacks;
+    fallbacks.readStatusMessage = &StatusBox;
+    fallbacks.itemEndedNotice = &ItemEnded;
+    SetBidPageFallbacks(std::move(fallbacks));
+}
+
+void RemoveExecServices() {
+    SetExecServices({});
+    SetBidPageFallbacks({});
+}
