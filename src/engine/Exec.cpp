@@ -160,12 +160,10 @@ int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source
             currentAuction_ = auction;
             result = SendToEbay(auction);
             break;
-        case EBAY_SIGN_IN_TEST: {
+        case EBAY_SIGN_IN_TEST:
             currentAuction_ = signIn ? signIn->auction : nullptr;
-            ExecServices services = GetExecServices();
-            result = services.checkSignIn && signIn ? services.checkSignIn(*signIn, source) : 201;
+            result = CheckSignIn(signIn, source);
             break;
-        }
         default:
             result = 0;
             break;

@@ -5,6 +5,7 @@
 // with the page readers, store the results on the auction, return one result
 // code. Every worker thread owns one executor; dialogs build a temporary one.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -80,6 +81,8 @@ struct ExecHosts {
     std::string usTimeHost = "cgi.ebay.com";
     std::string ukTimeHost = "cgi.ebay.co.uk";
     std::string signInHost = "signin.ebay.com";
+    std::string ukSignInHost = "signin.ebay.co.uk";
+    std::string ukHomeHost = "www.ebay.co.uk";
     std::string offerHost = "offer.ebay.com";
     std::string accountHost = "cgi.ebay.com";
     std::string exchangeRateHost = "www.x-rates.com";
@@ -100,11 +103,10 @@ struct ExecServices {
     std::function<int(std::string& page)> parseCurrencyRatesPage;
     // Reads the official time page into the clock: page, clock, 1 = US page, transfer ms.
     std::function<int(std::string& page, CEbayTime& clock, int usPage, int durationMs)> parseOfficialTimePage;
-    // One sign-in of the account through the sign-in browser, without the lock.
+    // Stands in for the sign-in browser (tests): one sign-in of the account,
+    // run under the sign-in lock. Empty: the sign-in browser program is used.
     std::function<int(CSignInRecord& record, const std::string& name, const std::string& password)>
         signInWithBrowserProgram;
-    // The sign-in check request.
-    std::function<int(CSignInRecord& record, int source)> checkSignIn;
     // The web-snipe requests (734, 735, 744).
     std::function<int(int type, void* object)> webRequest;
     std::function<void()> markSignInActivity;
@@ -115,6 +117,11 @@ struct ExecServices {
 };
 void SetExecServices(ExecServices services);
 ExecServices GetExecServices();
+
+// The sign-in browser's executable: "Merrowgate" next to the running program
+// unless another one was set (an empty path restores that).
+void SetSignInProgram(const std::filesystem::path& program);
+std::filesystem::path GetSignInProgram();
 
 class CExec : public CQVHTTP, public IRequestExecutor {
 public:
@@ -144,6 +151,12 @@ public:
     int GetCurrencyRates();
     int SendToEbay(CAuctionItem* auction);
     int SignIn(CSignInRecord* record, int source);
+    // The sign-in check: reads the account's watch list and signs in when
+    // eBay asks for it.
+    int CheckSignIn(CSignInRecord* record, int source);
+    // The sign-in page to start a sign-in with; returns the site's domain flag
+    // (1 = the UK page, with the client switched to the UK site).
+    int SelectSignInPage(std::string& address, CUsers* account, CAuctionItem* auction);
     int ParseRefreshItem(CAuctionItem* auction, int type, int value, std::string* pageCopy);
     int PrepareBid(CAuctionItem* auction);
     int ProcessBid(CAuctionItem* auction);
@@ -155,6 +168,8 @@ public:
 private:
     void ChooseSite(std::string& address);
     int InOperationSignIn(CAuctionItem* auction);
+    // One conversation with the sign-in browser for the record's account.
+    int SignInWithBrowserProgram(CSignInRecord& record, const std::string& name, const std::string& password);
     // The request set up for a bid transfer with the bidding account.
     void SetBidRequest(const std::string& account, const std::string& encodedPassword, bool json);
     std::string OldMakeBidBody(CAuctionItem* auction, const std::string& encodedName,

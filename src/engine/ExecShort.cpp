@@ -184,14 +184,15 @@ int CExec::SignIn(CSignInRecord* record, int) {
     if (!record) return 0;
     ExecServices services = GetExecServices();
     if (services.markSignInActivity) services.markSignInActivity();
-    if (!GlobalLock(LOCK_SIGNIN)) return 212;
+    ScopedGlobalLock lock(LOCK_SIGNIN);
+    if (!lock) return 212;
     std::string name, password;
     GetAccountCredentials(record->auction, record->account, name, &password);
-    record->signInResult = services.signInWithBrowserProgram
-                               ? services.signInWithBrowserProgram(*record, name, password)
-                               : 211;
+    if (services.signInWithBrowserProgram)
+        record->signInResult = services.signInWithBrowserProgram(*record, name, password);
+    else
+        record->signInResult = SignInWithBrowserProgram(*record, name, password);
     if (services.endSignInBrowsers) services.endSignInBrowsers();
-    GlobalUnlock(LOCK_SIGNIN);
     return record->signInResult;
 }
 

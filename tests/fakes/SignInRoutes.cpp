@@ -27,6 +27,11 @@ std::string FakePasswordPage(const std::string& user) {
            "</form></body></html>";
 }
 
+std::string FakeWatchListSignInPage() {
+    return "<!DOCTYPE html><html><head><title>Sign in or Register | eBay</title></head><body>"
+           "<div class=\"signin-intro\"><h1>Hello</h1></div><p>Sign in to your account</p></body></html>";
+}
+
 void AddSignInRoutes(fakes::FakeEbay& site, FakeSignInState& state) {
     site.AddRoute("GET", "/ws/eBayISAPI\\.dll", [&state](const httplib::Request&, httplib::Response& res) {
         std::lock_guard<std::mutex> l(state.mutex);
@@ -62,7 +67,21 @@ void AddSignInRoutes(fakes::FakeEbay& site, FakeSignInState& state) {
                             "</div><p>You are signed in.</p><!-- " + std::string(2500, '.') + " --></body></html>",
                         "text/html");
     });
-    site.AddRoute("GET", "/myb/WatchList", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html><body>Watch list</body></html>", "text/html");
+    // The watch list for the signed-in account's session cookie; eBay's
+    // sign-in page for anyone else.
+    site.AddRoute("GET", "/myb/WatchList", [&state](const httplib::Request& req, httplib::Response& res) {
+        std::string user;
+        {
+            std::lock_guard<std::mutex> l(state.mutex);
+            user = state.expectedUser;
+        }
+        const std::string cookies = req.get_header_value("Cookie");
+        if (cookies.find("s=session-" + user) != std::string::npos) {
+            res.set_content("<html><head><title>My eBay - Watch list</title></head><body>Watch list of " + user +
+                                "</body></html>",
+                            "text/html");
+            return;
+        }
+        res.set_content(FakeWatchListSignInPage(), "text/html");
     });
 }

@@ -32,9 +32,12 @@ class FakeEbay;
 
 // The sign-in page "/ws/eBayISAPI.dll" (every query: a test that adds these
 // routes does not get the site's official-time page), the form target
-// "/signin/s" and the watch list "/myb/WatchList".
+// "/signin/s" and the watch list "/myb/WatchList" (the list only with the
+// expected user's session cookie, else a sign-in page).
 void AddSignInRoutes(fakes::FakeEbay& site, FakeSignInState& state);
 
 // The user-id page (also used by tests that feed pages directly).
 std::string FakeUserIdPage();
 std::string FakePasswordPage(const std::string& user);
+// What the watch list shows to a visitor who is not signed in.
+std::string FakeWatchListSignInPage();
