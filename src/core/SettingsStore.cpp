@@ -352,6 +352,8 @@ void SetSettingsStoreLogger(std::function<void(const std::string&)> logger) {
     Logger() = std::move(logger);
 }
 
+void ReportSettingProblem(const std::string& line) { Log(line); }
+
 std::string EncodeSettingBlock(const void* block, size_t size) {
     static const char kHex[] = "0123456789ABCDEF";
     const unsigned char* p = static_cast<const unsigned char*>(block);

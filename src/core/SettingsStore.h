@@ -68,6 +68,8 @@ public:
 // Where the store reports damaged files and failed writes (the system log
 // once it is open). The default drops the lines.
 void SetSettingsStoreLogger(std::function<void(const std::string&)> logger);
+// Reports a problem with a stored setting through the same logger.
+void ReportSettingProblem(const std::string& line);
 
 // The byte-block form: two upper-case hex digits per byte, then two of the sum
 // of all bytes modulo 256. Decode returns false when the text is not exactly

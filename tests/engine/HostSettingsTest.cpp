@@ -1,0 +1,104 @@
+// Host names read from the settings: stored values reach the HTTP layer, the
+// executor and the page readers; values that are not plain host names (a path,
+// a port, a scheme where none belongs, blanks) are refused and the real host
+// is kept.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../core/TempHome.h"
+#include "core/SettingsStore.h"
+#include "ebay/Http.h"
+#include "ebay/ItemPageSeller.h"
+#include "engine/Exec.h"
+#include "engine/HostSettings.h"
+
+namespace {
+
+class HostSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedHttp_ = GetHttpSettings();
+        SetSettingsStoreLogger([this](const std::string& line) { logged_.push_back(line); });
+    }
+    void TearDown() override {
+        SetSettingsStoreLogger({});
+        SetExecHosts(ExecHosts());
+        SetPageHosts(PageHostSettings());
+        SetHttpSettings(savedHttp_);
+    }
+    void Store(const char* key, const char* value) { WriteSettingString(kHostSettingsSection, key, value); }
+
+    TempHome home_;
+    HttpSettings savedHttp_;
+    std::vector<std::string> logged_;
+};
+
+TEST_F(HostSettingsTest, NothingStoredGivesTheRealHosts) {
+    SetExecHosts(ExecHosts{.offerHost = "left.over"});
+    LoadHostSettings();
+    EXPECT_EQ(GetExecHosts().offerHost, "offer.ebay.com");
+    EXPECT_EQ(GetExecHosts().ukSignInHost, "signin.ebay.co.uk");
+    EXPECT_EQ(GetPageHosts().feedbackPageAddress, "https://feedback.ebay.com");
+    EXPECT_EQ(GetHttpSettings().ebayDomains, DefaultHttpSettings().ebayDomains);
+    EXPECT_EQ(GetHttpSettings().usPagesHost, "www.ebay.com");
+    EXPECT_TRUE(logged_.empty());
+}
+
+TEST_F(HostSettingsTest, StoredHostsReachEveryUser) {
+    Store("OfferHost", "offer.example.test");
+    Store("MyEbayHost", "my.example.test");
+    Store("ExchangeRateHost", "rates.example.test");
+    Store("ProfileLinkPrefix", "https://members.example.");
+    Store("FeedbackPageAddress", "https://feedback.example.test");
+    Store("EbayDomains", "example.test, example.co.test");
+    Store("CaBundle", "/etc/quorvane/extra-ca.pem");
+    LoadHostSettings();
+    EXPECT_EQ(GetExecHosts().offerHost, "offer.example.test");
+    EXPECT_EQ(GetExecHosts().myEbayHost, "my.example.test");
+    EXPECT_EQ(GetExecHosts().exchangeRateHost, "rates.example.test");
+    EXPECT_EQ(GetExecHosts().signInHost, "signin.ebay.com");
+    EXPECT_EQ(GetPageHosts().profileLinkPrefix, "https://members.example.");
+    EXPECT_EQ(GetPageHosts().feedbackPageAddress, "https://feedback.example.test");
+    EXPECT_EQ(GetHttpSettings().ebayDomains, (std::vector<std::string>{"example.test", "example.co.test"}));
+    EXPECT_EQ(GetHttpSettings().caBundle, "/etc/quorvane/extra-ca.pem");
+    EXPECT_TRUE(logged_.empty());
+}
+
+TEST_F(HostSettingsTest, ValuesThatAreNotHostNamesKeepTheDefault) {
+    struct Case {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"OfferHost", "evil.test/ws/eBayISAPI.dll?x="},
+        {"OfferHost", "evil.test:8443"},
+        {"OfferHost", "user@evil.test"},
+        {"OfferHost", "https://evil.test"},
+        {"OfferHost", "evil test"},
+        {"OfferHost", ".evil.test"},
+        {"OfferHost", "evil.test."},
+        {"FeedbackPageAddress", "feedback.example.test"},
+        {"FeedbackPageAddress", "https://feedback.example.test/path"},
+        {"FeedbackPageAddress", "javascript:alert(1)"},
+        {"ProfileLinkPrefix", "ftp://members.example."},
+        {"EbayDomains", "example.test,evil.test/x"},
+        {"EbayDomains", " , "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        logged_.clear();
+        Store(c.key, c.value);
+        LoadHostSettings();
+        EXPECT_EQ(GetExecHosts().offerHost, "offer.ebay.com");
+        EXPECT_EQ(GetPageHosts().feedbackPageAddress, "https://feedback.ebay.com");
+        EXPECT_EQ(GetPageHosts().profileLinkPrefix, "https://myworld.ebay.");
+        EXPECT_EQ(GetHttpSettings().ebayDomains, DefaultHttpSettings().ebayDomains);
+        ASSERT_EQ(logged_.size(), 1u);
+        EXPECT_NE(logged_[0].find(c.key), std::string::npos);
+        WriteSettingString(kHostSettingsSection, c.key, "");
+    }
+}
+
+}  // namespace
