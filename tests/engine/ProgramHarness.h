@@ -26,6 +26,8 @@
 #include "core/UserFile.h"
 #include "ebay/CookieLock.h"
 #include "ebay/Http.h"
+#include "core/SettingsStore.h"
+#include "engine/HostSettings.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
@@ -74,6 +76,8 @@ public:
         settings.connectTo.push_back(":443:127.0.0.1:" + std::to_string(site.Port()));
         settings.connectTo.push_back(":80:127.0.0.1:" + std::to_string(plainSite_->Port()));
         SetHttpSettings(settings);
+        // The program reads its trusted CA bundle from the settings at start.
+        WriteSettingString(kHostSettingsSection, "CaBundle", site.CaFile());
         ResetExitEvent();
 
         globals = std::make_unique<CGlobals>();
