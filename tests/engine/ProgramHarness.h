@@ -101,7 +101,7 @@ public:
         objects.queue = queue.get();
         objects.userFile = userFile.get();
         objects.log = log.get();
-        env = std::make_unique<ProgramEnvironment>(objects);
+        env = makeEnvironment ? makeEnvironment(objects) : std::make_unique<ProgramEnvironment>(objects);
         env->Install();
         SetQVMain(main.get());
 
@@ -232,6 +232,9 @@ public:
         ItemLockScope lock(auction, 1);
         return auction->state;
     }
+
+    // Builds the environment (a benchmark's measuring one); empty: the program's own.
+    std::function<std::unique_ptr<ProgramEnvironment>(const ProgramObjects&)> makeEnvironment;
 
     TempHome home;
     qv::FakeClock clock{kStartMs};
