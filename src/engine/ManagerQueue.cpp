@@ -287,10 +287,13 @@ CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bi
         }
         stillWaiting = !waiting_.empty();
     }
-    if (throttled)
-        qv::GetClock().WaitEvent(*GetSyncronize().GetExitEvent(), ThrottleSleepMs(workerIndex));
+    // Another worker is asked to look before this one backs off: asked after
+    // the back-off, this worker would mostly take its own signal back and the
+    // request would wait out the throttle while other workers sit idle.
     if ((!chosen && signalled && stillWaiting) || throttled)
         SignalRequest(false);
+    if (throttled)
+        qv::GetClock().WaitEvent(*GetSyncronize().GetExitEvent(), ThrottleSleepMs(workerIndex));
     return chosen;
 }
 

@@ -148,15 +148,16 @@ TEST_F(ManagerQueueTest, ThrottleAllowsTwoLoadsPerWorkerInFiveSeconds) {
     ASSERT_NE(second, nullptr);
     DrainSemaphores();
 
-    // The third is refused: the worker backs off 450 ms and passes the signal on.
+    // The third is refused: the worker passes the signal on and backs off 450 ms;
+    // another worker can take the request while it backs off.
     CRequest* third = reinterpret_cast<CRequest*>(1);
     std::thread worker([&] { third = queue.GetNextRequest(2, true, false); });
     ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_TRUE(GetSyncronize().GetRequestSemaphore()->Wait(0));
     clock.Advance(CManagerQueue::ThrottleSleepMs(2));
     worker.join();
     EXPECT_EQ(third, nullptr);
     EXPECT_EQ(CManagerQueue::ThrottleSleepMs(2), 450);
-    EXPECT_TRUE(GetSyncronize().GetRequestSemaphore()->Wait(0));
     // Another worker is not held back, and worker 2 may go on 5000 ms after its first.
     CRequest* other = queue.GetNextRequest(0, true, false);
     EXPECT_NE(other, nullptr);

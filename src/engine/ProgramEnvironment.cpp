@@ -1,0 +1,399 @@
+#include "engine/ProgramEnvironment.h"
+
+#include <strings.h>
+
+#include <algorithm>
+
+#include "core/AuctionItem.h"
+#include "core/AuctionServices.h"
+#include "core/Currency.h"
+#include "core/EbayTime.h"
+#include "core/Globals.h"
+#include "core/GroupItem.h"
+#include "core/Logs.h"
+#include "core/Syncronize.h"
+#include "core/TimingStatistics.h"
+#include "core/UserFile.h"
+#include "ebay/Http.h"
+#include "engine/AuctionEngineBridge.h"
+#include "engine/AuctionQueueAdapter.h"
+#include "engine/Exec.h"
+#include "engine/ExecWiring.h"
+#include "engine/ManagerAuctions.h"
+#include "engine/ManagerQueue.h"
+#include "engine/ManagerThread.h"
+
+namespace {
+
+// Auction states whose snipe account is checked again on later cycles:
+// outbid, high bidder, pending bid.
+bool NeedsAccountCheck(int state) {
+    return state == STATE_OUTBID || state == STATE_HIGH_BIDDER || state == STATE_PENDING_BID;
+}
+
+CSignInRecord* NewSignInRecord(CUsers* account) {
+    auto* record = new CSignInRecord();
+    record->account = account;
+    record->ownedByRequest = 1;
+    return record;
+}
+
+}  // namespace
+
+ProgramEnvironment::ProgramEnvironment(const ProgramObjects& objects) : o_(objects) {
+    if (o_.queue)
+        adapter_ = std::make_unique<CAuctionQueueAdapter>(*o_.queue);
+}
+
+ProgramEnvironment::~ProgramEnvironment() {
+    Uninstall();
+}
+
+void ProgramEnvironment::Install() {
+    if (o_.queue)
+        SetManagerQueue(o_.queue);
+    if (o_.auctions) {
+        SetManagerAuctions(o_.auctions);
+        o_.auctions->SetQueue(adapter_.get());
+    }
+    InstallExecServices();
+    if (o_.globals && o_.ebayTime)
+        InstallAuctionServices(*o_.globals, *o_.ebayTime);
+    SetEngineEnvironment(this);
+    installed_ = true;
+}
+
+void ProgramEnvironment::Uninstall() {
+    if (!installed_)
+        return;
+    installed_ = false;
+    if (&GetEngineEnvironment() == this)
+        SetEngineEnvironment(nullptr);
+    ResetAuctionServices();
+    RemoveExecServices();
+    if (o_.auctions) {
+        o_.auctions->SetQueue(nullptr);
+        if (GetManagerAuctions() == o_.auctions)
+            SetManagerAuctions(nullptr);
+    }
+    if (o_.queue && GetManagerQueue() == o_.queue)
+        SetManagerQueue(nullptr);
+}
+
+// ---- start-up and shut-down ----
+
+void ProgramEnvironment::HttpGlobalInit() {
+    ::HttpGlobalInit();
+}
+
+void ProgramEnvironment::HttpGlobalCleanup() {
+    ::HttpGlobalCleanup();
+}
+
+void ProgramEnvironment::InitGlobals(qv::MessageTarget* mainWnd) {
+    if (!o_.globals)
+        return;
+    o_.globals->Init(nullptr, mainWnd);
+    if (o_.globals->workingThreads <= 0)
+        o_.globals->workingThreads = kDefaultWorkingThreads;
+}
+
+void ProgramEnvironment::InitLogs(qv::MessageTarget* logPane) {
+    if (o_.log)
+        o_.log->Init(nullptr, logPane);
+}
+
+void ProgramEnvironment::InitAuctions(qv::MessageTarget* mainWnd, qv::MessageTarget* grid) {
+    if (!o_.auctions)
+        return;
+    o_.auctions->Init(nullptr, mainWnd);
+    o_.auctions->SetGridWnd(grid);
+    o_.auctions->LoadSettings();
+}
+
+void ProgramEnvironment::LoadDataFile() {
+    if (!o_.userFile)
+        return;
+    o_.userFile->Init(nullptr, nullptr);
+    o_.userFile->Load(true, false);
+}
+
+// ---- settings ----
+
+int ProgramEnvironment::WorkingThreads() {
+    int n = o_.globals ? o_.globals->workingThreads.load() : kDefaultWorkingThreads;
+    return n > 0 ? n : kDefaultWorkingThreads;
+}
+
+bool ProgramEnvironment::RefreshItemsOnStart() {
+    return !o_.globals || o_.globals->refreshItemsOnStart != 0;
+}
+
+bool ProgramEnvironment::RandomizeRefreshTime() {
+    return !o_.globals || o_.globals->randomizeRefreshTime != 0;
+}
+
+bool ProgramEnvironment::AutoDelete() {
+    return o_.globals && o_.globals->autoDelete != 0;
+}
+
+int ProgramEnvironment::AutoUpdateDays() {
+    return o_.globals ? o_.globals->autoUpdateDays.load() : 0;
+}
+
+bool ProgramEnvironment::AutoWebSync() {
+    return o_.globals && o_.globals->autoWebSync != 0;
+}
+
+bool ProgramEnvironment::UseEBayTimeServer() {
+    return !o_.globals || o_.globals->useEBayTimeServer != 0;
+}
+
+void ProgramEnvironment::RecordEngineStart(CTime when) {
+    if (o_.globals)
+        o_.globals->engineStartTime = when.GetTime();
+}
+
+int ProgramEnvironment::NextRequestCounter(int type) {
+    return o_.globals ? o_.globals->NextRequestCounter(type, 0, true) : 0;
+}
+
+// ---- eBay clock ----
+
+bool ProgramEnvironment::IsClockSynchronised() {
+    return !o_.ebayTime || o_.ebayTime->IsSynchronized();
+}
+
+bool ProgramEnvironment::HasSyncTime() {
+    return !o_.ebayTime || EbayIsTimeSet(o_.ebayTime->Get().ebay);
+}
+
+CTime ProgramEnvironment::LastClockRequest() {
+    return o_.ebayTime ? o_.ebayTime->Get().lastSync : CTime();
+}
+
+void ProgramEnvironment::StampClockRequest(CTime when) {
+    if (o_.ebayTime)
+        o_.ebayTime->SetLastSync(when);
+}
+
+void* ProgramEnvironment::EbayTimeObject() {
+    return o_.ebayTime;
+}
+
+bool ProgramEnvironment::NeedResync(int64_t secondsToNextBid) {
+    return o_.ebayTime && o_.ebayTime->NeedResync(secondsToNextBid);
+}
+
+CTime ProgramEnvironment::EbayNow() {
+    CTime now = CTime::GetCurrentTime();
+    if (o_.ebayTime && o_.ebayTime->IsSynchronized())
+        o_.ebayTime->GetEbayNow(now);
+    return now;
+}
+
+void ProgramEnvironment::ForgetClockSync() {
+    if (o_.ebayTime)
+        o_.ebayTime->OnChange();
+}
+
+int ProgramEnvironment::LastClockDifference() {
+    return o_.ebayTime ? o_.ebayTime->Get().lastDiff : 0;
+}
+
+// ---- auctions, accounts ----
+
+std::vector<void*> ProgramEnvironment::SignInCheckObjects(bool firstCycle) {
+    std::vector<void*> out;
+    if (!o_.globals)
+        return out;
+    std::vector<std::string> snipeAccounts;
+    if (!firstCycle && o_.auctions) {
+        ScopedGlobalLock items(LOCK_ITEMS);
+        if (!items)
+            return out;
+        for (CObject* object : o_.auctions->MainList()) {
+            auto* a = static_cast<CAuctionItem*>(object);
+            if (NeedsAccountCheck(a->state) && a->snipeAccount[0])
+                snipeAccounts.push_back(a->snipeAccount.str());
+        }
+    }
+    for (auto& user : o_.globals->Users()) {
+        if (user->password.empty())
+            continue;
+        bool qualifies = firstCycle ? user->signIn != 0
+                                    : std::any_of(snipeAccounts.begin(), snipeAccounts.end(), [&](const std::string& n) {
+                                          return strcasecmp(n.c_str(), user->userName.c_str()) == 0;
+                                      });
+        if (qualifies)
+            out.push_back(NewSignInRecord(user.get()));
+    }
+    return out;
+}
+
+std::string ProgramEnvironment::SignInAccountName(void* record) {
+    auto* r = static_cast<CSignInRecord*>(record);
+    if (r && r->account)
+        return r->account->userName;
+    if (r && r->auction) {
+        ItemLockScope lock(r->auction, 1);
+        return r->auction->snipeAccount.str();
+    }
+    return {};
+}
+
+CAuctionItem* ProgramEnvironment::SignInAuction(void* record) {
+    auto* r = static_cast<CSignInRecord*>(record);
+    return r ? r->auction : nullptr;
+}
+
+bool ProgramEnvironment::SignInRecordOwnedByRequest(void* record) {
+    auto* r = static_cast<CSignInRecord*>(record);
+    return r && r->ownedByRequest != 0;
+}
+
+void ProgramEnvironment::DeleteSignInRecord(void* record) {
+    delete static_cast<CSignInRecord*>(record);
+}
+
+void ProgramEnvironment::SaveCurrencyRates() {
+    ::SaveCurrencyRates();
+}
+
+void ProgramEnvironment::RefreshAllOnStart(int source) {
+    if (o_.auctions)
+        o_.auctions->RefreshAll(source, nullptr, true);
+}
+
+void ProgramEnvironment::RescheduleAllRefreshes() {
+    if (o_.auctions)
+        o_.auctions->RescheduleRefresh(nullptr);
+}
+
+void ProgramEnvironment::RunScan(EngineCycleState& state) {
+    if (o_.auctions)
+        RunAuctionScan(*o_.auctions, tick_, state);
+}
+
+bool ProgramEnvironment::ListStable() {
+    return !o_.auctions || o_.auctions->IsListStable();
+}
+
+void ProgramEnvironment::DeletionSweeps(bool sweepDeleted, bool deleteOld) {
+    if (o_.auctions)
+        RunDeletionSweeps(*o_.auctions, sweepDeleted, deleteOld);
+}
+
+void ProgramEnvironment::UpdateItemStatus(CAuctionItem* auction, int source) {
+    if (!o_.auctions || !auction)
+        return;
+    int base;
+    {
+        ItemLockScope lock(auction, 1);
+        base = auction->listingStatus;
+    }
+    o_.auctions->UpdateItemStatus(auction, true, true, base, source, true);
+}
+
+void ProgramEnvironment::SaveSettingsAll() {
+    if (o_.globals)
+        o_.globals->SaveSettingsAll(true, true);
+}
+
+// ---- data file ----
+
+int64_t ProgramEnvironment::SecondsSinceLastSave() {
+    return o_.userFile ? CTime::GetCurrentTime() - o_.userFile->lastSave : 0;
+}
+
+int ProgramEnvironment::SaveDataFile(int force, int makeBackup) {
+    return o_.userFile ? o_.userFile->Save(force != 0, makeBackup != 0) : 0;
+}
+
+std::string ProgramEnvironment::DataFilePath() {
+    return o_.userFile ? o_.userFile->GetPath() : std::string();
+}
+
+void ProgramEnvironment::MakeBackUp() {
+    if (o_.userFile)
+        o_.userFile->MakeBackUp(false, false);
+}
+
+// ---- logs, timing ----
+
+int64_t ProgramEnvironment::AddLogItem(const RequestLogEntry& entry) {
+    if (!o_.log)
+        return 0;
+    CLogItem item;
+    FillLogItem(&item, entry.kind, entry.subKind, entry.auction, entry.thread, entry.icon, entry.flags, "%s",
+                entry.text.c_str());
+    CLogItem* stored = ::AddLogItem(&item, true, false);
+    if (!stored)
+        return 0;
+    std::lock_guard<std::mutex> guard(entriesMutex_);
+    entries_[++nextEntryId_] = stored;
+    return nextEntryId_;
+}
+
+void ProgramEnvironment::PostThreadStatus(int64_t entryId, const std::string& status, int result) {
+    CLogItem* entry = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(entriesMutex_);
+        auto found = entries_.find(entryId);
+        if (found == entries_.end())
+            return;
+        entry = found->second;
+        entries_.erase(found);
+    }
+    if (!o_.log)
+        return;
+    // The entry is written only while it is still in the log: clearing the
+    // log while the request ran deleted it.
+    ScopedGlobalLock logLock(LOCK_LOG);
+    if (!logLock)
+        return;
+    std::vector<CLogItem*> all = o_.log->Entries();
+    if (std::find(all.rbegin(), all.rend(), entry) == all.rend())
+        return;
+    ::PostThreadStatus(o_.log, entry, result, "%s", status.c_str());
+}
+
+void ProgramEnvironment::RecordTiming(int type, uint32_t elapsedMs) {
+    ::RecordTiming(GetTimingStatistics(), type, static_cast<int>(elapsedMs), true, LastClockDifference());
+}
+
+// ---- the auction records' services ----
+
+void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
+    AuctionServices& s = GetAuctionServices();
+    s.isLoading = [] { return CUserFile::IsLoading(); };
+    s.getEbayNow = [&ebayTime](CTime* now) {
+        if (!ebayTime.IsSynchronized())
+            return false;
+        CTime t;
+        ebayTime.GetEbayNow(t);
+        if (now)
+            *now = t;
+        return true;
+    };
+    s.groupName = [](int groupId) {
+        CGroupItem* group = GetGroupManager().FindById(groupId);
+        return group ? group->name : std::string();
+    };
+    s.commErrorText = [](int code) {
+        char text[512];
+        return std::string(FormatCommErrorText(code, text, sizeof text));
+    };
+    s.itemRefreshInterval = [](const CAuctionItem* auction) { return GetItemRefreshInterval(auction); };
+    s.refreshItemsOnStart = [&globals] { return globals.refreshItemsOnStart != 0; };
+    s.preferredSiteDomain = [&globals] { return globals.GetSiteDomainFlag(-1); };
+    s.pictureFolder = [&globals] { return globals.GetItemDataFolder(); };
+    s.currencyPrefix = [](int currencyId) {
+        CurrencyEntry* currency = FindCurrency(currencyId);
+        return std::string(currency && currency->prefix ? currency->prefix : "");
+    };
+    s.timeLeftText = [&ebayTime](CTime endTime) {
+        char text[128];
+        return std::string(ebayTime.FormatTimeLeft(text, sizeof text, endTime, true, 0));
+    };
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The program's engine environment: connects the engine controller and the
+// workers to the real settings, eBay clock, auction manager, data file, logs
+// and request queue, and the auction records' services to the settings and
+// the clock. Headless: windows reach it only through message targets.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/AuctionTickState.h"
+#include "engine/EngineEnvironment.h"
+
+class CAuctionQueueAdapter;
+class CEbayTime;
+class CGlobals;
+class CLogItem;
+class CManagerAuctions;
+class CManagerLog;
+class CManagerQueue;
+class CUserFile;
+
+// The program's long-lived objects the engine works with. The data file and
+// the event log may be missing (their steps then do nothing).
+struct ProgramObjects {
+    CGlobals* globals = nullptr;
+    CEbayTime* ebayTime = nullptr;
+    CManagerAuctions* auctions = nullptr;
+    CManagerQueue* queue = nullptr;
+    CUserFile* userFile = nullptr;
+    CManagerLog* log = nullptr;
+};
+
+class ProgramEnvironment : public EngineEnvironment {
+public:
+    explicit ProgramEnvironment(const ProgramObjects& objects);
+    ~ProgramEnvironment() override;
+    ProgramEnvironment(const ProgramEnvironment&) = delete;
+    ProgramEnvironment& operator=(const ProgramEnvironment&) = delete;
+
+    // Makes this the engine's environment: the program's queue and auction
+    // manager, the manager's requests into the queue, the executor's page
+    // readers and the auction records' services. Before the engine starts.
+    void Install();
+    // Undoes Install (the destructor does it too).
+    void Uninstall();
+
+    // ---- start-up and shut-down ----
+    void HttpGlobalInit() override;
+    void HttpGlobalCleanup() override;
+    void InitGlobals(qv::MessageTarget* mainWnd) override;
+    void InitLogs(qv::MessageTarget* logPane) override;
+    void InitAuctions(qv::MessageTarget* mainWnd, qv::MessageTarget* grid) override;
+    void LoadDataFile() override;
+
+    // ---- settings ----
+    int WorkingThreads() override;
+    bool RefreshItemsOnStart() override;
+    bool RandomizeRefreshTime() override;
+    bool AutoDelete() override;
+    int AutoUpdateDays() override;
+    bool AutoWebSync() override;
+    bool UseEBayTimeServer() override;
+    void RecordEngineStart(CTime when) override;
+    int NextRequestCounter(int type) override;
+
+    // ---- eBay clock ----
+    bool IsClockSynchronised() override;
+    bool HasSyncTime() override;
+    CTime LastClockRequest() override;
+    void StampClockRequest(CTime when) override;
+    void* EbayTimeObject() override;
+    bool NeedResync(int64_t secondsToNextBid) override;
+    CTime EbayNow() override;
+    void ForgetClockSync() override;
+    int LastClockDifference() override;
+
+    // ---- auctions, accounts ----
+    std::vector<void*> SignInCheckObjects(bool firstCycle) override;
+    std::string SignInAccountName(void* record) override;
+    CAuctionItem* SignInAuction(void* record) override;
+    bool SignInRecordOwnedByRequest(void* record) override;
+    void DeleteSignInRecord(void* record) override;
+    void SaveCurrencyRates() override;
+    void RefreshAllOnStart(int source) override;
+    void RescheduleAllRefreshes() override;
+    void RunScan(EngineCycleState& state) override;
+    bool ListStable() override;
+    void DeletionSweeps(bool sweepDeleted, bool deleteOld) override;
+    void UpdateItemStatus(CAuctionItem* auction, int source) override;
+    void SaveSettingsAll() override;
+
+    // ---- data file ----
+    int64_t SecondsSinceLastSave() override;
+    int SaveDataFile(int force, int makeBackup) override;
+    std::string DataFilePath() override;
+    void MakeBackUp() override;
+
+    // ---- logs, timing ----
+    int64_t AddLogItem(const RequestLogEntry& entry) override;
+    void PostThreadStatus(int64_t entryId, const std::string& status, int result) override;
+    void RecordTiming(int type, uint32_t elapsedMs) override;
+
+private:
+    ProgramObjects o_;
+    std::unique_ptr<CAuctionQueueAdapter> adapter_;
+    bool installed_ = false;
+    // The engine thread's scan state, reused every cycle.
+    AuctionTickState tick_;
+    // Start entries of running requests, by the id handed to the worker.
+    std::mutex entriesMutex_;
+    std::map<int64_t, CLogItem*> entries_;
+    int64_t nextEntryId_ = 0;
+};
+
+// Points the auction records' services at the program's settings, eBay clock,
+// data file and bid groups. Entries without a subsystem behind them yet keep
+// their defaults.
+void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime);

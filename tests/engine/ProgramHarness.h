@@ -1,0 +1,248 @@
+#pragma once
+// The whole headless program on loopback, driven by a fake clock: the global
+// objects in their construction order, wired through the program's own
+// environment, with the real workers, queue, auction scan, executor and page
+// readers, against the fake eBay over TLS (and a plain-http fake for the
+// official time and exchange-rate pages). The account "bob" is signed in
+// through its seeded cookie file. The caller is the engine thread: each
+// Second() moves the clock on by one second, runs one pass of the engine cycle
+// and waits (bounded, real time) until the workers finished what it queued.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "../core/TempHome.h"
+#include "core/AuctionItem.h"
+#include "core/EbayTime.h"
+#include "core/GroupItem.h"
+#include "core/Globals.h"
+#include "core/ItemRecords.h"
+#include "core/Logs.h"
+#include "core/Syncronize.h"
+#include "core/UserFile.h"
+#include "ebay/CookieLock.h"
+#include "ebay/Http.h"
+#include "engine/ManagerAuctions.h"
+#include "engine/ManagerQueue.h"
+#include "engine/ManagerThread.h"
+#include "engine/ProgramEnvironment.h"
+#include "engine/QVMain.h"
+#include "fakes/BidRoutes.h"
+#include "fakes/FakeEbay.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+
+class ProgramHarness {
+public:
+    static constexpr const char* kAccount = "bob";
+    static constexpr const char* kPassword = "pa ss&word";
+    // 15 Dec 2026 20:00:00 UTC: Pacific standard time, far from a clock change.
+    static constexpr int64_t kStartMs = 1'797'364'800'000;
+
+    ProgramHarness() : scoped_(clock) {
+        const auto fakeNow = [this] { return clock.NowMs(); };
+        site.SetClockSource(fakeNow);
+        fakes::FakeEbay::Options plain;
+        plain.https = false;
+        plain.hosts.push_back("www.x-rates.com");
+        plainSite_ = std::make_unique<fakes::FakeEbay>(plain);
+        plainSite_->SetClockSource(fakeNow);
+        plainRoutes_ = std::make_unique<fakes::BidRoutes>(*plainSite_);
+    }
+
+    ~ProgramHarness() { Stop(); }
+
+    // Starts the fakes and the program up to its first engine pass. False on failure.
+    bool Start(int workers = 4) {
+        if (!site.Start() || !plainSite_->Start())
+            return false;
+        plainSite_->SetPage("/table/", "<html><body><table class=\"tablesorter ratesTable\"></table></body></html>");
+        HttpSettings settings = DefaultHttpSettings();
+        settings.caBundle = site.CaFile();
+        // Plain http goes to the plain fake, https to the TLS fake; the last two
+        // entries keep every other host on loopback as well.
+        for (const std::string& entry : plainSite_->ConnectToEntries())
+            if (entry.find(":80:") != std::string::npos)
+                settings.connectTo.push_back(entry);
+        for (const std::string& entry : site.ConnectToEntries())
+            if (entry.find(":443:") != std::string::npos)
+                settings.connectTo.push_back(entry);
+        settings.connectTo.push_back(":443:127.0.0.1:" + std::to_string(site.Port()));
+        settings.connectTo.push_back(":80:127.0.0.1:" + std::to_string(plainSite_->Port()));
+        SetHttpSettings(settings);
+        ResetExitEvent();
+
+        globals = std::make_unique<CGlobals>();
+        dumpLog = std::make_unique<CDumpLog>();
+        auctions = std::make_unique<CManagerAuctions>();
+        queue = std::make_unique<CManagerQueue>();
+        userFile = std::make_unique<CUserFile>(auctions.get(), &GetGroupManager());
+        log = std::make_unique<CManagerLog>();
+        ebayTime = std::make_unique<CEbayTime>();
+        threads = std::make_unique<CManagerThread>(*queue);
+        main = std::make_unique<CQVMain>(*queue, *threads);
+        ProgramObjects objects;
+        objects.globals = globals.get();
+        objects.ebayTime = ebayTime.get();
+        objects.auctions = auctions.get();
+        objects.queue = queue.get();
+        objects.userFile = userFile.get();
+        objects.log = log.get();
+        env = std::make_unique<ProgramEnvironment>(objects);
+        env->Install();
+        SetQVMain(main.get());
+
+        main->QVInit(nullptr, nullptr, nullptr);
+        globals->workingThreads = workers;
+        auto user = std::make_unique<CUsers>();
+        user->userName = kAccount;
+        user->password = kPassword;
+        user->isDefault = 1;
+        user->siteIndex = -1;
+        globals->Users().push_back(std::move(user));
+        SeedCookies();
+        if (threads->Start() != 0)
+            return false;
+        started_ = true;
+        main->BeginCycles();
+        main->RunPass();
+        return WaitQuiet();
+    }
+
+    void Stop() {
+        if (!started_)
+            return;
+        started_ = false;
+        main->QVExit();
+        SetQVMain(nullptr);
+        env.reset();
+        main.reset();
+        threads.reset();
+        ebayTime.reset();
+        log.reset();
+        userFile.reset();
+        queue.reset();
+        auctions.reset();
+        dumpLog.reset();
+        globals.reset();
+        GetGroupManager().DeleteAllObjects();
+        SetHttpSettings(DefaultHttpSettings());
+        ResetExitEvent();
+        plainSite_->Stop();
+        site.Stop();
+    }
+
+    // The account is signed in: its cookie file holds a session cookie.
+    void SeedCookies() {
+        std::filesystem::path file = std::filesystem::path(globals->GetCommFolder()) / (std::string(kAccount) + ".ZT2user");
+        qv::WriteFileAtomic(file, "# Netscape HTTP Cookie File\n\n"
+                                  ".ebay.com\tTRUE\t/\tTRUE\t4070908800\tsession\tsigned-in-bob\n");
+    }
+
+    // One second of the program: the clock moves on, the drip feed lets one
+    // request in, the engine runs one pass, the workers finish what it queued.
+    bool Second() {
+        const int dripped = queue->CountDripFeed();
+        clock.WaitForSleepers(1, 2000);  // the feeder waits for its next second
+        clock.Advance(1000);
+        if (dripped > 0)
+            Eventually([&] { return queue->CountDripFeed() < dripped; }, 1000);
+        main->RunPass();
+        return WaitQuiet();
+    }
+
+    // Runs seconds until the condition holds (checked after each second); false after `limit` seconds.
+    bool SecondsUntil(const std::function<bool()>& condition, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (condition())
+                return true;
+            Second();
+        }
+        return condition();
+    }
+
+    // Waits until no request waits for a worker and none runs, read at one moment.
+    bool WaitQuiet(int realMs = 5000) {
+        return Eventually(
+            [&] {
+                ScopedGlobalLock lock(LOCK_QUEUE);
+                return lock && queue->CountInProgress() == 0 && queue->CountWaiting() == 0;
+            },
+            realMs);
+    }
+
+    static bool Eventually(const std::function<bool()>& condition, int realMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // An auction of the fake eBay ending endInSeconds from now, added to the program without a bid.
+    CAuctionItem* AddAuction(const std::string& number, int64_t endInSeconds,
+                             fakes::BidOutcome outcome = fakes::BidOutcome::HighBidder) {
+        fakes::BidItem item;
+        item.number = number;
+        item.endMs = clock.NowMs() + endInSeconds * 1000;
+        item.outcome = outcome;
+        routes.AddItem(item);
+        CQVArray list(true);
+        auto* add = new CAddItem();
+        add->SetItemNumber(number);
+        add->SetUserName(kAccount);
+        list.Add(add);
+        CQVArray out(false);
+        auctions->AddItems(0, list, out, kAccount, false, 0);
+        return out.IsEmpty() ? nullptr : static_cast<CAuctionItem*>(out.GetAt(0));
+    }
+
+    // The user sets (or changes) the snipe: maximum in cents, lead in seconds.
+    void Snipe(CAuctionItem* auction, int maxBidCents, int leadSeconds) {
+        auctions->PlaceBid(auction, BIDTYPE_SNIPE, 0, maxBidCents, 1, leadSeconds, kAccount, nullptr, true, false,
+                           false);
+    }
+
+    // The user cancels the snipe.
+    void Cancel(CAuctionItem* auction) {
+        CQVArray one(auction, false);
+        auctions->ResetItems(0, one, true);
+    }
+
+    static int State(CAuctionItem* auction) {
+        ItemLockScope lock(auction, 1);
+        return auction->state;
+    }
+
+    TempHome home;
+    qv::FakeClock clock{kStartMs};
+
+private:
+    qv::ScopedClock scoped_;
+
+public:
+    fakes::FakeEbay site;
+    fakes::BidRoutes routes{site};
+
+    std::unique_ptr<CGlobals> globals;
+    std::unique_ptr<CDumpLog> dumpLog;
+    std::unique_ptr<CManagerAuctions> auctions;
+    std::unique_ptr<CManagerQueue> queue;
+    std::unique_ptr<CUserFile> userFile;
+    std::unique_ptr<CManagerLog> log;
+    std::unique_ptr<CEbayTime> ebayTime;
+    std::unique_ptr<CManagerThread> threads;
+    std::unique_ptr<CQVMain> main;
+    std::unique_ptr<ProgramEnvironment> env;
+
+private:
+    std::unique_ptr<fakes::FakeEbay> plainSite_;
+    std::unique_ptr<fakes::BidRoutes> plainRoutes_;
+    bool started_ = false;
+};
