@@ -251,10 +251,12 @@ int CExec::ProcessBid(CAuctionItem* auction) {
             }
             request_.address = formAddress;
             request_.postData = formBody;
-            r = Execute(&request_);
-            if (r == 0) r = ParseBidResultPage(request_.responseText, *auction);
+            int transfer = Execute(&request_);
+            r = transfer == 0 ? ParseBidResultPage(request_.responseText, *auction) : transfer;
             LogStep("ProcessBid2", r);
-            if (r == kBidAccepted || r == kOutbid) break;
+            // A failed transfer of this post ends the bid like any failed post:
+            // eBay may have taken it, so it is never sent again.
+            if (transfer != 0 || r == kBidAccepted || r == kOutbid) break;
             if (pass <= 1) {
                 ++pass;
                 continue;

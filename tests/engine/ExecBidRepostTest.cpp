@@ -11,6 +11,8 @@
 #include "engine/RequestTypes.h"
 #include "fakes/FakePages.h"
 
+using fakes::BidOutcome;
+
 namespace {
 
 const char kRefreshToStatus[] =
@@ -141,4 +143,23 @@ TEST_F(ExecFixture, PreparationOvertakenByAChangedMaximumLeavesNothingToPost) {
     EXPECT_NE(std::string::npos, pages[0].query.find("maxbid=15.00"));
     EXPECT_NE(std::string::npos, pages[1].query.find("maxbid=25.00"));
     EXPECT_EQ(1u, posted.size());
+}
+
+TEST_F(ExecFixture, BrokenAnswerToTheConfirmingFormEndsTheBidWithoutPostingAgain) {
+    // eBay asks the buyer to confirm; the confirming post arrives, but its
+    // answer breaks off: the bid may be placed, so nothing is sent again.
+    auto a = AddAuction("163000000001", 1500, BidOutcome::AttentionBuyer);
+    ASSERT_EQ(400, Run(PRE_BID, a.get()));
+    int forms = 0;
+    site_.AddRoute("POST", "/ws/eBayISAPI.dll", [&forms](const httplib::Request&, httplib::Response& res) {
+        ++forms;
+        res.set_content_provider(
+            4096, "text/html", [](size_t, size_t, httplib::DataSink&) { return false; }, nullptr);
+    });
+    int r = Run(BID_ITEM, a.get());
+    EXPECT_GT(r, 7000);
+    EXPECT_LT(r, 8000);
+    EXPECT_EQ(1, forms);
+    EXPECT_EQ(1u, routes_.BidPostsFor("163000000001").size());
+    EXPECT_EQ(1, routes_.ReviewCount("163000000001"));
 }
