@@ -58,6 +58,31 @@ void ReadBidPageTexts(CAuctionItem* auction, std::string& address, std::string& 
     body = auction->bidPageText2;
 }
 
+// The bid an operation was started for. The user may cancel or change it
+// while the operation waits on eBay; from then on the operation must post
+// nothing more, and what it prepared belongs to the old values.
+struct BidWanted {
+    int bidType = 0;
+    int maxBid = 0;
+    int quantity = 0;
+
+    static BidWanted Of(CAuctionItem* auction) {
+        ItemLockScope scope(auction, 1);
+        return {auction->bidType, auction->maxBid, auction->bidQuantity};
+    }
+    bool StillWanted(CAuctionItem* auction) const {
+        BidWanted now = Of(auction);
+        return now.bidType == bidType && now.maxBid == maxBid && now.quantity == quantity;
+    }
+};
+
+// A preparation the user overtook: what it stored was made for the old
+// values, so it is forgotten and the bid prepares again when it is due.
+int DropOvertakenPreparation(CAuctionItem* auction) {
+    auction->ClearPreparedBid(1, false);
+    return kNotPrepared;
+}
+
 }  // namespace
 
 void CExec::SetBidRequest(const std::string& account, const std::string& encodedPassword, bool json) {
@@ -82,6 +107,7 @@ std::string CExec::OldMakeBidBody(CAuctionItem* auction, const std::string& enco
 
 int CExec::PrepareBid(CAuctionItem* auction) {
     if (!auction) return 0;
+    const BidWanted wanted = BidWanted::Of(auction);
     auction->ClearPreparedBid(1, true);
     std::string name, password, encodedName, encodedPassword;
     GetAccountCredentials(auction, nullptr, name, &password, &encodedName, &encodedPassword);
@@ -111,6 +137,7 @@ int CExec::PrepareBid(CAuctionItem* auction) {
         }
         r = ParseBidFlowPage(request_.responseText, *auction, signedIn ? 1 : 0);
         LogStep("ProcessBidSubmission", r);
+        if (!wanted.StillWanted(auction)) return DropOvertakenPreparation(auction);
         if (r == kSignInPage) {
             if (signedIn) return r;
             signedIn = true;
@@ -141,6 +168,7 @@ int CExec::PrepareBid(CAuctionItem* auction) {
             request_.postData = body;
             if (Execute(&request_) == 0) r = ParseBidFlowPage(request_.responseText, *auction, 1);
             LogStep("ProcessBidSubmission2", r);
+            if (!wanted.StillWanted(auction)) return DropOvertakenPreparation(auction);
         }
         return r;
     }
@@ -148,6 +176,7 @@ int CExec::PrepareBid(CAuctionItem* auction) {
 
 int CExec::ProcessBid(CAuctionItem* auction) {
     if (!auction) return 0;
+    const BidWanted wanted = BidWanted::Of(auction);
     int saved = auction->GetPreparedBidState(false);
     auction->SetPreparing(0, 1);
     std::string name, password, encodedName, encodedPassword;
@@ -156,7 +185,14 @@ int CExec::ProcessBid(CAuctionItem* auction) {
     int r = kPrepared;
     int pass = 0;
     bool signInRetried = false;
+    // Nothing more is posted once the user cancelled or changed the bid.
+    auto Overtaken = [&] {
+        if (wanted.StillWanted(auction)) return false;
+        LogStep("ProcessBidCancelled", r);
+        return true;
+    };
     for (;;) {
+        if (Overtaken()) break;
         SetBidRequest(name, encodedPassword, true);
         bool posted = false;
         std::string address, body;
@@ -172,6 +208,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
                 oldForm = !prepared;
             }
         }
+        if (Overtaken()) break;
         if (prepared) {
             SetBidRequest(name, encodedPassword, true);
             posted = true;
@@ -206,6 +243,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
             continue;
         }
         if (r == kAttentionBuyer) {
+            if (Overtaken()) break;
             std::string formAddress, formBody;
             if (FindBidForm(request_.responseText, formAddress, formBody, name, password) != 0) {
                 formBody = OldMakeBidBody(auction, encodedName, encodedPassword);
