@@ -19,6 +19,7 @@
 #include "engine/AuctionQueueAdapter.h"
 #include "engine/Exec.h"
 #include "engine/ExecWiring.h"
+#include "engine/HostSettings.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
@@ -96,6 +97,7 @@ void ProgramEnvironment::InitGlobals(qv::MessageTarget* mainWnd) {
     o_.globals->Init(nullptr, mainWnd);
     if (o_.globals->workingThreads <= 0)
         o_.globals->workingThreads = kDefaultWorkingThreads;
+    LoadHostSettings();
 }
 
 void ProgramEnvironment::InitLogs(qv::MessageTarget* logPane) {

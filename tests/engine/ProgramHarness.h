@@ -4,14 +4,16 @@
 // environment, with the real workers, queue, auction scan, executor and page
 // readers, against the fake eBay over TLS (and a plain-http fake for the
 // official time and exchange-rate pages). The account "bob" is signed in
-// through its seeded cookie file. The caller is the engine thread: each
-// Second() moves the clock on by one second, runs one pass of the engine cycle
-// and waits (bounded, real time) until the workers finished what it queued.
+// through its seeded cookie file. On the fake clock the caller is the engine
+// thread: each Second() moves the clock on by one second, runs one pass of the
+// engine cycle and waits (bounded, real time) until the workers finished what
+// it queued. In real time (benchmarks) the engine runs its own thread.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,6 +28,8 @@
 #include "core/UserFile.h"
 #include "ebay/CookieLock.h"
 #include "ebay/Http.h"
+#include "core/SettingsStore.h"
+#include "engine/HostSettings.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
@@ -43,14 +47,17 @@ public:
     // 15 Dec 2026 20:00:00 UTC: Pacific standard time, far from a clock change.
     static constexpr int64_t kStartMs = 1'797'364'800'000;
 
-    ProgramHarness() : scoped_(clock) {
-        const auto fakeNow = [this] { return clock.NowMs(); };
-        site.SetClockSource(fakeNow);
+    explicit ProgramHarness(bool realTime = false) : realTime_(realTime) {
         fakes::FakeEbay::Options plain;
         plain.https = false;
         plain.hosts.push_back("www.x-rates.com");
         plainSite_ = std::make_unique<fakes::FakeEbay>(plain);
-        plainSite_->SetClockSource(fakeNow);
+        if (!realTime) {
+            scoped_.emplace(clock);
+            const auto fakeNow = [this] { return clock.NowMs(); };
+            site.SetClockSource(fakeNow);
+            plainSite_->SetClockSource(fakeNow);
+        }
         plainRoutes_ = std::make_unique<fakes::BidRoutes>(*plainSite_);
     }
 
@@ -74,6 +81,8 @@ public:
         settings.connectTo.push_back(":443:127.0.0.1:" + std::to_string(site.Port()));
         settings.connectTo.push_back(":80:127.0.0.1:" + std::to_string(plainSite_->Port()));
         SetHttpSettings(settings);
+        // The program reads its trusted CA bundle from the settings at start.
+        WriteSettingString(kHostSettingsSection, "CaBundle", site.CaFile());
         ResetExitEvent();
 
         globals = std::make_unique<CGlobals>();
@@ -105,6 +114,10 @@ public:
         user->siteIndex = -1;
         globals->Users().push_back(std::move(user));
         SeedCookies();
+        if (realTime_) {
+            started_ = true;
+            return main->Start() == 0;
+        }
         if (threads->Start() != 0)
             return false;
         started_ = true;
@@ -224,7 +237,8 @@ public:
     qv::FakeClock clock{kStartMs};
 
 private:
-    qv::ScopedClock scoped_;
+    bool realTime_;
+    std::optional<qv::ScopedClock> scoped_;
 
 public:
     fakes::FakeEbay site;
