@@ -271,6 +271,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
 
 int CExec::ProcessBuyItNow(CAuctionItem* auction) {
     if (!auction) return 0;
+    const BidWanted wanted = BidWanted::Of(auction);
     auction->ClearPreparedBid(1, true);
     std::string name, password, encodedName, encodedPassword;
     GetAccountCredentials(auction, nullptr, name, &password, &encodedName, &encodedPassword);
@@ -302,10 +303,17 @@ int CExec::ProcessBuyItNow(CAuctionItem* auction) {
         break;
     }
 
+    // Nothing is committed once the user cancelled or changed the purchase.
+    auto Overtaken = [&] {
+        if (wanted.StillWanted(auction)) return false;
+        LogStep("ProcessBuyItNowCancelled", r);
+        return true;
+    };
     bool extraCommit = false;
     for (;;) {
         BidFields f = ReadBidFields(auction);
         if (r == kPrepared) {
+            if (Overtaken()) break;
             request_.postData = "MfcISAPICommand=BinConfirm&item=" + f.item + "&maxbid=" + f.maxBid +
                                 "&quant=" + std::to_string(f.quantity) + "&uiid=" + f.buyItNowKey +
                                 "&acceptbinbid=0&mode=1&userid=default&javascriptenabled=1&siteid=0"
@@ -320,6 +328,7 @@ int CExec::ProcessBuyItNow(CAuctionItem* auction) {
             LogStep("ProcessBuyItNow", r);
         }
         if (r == kFormToPost || r == kAttentionBuyer) {
+            if (Overtaken()) break;
             std::string address, body;
             if (FindBidForm(request_.responseText, address, body, name, password) != 0) {
                 std::string query = "MfcISAPICommand=BinConfirm&fp=2&co_partnerid=&item=" + f.item +

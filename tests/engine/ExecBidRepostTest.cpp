@@ -163,3 +163,20 @@ TEST_F(ExecFixture, BrokenAnswerToTheConfirmingFormEndsTheBidWithoutPostingAgain
     EXPECT_EQ(1u, routes_.BidPostsFor("163000000001").size());
     EXPECT_EQ(1, routes_.ReviewCount("163000000001"));
 }
+
+TEST_F(ExecFixture, PurchaseCancelledWhileItsReviewPageLoadsIsNotCommitted) {
+    auto a = AddAuction("164000000001", 999);
+    a->bidType = BIDTYPE_BUY_IT_NOW;
+    CAuctionItem* auction = a.get();
+    site_.AddRoute("GET", "/ws/eBayISAPI.dll", [auction](const httplib::Request&, httplib::Response& res) {
+        CancelSnipe(*auction);
+        res.set_content("<html><head><title>Review and Commit to Buy</title></head><body>"
+                        "<form name=\"reviewbin\" method=\"post\" action=\"https://offer.ebay.com/ws/eBayISAPI.dll\">"
+                        "<input type=\"hidden\" name=\"uiid\" value=\"UIID-164000000001\">"
+                        "<input type=\"hidden\" name=\"item\" value=\"164000000001\"></form></body></html>",
+                        "text/html");
+    });
+    Run(BUY_IT_NOW_ITEM, a.get());
+    EXPECT_EQ(0, routes_.BuyItNowCommits("164000000001"));
+    for (const auto& request : site_.RequestsTo("/ws/eBayISAPI.dll")) EXPECT_EQ("GET", request.method);
+}
