@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/AuctionItem.h"
+#include "core/Currency.h"
 #include "core/Globals.h"
 #include "core/ResultCodes.h"
 #include "ebay/Forms.h"
@@ -195,9 +196,23 @@ int MinimumBidMessage(std::string_view page) {
 }
 
 double MinimumBidFromPage(std::string_view page) {
-    std::string hint;
-    if (TextBetween(page, hint, "(Enter", ")") != kFound) return 0;
-    return FirstNumberInText(hint);
+    // The hint reads "(Enter US $12.50 or more)", the amount often in a styled
+    // span; only the price itself is read, never the numbers of the markup.
+    constexpr std::string_view kHint = "(Enter";
+    size_t at = page.find(kHint);
+    if (at == std::string_view::npos) return 0;
+    std::string_view window = page.substr(at + kHint.size(), 128);
+    std::string span, amount;
+    if (ExtractHtmlElement(window, span, "<span style", "</span>") == kFound) {
+        if (HtmlElementText(span, amount) <= 0) return 0;
+    } else {
+        size_t close = window.find(')');
+        if (close == std::string_view::npos) return 0;
+        amount = window.substr(0, close);
+    }
+    double price = 0;
+    ParsePrice(&price, amount.c_str());
+    return price;
 }
 
 int ParseBidFlowPage(std::string page, CAuctionItem& auction, int recordLastResult) {

@@ -58,6 +58,31 @@ void ReadBidPageTexts(CAuctionItem* auction, std::string& address, std::string& 
     body = auction->bidPageText2;
 }
 
+// The bid an operation was started for. The user may cancel or change it
+// while the operation waits on eBay; from then on the operation must post
+// nothing more, and what it prepared belongs to the old values.
+struct BidWanted {
+    int bidType = 0;
+    int maxBid = 0;
+    int quantity = 0;
+
+    static BidWanted Of(CAuctionItem* auction) {
+        ItemLockScope scope(auction, 1);
+        return {auction->bidType, auction->maxBid, auction->bidQuantity};
+    }
+    bool StillWanted(CAuctionItem* auction) const {
+        BidWanted now = Of(auction);
+        return now.bidType == bidType && now.maxBid == maxBid && now.quantity == quantity;
+    }
+};
+
+// A preparation the user overtook: what it stored was made for the old
+// values, so it is forgotten and the bid prepares again when it is due.
+int DropOvertakenPreparation(CAuctionItem* auction) {
+    auction->ClearPreparedBid(1, false);
+    return kNotPrepared;
+}
+
 }  // namespace
 
 void CExec::SetBidRequest(const std::string& account, const std::string& encodedPassword, bool json) {
@@ -82,6 +107,7 @@ std::string CExec::OldMakeBidBody(CAuctionItem* auction, const std::string& enco
 
 int CExec::PrepareBid(CAuctionItem* auction) {
     if (!auction) return 0;
+    const BidWanted wanted = BidWanted::Of(auction);
     auction->ClearPreparedBid(1, true);
     std::string name, password, encodedName, encodedPassword;
     GetAccountCredentials(auction, nullptr, name, &password, &encodedName, &encodedPassword);
@@ -111,6 +137,7 @@ int CExec::PrepareBid(CAuctionItem* auction) {
         }
         r = ParseBidFlowPage(request_.responseText, *auction, signedIn ? 1 : 0);
         LogStep("ProcessBidSubmission", r);
+        if (!wanted.StillWanted(auction)) return DropOvertakenPreparation(auction);
         if (r == kSignInPage) {
             if (signedIn) return r;
             signedIn = true;
@@ -141,6 +168,7 @@ int CExec::PrepareBid(CAuctionItem* auction) {
             request_.postData = body;
             if (Execute(&request_) == 0) r = ParseBidFlowPage(request_.responseText, *auction, 1);
             LogStep("ProcessBidSubmission2", r);
+            if (!wanted.StillWanted(auction)) return DropOvertakenPreparation(auction);
         }
         return r;
     }
@@ -148,6 +176,7 @@ int CExec::PrepareBid(CAuctionItem* auction) {
 
 int CExec::ProcessBid(CAuctionItem* auction) {
     if (!auction) return 0;
+    const BidWanted wanted = BidWanted::Of(auction);
     int saved = auction->GetPreparedBidState(false);
     auction->SetPreparing(0, 1);
     std::string name, password, encodedName, encodedPassword;
@@ -156,7 +185,14 @@ int CExec::ProcessBid(CAuctionItem* auction) {
     int r = kPrepared;
     int pass = 0;
     bool signInRetried = false;
+    // Nothing more is posted once the user cancelled or changed the bid.
+    auto Overtaken = [&] {
+        if (wanted.StillWanted(auction)) return false;
+        LogStep("ProcessBidCancelled", r);
+        return true;
+    };
     for (;;) {
+        if (Overtaken()) break;
         SetBidRequest(name, encodedPassword, true);
         bool posted = false;
         std::string address, body;
@@ -172,6 +208,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
                 oldForm = !prepared;
             }
         }
+        if (Overtaken()) break;
         if (prepared) {
             SetBidRequest(name, encodedPassword, true);
             posted = true;
@@ -206,6 +243,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
             continue;
         }
         if (r == kAttentionBuyer) {
+            if (Overtaken()) break;
             std::string formAddress, formBody;
             if (FindBidForm(request_.responseText, formAddress, formBody, name, password) != 0) {
                 formBody = OldMakeBidBody(auction, encodedName, encodedPassword);
@@ -213,10 +251,12 @@ int CExec::ProcessBid(CAuctionItem* auction) {
             }
             request_.address = formAddress;
             request_.postData = formBody;
-            r = Execute(&request_);
-            if (r == 0) r = ParseBidResultPage(request_.responseText, *auction);
+            int transfer = Execute(&request_);
+            r = transfer == 0 ? ParseBidResultPage(request_.responseText, *auction) : transfer;
             LogStep("ProcessBid2", r);
-            if (r == kBidAccepted || r == kOutbid) break;
+            // A failed transfer of this post ends the bid like any failed post:
+            // eBay may have taken it, so it is never sent again.
+            if (transfer != 0 || r == kBidAccepted || r == kOutbid) break;
             if (pass <= 1) {
                 ++pass;
                 continue;
@@ -231,6 +271,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
 
 int CExec::ProcessBuyItNow(CAuctionItem* auction) {
     if (!auction) return 0;
+    const BidWanted wanted = BidWanted::Of(auction);
     auction->ClearPreparedBid(1, true);
     std::string name, password, encodedName, encodedPassword;
     GetAccountCredentials(auction, nullptr, name, &password, &encodedName, &encodedPassword);
@@ -262,10 +303,17 @@ int CExec::ProcessBuyItNow(CAuctionItem* auction) {
         break;
     }
 
+    // Nothing is committed once the user cancelled or changed the purchase.
+    auto Overtaken = [&] {
+        if (wanted.StillWanted(auction)) return false;
+        LogStep("ProcessBuyItNowCancelled", r);
+        return true;
+    };
     bool extraCommit = false;
     for (;;) {
         BidFields f = ReadBidFields(auction);
         if (r == kPrepared) {
+            if (Overtaken()) break;
             request_.postData = "MfcISAPICommand=BinConfirm&item=" + f.item + "&maxbid=" + f.maxBid +
                                 "&quant=" + std::to_string(f.quantity) + "&uiid=" + f.buyItNowKey +
                                 "&acceptbinbid=0&mode=1&userid=default&javascriptenabled=1&siteid=0"
@@ -280,6 +328,7 @@ int CExec::ProcessBuyItNow(CAuctionItem* auction) {
             LogStep("ProcessBuyItNow", r);
         }
         if (r == kFormToPost || r == kAttentionBuyer) {
+            if (Overtaken()) break;
             std::string address, body;
             if (FindBidForm(request_.responseText, address, body, name, password) != 0) {
                 std::string query = "MfcISAPICommand=BinConfirm&fp=2&co_partnerid=&item=" + f.item +

@@ -78,7 +78,10 @@ int CExec::Execute(ST_STREAM* request) {
         if (transfer == 1) break;
         std::string next = MetaRefreshTarget(request->responseText, request->address);
         if (next.empty()) break;
+        // A refresh is fetched as a page, the way a browser follows it: the
+        // body just sent (a bid, a purchase, a sign-in) is never sent again.
         request->address = next;
+        request->postData.clear();
     }
     return result;
 }

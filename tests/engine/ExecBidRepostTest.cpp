@@ -1,0 +1,182 @@
+// What a bid or a purchase must never do twice, or after the user took it
+// back: a page that refreshes itself after the post, and a bid cancelled or
+// changed while its operation is still talking to eBay.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "ExecFixture.h"
+#include <httplib.h>
+
+#include "engine/RequestTypes.h"
+#include "fakes/FakePages.h"
+
+using fakes::BidOutcome;
+
+namespace {
+
+const char kRefreshToStatus[] =
+    "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/bid/status.html\" /></head>"
+    "<body>One moment...</body></html>";
+
+// What the program does to an auction when the user cancels its snipe.
+void CancelSnipe(CAuctionItem& a) {
+    ItemLockScope scope(&a, 1);
+    a.bidType = BIDTYPE_NONE;
+    a.maxBid = 0;
+    a.ClearPreparedBid(0, false);
+}
+
+// What the program does when the user gives the snipe a new maximum.
+void ChangeMaximum(CAuctionItem& a, int cents) {
+    ItemLockScope scope(&a, 1);
+    a.maxBid = cents;
+    a.ClearPreparedBid(0, false);
+}
+
+// A review page of the bid flow whose confirm button posts to /bfl/confirm2.
+std::string ReviewPageFor(const std::string& number) {
+    return "<html><head><title>Review your bid</title></head><body><script>var cfg={\\\"csrfToken\\\":\\\"T-" +
+           number +
+           "\\\"};\r\nvar html=\"<button id=confirm_button class=btn "
+           "data-fallback=\\\"https://offer.ebay.com/bfl/confirm2?item=" +
+           number + "\\\" data-postdata='{\\\"item\\\":\\\"" + number +
+           "\\\"}'>Confirm bid</button>\";</script></body></html>";
+}
+
+}  // namespace
+
+TEST_F(ExecFixture, PageThatRefreshesAfterThePostIsReadWithoutPostingAgain) {
+    site_.SetPage("/bidstatus.html", "<html><body><div>You're the high bidder on this item.</div>"
+                                     "<h1>You bought this item</h1></body></html>");
+    int confirms = 0;
+    site_.AddRoute("POST", "/bfl/confirm", [&confirms](const httplib::Request&, httplib::Response& res) {
+        ++confirms;
+        res.set_content(kRefreshToStatus, "text/html");
+    });
+    int commits = 0;
+    site_.AddRoute("POST", "/ws/eBayISAPI.dll", [&commits](const httplib::Request&, httplib::Response& res) {
+        ++commits;
+        res.set_content(kRefreshToStatus, "text/html");
+    });
+
+    auto bid = AddAuction("160000000001", 1500);
+    ASSERT_EQ(400, Run(PRE_BID, bid.get()));
+    EXPECT_EQ(500, Run(BID_ITEM, bid.get()));
+    EXPECT_EQ(1, confirms);
+
+    auto buy = AddAuction("160000000002", 999);
+    buy->bidType = BIDTYPE_BUY_IT_NOW;
+    EXPECT_EQ(500, Run(BUY_IT_NOW_ITEM, buy.get()));
+    EXPECT_EQ(1, commits);
+
+    // The refresh target is fetched as a page, never sent the bid or the purchase.
+    auto followed = site_.RequestsTo("/bidstatus.html");
+    ASSERT_EQ(2u, followed.size());
+    for (const auto& request : followed) {
+        EXPECT_EQ("GET", request.method);
+        EXPECT_TRUE(request.body.empty());
+    }
+}
+
+TEST_F(ExecFixture, BidCancelledOrChangedDuringItsPostIsNotPostedAgain) {
+    // eBay's answers that make the operation post once more.
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool cancel;  // else the maximum changes
+    };
+    const Case cases[] = {
+        {"signed out, cancelled", fakes::SignInPage(), true},
+        {"attention, cancelled", "<html><body><h2>Attention Buyer</h2></body></html>", true},
+        {"signed out, changed", fakes::SignInPage(), false},
+        {"attention, changed", "<html><body><h2>Attention Buyer</h2></body></html>", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string number = "16100000000" + std::to_string(n++);
+        auto a = AddAuction(number, 1500);
+        ASSERT_EQ(400, Run(PRE_BID, a.get()));
+        int confirms = 0;
+        CAuctionItem* auction = a.get();
+        site_.AddRoute("POST", "/bfl/confirm", [&](const httplib::Request&, httplib::Response& res) {
+            // The user acts while eBay is still answering the first post.
+            if (++confirms == 1) {
+                if (c.cancel)
+                    CancelSnipe(*auction);
+                else
+                    ChangeMaximum(*auction, 2500);
+            }
+            res.set_content(c.answer, "text/html");
+        });
+        Run(BID_ITEM, a.get());
+        EXPECT_EQ(1, confirms);
+        EXPECT_TRUE(routes_.BidPostsFor(number).empty());  // nor the older form
+        EXPECT_EQ(1, routes_.ReviewCount(number));          // nor prepared anew
+    }
+}
+
+TEST_F(ExecFixture, PreparationOvertakenByAChangedMaximumLeavesNothingToPost) {
+    auto a = AddAuction("162000000001", 1500);
+    CAuctionItem* auction = a.get();
+    std::atomic<int> reviews{0};
+    site_.AddRoute("GET", "/bfl/placebid/162000000001", [&](const httplib::Request&, httplib::Response& res) {
+        // The user raises the maximum while the first review page is on its way.
+        if (++reviews == 1) ChangeMaximum(*auction, 2500);
+        res.set_content(ReviewPageFor("162000000001"), "text/html");
+    });
+    std::vector<std::string> posted;
+    site_.AddRoute("POST", "/bfl/confirm2", [&posted](const httplib::Request& req, httplib::Response& res) {
+        posted.push_back(req.body);
+        res.set_content("<html><body>You're the high bidder on this item.</body></html>", "text/html");
+    });
+
+    Run(PRE_BID, a.get());
+    EXPECT_TRUE(a->bidPageText1.empty());
+    EXPECT_EQ('\0', a->bidFormKey[0]);
+
+    // At the bid moment the bid is prepared again for the new maximum.
+    EXPECT_EQ(500, Run(BID_ITEM, a.get()));
+    auto pages = site_.RequestsTo("/bfl/placebid/162000000001");
+    ASSERT_EQ(2u, pages.size());
+    EXPECT_NE(std::string::npos, pages[0].query.find("maxbid=15.00"));
+    EXPECT_NE(std::string::npos, pages[1].query.find("maxbid=25.00"));
+    EXPECT_EQ(1u, posted.size());
+}
+
+TEST_F(ExecFixture, BrokenAnswerToTheConfirmingFormEndsTheBidWithoutPostingAgain) {
+    // eBay asks the buyer to confirm; the confirming post arrives, but its
+    // answer breaks off: the bid may be placed, so nothing is sent again.
+    auto a = AddAuction("163000000001", 1500, BidOutcome::AttentionBuyer);
+    ASSERT_EQ(400, Run(PRE_BID, a.get()));
+    int forms = 0;
+    site_.AddRoute("POST", "/ws/eBayISAPI.dll", [&forms](const httplib::Request&, httplib::Response& res) {
+        ++forms;
+        res.set_content_provider(
+            4096, "text/html", [](size_t, size_t, httplib::DataSink&) { return false; }, nullptr);
+    });
+    int r = Run(BID_ITEM, a.get());
+    EXPECT_GT(r, 7000);
+    EXPECT_LT(r, 8000);
+    EXPECT_EQ(1, forms);
+    EXPECT_EQ(1u, routes_.BidPostsFor("163000000001").size());
+    EXPECT_EQ(1, routes_.ReviewCount("163000000001"));
+}
+
+TEST_F(ExecFixture, PurchaseCancelledWhileItsReviewPageLoadsIsNotCommitted) {
+    auto a = AddAuction("164000000001", 999);
+    a->bidType = BIDTYPE_BUY_IT_NOW;
+    CAuctionItem* auction = a.get();
+    site_.AddRoute("GET", "/ws/eBayISAPI.dll", [auction](const httplib::Request&, httplib::Response& res) {
+        CancelSnipe(*auction);
+        res.set_content("<html><head><title>Review and Commit to Buy</title></head><body>"
+                        "<form name=\"reviewbin\" method=\"post\" action=\"https://offer.ebay.com/ws/eBayISAPI.dll\">"
+                        "<input type=\"hidden\" name=\"uiid\" value=\"UIID-164000000001\">"
+                        "<input type=\"hidden\" name=\"item\" value=\"164000000001\"></form></body></html>",
+                        "text/html");
+    });
+    Run(BUY_IT_NOW_ITEM, a.get());
+    EXPECT_EQ(0, routes_.BuyItNowCommits("164000000001"));
+    for (const auto& request : site_.RequestsTo("/ws/eBayISAPI.dll")) EXPECT_EQ("GET", request.method);
+}
