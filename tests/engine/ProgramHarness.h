@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -54,6 +56,12 @@ public:
     static constexpr int64_t kStartMs = 1'797'364'800'000;
 
     explicit ProgramHarness(bool realTime = false) : realTime_(realTime) {
+        // The local zone named once for the run: with TZ unset, the C library
+        // reads the zone again at every local-time conversion, and the workers
+        // convert times all the time.
+        if (const char* tz = std::getenv("TZ")) savedTz_ = tz;
+        else ::setenv("TZ", ":/etc/localtime", 1);
+        ::tzset();
         fakes::FakeEbay::Options plain;
         plain.https = false;
         plain.hosts.push_back("www.x-rates.com");
@@ -76,7 +84,11 @@ public:
         });
     }
 
-    ~ProgramHarness() { Stop(); }
+    ~ProgramHarness() {
+        Stop();
+        if (savedTz_.empty()) ::unsetenv("TZ");
+        ::tzset();
+    }
 
     // Starts the fakes and the program up to its first engine pass. False on failure.
     bool Start(int workers = 4) {
@@ -277,6 +289,7 @@ public:
     qv::FakeClock clock{kStartMs};
 
 private:
+    std::string savedTz_;
     bool realTime_;
     std::optional<qv::ScopedClock> scoped_;
 
