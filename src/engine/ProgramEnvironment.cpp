@@ -14,6 +14,7 @@
 #include "core/Syncronize.h"
 #include "core/TimingStatistics.h"
 #include "core/UserFile.h"
+#include "core/Utilities.h"
 #include "ebay/Http.h"
 #include "engine/AuctionEngineBridge.h"
 #include "engine/AuctionQueueAdapter.h"
@@ -89,6 +90,11 @@ void ProgramEnvironment::HttpGlobalInit() {
 
 void ProgramEnvironment::HttpGlobalCleanup() {
     ::HttpGlobalCleanup();
+}
+
+void ProgramEnvironment::DeleteOldTempFile() {
+    if (o_.globals)
+        ::DeleteOldTempFile(o_.globals->GetTempFolder());
 }
 
 void ProgramEnvironment::InitGlobals(qv::MessageTarget* mainWnd) {

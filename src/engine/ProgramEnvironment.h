@@ -50,6 +50,7 @@ public:
     // ---- start-up and shut-down ----
     void HttpGlobalInit() override;
     void HttpGlobalCleanup() override;
+    void DeleteOldTempFile() override;
     void InitGlobals(qv::MessageTarget* mainWnd) override;
     void InitLogs(qv::MessageTarget* logPane) override;
     void InitAuctions(qv::MessageTarget* mainWnd, qv::MessageTarget* grid) override;

@@ -94,6 +94,20 @@ TEST_F(E2ESnipeTest, SnipeIsPreparedPostedOnceAtItsMomentAndWon) {
     const auto pages = program_.site.RequestsTo("/itm/-/" + number);
     EXPECT_GE(pages.back().arrivalMs, endMs);
     EXPECT_EQ(1u, program_.routes.BidPosts().size());
+
+    // The logs of the whole run carry neither the password nor the session cookie.
+    const std::string folder = program_.globals->GetDataFolder();
+    program_.Stop();
+    int logsRead = 0;
+    for (const char* name : {"log.txt", "syslog.txt", "dumplog.txt"}) {
+        std::string text;
+        if (!qv::ReadWholeFile(std::filesystem::path(folder) / name, text)) continue;
+        ++logsRead;
+        SCOPED_TRACE(name);
+        for (const char* secret : {"pa ss&word", "pa+ss%26word", "pa%20ss%26word", "signed-in-bob"})
+            EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
+    }
+    EXPECT_GE(logsRead, 1);
 }
 
 TEST_F(E2ESnipeTest, CancelledSnipeIsNeverPostedAndAChangedMaximumIsPostedOnceWithTheNewAmount) {
