@@ -1,6 +1,7 @@
 // How close to their bid moments the program's bids reach eBay under load:
 // 500 snipes ending within the same minute on the fake eBay, whose answers
-// take 100-300 ms, while 1,000 other auctions are refreshed. The whole
+// take 100-300 ms, while 1,000 other auctions ending in the same minute are
+// refreshed once they ended. The whole
 // headless program runs in real time: the engine thread's one-second cycle,
 // the auction scan, the request queue with its drip feed and throttle, the
 // workers, the executor with the real page readers, over TLS on loopback.
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/ProgramHarness.h"
@@ -36,6 +39,75 @@ int64_t Percentile(std::vector<int64_t> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+int64_t WallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// When each snipe's bid was queued by the scan, started by a worker and done.
+struct BidTimeline {
+    int64_t queuedMs = 0, startMs = 0, doneMs = 0;
+};
+
+// The program's environment, noting the bids' timelines on the way.
+class TimingEnvironment : public ProgramEnvironment {
+public:
+    TimingEnvironment(const ProgramObjects& objects, CManagerQueue& queue) : ProgramEnvironment(objects), queue_(queue) {}
+
+    // The snipes and their bid moments (ms on the computer's clock), before the engine scans them.
+    void Watch(const std::vector<std::pair<CAuctionItem*, int64_t>>& snipes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [a, moment] : snipes) moments_[a] = moment;
+    }
+    std::map<const CAuctionItem*, BidTimeline> Timelines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return timelines_;
+    }
+
+    void RunScan(EngineCycleState& state) override {
+        ProgramEnvironment::RunScan(state);
+        const int64_t now = WallMs();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [a, moment] : moments_) {
+            BidTimeline& t = timelines_[a];
+            if (t.queuedMs == 0 && now > moment - 3000 && now < moment + 8000 &&
+                queue_.IsBidQueued(const_cast<CAuctionItem*>(a), BID_ITEM))
+                t.queuedMs = now;
+        }
+    }
+
+    std::unique_ptr<IRequestExecutor> MakeExecutor(int workerIndex) override {
+        return std::make_unique<Timed>(*this, ProgramEnvironment::MakeExecutor(workerIndex));
+    }
+
+private:
+    class Timed : public IRequestExecutor {
+    public:
+        Timed(TimingEnvironment& env, std::unique_ptr<IRequestExecutor> inner) : env_(env), inner_(std::move(inner)) {}
+        int ExecuteCommand(qv::MessageTarget* window, int type, void* object, int source, int argument1,
+                           int argument2) override {
+            const int64_t start = WallMs();
+            const int result = inner_->ExecuteCommand(window, type, object, source, argument1, argument2);
+            if (type == BID_ITEM) {
+                std::lock_guard<std::mutex> lock(env_.mutex_);
+                BidTimeline& t = env_.timelines_[static_cast<CAuctionItem*>(object)];
+                t.startMs = start;
+                t.doneMs = WallMs();
+            }
+            return result;
+        }
+
+    private:
+        TimingEnvironment& env_;
+        std::unique_ptr<IRequestExecutor> inner_;
+    };
+
+    CManagerQueue& queue_;
+    std::mutex mutex_;
+    std::map<const CAuctionItem*, int64_t> moments_;
+    std::map<const CAuctionItem*, BidTimeline> timelines_;
+};
+
 struct Summary {
     double insidePercent = 0;
     int64_t medianMs = 0;
@@ -53,7 +125,7 @@ CAuctionItem* LoadAuction(ProgramHarness& program, const std::string& number, CT
     a->listingKind = LISTING_AUCTION;
     a->currentPrice = 1000;
     a->quantity = 1;
-    a->SetNextUpdateTime(CTime::GetCurrentTime(), 0);
+    a->SetNextUpdateTime(CTime::GetCurrentTime() + 3600, 0);  // no routine refresh during the run
     ScopedGlobalLock items(LOCK_ITEMS);
     program.auctions->MainList().Add(a);
     return a;
@@ -63,6 +135,12 @@ void BM_SnipeTiming(benchmark::State& state) {
     for (auto _ : state) {
         ProgramHarness program(true);
         program.routes.SetDelayRangeMs(100, 300);
+        TimingEnvironment* timing = nullptr;
+        program.makeEnvironment = [&](const ProgramObjects& objects) {
+            auto env = std::make_unique<TimingEnvironment>(objects, *objects.queue);
+            timing = env.get();
+            return env;
+        };
         if (!program.Start(kMaxWorkingThreads)) {
             state.SkipWithError("the program did not start");
             return;
@@ -81,6 +159,7 @@ void BM_SnipeTiming(benchmark::State& state) {
         const int64_t fakeNowMs = program.site.NowMs() / 1000 * 1000;
         std::map<std::string, int64_t> momentMs;  // item -> bid moment on the fake's clock
         std::vector<CAuctionItem*> snipes;
+        std::vector<std::pair<CAuctionItem*, int64_t>> watched;
         for (int i = 0; i < kSnipes; ++i) {
             const std::string number = "15" + std::to_string(1000000000 + i);
             const int64_t endIn = kFirstMomentSeconds + kLeadSeconds + i * 60 / kSnipes;
@@ -90,14 +169,19 @@ void BM_SnipeTiming(benchmark::State& state) {
             program.routes.AddItem(item);
             momentMs[number] = item.endMs - kLeadSeconds * 1000;
             snipes.push_back(LoadAuction(program, number, ebayNow + endIn));
+            watched.emplace_back(snipes.back(), momentMs[number]);
         }
+        timing->Watch(watched);
+        // The others end in the same minute without a bid: each is refreshed once
+        // more after its end, while the bids go out.
         for (int i = 0; i < kOthers; ++i) {
             const std::string number = "16" + std::to_string(1000000000 + i);
+            const int64_t endIn = kFirstMomentSeconds + kLeadSeconds + i * 60 / kOthers;
             fakes::BidItem item;
             item.number = number;
-            item.endMs = fakeNowMs + 7200 * 1000;
+            item.endMs = fakeNowMs + endIn * 1000;
             program.routes.AddItem(item);
-            LoadAuction(program, number, ebayNow + 7200);
+            LoadAuction(program, number, ebayNow + endIn);
         }
         for (CAuctionItem* a : snipes)
             program.auctions->PlaceBid(a, BIDTYPE_SNIPE, 0, 1500, 1, kLeadSeconds, ProgramHarness::kAccount,
@@ -121,6 +205,25 @@ void BM_SnipeTiming(benchmark::State& state) {
             inside += error >= -1000 && error <= 5000;
             accepted += post.tokenValid;
         }
+        // Where the time goes, per bid: bid moment to the scan that queued it,
+        // queue to a worker's start, start to the post's arrival, arrival to the
+        // operation's end (the fake's answer and the result page's reading).
+        std::map<std::string, CAuctionItem*> byNumber;
+        for (CAuctionItem* a : snipes) byNumber[a->itemNumber.str()] = a;
+        const auto timelines = timing->Timelines();
+        std::vector<int64_t> momentToQueue, queueToStart, startToSend, sendToDone;
+        std::map<std::string, bool> seen;
+        for (const fakes::BidPost& post : program.routes.BidPosts()) {
+            if (seen[post.item]) continue;
+            seen[post.item] = true;
+            auto found = timelines.find(byNumber[post.item]);
+            if (found == timelines.end() || !found->second.queuedMs || !found->second.startMs) continue;
+            const BidTimeline& t = found->second;
+            momentToQueue.push_back(t.queuedMs - momentMs[post.item]);
+            queueToStart.push_back(t.startMs - t.queuedMs);
+            startToSend.push_back(post.arrivalMs - t.startMs);
+            sendToDone.push_back(t.doneMs - post.arrivalMs);
+        }
         int twice = 0;
         for (const auto& [item, n] : postsPerItem) twice += n > 1;
         int refreshes = 0, snipePages = 0, reviews = 0;
@@ -143,6 +246,14 @@ void BM_SnipeTiming(benchmark::State& state) {
                     static_cast<long long>(errors.empty() ? 0 : *std::min_element(errors.begin(), errors.end())),
                     static_cast<long long>(errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end())),
                     static_cast<long long>(g_summary.medianMs), static_cast<long long>(g_summary.p99Ms));
+        const auto row = [](const char* name, const std::vector<int64_t>& v) {
+            std::printf("%-22s median=%lld p99=%lld ms (n=%zu)\n", name, static_cast<long long>(Percentile(v, 0.5)),
+                        static_cast<long long>(Percentile(v, 0.99)), v.size());
+        };
+        row("moment to queue", momentToQueue);
+        row("queue to start", queueToStart);
+        row("start to send", startToSend);
+        row("send to done", sendToDone);
         state.counters["inside_percent"] = g_summary.insidePercent;
         state.counters["median_abs_ms"] = static_cast<double>(g_summary.medianMs);
     }

@@ -22,6 +22,12 @@ protected:
         // held back for the accounts' sign-in checks.
         ASSERT_TRUE(program_.SecondsUntil([&] { return program_.queue->IsReady(); }, 5));
         ASSERT_TRUE(program_.ebayTime->IsSynchronized());
+        // The first cycle checked the account's sign-in on its watch list: the
+        // seeded cookie made it signed in, without the browser.
+        auto checks = program_.site.RequestsTo("/myb/WatchList");
+        ASSERT_EQ(1u, checks.size());
+        EXPECT_NE(std::string::npos, checks[0].Header("Cookie").find("signed-in-bob"));
+        EXPECT_EQ(0, program_.browserSignIns.load());
     }
 
     // Seconds of eBay's clock from a moment on the fake's clock (ms).

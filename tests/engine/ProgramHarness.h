@@ -8,10 +8,16 @@
 // thread: each Second() moves the clock on by one second, runs one pass of the
 // engine cycle and waits (bounded, real time) until the workers finished what
 // it queued. In real time (benchmarks) the engine runs its own thread.
+#include <httplib.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +36,7 @@
 #include "ebay/Http.h"
 #include "core/SettingsStore.h"
 #include "engine/HostSettings.h"
+#include "engine/Exec.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
@@ -37,6 +44,7 @@
 #include "engine/QVMain.h"
 #include "fakes/BidRoutes.h"
 #include "fakes/FakeEbay.h"
+#include "fakes/SignInRoutes.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 
@@ -48,6 +56,12 @@ public:
     static constexpr int64_t kStartMs = 1'797'364'800'000;
 
     explicit ProgramHarness(bool realTime = false) : realTime_(realTime) {
+        // The local zone named once for the run: with TZ unset, the C library
+        // reads the zone again at every local-time conversion, and the workers
+        // convert times all the time.
+        if (const char* tz = std::getenv("TZ")) savedTz_ = tz;
+        else ::setenv("TZ", ":/etc/localtime", 1);
+        ::tzset();
         fakes::FakeEbay::Options plain;
         plain.https = false;
         plain.hosts.push_back("www.x-rates.com");
@@ -59,9 +73,22 @@ public:
             plainSite_->SetClockSource(fakeNow);
         }
         plainRoutes_ = std::make_unique<fakes::BidRoutes>(*plainSite_);
+        // The watch list that the accounts' sign-in check reads: the list with
+        // the account's session cookie, else eBay's sign-in page.
+        site.AddRoute("GET", "/myb/WatchList", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("Cookie").find("session=signed-in-bob") != std::string::npos)
+                res.set_content("<html><head><title>My eBay - Watch list</title></head><body>Watch list</body></html>",
+                                "text/html");
+            else
+                res.set_content(FakeWatchListSignInPage(), "text/html");
+        });
     }
 
-    ~ProgramHarness() { Stop(); }
+    ~ProgramHarness() {
+        Stop();
+        if (savedTz_.empty()) ::unsetenv("TZ");
+        ::tzset();
+    }
 
     // Starts the fakes and the program up to its first engine pass. False on failure.
     bool Start(int workers = 4) {
@@ -101,7 +128,7 @@ public:
         objects.queue = queue.get();
         objects.userFile = userFile.get();
         objects.log = log.get();
-        env = std::make_unique<ProgramEnvironment>(objects);
+        env = makeEnvironment ? makeEnvironment(objects) : std::make_unique<ProgramEnvironment>(objects);
         env->Install();
         SetQVMain(main.get());
 
@@ -112,8 +139,16 @@ public:
         user->password = kPassword;
         user->isDefault = 1;
         user->siteIndex = -1;
+        user->signIn = 1;  // checked on the engine's first cycle
         globals->Users().push_back(std::move(user));
         SeedCookies();
+        // A sign-in through the browser is not part of these runs: one asked for fails and is counted.
+        ExecServices services = GetExecServices();
+        services.signInWithBrowserProgram = [this](CSignInRecord&, const std::string&, const std::string&) {
+            ++browserSignIns;
+            return 211;
+        };
+        SetExecServices(services);
         if (realTime_) {
             started_ = true;
             return main->Start() == 0;
@@ -122,7 +157,7 @@ public:
             return false;
         started_ = true;
         main->BeginCycles();
-        main->RunPass();
+        RunPass();
         return WaitQuiet();
     }
 
@@ -164,8 +199,20 @@ public:
         clock.Advance(1000);
         if (dripped > 0)
             Eventually([&] { return queue->CountDripFeed() < dripped; }, 1000);
-        main->RunPass();
+        RunPass();
         return WaitQuiet();
+    }
+
+    // One pass of the engine cycle. The first full pass waits, on the clock,
+    // until the accounts' sign-in checks are done: the clock then moves on a
+    // second at a time while the workers are idle.
+    void RunPass() {
+        auto pass = std::async(std::launch::async, [this] { main->RunPass(); });
+        while (pass.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+            // The feeder and the waiting pass both sleep on the clock.
+            if (clock.Sleepers() >= 2 && WaitQuiet(0))
+                clock.Advance(1000);
+        }
     }
 
     // Runs seconds until the condition holds (checked after each second); false after `limit` seconds.
@@ -233,10 +280,16 @@ public:
         return auction->state;
     }
 
+    std::atomic<int> browserSignIns{0};
+
+    // Builds the environment (a benchmark's measuring one); empty: the program's own.
+    std::function<std::unique_ptr<ProgramEnvironment>(const ProgramObjects&)> makeEnvironment;
+
     TempHome home;
     qv::FakeClock clock{kStartMs};
 
 private:
+    std::string savedTz_;
     bool realTime_;
     std::optional<qv::ScopedClock> scoped_;
 
