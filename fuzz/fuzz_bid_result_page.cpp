@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 5:
             r = ClassifyBidFlowError(page);
-            if (!IsPrepareCode(r) || r == 0 || r >= 490) std::abort();
+            if (!IsPrepareCode(r) || r == 0 || r == 205 || r == 206 || r == 490) std::abort();
             if (MinimumBidMessage(page) != 410 && MinimumBidMessage(page) != 480) std::abort();
             break;
         default:
