@@ -1,6 +1,7 @@
 #include "core/Values.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -48,7 +49,11 @@ double RoundDecimals(double x, int decimals) {
 }
 
 int AmountToCents(double amount) {
-    return static_cast<int>(RoundDecimals(amount * 100.0, 0));
+    // An amount beyond the range of cents (a misread page or data file) saturates.
+    const double cents = RoundDecimals(amount * 100.0, 0);
+    if (cents >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (cents <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(cents);
 }
 
 double CentsToAmount(int cents) {
