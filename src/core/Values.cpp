@@ -7,19 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/TextCoding.h"
 #include "platform/Clock.h"
-
-namespace {
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-}
-
-}  // namespace
 
 double RoundDecimals(double x, int decimals) {
     const int n = decimals < 0 ? 0 : decimals;
@@ -107,9 +96,9 @@ std::string EscapeFieldText(std::string_view text) {
     if (text.empty())
         return "*";
     std::string out(text);
-    ReplaceAll(out, "\t", "!@&");
-    ReplaceAll(out, "\r", "!^&");
-    ReplaceAll(out, "\n", "!~&");
+    ReplaceAllText(out, "\t", "!@&");
+    ReplaceAllText(out, "\r", "!^&");
+    ReplaceAllText(out, "\n", "!~&");
     return out;
 }
 
@@ -117,9 +106,9 @@ std::string UnescapeFieldText(std::string_view text) {
     if (text == "*")
         return {};
     std::string out(text);
-    ReplaceAll(out, "!@&", "\t");
-    ReplaceAll(out, "!^&", "\r");
-    ReplaceAll(out, "!~&", "\n");
+    ReplaceAllText(out, "!@&", "\t");
+    ReplaceAllText(out, "!^&", "\r");
+    ReplaceAllText(out, "!~&", "\n");
     return out;
 }
 
