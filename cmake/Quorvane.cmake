@@ -6,6 +6,13 @@ if(QV_SANITIZE)
   add_link_options(-fsanitize=${QV_SANITIZE})
 endif()
 
+# In the fuzz build every library carries the coverage instrumentation, so the
+# fuzzers are guided by the code they test; only the fuzz programs link the
+# libFuzzer driver itself (-fsanitize=fuzzer, see fuzz/CMakeLists.txt).
+if(QV_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Werror=format -Wno-format-zero-length)
   if(QV_WERROR)
