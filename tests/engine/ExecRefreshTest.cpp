@@ -469,9 +469,7 @@ TEST_F(ExecRefreshTest, FailedItemTransferIsKeptAndReturned) {
     ServePages();
     ItemPageGives(0);
     // Nothing listens on the item host's port.
-    HttpSettings settings = GetHttpSettings();
-    settings.connectTo.insert(settings.connectTo.begin(), "dead.ebay.com:443:127.0.0.1:1");
-    SetHttpSettings(settings);
+    LeadNowhere("dead.ebay.com", 443);
     ExecHosts hosts = GetExecHosts();
     hosts.itemHost = "dead.ebay.com";
     SetExecHosts(hosts);
