@@ -33,14 +33,16 @@ constexpr int64_t kLeadSeconds = 5;
 constexpr int64_t kFirstMomentSeconds = 75;
 
 int64_t Percentile(std::vector<int64_t> v, double p) {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
     return v[std::min(i, v.size() - 1)];
 }
 
 int64_t WallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -52,7 +54,8 @@ struct BidTimeline {
 // The program's environment, noting the bids' timelines on the way.
 class TimingEnvironment : public ProgramEnvironment {
 public:
-    TimingEnvironment(const ProgramObjects& objects, CManagerQueue& queue) : ProgramEnvironment(objects), queue_(queue) {}
+    TimingEnvironment(const ProgramObjects& objects, CManagerQueue& queue)
+        : ProgramEnvironment(objects), queue_(queue) {}
 
     // The snipes and their bid moments (ms on the computer's clock), before the engine scans them.
     void Watch(const std::vector<std::pair<CAuctionItem*, int64_t>>& snipes) {
@@ -83,7 +86,8 @@ public:
 private:
     class Timed : public IRequestExecutor {
     public:
-        Timed(TimingEnvironment& env, std::unique_ptr<IRequestExecutor> inner) : env_(env), inner_(std::move(inner)) {}
+        Timed(TimingEnvironment& env, std::unique_ptr<IRequestExecutor> inner)
+            : env_(env), inner_(std::move(inner)) {}
         int ExecuteCommand(qv::MessageTarget* window, int type, void* object, int source, int argument1,
                            int argument2) override {
             const int64_t start = WallMs();
@@ -198,7 +202,8 @@ void BM_SnipeTiming(benchmark::State& state) {
         std::vector<int64_t> errors, absErrors;
         int inside = 0, accepted = 0;
         for (const fakes::BidPost& post : program.routes.BidPosts()) {
-            if (++postsPerItem[post.item] > 1) continue;
+            if (++postsPerItem[post.item] > 1)
+                continue;
             const int64_t error = post.arrivalMs - momentMs[post.item];
             errors.push_back(error);
             absErrors.push_back(std::llabs(error));
@@ -214,10 +219,12 @@ void BM_SnipeTiming(benchmark::State& state) {
         std::vector<int64_t> momentToQueue, queueToStart, startToSend, sendToDone;
         std::map<std::string, bool> seen;
         for (const fakes::BidPost& post : program.routes.BidPosts()) {
-            if (seen[post.item]) continue;
+            if (seen[post.item])
+                continue;
             seen[post.item] = true;
             auto found = timelines.find(byNumber[post.item]);
-            if (found == timelines.end() || !found->second.queuedMs || !found->second.startMs) continue;
+            if (found == timelines.end() || !found->second.queuedMs || !found->second.startMs)
+                continue;
             const BidTimeline& t = found->second;
             momentToQueue.push_back(t.queuedMs - momentMs[post.item]);
             queueToStart.push_back(t.startMs - t.queuedMs);
@@ -237,17 +244,20 @@ void BM_SnipeTiming(benchmark::State& state) {
         g_summary.insidePercent = 100.0 * inside / kSnipes;
         g_summary.medianMs = Percentile(absErrors, 0.5);
         g_summary.p99Ms = Percentile(absErrors, 0.99);
-        std::printf("wall=%.0f s, snipes=%d, bids posted=%zu accepted=%d posted-twice=%d preparations=%d "
-                    "item pages read: snipes=%d others=%d\n",
-                    wallSeconds, kSnipes, errors.size(), accepted, twice, reviews, snipePages, refreshes);
-        std::printf("error ms (arrival - bid moment): median=%lld p99=%lld min=%lld max=%lld; "
-                    "absolute: median=%lld p99=%lld\n",
-                    static_cast<long long>(Percentile(errors, 0.5)), static_cast<long long>(Percentile(errors, 0.99)),
-                    static_cast<long long>(errors.empty() ? 0 : *std::min_element(errors.begin(), errors.end())),
-                    static_cast<long long>(errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end())),
-                    static_cast<long long>(g_summary.medianMs), static_cast<long long>(g_summary.p99Ms));
+        std::printf(
+            "wall=%.0f s, snipes=%d, bids posted=%zu accepted=%d posted-twice=%d preparations=%d "
+            "item pages read: snipes=%d others=%d\n",
+            wallSeconds, kSnipes, errors.size(), accepted, twice, reviews, snipePages, refreshes);
+        std::printf(
+            "error ms (arrival - bid moment): median=%lld p99=%lld min=%lld max=%lld; "
+            "absolute: median=%lld p99=%lld\n",
+            static_cast<long long>(Percentile(errors, 0.5)), static_cast<long long>(Percentile(errors, 0.99)),
+            static_cast<long long>(errors.empty() ? 0 : *std::min_element(errors.begin(), errors.end())),
+            static_cast<long long>(errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end())),
+            static_cast<long long>(g_summary.medianMs), static_cast<long long>(g_summary.p99Ms));
         const auto row = [](const char* name, const std::vector<int64_t>& v) {
-            std::printf("%-22s median=%lld p99=%lld ms (n=%zu)\n", name, static_cast<long long>(Percentile(v, 0.5)),
+            std::printf("%-22s median=%lld p99=%lld ms (n=%zu)\n", name,
+                        static_cast<long long>(Percentile(v, 0.5)),
                         static_cast<long long>(Percentile(v, 0.99)), v.size());
         };
         row("moment to queue", momentToQueue);

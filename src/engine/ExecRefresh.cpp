@@ -80,6 +80,11 @@ int CExec::ParseRefreshItem(CAuctionItem* auction, int type, int value, std::str
 
 restart:
     // 1. Item page.
+    int siteBefore;
+    {
+        ItemLockScope scope(auction, 1);
+        siteBefore = auction->siteCode;
+    }
     request_.SetRequest(nullptr, account.c_str(), 2, nullptr);
     request_.address = "https://" + hosts.itemHost + "/itm/-/" + auction->itemNumber.str() + "?nordt=true&rt=nc";
     result = Execute(&request_);
@@ -98,15 +103,17 @@ restart:
     if (firstResult < 0) firstResult = result;
 
     // 2. The other site, once, for a newly added auction eBay does not know here.
+    // A page saying the item is not offered on this site has already moved the
+    // auction to the UK site; switching again would only ask the same site twice.
     if ((result == 274 || result == 220) && type == ADD_ITEM && !otherSiteTried) {
         otherSiteTried = true;
         if (auction->Lock()) {
-            auction->siteCode = (auction->siteCode == 1) ? 0 : 1;
+            if (auction->siteCode == siteBefore) auction->siteCode = (auction->siteCode == 1) ? 0 : 1;
             auction->lastResult = 0;
             auction->SetLastResult(0, 0, 0, true);
             auction->Unlock();
         }
-        firstResult = -1;
+        // The first reading stays: gone here and unreadable there is still gone.
         goto restart;
     }
 

@@ -158,8 +158,9 @@ int CExec::SendToEbay(CAuctionItem* auction) {
     request_.password = encodedPassword;
     request_.address = "https://" + hosts.trackingHost + "/ws/eBayISAPI.dll?MakeTrack&item=" +
                        auction->itemNumber.str() + "&fromMakeTrack=true";
-    int result = Execute(&request_);
-    LogStep("SendToEbay", result);
+    const int trackResult = Execute(&request_);
+    LogStep("SendToEbay", trackResult);
+    int result = trackResult;
 
     std::string notes;
     {
@@ -177,7 +178,8 @@ int CExec::SendToEbay(CAuctionItem* auction) {
         result = Execute(&request_);
         LogStep("SendToEbay.AddNote", result);
     }
-    return result;
+    // A note delivered does not make up for an item that never reached the watch list.
+    return trackResult != 0 ? trackResult : result;
 }
 
 int CExec::SignIn(CSignInRecord* record, int) {

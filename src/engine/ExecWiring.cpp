@@ -21,12 +21,15 @@ bool ItemEnded(std::string_view page) {
     return ParseItemEndedNotice(page, listingStatus);
 }
 
-int StatusBox(std::string_view page) { return ReadStatusMessage(page); }
+int StatusBox(std::string_view page) {
+    return ReadStatusMessage(page);
+}
 
 // Bid and sign-in work was just queued or started: cookie saving that must not
 // overwrite a fresh sign-in holds back for a while.
 void MarkQueueSignInActivity() {
-    if (CManagerQueue* queue = GetManagerQueue()) queue->MarkSigninActivity(true);
+    if (CManagerQueue* queue = GetManagerQueue())
+        queue->MarkSigninActivity(true);
 }
 
 }  // namespace

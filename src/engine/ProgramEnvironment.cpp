@@ -229,10 +229,11 @@ std::vector<void*> ProgramEnvironment::SignInCheckObjects(bool firstCycle) {
     for (auto& user : o_.globals->Users()) {
         if (user->password.empty())
             continue;
-        bool qualifies = firstCycle ? user->signIn != 0
-                                    : std::any_of(snipeAccounts.begin(), snipeAccounts.end(), [&](const std::string& n) {
-                                          return strcasecmp(n.c_str(), user->userName.c_str()) == 0;
-                                      });
+        bool qualifies =
+            firstCycle ? user->signIn != 0
+                       : std::any_of(snipeAccounts.begin(), snipeAccounts.end(), [&](const std::string& n) {
+                             return strcasecmp(n.c_str(), user->userName.c_str()) == 0;
+                         });
         if (qualifies)
             out.push_back(NewSignInRecord(user.get()));
     }

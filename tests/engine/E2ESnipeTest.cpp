@@ -48,7 +48,8 @@ TEST_F(E2ESnipeTest, SnipeIsPreparedPostedOnceAtItsMomentAndWon) {
     const int64_t endMs = program_.clock.NowMs() + 300 * 1000;
 
     // Adding an item refreshes it: title, price and end time come from its page.
-    ASSERT_TRUE(program_.SecondsUntil([&] { return program_.site.RequestsTo("/itm/-/" + number).size() == 1; }, 5));
+    ASSERT_TRUE(
+        program_.SecondsUntil([&] { return program_.site.RequestsTo("/itm/-/" + number).size() == 1; }, 5));
     {
         ItemLockScope lock(a, 1);
         EXPECT_STREQ("Fake item", a->title);
@@ -101,7 +102,8 @@ TEST_F(E2ESnipeTest, SnipeIsPreparedPostedOnceAtItsMomentAndWon) {
     int logsRead = 0;
     for (const char* name : {"log.txt", "syslog.txt", "dumplog.txt"}) {
         std::string text;
-        if (!qv::ReadWholeFile(std::filesystem::path(folder) / name, text)) continue;
+        if (!qv::ReadWholeFile(std::filesystem::path(folder) / name, text))
+            continue;
         ++logsRead;
         SCOPED_TRACE(name);
         for (const char* secret : {"pa ss&word", "pa+ss%26word", "pa%20ss%26word", "signed-in-bob"})
@@ -116,8 +118,10 @@ TEST_F(E2ESnipeTest, CancelledSnipeIsNeverPostedAndAChangedMaximumIsPostedOnceWi
     CAuctionItem* changed = program_.AddAuction(changedNumber, 120);
     ASSERT_TRUE(cancelled && changed);
     ASSERT_TRUE(program_.SecondsUntil(
-        [&] { return program_.site.RequestsTo("/itm/-/" + cancelledNumber).size() == 1 &&
-                     program_.site.RequestsTo("/itm/-/" + changedNumber).size() == 1; },
+        [&] {
+            return program_.site.RequestsTo("/itm/-/" + cancelledNumber).size() == 1 &&
+                   program_.site.RequestsTo("/itm/-/" + changedNumber).size() == 1;
+        },
         5));
     program_.Snipe(cancelled, 1500, 5);
     program_.Snipe(changed, 1500, 5);
@@ -161,12 +165,14 @@ TEST_F(E2ESnipeTest, OtherBidOutcomesReachTheirFinalState) {
     };
     std::vector<CAuctionItem*> auctions;
     for (const Case& c : cases) auctions.push_back(program_.AddAuction(c.number, 100, c.outcome));
-    ASSERT_TRUE(program_.SecondsUntil([&] { return program_.site.RequestsTo("/itm/-/" + std::string(cases[1].number)).size() == 1; }, 5));
+    ASSERT_TRUE(program_.SecondsUntil(
+        [&] { return program_.site.RequestsTo("/itm/-/" + std::string(cases[1].number)).size() == 1; }, 5));
     for (CAuctionItem* a : auctions) program_.Snipe(a, 1500, 5);
     ASSERT_TRUE(program_.SecondsUntil(
         [&] {
             for (CAuctionItem* a : auctions)
-                if (!(ProgramHarness::State(a) & STATE_BIT_CLOSED)) return false;
+                if (!(ProgramHarness::State(a) & STATE_BIT_CLOSED))
+                    return false;
             return true;
         },
         120));

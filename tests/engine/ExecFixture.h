@@ -124,6 +124,24 @@ protected:
         return a;
     }
 
+    // Port 80 of every host leads to the plain-http fake, 443 to the TLS one.
+    void ServePlainHttpFrom(const fakes::FakeEbay& plain) {
+        HttpSettings settings = GetHttpSettings();
+        settings.connectTo.clear();
+        for (const std::string& entry : plain.ConnectToEntries())
+            if (entry.find(":80:") != std::string::npos) settings.connectTo.push_back(entry);
+        for (const std::string& entry : site_.ConnectToEntries())
+            if (entry.find(":443:") != std::string::npos) settings.connectTo.push_back(entry);
+        SetHttpSettings(settings);
+    }
+
+    // Connections to that host and port find nothing listening.
+    static void LeadNowhere(const std::string& host, int port) {
+        HttpSettings settings = GetHttpSettings();
+        settings.connectTo.insert(settings.connectTo.begin(), host + ":" + std::to_string(port) + ":127.0.0.1:1");
+        SetHttpSettings(settings);
+    }
+
     int Run(int type, void* object, int value = 0) { return exec_->ExecuteCommand(nullptr, type, object, 0, value, 0); }
 
     TempHome home_;

@@ -18,7 +18,8 @@ protected:
         InstallExecServices();
         // The sign-in stays the fixture's: the account is signed in through its cookie file.
         ExecServices services = GetExecServices();
-        services.signInWithBrowserProgram = [this](CSignInRecord&, const std::string& name, const std::string&) {
+        services.signInWithBrowserProgram = [this](CSignInRecord&, const std::string& name,
+                                                   const std::string&) {
             ++signIns_;
             SeedCookies(name);
             return 0;
@@ -38,16 +39,19 @@ protected:
         HttpSettings settings = GetHttpSettings();
         settings.connectTo.clear();
         for (const std::string& entry : timeSite_->ConnectToEntries())
-            if (entry.find(":80:") != std::string::npos) settings.connectTo.push_back(entry);
+            if (entry.find(":80:") != std::string::npos)
+                settings.connectTo.push_back(entry);
         for (const std::string& entry : site_.ConnectToEntries())
-            if (entry.find(":443:") != std::string::npos) settings.connectTo.push_back(entry);
+            if (entry.find(":443:") != std::string::npos)
+                settings.connectTo.push_back(entry);
         SetHttpSettings(settings);
     }
 
     void TearDown() override {
         ExecFixture::TearDown();
         timeRoutes_.reset();
-        if (timeSite_) timeSite_->Stop();
+        if (timeSite_)
+            timeSite_->Stop();
     }
 
     std::unique_ptr<fakes::FakeEbay> timeSite_;
@@ -57,9 +61,9 @@ protected:
 
 TEST_F(ExecWiringTest, EveryReaderIsPluggedIn) {
     ExecServices s = GetExecServices();
-    EXPECT_TRUE(s.parseItemPage && s.parsePlaceBidUrl && s.parseBidStatusMessage && s.parseSellerAccountPage &&
-                s.parseShippingRates && s.parseCurrencyRatesPage && s.parseOfficialTimePage &&
-                s.markSignInActivity);
+    EXPECT_TRUE(s.parseItemPage && s.parsePlaceBidUrl && s.parseBidStatusMessage &&
+                s.parseSellerAccountPage && s.parseShippingRates && s.parseCurrencyRatesPage &&
+                s.parseOfficialTimePage && s.markSignInActivity);
     RemoveExecServices();
     s = GetExecServices();
     EXPECT_FALSE(s.parseItemPage || s.parseOfficialTimePage);

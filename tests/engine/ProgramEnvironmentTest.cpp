@@ -74,11 +74,11 @@ TEST_F(ProgramEnvironmentTest, SignInChecksFirstForFlaggedAccountsThenForAccount
     AddUser("carol", "", 1);  // no password: never checked
     AddUser("Dave", "d", 0);
     AddUser("erin", "e", 0);
-    AddAuction("BOB", STATE_OUTBID);         // names compared without case
+    AddAuction("BOB", STATE_OUTBID);  // names compared without case
     AddAuction("dave", STATE_PENDING_BID);
     AddAuction("carol", STATE_HIGH_BIDDER);
-    AddAuction("erin", STATE_WON);           // ended: no check
-    AddAuction("erin", STATE_OPEN);          // no bid: no check
+    AddAuction("erin", STATE_WON);   // ended: no check
+    AddAuction("erin", STATE_OPEN);  // no bid: no check
     EXPECT_EQ((std::vector<std::string>{"alice"}), Checked(true));
     EXPECT_EQ((std::vector<std::string>{"Dave", "bob"}), Checked(false));
 }

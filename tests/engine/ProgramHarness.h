@@ -26,17 +26,17 @@
 #include "../core/TempHome.h"
 #include "core/AuctionItem.h"
 #include "core/EbayTime.h"
-#include "core/GroupItem.h"
 #include "core/Globals.h"
+#include "core/GroupItem.h"
 #include "core/ItemRecords.h"
 #include "core/Logs.h"
+#include "core/SettingsStore.h"
 #include "core/Syncronize.h"
 #include "core/UserFile.h"
 #include "ebay/CookieLock.h"
 #include "ebay/Http.h"
-#include "core/SettingsStore.h"
-#include "engine/HostSettings.h"
 #include "engine/Exec.h"
+#include "engine/HostSettings.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
@@ -59,8 +59,10 @@ public:
         // The local zone named once for the run: with TZ unset, the C library
         // reads the zone again at every local-time conversion, and the workers
         // convert times all the time.
-        if (const char* tz = std::getenv("TZ")) savedTz_ = tz;
-        else ::setenv("TZ", ":/etc/localtime", 1);
+        if (const char* tz = std::getenv("TZ"))
+            savedTz_ = tz;
+        else
+            ::setenv("TZ", ":/etc/localtime", 1);
         ::tzset();
         fakes::FakeEbay::Options plain;
         plain.https = false;
@@ -77,8 +79,9 @@ public:
         // the account's session cookie, else eBay's sign-in page.
         site.AddRoute("GET", "/myb/WatchList", [](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("Cookie").find("session=signed-in-bob") != std::string::npos)
-                res.set_content("<html><head><title>My eBay - Watch list</title></head><body>Watch list</body></html>",
-                                "text/html");
+                res.set_content(
+                    "<html><head><title>My eBay - Watch list</title></head><body>Watch list</body></html>",
+                    "text/html");
             else
                 res.set_content(FakeWatchListSignInPage(), "text/html");
         });
@@ -86,7 +89,8 @@ public:
 
     ~ProgramHarness() {
         Stop();
-        if (savedTz_.empty()) ::unsetenv("TZ");
+        if (savedTz_.empty())
+            ::unsetenv("TZ");
         ::tzset();
     }
 
@@ -94,7 +98,8 @@ public:
     bool Start(int workers = 4) {
         if (!site.Start() || !plainSite_->Start())
             return false;
-        plainSite_->SetPage("/table/", "<html><body><table class=\"tablesorter ratesTable\"></table></body></html>");
+        plainSite_->SetPage("/table/",
+                            "<html><body><table class=\"tablesorter ratesTable\"></table></body></html>");
         HttpSettings settings = DefaultHttpSettings();
         settings.caBundle = site.CaFile();
         // Plain http goes to the plain fake, https to the TLS fake; the last two
@@ -186,9 +191,11 @@ public:
 
     // The account is signed in: its cookie file holds a session cookie.
     void SeedCookies() {
-        std::filesystem::path file = std::filesystem::path(globals->GetCommFolder()) / (std::string(kAccount) + ".ZT2user");
-        qv::WriteFileAtomic(file, "# Netscape HTTP Cookie File\n\n"
-                                  ".ebay.com\tTRUE\t/\tTRUE\t4070908800\tsession\tsigned-in-bob\n");
+        std::filesystem::path file =
+            std::filesystem::path(globals->GetCommFolder()) / (std::string(kAccount) + ".ZT2user");
+        qv::WriteFileAtomic(file,
+                            "# Netscape HTTP Cookie File\n\n"
+                            ".ebay.com\tTRUE\t/\tTRUE\t4070908800\tsession\tsigned-in-bob\n");
     }
 
     // One second of the program: the clock moves on, the drip feed lets one
@@ -265,8 +272,8 @@ public:
 
     // The user sets (or changes) the snipe: maximum in cents, lead in seconds.
     void Snipe(CAuctionItem* auction, int maxBidCents, int leadSeconds) {
-        auctions->PlaceBid(auction, BIDTYPE_SNIPE, 0, maxBidCents, 1, leadSeconds, kAccount, nullptr, true, false,
-                           false);
+        auctions->PlaceBid(auction, BIDTYPE_SNIPE, 0, maxBidCents, 1, leadSeconds, kAccount, nullptr, true,
+                           false, false);
     }
 
     // The user cancels the snipe.

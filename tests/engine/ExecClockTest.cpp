@@ -1,0 +1,282 @@
+// eBay's clock read by the executor from the fake's official time page over
+// plain http: the clock pair it keeps when eBay runs ahead of or behind the
+// computer and the answer takes a while, the drift between two readings, the
+// UK page on a time-out, and the computer clock set from a reading.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "ExecFixture.h"
+#include "core/EbayTime.h"
+#include "engine/ExecWiring.h"
+#include "engine/RequestTypes.h"
+#include "fakes/FakePages.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// 2026-12-14 17:00:00 UTC, on a whole second.
+constexpr int64_t kStartMs = 1'797'267'600'000;
+
+// The Pacific wall-clock time the official page shows for a moment, as the
+// program keeps it (a time built from those calendar fields).
+CTime PacificAsShown(int64_t ms) {
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    const std::string text = fakes::OfficialTimeText(ms);
+    char month[16] = {};
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(text.c_str(), "%*[^,], %15s %d, %d %d:%d:%d", month, &day, &year, &hour, &minute,
+                    &second) != 6)
+        return CTime(0);
+    for (int m = 0; m < 12; ++m)
+        if (std::strcmp(month, kMonths[m]) == 0)
+            return CTime(year, m + 1, day, hour, minute, second);
+    return CTime(0);
+}
+
+// An executor whose transfers to one host give up after a second, so that a
+// time-out can be shown without waiting the full time-out.
+class ShortTimeoutExec : public CExec {
+public:
+    explicit ShortTimeoutExec(std::string host) : CExec(0, nullptr), host_(std::move(host)) {}
+    int Execute(ST_STREAM* request) override {
+        if (request->address.find("://" + host_ + "/") != std::string::npos)
+            request->timeout = 1;
+        return CExec::Execute(request);
+    }
+
+private:
+    std::string host_;
+};
+
+class ExecClockTest : public ExecFixture {
+protected:
+    void SetUp() override {
+        ExecFixture::SetUp();
+        InstallExecServices();
+        fakes::FakeEbay::Options plain;
+        plain.https = false;
+        timeSite_ = std::make_unique<fakes::FakeEbay>(plain);
+        ASSERT_TRUE(timeSite_->Start());
+        ServePlainHttpFrom(*timeSite_);
+        // eBay's clock runs with the computer's ticks: setting the computer
+        // clock does not move it.
+        const int64_t wall = clock_.NowMs();
+        const uint64_t ticks = clock_.TickMs();
+        timeSite_->SetClockSource(
+            [this, wall, ticks] { return wall + static_cast<int64_t>(clock_.TickMs() - ticks); });
+        // The official page is made halfway through the answer's delay, which
+        // passes on the injected clock.
+        timeSite_->AddRoute(
+            "GET", "/ws/eBayISAPI.dll", [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string host = req.get_header_value("Host");
+                hosts_.push_back(host);
+                if (host.find(stalledHost_) == 0 && !stalledHost_.empty()) {
+                    clock_.Advance(6000);  // the computer's clock runs on while the page is awaited
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                }
+                clock_.Advance(delayMs_ / 2);
+                res.set_content(page_.empty() ? fakes::OfficialTimePage(timeSite_->NowMs()) : page_,
+                                "text/html");
+                clock_.Advance(delayMs_ - delayMs_ / 2);
+            });
+    }
+
+    void TearDown() override {
+        ExecFixture::TearDown();
+        timeSite_->Stop();
+    }
+
+    void SetEbayAheadMs(int64_t ahead) {
+        timeSite_->SetClockOffsetMs(0);
+        timeSite_->SetClockOffsetMs(ahead + clock_.NowMs() - timeSite_->NowMs());
+    }
+
+    // eBay's clock as the program sees it now, against the fake's.
+    int64_t ErrorMs() const {
+        CTime ebayNow;
+        ebay_.GetEbayNow(ebayNow);
+        const int64_t truth = timeSite_->NowMs();
+        return ebayNow.GetTime() * 1000 - PacificAsShown(truth).GetTime() * 1000 - truth % 1000;
+    }
+
+    qv::FakeClock clock_{kStartMs};
+    qv::ScopedClock scopedClock_{clock_};
+    std::unique_ptr<fakes::FakeEbay> timeSite_;
+    CEbayTime ebay_;
+    std::vector<std::string> hosts_;  // of the official page's requests, in order
+    std::string stalledHost_;
+    std::string page_;  // served instead of the official page when set
+    int delayMs_ = 0;
+};
+
+TEST_F(ExecClockTest, EbayClockFollowsTheOfficialPageWhetherAheadOrBehind) {
+    struct Case {
+        int64_t ebayAheadMs;  // eBay's clock against the computer's
+        int delayMs;          // the answer's delay
+        int64_t worstBehindMs;
+    };
+    // The page shows whole seconds and is made halfway through the answer;
+    // half a delay of a second or less is not added, larger ones are.
+    const Case cases[] = {
+        {0, 0, 0},         {95'000, 0, 0},     {-47'000, 0, 0},          {7 * 3600'000 + 12'000, 0, 0},
+        {0, 400, 400},     {95'000, 400, 400}, {-47'000, 400, 400},      {0, 3000, 0},
+        {95'000, 5000, 0}, {-47'000, 8000, 0}, {-3 * 3600'000, 6000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ahead " << c.ebayAheadMs << " ms, delay " << c.delayMs << " ms");
+        ebay_.OnChange();
+        clock_.SetNowMs(kStartMs);
+        SetEbayAheadMs(c.ebayAheadMs);
+        delayMs_ = c.delayMs;
+        ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+        ASSERT_TRUE(ebay_.IsSynchronized());
+        EXPECT_EQ(1, ebay_.Get().sync);  // the US page
+        const int64_t error = ErrorMs();
+        EXPECT_LE(error, 0) << "the program's eBay clock runs ahead: a bid would go early";
+        EXPECT_GE(error, -c.worstBehindMs) << "the program's eBay clock runs behind: a bid would go late";
+        // The computer time that passes afterwards passes on eBay's clock too.
+        clock_.Advance(3600'000);
+        EXPECT_EQ(error, ErrorMs());
+    }
+}
+
+TEST_F(ExecClockTest, DriftBetweenTwoReadingsIsMeasured) {
+    struct Case {
+        int64_t driftMs;  // eBay's clock moved this much more than the computer's
+        int lastDiff;
+    };
+    const Case cases[] = {{0, 0}, {7000, -7}, {-12'000, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driftMs);
+        ebay_.OnChange();
+        SetEbayAheadMs(30'000);
+        ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+        clock_.Advance(600'000);
+        SetEbayAheadMs(30'000 + c.driftMs);
+        ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+        EXPECT_EQ(c.lastDiff, ebay_.Get().lastDiff);
+        EXPECT_EQ(0, ErrorMs());
+    }
+}
+
+TEST_F(ExecClockTest, UnreadableOfficialPageKeepsTheClockAndTurnsTheTimeServerOn) {
+    ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+    const CEbayTime::Fields before = ebay_.Get();
+    globals_->useEBayTimeServer = 0;
+    page_ =
+        "<html><body><p>The official eBay Time is now:</p><p "
+        "class=\"currTime\"><b>soon</b></p></body></html>";
+    clock_.Advance(60'000);
+    EXPECT_EQ(204, Run(GET_DATETIME, &ebay_));
+    EXPECT_EQ(1, globals_->useEBayTimeServer.load());
+    const CEbayTime::Fields after = ebay_.Get();
+    EXPECT_EQ(before.ebay.GetTime(), after.ebay.GetTime());
+    EXPECT_EQ(before.curr.GetTime(), after.curr.GetTime());
+}
+
+TEST_F(ExecClockTest, UkPageIsReadOnlyWhenTheUsPageTimesOut) {
+    ExecHosts hosts = GetExecHosts();
+    LeadNowhere("dead.ebay.com", 80);  // for the second case
+
+    exec_ = std::make_unique<ShortTimeoutExec>(hosts.usTimeHost);
+    stalledHost_ = hosts.usTimeHost;
+    SetEbayAheadMs(95'000);
+    EXPECT_EQ(0, Run(GET_DATETIME, &ebay_));
+    EXPECT_EQ((std::vector<std::string>{hosts.usTimeHost, hosts.ukTimeHost}), hosts_);
+    EXPECT_EQ(0, ebay_.Get().sync);  // the UK page
+    // Only the UK transfer's own duration counts: its page is not moved on.
+    EXPECT_EQ(0, ErrorMs());
+
+    hosts_.clear();
+    ebay_.OnChange();
+    ExecHosts dead = hosts;
+    dead.usTimeHost = "dead.ebay.com";
+    SetExecHosts(dead);
+    const int refused = Run(GET_DATETIME, &ebay_);
+    SetExecHosts(hosts);
+    EXPECT_GT(refused, 7000);
+    EXPECT_NE(7028, refused);
+    EXPECT_TRUE(hosts_.empty());
+    EXPECT_FALSE(ebay_.IsSynchronized());
+}
+
+TEST_F(ExecClockTest, ComputerClockIsSetToEbaysMinutesAndSecondsWithinTheHour) {
+    struct Case {
+        int64_t computerMs;   // the computer's clock at the reading
+        int64_t ebayAheadMs;  // eBay's clock against it
+        int64_t stepMs;       // how the computer clock is moved
+    };
+    const Case cases[] = {
+        {kStartMs + 3600'000 - 5'000, 15'000, 15'000},  // 11:59:55 against 12:00:10
+        {kStartMs + 5'000, -20'000, -20'000},           // 12:00:05 against 11:59:45
+        {kStartMs, 29 * 60'000, 29 * 60'000},
+        {kStartMs, 30 * 60'000, 30 * 60'000},  // the limit within the hour
+        {kStartMs, -29 * 60'000, -29 * 60'000},
+        {kStartMs, 31 * 60'000, -29 * 60'000},      // nearer the other way
+        {kStartMs, 7 * 3600'000 + 12'000, 12'000},  // another time zone, 12 s apart
+        {kStartMs, -8 * 3600'000 - 3'000, -3'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "computer " << c.computerMs << ", ahead " << c.ebayAheadMs);
+        ebay_.OnChange();
+        clock_.SetNowMs(c.computerMs);
+        SetEbayAheadMs(c.ebayAheadMs);
+        globals_->synchronizeClock = 1;
+        std::vector<int64_t> setTo;
+        ExecServices services = GetExecServices();
+        services.setPcTime = [this, &setTo](const CTime& t) {
+            setTo.push_back(t.GetTime());
+            clock_.SetNowMs(t.GetTime() * 1000);
+            return true;
+        };
+        SetExecServices(services);
+
+        ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+        ASSERT_EQ(1u, setTo.size());
+        EXPECT_EQ(c.computerMs / 1000 + c.stepMs / 1000, setTo[0]);
+        const CEbayTime::Fields f = ebay_.Get();
+        EXPECT_EQ(1, f.clockSet);
+        EXPECT_EQ(setTo[0], f.curr.GetTime());
+        EXPECT_EQ(setTo[0], f.lastSync.GetTime());
+        // eBay's clock did not move with the computer's.
+        EXPECT_EQ(0, ErrorMs());
+    }
+}
+
+TEST_F(ExecClockTest, ComputerClockLeftAloneWhenNotWantedOrRefused) {
+    struct Case {
+        bool wanted;
+        bool setterAgrees;
+        int calls;
+    };
+    const Case cases[] = {{false, true, 0}, {true, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        ebay_.OnChange();
+        SetEbayAheadMs(15'000);
+        globals_->synchronizeClock = c.wanted ? 1 : 0;
+        int calls = 0;
+        ExecServices services = GetExecServices();
+        services.setPcTime = [&calls, &c](const CTime&) {
+            ++calls;
+            return c.setterAgrees;
+        };
+        SetExecServices(services);
+        const int64_t before = clock_.NowMs();
+        ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+        EXPECT_EQ(c.calls, calls);
+        EXPECT_EQ(0, ebay_.Get().clockSet);
+        EXPECT_EQ(before, clock_.NowMs());
+        EXPECT_EQ(0, ErrorMs());
+    }
+}
+
+}  // namespace
