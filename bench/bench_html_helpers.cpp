@@ -97,6 +97,13 @@ void BM_WithMarkersWithoutEndMarker(benchmark::State& state) {
 }
 BENCHMARK(BM_WithMarkersWithoutEndMarker)->Unit(benchmark::kMillisecond);
 
+void BM_ElementOfTagWithoutEndMarker(benchmark::State& state) {
+    std::string out;
+    for (auto _ : state) benchmark::DoNotOptimize(ExtractElementOfTag(OpenMarkersPage(), out, "<div", "</div>"));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(OpenMarkersPage().size()));
+}
+BENCHMARK(BM_ElementOfTagWithoutEndMarker)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

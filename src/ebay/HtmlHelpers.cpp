@@ -131,6 +131,11 @@ int WalkElementsOfTag(std::string_view source, std::string& out, const char* beg
     std::string tagName;
     for (const char* p = end; *p; ++p)
         if (*p != '/' && *p != '>') tagName += *p;
+    // Once an element's content starts after the last end marker, no later
+    // begin marker can have an element either: the walk stops there instead of
+    // searching the rest of the page again for every begin marker.
+    const size_t lastEnd = source.rfind(end);
+    const size_t beginLen = strlen(begin);
     size_t from = StartOf(start);
     while (from <= source.size()) {
         size_t m = source.find(begin, from);
@@ -139,6 +144,7 @@ int WalkElementsOfTag(std::string_view source, std::string& out, const char* beg
         int r = ExtractCore(source, out, begin, end, endPos, static_cast<int>(m), include, beginPos, &t,
                             EndTagName(end), matching);
         if (r == kFound && source.compare(t, tagName.size(), tagName) == 0) return kFound;
+        if (lastEnd == npos || t + beginLen > lastEnd) break;
         from = m + 1;
     }
     out.clear();

@@ -157,6 +157,30 @@ TEST(ExtractElementOfTag, MatchingTagOnlyAndRemoval) {
     EXPECT_EQ(205, RemoveMatchingElement(text, "class=\"h\"", "</i>"));
 }
 
+TEST(ExtractElementOfTag, WalksBeginMarkersUpToTheLastEndMarker) {
+    const struct {
+        const char* page;
+        int result;
+        const char* element;
+    } cases[] = {
+        // Elements of other tags first, the wanted one after them.
+        {"<p class=\"t\">a</p><span class=\"t\">b</span><div class=\"t\">c</div>", 0, "<div class=\"t\">c</div>"},
+        // An element of the tag whose begin marker comes after the last end marker has no end.
+        {"<div class=\"t\">a</div><div class=\"t\">b<div class=\"t\">c", 0, "<div class=\"t\">a</div>"},
+        {"</div><span class=\"t\">a</span><div class=\"t\">b<div class=\"t\">c", 205, ""},
+        {"<div class=\"t\"><div class=\"t\"><div class=\"t\">", 205, ""},
+        // The content starting right at the last end marker still finds it.
+        {"<span class=\"t\">a</span><div class=\"t\"></div>", 0, "<div class=\"t\"></div>"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "old";
+        EXPECT_EQ(c.result, ExtractElementOfTag(c.page, out, "class=\"t\"", "</div>")) << c.page;
+        EXPECT_EQ(c.element, out) << c.page;
+        EXPECT_EQ(c.result, FindMatchingElement(c.page, out, "class=\"t\"", "</div>")) << c.page;
+        EXPECT_EQ(c.element, out) << c.page;
+    }
+}
+
 TEST(EnclosingTagText, TagAroundMarker) {
     std::string out = "keep";
     EXPECT_EQ(0, EnclosingTagText("x<a href=\"u\" id=\"m\">t</a>", out, "id=\"m\""));
