@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExecFixture.h"
+#include "RecordingExecDump.h"
 #include "core/Currency.h"
 #include "engine/ExecWiring.h"
 #include "engine/RequestTypes.h"
@@ -143,6 +144,19 @@ TEST_F(ExecShortTest, WatchListTakesTheItemAndItsNoteWithTheAccountsCookies) {
         EXPECT_EQ(std::string::npos, all.find("pa%20ss%26word"));
         EXPECT_EQ(std::string::npos, all.find("pa+ss%26word"));
     }
+}
+
+TEST_F(ExecShortTest, WatchListDiagnosticsHoldNoSecret) {
+    RecordingExecDump dump;
+    exec_ = std::make_unique<CExec>(0, &dump);
+    auto a = AddAuction("150000000003", 1500);
+    a->SetNotes("a note");
+    EXPECT_EQ(0, Run(ADD_WATCH_LIST, a.get()));
+    ASSERT_NE(std::string::npos, dump.text.find("SendToEbay.AddNote\tp=0"));
+    EXPECT_NE(std::string::npos, dump.text.find("MakeTrack"));
+    EXPECT_EQ(std::string::npos, dump.text.find("signed-in-bob"));
+    EXPECT_EQ(std::string::npos, dump.text.find("pa%20ss%26word"));
+    EXPECT_EQ(std::string::npos, dump.text.find("pa+ss%26word"));
 }
 
 TEST_F(ExecShortTest, WatchListFailureIsNotHiddenByTheNote) {
