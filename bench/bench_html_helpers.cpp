@@ -104,6 +104,19 @@ void BM_ElementOfTagWithoutEndMarker(benchmark::State& state) {
 }
 BENCHMARK(BM_ElementOfTagWithoutEndMarker)->Unit(benchmark::kMillisecond);
 
+// Many unclosed elements of the tag before a single end marker: the walk
+// over their begin markers looks the far end marker up once.
+void BM_ElementOfTagManyUnclosed(benchmark::State& state) {
+    std::string page;
+    while (page.size() < static_cast<size_t>(state.range(0)))
+        page += "<div class=\"error-header\"><h1>Looks like this page is missing.</h1>";
+    page += "</div></body></html>";
+    std::string out;
+    for (auto _ : state) benchmark::DoNotOptimize(ExtractElementOfTag(page, out, "<div", "</div>"));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_ElementOfTagManyUnclosed)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -71,11 +71,26 @@ std::string_view TagText(std::string_view source, size_t t) {
     return source.substr(t, stop - t);
 }
 
+// The first end marker at or after a position, remembered across the calls of
+// one walk: it is also the first one after any later position up to it.
+struct EndLookup {
+    size_t from = npos;
+    size_t at = npos;
+};
+
+size_t FindEnd(std::string_view source, std::string_view end, size_t c, EndLookup* lookup) {
+    if (lookup && lookup->from != npos && lookup->from <= c && (lookup->at == npos || lookup->at >= c))
+        return lookup->at;
+    const size_t e = FindAt(source, end, c);
+    if (lookup) *lookup = {c, e};
+    return e;
+}
+
 // Everything of ExtractHtmlElement; tagStart receives the "<" position and
 // matchName, when given, must equal the tag's name.
 int ExtractCore(std::string_view source, std::string& out, const char* begin, const char* end, int* endPos,
                 int start, bool include, int* beginPos, size_t* tagStart, std::string_view matchName,
-                bool matchTag) {
+                bool matchTag, EndLookup* endLookup = nullptr) {
     out.clear();
     size_t from = StartOf(start);
     if (!begin || !*begin || from > source.size()) return kFoundNot;
@@ -97,7 +112,7 @@ int ExtractCore(std::string_view source, std::string& out, const char* begin, co
     if (!end || !*end) return kFoundNot;
     size_t endLen = strlen(end);
     size_t c = t + strlen(begin);
-    size_t e = FindAt(source, end, c);
+    size_t e = FindEnd(source, end, c, endLookup);
     if (e == npos) return kFoundNot;
     size_t k = FindAt(source, tag, c);
     while (k != npos && k < e) {
@@ -134,15 +149,18 @@ int WalkElementsOfTag(std::string_view source, std::string& out, const char* beg
     // Once an element's content starts after the last end marker, no later
     // begin marker can have an element either: the walk stops there instead of
     // searching the rest of the page again for every begin marker.
+    // The content start only grows along the walk, so the end marker after
+    // one is looked up again only once the walk has passed it.
     const size_t lastEnd = source.rfind(end);
     const size_t beginLen = strlen(begin);
+    EndLookup endLookup;
     size_t from = StartOf(start);
     while (from <= source.size()) {
         size_t m = source.find(begin, from);
         if (m == npos) break;
         size_t t = 0;
         int r = ExtractCore(source, out, begin, end, endPos, static_cast<int>(m), include, beginPos, &t,
-                            EndTagName(end), matching);
+                            EndTagName(end), matching, &endLookup);
         if (r == kFound && source.compare(t, tagName.size(), tagName) == 0) return kFound;
         if (lastEnd == npos || t + beginLen > lastEnd) break;
         from = m + 1;

@@ -169,6 +169,9 @@ TEST(ExtractElementOfTag, WalksBeginMarkersUpToTheLastEndMarker) {
         {"<div class=\"t\">a</div><div class=\"t\">b<div class=\"t\">c", 0, "<div class=\"t\">a</div>"},
         {"</div><span class=\"t\">a</span><div class=\"t\">b<div class=\"t\">c", 205, ""},
         {"<div class=\"t\"><div class=\"t\"><div class=\"t\">", 205, ""},
+        // The first element is not closed (its end marker closes the nested
+        // one); the nested one, sharing that end marker, is the answer.
+        {"<div class=\"t\" a><div class=\"t\" b></div>", 0, "<div class=\"t\" b></div>"},
         // The content starting right at the last end marker still finds it.
         {"<span class=\"t\">a</span><div class=\"t\"></div>", 0, "<div class=\"t\"></div>"},
     };
