@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+
 #include "ExecFixture.h"
 #include "engine/ExecWiring.h"
 #include "engine/RequestTypes.h"
@@ -405,11 +407,12 @@ TEST_F(ExecRefreshTest, BidHistoryAskingForASignInSignsInOnceAndStartsAgain) {
     };
     ItemPageGives(0);
     site_.SetPage(std::string("/itm/-/") + kItem, "<html>item</html>");
+    std::atomic<int> served{0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         site_.ClearRequests();
         signIns_ = 0;
-        int served = 0;
+        served = 0;
         site_.AddRoute("GET", std::string("/bfl/viewbids/") + kItem,
                        [&served, &c](const httplib::Request&, httplib::Response& res) {
                            const bool signInPage = served++ == 0 || !c.signedInAfter;
