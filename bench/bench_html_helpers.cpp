@@ -71,6 +71,39 @@ void BM_FindPlaceBidForm(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPlaceBidForm);
 
+// A page of a megabyte of begin markers and no end marker: every lookup that
+// retries at the next begin marker must still scan the page only once.
+const std::string& OpenMarkersPage() {
+    static const std::string page = [] {
+        std::string p;
+        while (p.size() < (1u << 20)) p += "<div>";
+        return p;
+    }();
+    return page;
+}
+
+void BM_FittingBufferWithoutEndMarker(benchmark::State& state) {
+    char buf[16];
+    for (auto _ : state) benchmark::DoNotOptimize(TextBetweenFittingBuffer(OpenMarkersPage(), buf, "<div", "</div>", 16));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(OpenMarkersPage().size()));
+}
+BENCHMARK(BM_FittingBufferWithoutEndMarker)->Unit(benchmark::kMillisecond);
+
+void BM_WithMarkersWithoutEndMarker(benchmark::State& state) {
+    std::string out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextBetweenWithMarkers(OpenMarkersPage(), out, "<div", "</div>", nullptr, 0, true));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(OpenMarkersPage().size()));
+}
+BENCHMARK(BM_WithMarkersWithoutEndMarker)->Unit(benchmark::kMillisecond);
+
+void BM_ElementOfTagWithoutEndMarker(benchmark::State& state) {
+    std::string out;
+    for (auto _ : state) benchmark::DoNotOptimize(ExtractElementOfTag(OpenMarkersPage(), out, "<div", "</div>"));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(OpenMarkersPage().size()));
+}
+BENCHMARK(BM_ElementOfTagWithoutEndMarker)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/SettingsStore.h"
+#include "core/TextCoding.h"
 
 namespace {
 
@@ -35,13 +36,6 @@ CurrencyEntry g_currencies[kCurrencyCount + 1] = {
     {21, "RON", "RON ", "RON", 0.0, "Romanian Leu", "RON "},
     {0, nullptr, nullptr, nullptr, 0.0, nullptr, ""},
 };
-
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-    if (from.empty())
-        return;
-    for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-        s.replace(pos, from.size(), to);
-}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -126,8 +120,8 @@ CurrencyEntry* ParsePriceText(int* cents, const char* text) {
         return &g_currencies[0];
     std::string s(text);
     while (!s.empty() && IsSpace(s.back())) s.pop_back();
-    ReplaceAll(s, "\xC2\xA3", "GBP");  // the pound sign in UTF-8
-    ReplaceAll(s, "\xA3", "GBP");      // and in Windows-1252
+    ReplaceAllText(s, "\xC2\xA3", "GBP");  // the pound sign in UTF-8
+    ReplaceAllText(s, "\xA3", "GBP");      // and in Windows-1252
     CurrencyEntry* found = nullptr;
     const char* mark = nullptr;
     for (int pass = 0; pass < 3 && !found; ++pass) {
@@ -142,7 +136,7 @@ CurrencyEntry* ParsePriceText(int* cents, const char* text) {
     }
     if (!found)
         return &g_currencies[0];
-    ReplaceAll(s, mark, "");
+    ReplaceAllText(s, mark, "");
     int value = 0;
     if (ReadDecimalCents(s, &value))
         *cents = value;

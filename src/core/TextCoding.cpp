@@ -53,16 +53,6 @@ void UrlDecodeBytes(const char* src, size_t length, Sink&& sink) {
     }
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty())
-        return;
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-}
-
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -248,8 +238,8 @@ char* UrlDecodeTo(const char* text, char* out, int outSize) {
 }
 
 const std::string& FixUrlEntities(std::string& text) {
-    ReplaceAll(text, " ", "%20");
-    ReplaceAll(text, "&amp;", "&");
+    ReplaceAllText(text, " ", "%20");
+    ReplaceAllText(text, "&amp;", "&");
     return text;
 }
 
@@ -292,29 +282,58 @@ int ConvertCodePage(std::string& text, int fromCodePage, int toCodePage) {
     return static_cast<int>(text.size()) + 1;
 }
 
+int ReplaceAllText(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty())
+        return 0;
+    size_t pos = text.find(from);
+    if (pos == std::string::npos)
+        return 0;
+    // Built into a new text: replacing in place would move the rest of a long
+    // page once per occurrence.
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    int count = 0;
+    for (; pos != std::string::npos; pos = text.find(from, copied)) {
+        out.append(text, copied, pos - copied);
+        out.append(to);
+        copied = pos + from.size();
+        ++count;
+    }
+    out.append(text, copied, std::string::npos);
+    text.swap(out);
+    return count;
+}
+
 void DecodeNumericEntities(std::string& text) {
+    // One pass from left to right; a decoded character is never read again.
+    std::string out;
+    size_t copied = 0;
     size_t pos = 0;
     while ((pos = text.find("&#", pos)) != std::string::npos) {
-        size_t end = text.find(';', pos + 2);
+        const size_t end = text.find(';', pos + 2);
         if (end == std::string::npos)
-            return;
+            break;
         const size_t length = end - pos - 2;
         if (length < 2 || length > 4) {
             pos += 2;
             continue;
         }
-        const std::string reference = text.substr(pos, end - pos + 1);
         const std::string digits = text.substr(pos + 2, length);
         const long value = std::strtol(digits.c_str(), nullptr, 10);
-        const std::string replacement = (value >= 0 && value < 256) ? CharacterOfValue(value) : " ";
-        ReplaceAll(text, reference, replacement);
-        pos += replacement.size();
+        out.append(text, copied, pos - copied);
+        out += (value >= 0 && value < 256) ? CharacterOfValue(value) : " ";
+        copied = pos = end + 1;
     }
+    if (copied == 0)
+        return;
+    out.append(text, copied, std::string::npos);
+    text.swap(out);
 }
 
 const std::string& DecodeHtmlText(std::string& text, int maxLength) {
-    ReplaceAll(text, "\xC2\xAE", "(R)");
-    ReplaceAll(text, "\xE2\x80\x8E", "");
+    ReplaceAllText(text, "\xC2\xAE", "(R)");
+    ReplaceAllText(text, "\xE2\x80\x8E", "");
     DecodeNumericEntities(text);
     const size_t limit = maxLength > 0 ? std::min(text.size(), static_cast<size_t>(maxLength)) : 0;
     std::string converted;

@@ -39,6 +39,10 @@ char* UrlDecodeTo(const char* text, char* out, int outSize);
 // Every blank becomes "%20", then every "&amp;" becomes "&". Returns the text.
 const std::string& FixUrlEntities(std::string& text);
 
+// Replaces every occurrence of from, left to right, in one pass over the text
+// (a replacement is never searched again); returns the number replaced.
+int ReplaceAllText(std::string& text, std::string_view from, std::string_view to);
+
 // Converts text between two code pages. Returns the bytes written including a
 // terminating zero, or 0 on failure (unknown code page, text not valid in the
 // source code page), leaving the text unchanged.

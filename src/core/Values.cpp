@@ -1,24 +1,14 @@
 #include "core/Values.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "core/TextCoding.h"
 #include "platform/Clock.h"
-
-namespace {
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-}
-
-}  // namespace
 
 double RoundDecimals(double x, int decimals) {
     const int n = decimals < 0 ? 0 : decimals;
@@ -48,7 +38,11 @@ double RoundDecimals(double x, int decimals) {
 }
 
 int AmountToCents(double amount) {
-    return static_cast<int>(RoundDecimals(amount * 100.0, 0));
+    // An amount beyond the range of cents (a misread page or data file) saturates.
+    const double cents = RoundDecimals(amount * 100.0, 0);
+    if (cents >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (cents <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(cents);
 }
 
 double CentsToAmount(int cents) {
@@ -102,9 +96,9 @@ std::string EscapeFieldText(std::string_view text) {
     if (text.empty())
         return "*";
     std::string out(text);
-    ReplaceAll(out, "\t", "!@&");
-    ReplaceAll(out, "\r", "!^&");
-    ReplaceAll(out, "\n", "!~&");
+    ReplaceAllText(out, "\t", "!@&");
+    ReplaceAllText(out, "\r", "!^&");
+    ReplaceAllText(out, "\n", "!~&");
     return out;
 }
 
@@ -112,9 +106,9 @@ std::string UnescapeFieldText(std::string_view text) {
     if (text == "*")
         return {};
     std::string out(text);
-    ReplaceAll(out, "!@&", "\t");
-    ReplaceAll(out, "!^&", "\r");
-    ReplaceAll(out, "!~&", "\n");
+    ReplaceAllText(out, "!@&", "\t");
+    ReplaceAllText(out, "!^&", "\r");
+    ReplaceAllText(out, "!~&", "\n");
     return out;
 }
 

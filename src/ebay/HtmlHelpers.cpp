@@ -131,6 +131,11 @@ int WalkElementsOfTag(std::string_view source, std::string& out, const char* beg
     std::string tagName;
     for (const char* p = end; *p; ++p)
         if (*p != '/' && *p != '>') tagName += *p;
+    // Once an element's content starts after the last end marker, no later
+    // begin marker can have an element either: the walk stops there instead of
+    // searching the rest of the page again for every begin marker.
+    const size_t lastEnd = source.rfind(end);
+    const size_t beginLen = strlen(begin);
     size_t from = StartOf(start);
     while (from <= source.size()) {
         size_t m = source.find(begin, from);
@@ -139,6 +144,7 @@ int WalkElementsOfTag(std::string_view source, std::string& out, const char* beg
         int r = ExtractCore(source, out, begin, end, endPos, static_cast<int>(m), include, beginPos, &t,
                             EndTagName(end), matching);
         if (r == kFound && source.compare(t, tagName.size(), tagName) == 0) return kFound;
+        if (lastEnd == npos || t + beginLen > lastEnd) break;
         from = m + 1;
     }
     out.clear();
@@ -182,14 +188,24 @@ int TextBetweenFittingBuffer(std::string_view source, char* buffer, const char* 
                              int* endPos, int start) {
     if (buffer && size > 0) buffer[0] = '\0';
     if (!begin || !*begin) return kFoundNot;
+    if (!end) return kFoundNot;
     size_t from = StartOf(start);
     size_t beginLen = strlen(begin);
+    // The end marker found for one begin marker is also the first one after
+    // every later begin marker that lies before it: it is looked up again only
+    // once a begin marker lies beyond it, so a long page is scanned once.
+    size_t e = npos;
+    bool searched = false;
     while (from <= source.size()) {
         size_t i = source.find(begin, from);
         if (i == npos) return kFoundNot;
         size_t c = i + beginLen;
-        size_t e = end ? FindAt(source, end, c) : npos;
-        if (e != npos && e - c <= static_cast<size_t>(std::max(size, 0))) {
+        if (!searched || e < c) {
+            e = FindAt(source, end, c);
+            searched = true;
+        }
+        if (e == npos) return kFoundNot;  // no end marker after this begin marker, nor after any later one
+        if (e - c <= static_cast<size_t>(std::max(size, 0))) {
             SetPos(endPos, e);
             CopyBounded(buffer, size, source.substr(c, e - c));
             return kFound;
@@ -203,25 +219,19 @@ int TextBetweenWithMarkers(std::string_view source, std::string& out, const char
                            int* endPos, int start, bool withMarkers) {
     out.clear();
     if (!begin || !*begin || !end) return kFoundNot;
-    size_t from = StartOf(start);
-    size_t beginLen = strlen(begin);
-    size_t endLen = strlen(end);
-    while (from <= source.size()) {
-        size_t i = source.find(begin, from);
-        if (i == npos) return kFoundNot;
-        size_t c = i + beginLen;
-        size_t e = FindAt(source, end, c);
-        if (e != npos) {
-            SetPos(endPos, e);
-            if (withMarkers)
-                out.assign(source.substr(i, e + endLen - i));
-            else
-                out.assign(source.substr(c, e - c));
-            return kFound;
-        }
-        from = c;
-    }
-    return kFoundNot;
+    size_t i = FindAt(source, begin, StartOf(start));
+    if (i == npos) return kFoundNot;
+    size_t c = i + strlen(begin);
+    // Without an end marker after the first begin marker there is none after a
+    // later one either, so the first begin marker decides.
+    size_t e = FindAt(source, end, c);
+    if (e == npos) return kFoundNot;
+    SetPos(endPos, e);
+    if (withMarkers)
+        out.assign(source.substr(i, e + strlen(end) - i));
+    else
+        out.assign(source.substr(c, e - c));
+    return kFound;
 }
 
 int ExtractHtmlElement(std::string_view source, std::string& out, const char* begin, const char* end, int* endPos,

@@ -67,8 +67,8 @@ int TextBetweenToBuffer(std::string_view source, char* buffer, const char* begin
 int TextBetweenFittingBuffer(std::string_view source, char* buffer, const char* begin, const char* end,
                              int size, int* endPos = nullptr, int start = 0);
 
-// TextBetween that retries at the next begin marker while the end marker is
-// missing; withMarkers includes both markers in the output.
+// The text from the first begin marker to the end marker after it (205 when
+// either is missing); withMarkers includes both markers in the output.
 int TextBetweenWithMarkers(std::string_view source, std::string& out, const char* begin, const char* end,
                            int* endPos = nullptr, int start = 0, bool withMarkers = false);
 

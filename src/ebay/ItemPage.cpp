@@ -100,6 +100,13 @@ void NormalisePage(std::string& page) {
 
 bool CloseOutOfStock() { return TheGlobals().closeOutOfStock.load() != 0; }
 
+// True when the page is one of the error pages the checks above recognise.
+bool IsErrorPage(std::string_view page) {
+    for (const PageCheck& check : kPageChecks)
+        if (Contains(page, check.text)) return true;
+    return false;
+}
+
 bool IsPageCheckCode(int r) {
     return r == RC_PAGE_NOT_RESPONDING || r == RC_ITEM_NUMBER_INCORRECT || r == RC_CONNECTION_ERROR ||
            r == RC_IDENTITY_ASSURANCE || r == RC_EBAY_TECHNICAL;
@@ -269,7 +276,8 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     // Work on a copy: a page that fails part way must not leave the record
     // with half of its fields replaced.
     CAuctionItem work(auction);
-    const bool classified = ContainsAnyOf(page, kClassifiedMarkers);
+    // An error page keeps the record as it was, even when it quotes a classified ad.
+    const bool classified = ContainsAnyOf(page, kClassifiedMarkers) && !IsErrorPage(page);
     if (classified) {
         CopyFieldText(work.subtitle, kLongTextSize, "Classified Ads");
         work.SetEndTime(AuctionFarTime());

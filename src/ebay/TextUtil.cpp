@@ -37,23 +37,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 int ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-    if (what.empty()) return 0;
-    size_t p = text.find(what);
-    if (p == std::string::npos) return 0;
-    std::string out;
-    out.reserve(text.size());
-    size_t from = 0;
-    int count = 0;
-    while (p != std::string::npos) {
-        out.append(text, from, p - from);
-        out.append(with);
-        from = p + what.size();
-        ++count;
-        p = text.find(what, from);
-    }
-    out.append(text, from, std::string::npos);
-    text.swap(out);
-    return count;
+    return ReplaceAllText(text, what, with);
 }
 
 std::string UrlEncoded(std::string_view text) {

@@ -109,6 +109,29 @@ TEST(TextCoding, UrlDecodeToStaysInsideItsBuffer) {
     EXPECT_STREQ(UrlDecodeTo("a%20b", out, sizeof out), "a b");
 }
 
+TEST(TextCoding, ReplaceAllTextGoesLeftToRightOnce) {
+    struct Case {
+        std::string text, from, to, output;
+        int count;
+    };
+    const Case cases[] = {
+        {"a b c", " ", "%20", "a%20b%20c", 2},
+        {"aaaa", "aa", "a", "aa", 2},         // occurrences do not overlap
+        {"xax", "a", "aa", "xaax", 1},        // a replacement is not searched again
+        {"&#38;#38;", "&#38;", "&", "&#38;", 1},
+        {"abc", "", "x", "abc", 0},           // nothing to look for
+        {"abc", "d", "x", "abc", 0},
+        {"!@&!@&", "!@&", "\t", "\t\t", 2},
+        {"US $1US $2", "US $", "", "12", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " / " + c.from);
+        std::string text = c.text;
+        EXPECT_EQ(ReplaceAllText(text, c.from, c.to), c.count);
+        EXPECT_EQ(text, c.output);
+    }
+}
+
 TEST(TextCoding, FixUrlEntities) {
     std::string text = "a b&amp;c";
     EXPECT_EQ(FixUrlEntities(text), "a%20b&c");
@@ -139,6 +162,8 @@ TEST(TextCoding, DecodeHtmlTextTable) {
          "b",
          512, "a?b"},                 // not UTF-8
         {"&#38;#39;", 512, "&#39;"},  // a decoded "&" does not start a new reference
+        {"&#65;&#66;&#65;x&#", 512, "ABAx&#"},  // every reference in turn; an open one at the end stays
+        {"&#1;&#65;", 512, "&#1;A"},            // a reference too short is skipped, the next one decoded
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,11 @@ TEST(Values, AmountToCentsAndRounding) {
         double amount;
         int cents;
     };
-    const Case cases[] = {{1.005, 101}, {-2.345, -235}, {2.344, 234}, {0.0, 0}, {19.99, 1999}, {-0.004, 0}};
+    const Case cases[] = {{1.005, 101},         {-2.345, -235},       {2.344, 234},       {0.0, 0},
+                          {19.99, 1999},        {-0.004, 0},
+                          // Amounts beyond the range of cents saturate.
+                          {256012345678.0, INT_MAX}, {-256012345678.0, INT_MIN}, {1e80, INT_MAX},
+                          {21474836.47, INT_MAX}, {-21474836.48, INT_MIN}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
         EXPECT_EQ(AmountToCents(c.amount), c.cents);

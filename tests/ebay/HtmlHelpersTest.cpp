@@ -60,12 +60,48 @@ TEST(TextBetweenFittingBuffer, WalksAlongAnAddress) {
     EXPECT_EQ(205, TextBetweenFittingBuffer(url, buf, "/", "?none", 16));
 }
 
+TEST(TextBetweenFittingBuffer, TriesLaterBeginMarkersAgainstTheRightEndMarker) {
+    const struct {
+        const char* source;
+        int result;
+        const char* text;
+        int endPos;
+    } cases[] = {
+        // Later begin markers before the same end marker: the last one fits.
+        {"[aaaaaaaa[bbbbbbb[ok]", 0, "ok", 20},
+        // The first end marker is too far from every begin marker before it;
+        // a begin marker beyond it has an end marker of its own.
+        {"[aaaaaaaaaaaa] [bbbbbbbbbbbb] [ok] [zz]", 0, "ok", 33},
+        // No end marker after any begin marker.
+        {"[a [b [c [d", 205, "", -7},
+        // End markers only before the begin markers.
+        {"]] [aaaa [bbbb", 205, "", -7},
+        // Nothing fits.
+        {"[aaaaaaaaaa] [bbbbbbbbbb]", 205, "", -7},
+    };
+    for (const auto& c : cases) {
+        char buf[4] = "xx";
+        int endPos = -7;
+        EXPECT_EQ(c.result, TextBetweenFittingBuffer(c.source, buf, "[", "]", 4, &endPos)) << c.source;
+        EXPECT_STREQ(c.text, buf) << c.source;
+        if (c.result == 0) {
+            EXPECT_EQ(c.endPos, endPos) << c.source;
+        }
+    }
+}
+
 TEST(TextBetweenWithMarkers, IncludesMarkersOnRequest) {
     std::string out;
     EXPECT_EQ(0, TextBetweenWithMarkers("a[x b[y]", out, "[", "]", nullptr, 0, true));
     EXPECT_EQ("[x b[y]", out);
     EXPECT_EQ(0, TextBetweenWithMarkers("a[x] b", out, "[", "]", nullptr, 0, false));
     EXPECT_EQ("x", out);
+    int endPos = 0;
+    EXPECT_EQ(205, TextBetweenWithMarkers("a[x [y [z", out, "[", "]", &endPos, 0, true));
+    EXPECT_EQ("", out);
+    EXPECT_EQ(0, TextBetweenWithMarkers("a[x] [y]", out, "[", "]", &endPos, 4, true));
+    EXPECT_EQ("[y]", out);
+    EXPECT_EQ(7, endPos);
 }
 
 TEST(ExtractHtmlElement, SkipsNestedElementsOfTheSameTag) {
@@ -119,6 +155,30 @@ TEST(ExtractElementOfTag, MatchingTagOnlyAndRemoval) {
     EXPECT_EQ(0, RemoveMatchingElement(text, "class=\"h\"", "</i>"));
     EXPECT_EQ("ABC", text);
     EXPECT_EQ(205, RemoveMatchingElement(text, "class=\"h\"", "</i>"));
+}
+
+TEST(ExtractElementOfTag, WalksBeginMarkersUpToTheLastEndMarker) {
+    const struct {
+        const char* page;
+        int result;
+        const char* element;
+    } cases[] = {
+        // Elements of other tags first, the wanted one after them.
+        {"<p class=\"t\">a</p><span class=\"t\">b</span><div class=\"t\">c</div>", 0, "<div class=\"t\">c</div>"},
+        // An element of the tag whose begin marker comes after the last end marker has no end.
+        {"<div class=\"t\">a</div><div class=\"t\">b<div class=\"t\">c", 0, "<div class=\"t\">a</div>"},
+        {"</div><span class=\"t\">a</span><div class=\"t\">b<div class=\"t\">c", 205, ""},
+        {"<div class=\"t\"><div class=\"t\"><div class=\"t\">", 205, ""},
+        // The content starting right at the last end marker still finds it.
+        {"<span class=\"t\">a</span><div class=\"t\"></div>", 0, "<div class=\"t\"></div>"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "old";
+        EXPECT_EQ(c.result, ExtractElementOfTag(c.page, out, "class=\"t\"", "</div>")) << c.page;
+        EXPECT_EQ(c.element, out) << c.page;
+        EXPECT_EQ(c.result, FindMatchingElement(c.page, out, "class=\"t\"", "</div>")) << c.page;
+        EXPECT_EQ(c.element, out) << c.page;
+    }
 }
 
 TEST(EnclosingTagText, TagAroundMarker) {

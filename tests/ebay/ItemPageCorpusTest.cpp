@@ -41,6 +41,11 @@ std::string ErrorTextOnAGoodPage() {
                 "<p class=\"err\">Please refresh this page on your browser or try again later.</p>");
     return page;
 }
+std::string ErrorTextOnAClassifiedPage() {
+    std::string page = ReadPageFixture("item/classified_2011.html");
+    page.insert(page.find("<body>") + 6, "<h2>Page Not Responding</h2>");
+    return page;
+}
 std::string GoodPageWithoutPrice() {
     return PageWithoutLines("item/auction_bids_2014.html", {"vi-price", "Current bid"});
 }
@@ -63,6 +68,8 @@ std::vector<FailingCase> FailingCases() {
         {"system", 263, Fixture("error_system.html")},
         // The error text wins over a page that would parse.
         {"error_with_item", 219, ErrorTextOnAGoodPage()},
+        // Nor does a classified ad quoted on an error page mark the record as one.
+        {"error_with_classified", 219, ErrorTextOnAClassifiedPage()},
         // Title, bids and listing kind are read before the price is missed.
         {"no_price", 205, GoodPageWithoutPrice()},
         // Everything is read before the end time is missed.
