@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kNoReader = 201;
+constexpr int kLockNotObtained = 212;
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
@@ -99,6 +100,9 @@ restart:
         if (type == ADD_ITEM && auction->checkBlockedSeller && globals.FindSeller(auction->seller.str()))
             auction->runtimeFlags |= RF_BLOCKED_SELLER;
         auction->Unlock();
+    } else if (result == 0) {
+        // The page arrived but could not be read into the auction: not an up-to-date item.
+        result = kLockNotObtained;
     }
     if (firstResult < 0) firstResult = result;
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "ExecFixture.h"
@@ -77,15 +78,23 @@ protected:
         timeSite_->AddRoute(
             "GET", "/ws/eBayISAPI.dll", [this](const httplib::Request& req, httplib::Response& res) {
                 const std::string host = req.get_header_value("Host");
-                hosts_.push_back(host);
-                if (host.find(stalledHost_) == 0 && !stalledHost_.empty()) {
+                std::string stalledHost, page;
+                int delayMs;
+                {
+                    std::lock_guard lock(mutex_);
+                    hosts_.push_back(host);
+                    stalledHost = stalledHost_;
+                    page = page_;
+                    delayMs = delayMs_;
+                }
+                if (!stalledHost.empty() && host.find(stalledHost) == 0) {
                     clock_.Advance(6000);  // the computer's clock runs on while the page is awaited
                     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                 }
-                clock_.Advance(delayMs_ / 2);
-                res.set_content(page_.empty() ? fakes::OfficialTimePage(timeSite_->NowMs()) : page_,
+                clock_.Advance(delayMs / 2);
+                res.set_content(page.empty() ? fakes::OfficialTimePage(timeSite_->NowMs()) : page,
                                 "text/html");
-                clock_.Advance(delayMs_ - delayMs_ / 2);
+                clock_.Advance(delayMs - delayMs / 2);
             });
     }
 
@@ -111,6 +120,20 @@ protected:
     qv::ScopedClock scopedClock_{clock_};
     std::unique_ptr<fakes::FakeEbay> timeSite_;
     CEbayTime ebay_;
+    // What the official page's route reads and records, shared with the fake's thread.
+    void Serve(int delayMs, std::string page = {}, std::string stalledHost = {}) {
+        std::lock_guard lock(mutex_);
+        delayMs_ = delayMs;
+        page_ = std::move(page);
+        stalledHost_ = std::move(stalledHost);
+        hosts_.clear();
+    }
+    std::vector<std::string> Hosts() const {
+        std::lock_guard lock(mutex_);
+        return hosts_;
+    }
+
+    mutable std::mutex mutex_;
     std::vector<std::string> hosts_;  // of the official page's requests, in order
     std::string stalledHost_;
     std::string page_;  // served instead of the official page when set
@@ -135,7 +158,7 @@ TEST_F(ExecClockTest, EbayClockFollowsTheOfficialPageWhetherAheadOrBehind) {
         ebay_.OnChange();
         clock_.SetNowMs(kStartMs);
         SetEbayAheadMs(c.ebayAheadMs);
-        delayMs_ = c.delayMs;
+        Serve(c.delayMs);
         ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
         ASSERT_TRUE(ebay_.IsSynchronized());
         EXPECT_EQ(1, ebay_.Get().sync);  // the US page
@@ -171,9 +194,9 @@ TEST_F(ExecClockTest, UnreadableOfficialPageKeepsTheClockAndTurnsTheTimeServerOn
     ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
     const CEbayTime::Fields before = ebay_.Get();
     globals_->useEBayTimeServer = 0;
-    page_ =
-        "<html><body><p>The official eBay Time is now:</p><p "
-        "class=\"currTime\"><b>soon</b></p></body></html>";
+    Serve(0,
+          "<html><body><p>The official eBay Time is now:</p><p "
+          "class=\"currTime\"><b>soon</b></p></body></html>");
     clock_.Advance(60'000);
     EXPECT_EQ(204, Run(GET_DATETIME, &ebay_));
     EXPECT_EQ(1, globals_->useEBayTimeServer.load());
@@ -187,15 +210,15 @@ TEST_F(ExecClockTest, UkPageIsReadOnlyWhenTheUsPageTimesOut) {
     LeadNowhere("dead.ebay.com", 80);  // for the second case
 
     exec_ = std::make_unique<ShortTimeoutExec>(hosts.usTimeHost);
-    stalledHost_ = hosts.usTimeHost;
+    Serve(0, {}, hosts.usTimeHost);
     SetEbayAheadMs(95'000);
     EXPECT_EQ(0, Run(GET_DATETIME, &ebay_));
-    EXPECT_EQ((std::vector<std::string>{hosts.usTimeHost, hosts.ukTimeHost}), hosts_);
+    EXPECT_EQ((std::vector<std::string>{hosts.usTimeHost, hosts.ukTimeHost}), Hosts());
     EXPECT_EQ(0, ebay_.Get().sync);  // the UK page
     // Only the UK transfer's own duration counts: its page is not moved on.
     EXPECT_EQ(0, ErrorMs());
 
-    hosts_.clear();
+    Serve(0, {}, hosts.usTimeHost);
     ebay_.OnChange();
     ExecHosts dead = hosts;
     dead.usTimeHost = "dead.ebay.com";
@@ -204,7 +227,7 @@ TEST_F(ExecClockTest, UkPageIsReadOnlyWhenTheUsPageTimesOut) {
     SetExecHosts(hosts);
     EXPECT_GT(refused, 7000);
     EXPECT_NE(7028, refused);
-    EXPECT_TRUE(hosts_.empty());
+    EXPECT_TRUE(Hosts().empty());
     EXPECT_FALSE(ebay_.IsSynchronized());
 }
 

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ExecFixture.h"
+#include "core/Syncronize.h"
 #include "engine/ExecWiring.h"
 #include "engine/RequestTypes.h"
 #include "fakes/FakePages.h"
+#include "platform/Clock.h"
+#include "platform/Sync.h"
 
 namespace {
 
@@ -405,11 +412,12 @@ TEST_F(ExecRefreshTest, BidHistoryAskingForASignInSignsInOnceAndStartsAgain) {
     };
     ItemPageGives(0);
     site_.SetPage(std::string("/itm/-/") + kItem, "<html>item</html>");
+    std::atomic<int> served{0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         site_.ClearRequests();
         signIns_ = 0;
-        int served = 0;
+        served = 0;
         site_.AddRoute("GET", std::string("/bfl/viewbids/") + kItem,
                        [&served, &c](const httplib::Request&, httplib::Response& res) {
                            const bool signInPage = served++ == 0 || !c.signedInAfter;
@@ -480,6 +488,37 @@ TEST_F(ExecRefreshTest, FailedItemTransferIsKeptAndReturned) {
     EXPECT_GT(result, 7000);
     EXPECT_LT(result, 8000);
     EXPECT_EQ(result, a->lastResult);
+    EXPECT_EQ(0, a->requestState);
+}
+
+TEST_F(ExecRefreshTest, ItemPageThatCouldNotBeStoredIsNotReportedAsRead) {
+    // Another thread keeps the items lock from just before the page arrives
+    // until well after the refresh gave up waiting for it.
+    ItemPageGives(0);
+    const int64_t saved = CSyncronize::WaitLimitMs(LOCK_ITEMS);
+    GetSyncronize().SetWaitLimitMs(LOCK_ITEMS, 100);
+    qv::Event take(true, false), taken(true, false);
+    std::thread holder([&] {
+        if (!take.Wait(10'000))
+            return;
+        ASSERT_TRUE(GlobalLock(LOCK_ITEMS));
+        taken.Set();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        GlobalUnlock(LOCK_ITEMS);
+    });
+    site_.AddRoute("GET", std::string("/itm/-/") + kItem,
+                   [&](const httplib::Request&, httplib::Response& res) {
+                       take.Set();
+                       taken.Wait(10'000);
+                       res.set_content("<html>item</html>", "text/html");
+                   });
+    auto a = Auction(Listing{});
+    a->lastResult = 7;
+    const int result = Run(GET_REFRESH_ITEM, a.get());
+    take.Set();
+    holder.join();
+    GetSyncronize().SetWaitLimitMs(LOCK_ITEMS, saved);
+    EXPECT_EQ(212, result);
     EXPECT_EQ(0, a->requestState);
 }
 
