@@ -309,6 +309,12 @@ void CManagerLog::Flush() {
 void CManagerLog::Clear() {
     ScopedGlobalLock lock(LOCK_LOG);
     entries_.clear();
+    ++clears_;
+}
+
+uint64_t CManagerLog::ClearCount() {
+    ScopedGlobalLock lock(LOCK_LOG);
+    return clears_;
 }
 
 size_t CManagerLog::EntryCount() {

@@ -76,6 +76,9 @@ public:
     CLogItem* AddEntry(const CLogItem* source, bool filter);
     void Flush();
     void Clear() override;
+    // How many times the entries were cleared: an entry handed out before the
+    // count changed no longer exists.
+    uint64_t ClearCount();
     size_t EntryCount();
     std::vector<CLogItem*> Entries();
     std::string LogPath() const { return logPath_; }
@@ -89,6 +92,7 @@ private:
     int64_t MaxBytes() const;
 
     std::vector<std::unique_ptr<CLogItem>> entries_;
+    uint64_t clears_ = 0;
     std::string logPath_, sysLogPath_;
     std::FILE* log_ = nullptr;
     std::FILE* sysLog_ = nullptr;

@@ -150,14 +150,17 @@ void ST_STREAM::SetRequest(qv::MessageTarget* progress, const char* user, int mo
     credentials = creds ? std::string(creds, strnlen(creds, 127)) : std::string();
 }
 
+std::string MaskPassword(std::string text, const std::string& password) {
+    if (text.empty() || password.empty()) return text;
+    ebay::ReplaceAll(text, password, "mypassword");
+    std::string encoded = ebay::UrlEncoded(password);
+    if (encoded != password) ebay::ReplaceAll(text, encoded, "mypassword");
+    return text;
+}
+
 std::string ST_STREAM::MaskedPostData() const {
-    std::string masked = postData;
+    std::string masked = MaskPassword(postData, password);
     if (masked.empty()) return masked;
-    if (!password.empty()) {
-        ebay::ReplaceAll(masked, password, "mypassword");
-        std::string encoded = ebay::UrlEncoded(password);
-        if (encoded != password) ebay::ReplaceAll(masked, encoded, "mypassword");
-    }
     // Values of password fields, in forms and in JSON, whatever the password.
     std::string lower = ebay::AsciiLower(masked);
     std::string out;

@@ -50,6 +50,9 @@ HttpSettings GetHttpSettings();
 // event log's communication errors (stderr before the log exists).
 void SetAddressRefusalLog(std::function<void(const std::string&)> log);
 
+// The text with the password, as typed and URL-encoded, replaced by a mask.
+std::string MaskPassword(std::string text, const std::string& password);
+
 // True when the host is one of the domains or a sub-domain of one.
 bool IsEbayHost(const std::string& host, const std::vector<std::string>& domains);
 

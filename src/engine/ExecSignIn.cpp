@@ -9,7 +9,7 @@
 #include "core/Logs.h"
 #include "core/Sites.h"
 #include "ebay/Forms.h"
-#include "ebay/TextUtil.h"
+#include "ebay/Http.h"
 #include "engine/Exec.h"
 #include "platform/Paths.h"
 
@@ -19,7 +19,6 @@ constexpr int kCheckWithoutAccount = 272;
 constexpr const char* kSignInPath = "/ws/eBayISAPI.dll?SignIn&ru=";
 constexpr const char* kWatchListPath = "/myb/WatchList";
 constexpr const char* kSignInProgramName = "Merrowgate";
-constexpr const char* kPasswordMask = "mypassword";
 
 std::mutex g_programMutex;
 std::filesystem::path g_program;
@@ -30,7 +29,7 @@ std::filesystem::path g_program;
 class ExecSignInReporter : public SignInReporter {
 public:
     ExecSignInReporter(CExec& exec, ExecDump* dump, const std::string& password)
-        : exec_(exec), dump_(dump), password_(password), encoded_(ebay::UrlEncoded(password)) {}
+        : exec_(exec), dump_(dump), password_(password) {}
 
     void DumpLine(const std::string& line) override { DumpLogPrintf("%s", Clean(line).c_str()); }
     void LogStep(const std::string& step, int result) override { exec_.LogStep(Clean(step).c_str(), result); }
@@ -45,19 +44,11 @@ public:
     }
 
 private:
-    std::string Clean(std::string text) const {
-        if (!password_.empty()) {
-            ebay::ReplaceAll(text, password_, kPasswordMask);
-            if (encoded_ != password_)
-                ebay::ReplaceAll(text, encoded_, kPasswordMask);
-        }
-        return text;
-    }
+    std::string Clean(const std::string& text) const { return MaskPassword(text, password_); }
 
     CExec& exec_;
     ExecDump* dump_;
     const std::string& password_;
-    const std::string encoded_;
 };
 
 // The domain flag of a site; no site at all counts as the UK's.

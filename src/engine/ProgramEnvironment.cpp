@@ -336,16 +336,18 @@ int64_t ProgramEnvironment::AddLogItem(const RequestLogEntry& entry) {
     CLogItem item;
     FillLogItem(&item, entry.kind, entry.subKind, entry.auction, entry.thread, entry.icon, entry.flags, "%s",
                 entry.text.c_str());
+    // Read before adding: a clear in between only makes the status skipped.
+    const uint64_t clears = o_.log->ClearCount();
     CLogItem* stored = ::AddLogItem(&item, true, false);
     if (!stored)
         return 0;
     std::lock_guard<std::mutex> guard(entriesMutex_);
-    entries_[++nextEntryId_] = stored;
+    entries_[++nextEntryId_] = StartEntry{stored, clears};
     return nextEntryId_;
 }
 
 void ProgramEnvironment::PostThreadStatus(int64_t entryId, const std::string& status, int result) {
-    CLogItem* entry = nullptr;
+    StartEntry entry;
     {
         std::lock_guard<std::mutex> guard(entriesMutex_);
         auto found = entries_.find(entryId);
@@ -361,10 +363,9 @@ void ProgramEnvironment::PostThreadStatus(int64_t entryId, const std::string& st
     ScopedGlobalLock logLock(LOCK_LOG);
     if (!logLock)
         return;
-    std::vector<CLogItem*> all = o_.log->Entries();
-    if (std::find(all.rbegin(), all.rend(), entry) == all.rend())
+    if (o_.log->ClearCount() != entry.clears)
         return;
-    ::PostThreadStatus(o_.log, entry, result, "%s", status.c_str());
+    ::PostThreadStatus(o_.log, entry.item, result, "%s", status.c_str());
 }
 
 void ProgramEnvironment::RecordTiming(int type, uint32_t elapsedMs) {

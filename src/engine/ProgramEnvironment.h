@@ -110,9 +110,14 @@ private:
     bool installed_ = false;
     // The engine thread's scan state, reused every cycle.
     AuctionTickState tick_;
-    // Start entries of running requests, by the id handed to the worker.
+    // Start entries of running requests, by the id handed to the worker, with
+    // the log's clear count when they were added.
+    struct StartEntry {
+        CLogItem* item = nullptr;
+        uint64_t clears = 0;
+    };
     std::mutex entriesMutex_;
-    std::map<int64_t, CLogItem*> entries_;
+    std::map<int64_t, StartEntry> entries_;
     int64_t nextEntryId_ = 0;
 };
 
