@@ -1,0 +1,29 @@
+#include "support/QtTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdlib>
+
+namespace qv::test {
+
+void EnsureQApplication() {
+    if (QApplication::instance() != nullptr) return;
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "quorvane-test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives until the test process ends
+}
+
+std::string SaveScreenshot(QWidget& widget, const std::string& name) {
+    const QString dir = QStringLiteral(QV_SCREENS_DIR);
+    if (!QDir().mkpath(dir)) return {};
+    const QString path = dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
+    if (!widget.grab().save(path, "PNG")) return {};
+    return path.toStdString();
+}
+
+}  // namespace qv::test
