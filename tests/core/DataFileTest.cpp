@@ -31,7 +31,8 @@ std::vector<std::string> Lines(const std::string& bytes) {
     size_t start = 0;
     while (start < bytes.size()) {
         size_t nl = bytes.find('\n', start);
-        if (nl == std::string::npos) nl = bytes.size() - 1;
+        if (nl == std::string::npos)
+            nl = bytes.size() - 1;
         lines.push_back(bytes.substr(start, nl + 1 - start));
         start = nl + 1;
     }
@@ -209,7 +210,8 @@ TEST_F(DataFileTest, DamagedFileLoadsEveryValidRecordAndIsBackedUpBeforeReplacem
     ASSERT_EQ(file->Save(false, false), 0);
     CQVArray backups(true);
     ASSERT_EQ(file->ListBackUps(backups, false, false), 1);
-    EXPECT_EQ(ReadBytes(file->BackupFolder(false) / static_cast<CBackUpFile*>(backups.GetAt(0))->name), damaged);
+    EXPECT_EQ(ReadBytes(file->BackupFolder(false) / static_cast<CBackUpFile*>(backups.GetAt(0))->name),
+              damaged);
 }
 
 // A line that ends before its last field (a three-field line, a last line cut
@@ -239,7 +241,8 @@ TEST_F(DataFileTest, ShortRecordLinesAreReadReportedAndBackedUp) {
     EXPECT_EQ(cut->location.str(), "London");  // field 19, the last one on the line
     EXPECT_EQ(cut->shipsTo.str(), "");         // field 20 was cut off: the record's default
     const std::string report =
-        "data file Short.qv3: 2 record line(s) were short or damaged (2 read as far as they go, 0 not loaded) and "
+        "data file Short.qv3: 2 record line(s) were short or damaged (2 read as far as they go, 0 not "
+        "loaded) and "
         "0 group line(s) were not loaded";
     EXPECT_NE(std::find(log.begin(), log.end(), report), log.end());
 
