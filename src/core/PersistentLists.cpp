@@ -51,7 +51,6 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 void CGlobals::LoadUsers() {
-    users_.clear();
     const int count = ReadSettingInt(kUsers, "UsersCount", 0);
     const int defaultIndex = ReadSettingInt(kUsers, "DefaultUser", -1);
     for (int i = 0; i < count; ++i) {
@@ -110,8 +109,6 @@ void CGlobals::SaveBlockedSellers() {
 }
 
 void CGlobals::LoadImportLists() {
-    schedules_.clear();
-    favourites_.clear();
     const int size = ReadSettingInt(kScheduled, "Size", 0);
     for (int i = 0; i < size; ++i) {
         auto job = std::make_unique<CImportItems>();
