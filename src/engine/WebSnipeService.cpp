@@ -52,13 +52,8 @@ bool IsDigit(char c) {
 }  // namespace
 
 void SetWebSnipeSettings(const WebSnipeSettings& settings) {
-    {
-        std::lock_guard lock(g_mutex);
-        g_settings = settings;
-    }
-    std::string host = WebSnipeHost(settings.baseAddress);
-    if (!host.empty())
-        AllowWebSnipeHost(host);
+    std::lock_guard lock(g_mutex);
+    g_settings = settings;
 }
 
 WebSnipeSettings GetWebSnipeSettings() {

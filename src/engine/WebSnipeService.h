@@ -30,7 +30,9 @@ void LoadWebSnipeSettings();
 bool IsWebSnipeBaseAddress(std::string_view address);
 // The host of an https base address; empty when it is not one.
 std::string WebSnipeHost(std::string_view address);
-// Lets the service's host receive the credentials of the web-snipe requests.
+// Lets the service's host receive the credentials of the web-snipe requests
+// (the HTTP layer sends credentials only to the hosts it lists); run before
+// each request, since the list may have been set again since.
 void AllowWebSnipeHost(const std::string& host);
 
 // The request texts, before enciphering.
