@@ -5,6 +5,7 @@
 // moment on the fake eBay's clock.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "ProgramHarness.h"
@@ -40,6 +41,10 @@ const Scenario kScenarios[] = {
      qvtest::Utc(2026, 11, 1, 9, 1, 0), "Nov 01, 2026 01:01:00 PST", qvtest::Utc(2026, 11, 1, 9, 1, 30),
      "01 Nov, 2026 09:01:30 GMT"},
 };
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name << " (" << s.zone << ")";
+}
 
 class E2ETimeZoneTest : public ::testing::TestWithParam<Scenario> {
 protected:
