@@ -17,7 +17,8 @@ std::map<std::string, std::string> g_claims;  // file name -> account
 std::vector<std::string> ConfiguredAccounts() {
     std::vector<std::string> names;
     for (const auto& user : TheGlobals().Users())
-        if (user) names.push_back(user->userName);
+        if (user)
+            names.push_back(user->userName);
     return names;
 }
 
@@ -29,22 +30,28 @@ std::string CookieFileName(const std::string& account) {
     return name;
 }
 
-std::optional<std::string> FindCookieFileRival(const std::string& account, const std::vector<std::string>& accounts) {
-    if (account.empty()) return std::nullopt;
+std::optional<std::string> FindCookieFileRival(const std::string& account,
+                                               const std::vector<std::string>& accounts) {
+    if (account.empty())
+        return std::nullopt;
     const std::string file = CookieFileName(account);
-    if (file == kNoAccountJar) return std::string();
+    if (file == kNoAccountJar)
+        return std::string();
     for (const std::string& other : accounts)
-        if (!other.empty() && other != account && CookieFileName(other) == file) return other;
+        if (!other.empty() && other != account && CookieFileName(other) == file)
+            return other;
     return std::nullopt;
 }
 
 std::optional<std::string> ClaimCookieFile(const std::string& account) {
-    if (account.empty()) return std::nullopt;
+    if (account.empty())
+        return std::nullopt;
     std::vector<std::string> accounts = ConfiguredAccounts();
     std::lock_guard lock(g_claimsMutex);
     for (const auto& [file, owner] : g_claims) accounts.push_back(owner);
     std::optional<std::string> rival = FindCookieFileRival(account, accounts);
-    if (!rival) g_claims.emplace(CookieFileName(account), account);
+    if (!rival)
+        g_claims.emplace(CookieFileName(account), account);
     return rival;
 }
 

@@ -18,7 +18,8 @@ std::string CookieFileName(const std::string& account);
 // Who else would use the cookie file of account: another of the given
 // accounts, "" for the no-account jar, nothing when the file is the account's
 // alone. An empty account (the no-account jar) has no rival.
-std::optional<std::string> FindCookieFileRival(const std::string& account, const std::vector<std::string>& accounts);
+std::optional<std::string> FindCookieFileRival(const std::string& account,
+                                               const std::vector<std::string>& accounts);
 // The same against the configured accounts and every account whose cookie
 // file this process has used; a named account without a rival is remembered.
 std::optional<std::string> ClaimCookieFile(const std::string& account);

@@ -39,13 +39,13 @@ constexpr int kUiDownloadProgress = 10;
 // Connection settings shared by every client object. The defaults are the
 // real ones; tests point connectTo/resolve at loopback and add their CA.
 struct HttpSettings {
-    std::string caBundle;                 // extra CA bundle file; empty = the system store
-    std::vector<std::string> connectTo;   // libcurl connect-to entries "HOST:PORT:CONNECT-TO-HOST:PORT"
-    std::vector<std::string> resolve;     // libcurl resolve entries "HOST:PORT:ADDRESS"
-    std::vector<std::string> ebayDomains; // domains (and their sub-domains) that may receive account data
-    std::string usPagesHost;              // the US site's page host, named by JSON requests
-    std::string tempFolder;               // folder of temporary body files; empty = data folder's Temp
-    unsigned uiMessage = 0;               // MSG_UI_MESSAGE number for download progress
+    std::string caBundle;                  // extra CA bundle file; empty = the system store
+    std::vector<std::string> connectTo;    // libcurl connect-to entries "HOST:PORT:CONNECT-TO-HOST:PORT"
+    std::vector<std::string> resolve;      // libcurl resolve entries "HOST:PORT:ADDRESS"
+    std::vector<std::string> ebayDomains;  // domains (and their sub-domains) that may receive account data
+    std::string usPagesHost;               // the US site's page host, named by JSON requests
+    std::string tempFolder;                // folder of temporary body files; empty = data folder's Temp
+    unsigned uiMessage = 0;                // MSG_UI_MESSAGE number for download progress
 };
 HttpSettings DefaultHttpSettings();
 void SetHttpSettings(const HttpSettings& settings);
@@ -68,7 +68,8 @@ class ST_STREAM : public CBaseReqItem {
 public:
     ST_STREAM() { Reset(); }
     void Reset() override;
-    void SetRequest(qv::MessageTarget* progress, const char* cookieUser, int cookieMode, const char* credentials);
+    void SetRequest(qv::MessageTarget* progress, const char* cookieUser, int cookieMode,
+                    const char* credentials);
     // The trace header of the request dump with the post data masked.
     virtual std::string FormatTrace() const;
     // The post data as a dump may show it: the password (raw and URL-encoded)
