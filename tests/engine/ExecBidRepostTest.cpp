@@ -198,6 +198,11 @@ public:
     std::vector<std::string> lines;
 };
 
+fakes::Fault OnceOnly(fakes::Fault f) {
+    f.times = 1;
+    return f;
+}
+
 const char kTechnicalProblem[] =
     "<html><body><div>Sorry, we are experiencing a technical problem</div></body></html>";
 
@@ -216,24 +221,15 @@ TEST_F(ExecFixture, AnswersThatMayHideATakenBidEndTheBidWithoutASecondPost) {
         size_t posts;
         size_t logLines;
     };
-    auto confirm = [](fakes::Fault f) {
-        f.method = "POST";
-        f.pathRegex = "/bfl/confirm";
-        return f;
-    };
-    fakes::Fault status500{.status = 500, .body = kTechnicalProblem};
-    fakes::Fault status503{.status = 503, .process = true};
-    fakes::Fault dropped{.closeConnection = true, .process = true};
-    fakes::Fault technical{.body = kTechnicalProblem};
-    fakes::Fault garbage{.body = std::string("\x01\x02<<garbage>>\xff", 14)};
-    fakes::Fault signIn{.body = fakes::SignInPage(), .times = 1};
     const Case cases[] = {
-        {"500 technical problem", confirm(status500), RC_BID_SERVER_ERROR, 1, 0},
-        {"503 after taking the bid", confirm(status503), RC_BID_SERVER_ERROR, 1, 0},
-        {"connection dropped", confirm(dropped), 0, 1, 0},
-        {"200 technical problem", confirm(technical), 550, 1, 0},
-        {"unknown layout", confirm(garbage), 580, 1, 0},
-        {"signed out once", confirm(signIn), 500, 2, 1},
+        {"500 technical problem", fakes::BidPostFault(500, kTechnicalProblem, false), RC_BID_SERVER_ERROR, 1,
+         0},
+        {"503 after taking the bid", fakes::BidPostFault(503, "", true), RC_BID_SERVER_ERROR, 1, 0},
+        {"connection dropped", fakes::BidPostFault(0, "", true, true), 0, 1, 0},
+        {"200 technical problem", fakes::BidPostFault(0, kTechnicalProblem, false), 550, 1, 0},
+        {"unknown layout", fakes::BidPostFault(0, std::string("\x01\x02<<garbage>>\xff", 14), false), 580, 1,
+         0},
+        {"signed out once", OnceOnly(fakes::BidPostFault(0, fakes::SignInPage(), false)), 500, 2, 1},
     };
     LogRecordingEnvironment env;
     SetEngineEnvironment(&env);
@@ -262,9 +258,10 @@ TEST_F(ExecFixture, AnswersThatMayHideATakenBidEndTheBidWithoutASecondPost) {
             EXPECT_NE(STATE_HIGH_BIDDER, a->state);
         }
         ASSERT_EQ(c.logLines, env.lines.size());
-        if (c.logLines)
+        if (c.logLines) {
             EXPECT_NE(std::string::npos, env.lines[0].find("eBay login error to Bid on " + number))
                 << env.lines[0];
+        }
     }
     SetEngineEnvironment(nullptr);
     // The code of a server error has a text that tells the user what to expect.

@@ -181,6 +181,18 @@ void FakeEbay::SetResponseDelayMs(int ms) {
     responseDelayMs_ = ms;
 }
 
+Fault BidPostFault(int status, std::string body, bool process, bool close, int delayMs) {
+    Fault f;
+    f.method = "POST";
+    f.pathRegex = "/bfl/confirm";
+    f.status = status;
+    f.body = std::move(body);
+    f.process = process;
+    f.closeConnection = close;
+    f.delayMs = delayMs;
+    return f;
+}
+
 void FakeEbay::Answer(const httplib::Request& req, httplib::Response& res) {
     if (!Dispatch(req, res)) {
         res.status = 404;

@@ -85,6 +85,11 @@ struct Fault {
     int times = -1;        // -1: every matching answer
 };
 
+// The fault most tests want on eBay's bid post ("POST /bfl/confirm"): the
+// status and page it answers with, whether eBay took the bid first, a dropped
+// connection, an answer held for delayMs.
+Fault BidPostFault(int status, std::string body, bool process, bool close = false, int delayMs = 0);
+
 class FakeEbay {
 public:
     struct Options {
