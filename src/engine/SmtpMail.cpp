@@ -160,6 +160,10 @@ int CSmtpMail::Send() {
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password_.c_str());
     }
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+    // A server named without a scheme is an SMTP server (libcurl would guess
+    // from the host name, HTTP for most), and mail goes by SMTP only.
+    curl_easy_setopt(handle, CURLOPT_DEFAULT_PROTOCOL, "smtp");
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
