@@ -219,6 +219,7 @@ void CAuctionListGtrl::ApplyViewFilter(const ViewFilter& filter) {
     std::vector<CAuctionItem*> list;
     if (manager_) {
         CQVArray selected;
+        ScopedGlobalLock lock(LOCK_ITEMS);
         manager_->Select(selected, filter_.viewId, filter_.groupId, filter_.listingFilter);
         list = ToVector(selected);
     }
