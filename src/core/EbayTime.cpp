@@ -244,7 +244,7 @@ CTime& CEbayTime::GetUserZoneNow(CTime& out) const {
         return out;
     }
     int64_t t = now.GetTime();
-    out = CTime(t + UserZoneOffsetSeconds(t) - qv::LocalOffsetSeconds(t));
+    out = CTime(qv::LocalWallToInstant(t + UserZoneOffsetSeconds(t)));
     return out;
 }
 
@@ -255,7 +255,7 @@ CTime CEbayTime::ToDisplayTime(CTime t) const {
     if (TheGlobals().displayEndDateInLocalTime)
         return t + (f.curr - f.ebay);
     int64_t s = t.GetTime();
-    return CTime(s + UserZoneOffsetSeconds(s) - qv::LocalOffsetSeconds(s));
+    return CTime(qv::LocalWallToInstant(s + UserZoneOffsetSeconds(s)));
 }
 
 int CEbayTime::IsLocalDaylightTime() const {

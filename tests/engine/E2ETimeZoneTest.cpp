@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ProgramHarness.h"
+#include "core/AuctionTexts.h"
 #include "fakes/FakePages.h"
 #include "support/TimeZoneTestSupport.h"
 
@@ -24,22 +25,26 @@ struct Scenario {
     const char* usText;
     int64_t ukEnd;
     const char* ukText;
+    const char* usShown;
+    const char* ukShown;
 };
 
 const Scenario kScenarios[] = {
     {"Berlin", "Europe/Berlin", qvtest::Utc(2026, 12, 15, 20, 0), qvtest::Utc(2026, 12, 15, 20, 2, 0),
-     "Dec 15, 2026 12:02:00 PST", qvtest::Utc(2026, 12, 15, 20, 2, 30), "15 Dec, 2026 20:02:30 GMT"},
+     "Dec 15, 2026 12:02:00 PST", qvtest::Utc(2026, 12, 15, 20, 2, 30), "15 Dec, 2026 20:02:30 GMT",
+     "12:02:00", "12:02:30"},
     {"Tokyo", "Asia/Tokyo", qvtest::Utc(2026, 12, 15, 20, 0), qvtest::Utc(2026, 12, 15, 20, 2, 0),
-     "Dec 15, 2026 12:02:00 PST", qvtest::Utc(2026, 12, 15, 20, 2, 30), "15 Dec, 2026 20:02:30 GMT"},
+     "Dec 15, 2026 12:02:00 PST", qvtest::Utc(2026, 12, 15, 20, 2, 30), "15 Dec, 2026 20:02:30 GMT",
+     "12:02:00", "12:02:30"},
     // The computer's own clocks go back an hour (02:00 CDT) before the ends.
     {"ChicagoFallsBack", "America/Chicago", qvtest::Utc(2026, 11, 1, 6, 59),
      qvtest::Utc(2026, 11, 1, 7, 1, 0), "Nov 01, 2026 00:01:00 PDT", qvtest::Utc(2026, 11, 1, 7, 1, 30),
-     "01 Nov, 2026 07:01:30 GMT"},
+     "01 Nov, 2026 07:01:30 GMT", "00:01:00", "00:01:30"},
     // Pacific clocks go back an hour before the ends: 01:01 comes twice, and
     // the page's zone word says which one.
     {"TokyoWhilePacificFallsBack", "Asia/Tokyo", qvtest::Utc(2026, 11, 1, 8, 59),
      qvtest::Utc(2026, 11, 1, 9, 1, 0), "Nov 01, 2026 01:01:00 PST", qvtest::Utc(2026, 11, 1, 9, 1, 30),
-     "01 Nov, 2026 09:01:30 GMT"},
+     "01 Nov, 2026 09:01:30 GMT", "01:01:00", "01:01:30"},
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) {
@@ -84,9 +89,10 @@ TEST_P(E2ETimeZoneTest, UsAndUkSnipesArePostedOnceAtTheirMoment) {
         int64_t end;
         bool uk;
         const char* pageText;  // what the item page prints
+        const char* shown;     // the end's Pacific wall clock
     } items[] = {
-        {"150000000001", run.usEnd, false, run.usText},
-        {"150000000002", run.ukEnd, true, run.ukText},
+        {"150000000001", run.usEnd, false, run.usText, run.usShown},
+        {"150000000002", run.ukEnd, true, run.ukText, run.ukShown},
     };
     CAuctionItem* auctions[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -103,10 +109,15 @@ TEST_P(E2ETimeZoneTest, UsAndUkSnipesArePostedOnceAtTheirMoment) {
             return true;
         },
         5));
-    // Both end times are the moments the pages name, whatever the computer's zone.
+    // Both end times are the moments the pages name, whatever the computer's
+    // zone, and the grid shows them on the US site's (Pacific) clock.
     for (int i = 0; i < 2; ++i) {
         ItemLockScope lock(auctions[i], 1);
         EXPECT_EQ(auctions[i]->endTime.GetTime(), items[i].end) << items[i].number;
+        char shown[128];
+        EXPECT_NE(std::string(FormatEndDateText(auctions[i], shown, sizeof shown)).find(items[i].shown),
+                  std::string::npos)
+            << items[i].number << ": " << shown;
     }
 
     constexpr int kLead = 5;
