@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -155,7 +156,10 @@ std::string MaskLogSecrets(const std::string& input) {
             ++j;
         const bool separated = j < s.size() && (s[j] == '=' || s[j] == ':');
         // A part header ends with its line: its value follows the blank line.
-        const bool partValue = partName && j < s.size() && input.find_first_of("\r\n", i) < j;
+        const bool partValue = partName && j < s.size() &&
+                               std::any_of(input.begin() + static_cast<std::ptrdiff_t>(i),
+                                           input.begin() + static_cast<std::ptrdiff_t>(j),
+                                           [](char c) { return c == '\r' || c == '\n'; });
         if (!separated && !partValue) {
             out.append(s, i, j - i);
             i = j;
