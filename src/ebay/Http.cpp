@@ -145,6 +145,7 @@ void ST_STREAM::Reset() {
     timeout = 0;
     stop = 0;
     result = 0;
+    httpStatus = 0;
     useTempFile = 0;
     requestId = 0;
     headerFlag = 1;
@@ -736,6 +737,9 @@ int CHTTP::Execute(ST_STREAM* request) {
         if (curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
             *request->finalAddress = url;
     }
+    long status = 0;
+    if (code == CURLE_OK && !guard_->refused) curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+    request->httpStatus = static_cast<int>(status);
     int result = code == CURLE_OK ? 0 : 7000 + static_cast<int>(code);
     if (guard_->refused)
         result = RC_ADDRESS_REFUSED;

@@ -97,6 +97,7 @@ public:
     volatile int stop = 0;
     int headerFlag = 1;
     int result = 0;
+    int httpStatus = 0;  // the status code of the answer, 0 when none arrived
     int useTempFile = 0;
     int requestId = 0;
     unsigned char manualRedirect = 0;
