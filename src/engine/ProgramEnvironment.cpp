@@ -505,4 +505,10 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
         char text[128];
         return std::string(ebayTime.FormatTimeLeft(text, sizeof text, endTime, true, 0));
     };
+    // The end time in the user's zone (or on the computer's clock), in the user's patterns.
+    s.endDateText = [&ebayTime](CTime endTime) {
+        char text[128];
+        const CTime shown = ebayTime.ToDisplayTime(endTime);
+        return std::string(FormatDateTimeText(&shown, true, text, sizeof text, nullptr));
+    };
 }
