@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/Time.h"
+#include "ebay/BidResultPage.h"
 #include "ebay/Http.h"
 #include "engine/EngineEnvironment.h"
 
@@ -183,6 +184,13 @@ private:
     std::string OldMakeBidBody(CAuctionItem* auction, const std::string& encodedName,
                                const std::string& encodedPassword);
     std::string OldMakeBidAddress(CAuctionItem* auction);
+    // The code of eBay's answer to a bid post (transfer is the post's own
+    // result); failures that leave the bid's fate open are stored as the last result.
+    using AnswerReader = int (*)(std::string page, CAuctionItem& auction);
+    int ReadBidAnswer(CAuctionItem* auction, int transfer, const char* step,
+                      AnswerReader read = ParseBidResultPage);
+    // Puts eBay's first answer in the log when the bid tries again.
+    void LogBidAnswer(CAuctionItem* auction, int code, const char* next);
 
     ST_STREAM request_;
     int workerIndex_ = -1;
