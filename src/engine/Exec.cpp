@@ -143,7 +143,14 @@ int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source
         case WEB_SEND_ITEMS:
         case GET_WEB_BID_RESULT: {
             ExecServices services = GetExecServices();
-            result = services.webRequest ? services.webRequest(type, object) : 201;
+            if (services.webRequest)
+                result = services.webRequest(type, object);
+            else if (type == WEB_GET_ITEMS)
+                result = GetWebItems(static_cast<CWebSyncRecord*>(object));
+            else if (type == WEB_SEND_ITEMS)
+                result = SendWebItems(static_cast<CWebSyncRecord*>(object));
+            else
+                result = GetWebBidResult(auction);
             break;
         }
         case CALL_OBJECT: {

@@ -16,6 +16,7 @@
 class CAuctionItem;
 class CUsers;
 class CEbayTime;
+struct CWebSyncRecord;
 
 // The object of the sign-in requests and of sign-ins started inside other
 // operations.
@@ -107,7 +108,7 @@ struct ExecServices {
     // run under the sign-in lock. Empty: the sign-in browser program is used.
     std::function<int(CSignInRecord& record, const std::string& name, const std::string& password)>
         signInWithBrowserProgram;
-    // The web-snipe requests (734, 735, 744).
+    // Stands in for the web-snipe requests (734, 735, 744); empty: the executor's own.
     std::function<int(int type, void* object)> webRequest;
     std::function<void()> markSignInActivity;
     // Sets the computer's clock; true on success.
@@ -161,6 +162,11 @@ public:
     int PrepareBid(CAuctionItem* auction);
     int ProcessBid(CAuctionItem* auction);
     int ProcessBuyItNow(CAuctionItem* auction);
+    // The web-snipe service: fetch its snipes (734), send ours (735), and one
+    // auction's web-snipe result (744).
+    int GetWebItems(CWebSyncRecord* record);
+    int SendWebItems(CWebSyncRecord* record);
+    int GetWebBidResult(CAuctionItem* auction);
 
     ST_STREAM& Request() { return request_; }
     int WorkerIndex() const { return workerIndex_; }

@@ -7,6 +7,7 @@
 #include "ebay/Http.h"
 #include "ebay/ItemPageSeller.h"
 #include "engine/Exec.h"
+#include "engine/WebSnipeService.h"
 
 namespace {
 
@@ -148,4 +149,5 @@ void LoadHostSettings() {
     LoadExecHosts();
     LoadPageHosts();
     LoadHttpHosts();
+    LoadWebSnipeSettings();
 }
