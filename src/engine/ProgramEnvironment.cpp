@@ -21,6 +21,7 @@
 #include "engine/Exec.h"
 #include "engine/ExecWiring.h"
 #include "engine/HostSettings.h"
+#include "engine/ImportScheduler.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
@@ -49,6 +50,7 @@ ProgramEnvironment::ProgramEnvironment(const ProgramObjects& objects) : o_(objec
 
 ProgramEnvironment::~ProgramEnvironment() {
     Uninstall();
+    imports_.reset();
 }
 
 void ProgramEnvironment::Install() {
