@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
+#include "core/ZipArchiveWriter.h"
 #include "ebay/HtmlHelpers.h"
 #include "ebay/Http.h"
 #include "ebay/TextUtil.h"
@@ -16,25 +17,11 @@
 #include "engine/Exec.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/QVMain.h"
+#include "engine/RequestDump.h"
 
 namespace {
 
 constexpr const char* kSellerPath = "/sch/%s/m.html?_ipg&_from&_nkw&_armrs=1&_sop=12";
-
-// The diagnostics of one run: the transfers' traces and the run report.
-class ImportRunDump : public ExecDump {
-public:
-    void Clear() override { text_.clear(); }
-    void AddTrace(const std::string& trace) override { text_ += trace; }
-    void AppendHeader(const std::string& text) override { text_ += text; }
-    void SetError(int code) override { error_ = code; }
-    const std::string& Text() const { return text_; }
-    int Error() const { return error_; }
-
-private:
-    std::string text_;
-    int error_ = 0;
-};
 
 const char* DumpName(int type) {
     if (type == IMPORT_SELLER)
@@ -270,8 +257,9 @@ int RunImport(CImportItems& job) {
     std::string log;
     ImportPageRequest request;
     request.requestFlag = 1;
-    ImportRunDump dump;
-    const char* dumpName = DumpName(job.type);
+    RequestDump dump;
+    dump.SetSecrets({job.pass});
+    dump.Dump().fileName = DumpName(job.type);
     job.log = &log;
     job.pageRequest = &request;
     job.dump = &dump;
@@ -300,10 +288,8 @@ int RunImport(CImportItems& job) {
             GetDialogServices().RunImport(fetch, &job, true, job.limit);
     }
     if (!job.sheduled) {
-        RequestDumpInfo info;
-        info.name = dumpName;
-        info.requestText = FormatImportReport(job) + dump.Text();
-        GetEngineEnvironment().WriteDiagnosticZip(info);
+        dump.Dump().headerText = FormatImportReport(job);
+        dump.Write(nullptr);
     }
     job.DetachRun(false);
     ConfirmAndAddImported(job);
@@ -322,4 +308,18 @@ int ImportFromBrowserRequest(qv::MessageTarget* parent, const ExternalCommandRec
     job.parentWindow = parent;
     job.progress = status;
     return RunImport(job);
+}
+
+int WriteImportDiagnostics(CImportItems& job) {
+    ZipArchiveWriter zip;
+    const std::string path = GetTempFolder() + "/Import.zip";
+    if (!zip.Open(path))
+        return 0;
+    const std::string report = FormatImportReport(job);
+    if (!report.empty())
+        zip.AddText("Header.txt", report);
+    for (size_t i = 0; i < job.keptPages.size(); ++i)
+        zip.AddText(FormatImportText("Imp-%04d.html", static_cast<int>(i)), job.keptPages[i]);
+    zip.Close();
+    return 0;
 }

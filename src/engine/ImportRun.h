@@ -26,6 +26,8 @@ int ConfirmAndAddImported(CImportItems& job);
 // The address template of a list type on the preferred site ("%s" and "%d"
 // left for the caller); other types leave out unchanged.
 std::string& BuildImportListUrl(std::string& out, int type);
+// Writes the run report and the kept pages into "<Temp>/Import.zip"; returns 0.
+int WriteImportDiagnostics(CImportItems& job);
 // Runs a search import of the address a browser handed over.
 int ImportFromBrowserRequest(qv::MessageTarget* parent, const ExternalCommandRecord& record,
                              ImportProgress* status);

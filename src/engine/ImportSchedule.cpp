@@ -6,18 +6,21 @@
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
 #include "engine/ImportScheduler.h"
+#include "engine/ManagerAlerts.h"
 #include "engine/ProgramEnvironment.h"
-
-namespace {
-constexpr int kSystemEvents = 16;
-constexpr int kImportIcon = 49;
-}  // namespace
 
 ImportScheduler& ProgramEnvironment::Imports() {
     if (!imports_) {
         imports_ = std::make_unique<ImportScheduler>();
-        imports_->SetDone([](CImportItems& job) {
-            WriteLog(kSystemEvents, 0, nullptr, -1, kImportIcon, 0, "%s", ScheduledImportText(job).c_str());
+        imports_->SetDone([alerts = o_.alerts](CImportItems& job) {
+            if (!alerts)
+                return;
+            ScheduledImportResult result;
+            result.name = job.name;
+            result.added = job.addedAuctions;
+            result.alreadyLoaded = job.oldLoadedAuctions;
+            result.alertOnNewItems = job.alertOnNewItems != 0;
+            alerts->RaiseScheduledImportAlert(result, 0);
         });
     }
     return *imports_;

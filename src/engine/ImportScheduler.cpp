@@ -77,10 +77,3 @@ void ImportScheduler::Stop(int64_t graceMs) {
         thread_.detach();
     }
 }
-
-std::string ScheduledImportText(const CImportItems& job) {
-    if (job.found > 0 || !job.items.empty() || job.addedAuctions > 0 || job.oldLoadedAuctions > 0)
-        return "Scheduled import (" + job.name + "). Added auctions (" + std::to_string(job.addedAuctions) +
-               ") , (" + std::to_string(job.oldLoadedAuctions) + ") Auctions are already loaded";
-    return "Scheduled import (" + job.name + "). No auction to load";
-}

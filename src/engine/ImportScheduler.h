@@ -56,6 +56,3 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread thread_;
 };
-
-// The text logged when a scheduled import ends.
-std::string ScheduledImportText(const CImportItems& job);

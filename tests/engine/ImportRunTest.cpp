@@ -22,12 +22,16 @@
 
 namespace {
 
-// Keeps the diagnostics a manual run writes.
-class DumpCatcher : public EngineEnvironment {
-public:
-    void WriteDiagnosticZip(const RequestDumpInfo& dump) override { dumps.push_back(dump); }
-    std::vector<RequestDumpInfo> dumps;
-};
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
 
 fakes::ListItem Listing(const char* number, int bids, const char* title = "Lens") {
     fakes::ListItem item;
@@ -56,7 +60,6 @@ protected:
             "# Netscape HTTP Cookie File\n\n.ebay.com\tTRUE\t/\tTRUE\t4070908800\tsession\tsigned-in\n");
         manager_.SetQueue(&queue_);
         SetManagerAuctions(&manager_);
-        SetEngineEnvironment(&env_);
         SetDialogServices(&dialogs_);
 
         // Already in the list, and deleted.
@@ -74,7 +77,6 @@ protected:
     }
     void TearDown() override {
         SetDialogServices(nullptr);
-        SetEngineEnvironment(nullptr);
         SetManagerAuctions(nullptr);
         manager_.RemoveAllItems(true);
         SetHttpSettings(DefaultHttpSettings());
@@ -96,7 +98,6 @@ protected:
     CGlobals globals_;
     CManagerAuctions manager_;
     StubQueue queue_;
-    DumpCatcher env_;
     RecordingDialogServices dialogs_;
 };
 
@@ -134,7 +135,8 @@ TEST_F(ImportRunTest, ScheduledSellerImportOverThreePagesAddsExactlyTheNewAuctio
     EXPECT_EQ(nullptr, job.progress);
     EXPECT_EQ("Loaded auctions 5 OK ", status.Text());
     EXPECT_TRUE(dialogs_.Calls().empty());  // no dialog, no confirmation
-    EXPECT_TRUE(env_.dumps.empty());        // and no dump
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(globals_.GetTempFolder()) / "ImportSeller.zip"));
 
     // The seller id reached the address encoded; every page went with the account's cookies.
     const auto requests = site_.Requests();
@@ -162,9 +164,10 @@ TEST_F(ImportRunTest, ManualRunConfirmsAndWritesItsReportIntoTheDump) {
     RunImport(job);
     EXPECT_EQ((std::vector<std::string>{"RunImport threaded", "ConfirmImport"}), dialogs_.Calls());
     EXPECT_EQ(3, job.addedAuctions);
-    ASSERT_EQ(1u, env_.dumps.size());
-    EXPECT_EQ("ImportSeller", env_.dumps[0].name);
-    const std::string report = env_.dumps[0].requestText;
+    const std::filesystem::path zip = std::filesystem::path(globals_.GetTempFolder()) / "ImportSeller.zip";
+    ASSERT_TRUE(std::filesystem::exists(zip));
+    const std::string header = Shell("unzip -p '" + zip.string() + "' Header.txt");
+    const std::string report = header.substr(std::min(header.find("QV import:"), header.size()));
     const std::string expected =
         "QV import:\r\nName=Cameras\r\nFavorite=\r\nType=3\r\nTimeHour=12\r\nTimeMin=0\r\nImportOnStart=0\r\n"
         "NoFixedPrice=1\r\nAlertOnNewItems=0\r\nBlockSeller=1\r\nUrl=bob's "
