@@ -24,6 +24,7 @@
 #include "engine/Exec.h"
 #include "engine/ExecWiring.h"
 #include "engine/HostSettings.h"
+#include "engine/ImportScheduler.h"
 #include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
@@ -54,6 +55,7 @@ ProgramEnvironment::ProgramEnvironment(const ProgramObjects& objects) : o_(objec
 
 ProgramEnvironment::~ProgramEnvironment() {
     Uninstall();
+    imports_.reset();
 }
 
 void ProgramEnvironment::Install() {
