@@ -8,6 +8,7 @@
 #include "core/AuctionItem.h"
 #include "core/Cipher.h"
 #include "core/DisplayFormats.h"
+#include "core/ItemStatusColors.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
@@ -247,6 +248,7 @@ void CGlobals::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     marks_ = BuildMarkList();
     LoadVersion();
     LoadMail();
+    LoadGridSettings();
     for (auto& element : elements_) element->LoadSettings();
 }
 
@@ -325,6 +327,7 @@ bool CGlobals::SaveSettingsAll(bool withPasswords, bool withLists) {
         WriteSettingInt(kEventLog, "EventLogUse#" + std::to_string(row), eventLogUse[row]);
     SaveInternetSettings();
     SaveCurrencyRates();
+    SaveGridSettings();
     if (withLists)
         SaveStatistics(GetTimingStatistics());
     for (int i = 0; i < 4; ++i) WriteSettingIntN(kGeneral, "LastFileCnt", i, requestCounters_[i]);
