@@ -12,7 +12,7 @@ int SendStrMessage(STR_MESSAGE* record, qv::MessageTarget* target, int kind, voi
         return 0;
     record->data = data;
     record->command = kind;
-    record->flags = flag;
+    record->AddFlag(flag);
     record->inUse = 1;
     qv::LRESULT result = 0;
     bool sent = target->SendMessage(MSG_UI_MESSAGE, static_cast<qv::WPARAM>(kind),
@@ -39,14 +39,18 @@ public:
         *record = STR_MESSAGE();
         record->posted = 1;
         record->inUse = 1;
+        record->pooled = 1;
         ++inUse_;
         return record;
     }
     void Release(STR_MESSAGE* record) {
         std::lock_guard lock(mutex_);
-        if (!record->posted || !record->inUse)
+        const bool backToPool = record->pooled && record->inUse;
+        const bool pooled = record->pooled;
+        *record = STR_MESSAGE();
+        record->pooled = pooled;
+        if (!backToPool)
             return;
-        record->inUse = 0;
         free_.push_back(record);
         --inUse_;
     }
@@ -69,13 +73,30 @@ StrMessagePool& Pool() {
 
 }  // namespace
 
+void STR_MESSAGE::AddFlag(int flag) {
+    if (flag == 0)
+        return;
+    flags |= flag;
+    for (int& word : flagList) {
+        if (word == 0) {
+            word = flag;
+            return;
+        }
+    }
+}
+
 bool PostStrMessage(qv::MessageTarget* target, int kind, void* data, int flag) {
+    return PostStrMessage(target, kind, data, flag, flag);
+}
+
+bool PostStrMessage(qv::MessageTarget* target, int kind, void* data, int originFlag, int addedFlag) {
     if (!target)
         return false;
     STR_MESSAGE* record = Pool().Take();
     record->data = data;
     record->command = kind;
-    record->flags = flag;
+    record->origin = originFlag;
+    record->AddFlag(addedFlag);
     if (target->PostMessage(MSG_UI_MESSAGE, static_cast<qv::WPARAM>(kind),
                             reinterpret_cast<qv::LPARAM>(record)))
         return true;

@@ -50,13 +50,19 @@ struct STR_MESSAGE {
     STR_MESSAGE() = default;
     explicit STR_MESSAGE(int originFlag) : origin(originFlag) {}
 
+    // ORs the flag into flags and keeps it in the first free word of flagList
+    // (flags alone once all four are taken); 0 adds nothing.
+    void AddFlag(int flag);
+
     void* data = nullptr;
     int command = 0;  // the message kind (also in wParam)
     int origin = 0;
-    int flags = 0;
+    int flags = 0;  // every flag added, ORed together
     int flags2 = 0;
-    int posted = 0;  // 1 when the record came from the pool and must go back to it
+    int posted = 0;  // 1 while a posted record travels; the receiver clears it
     int inUse = 0;
+    int flagList[4] = {};  // the flags in the order they were added
+    int pooled = 0;        // the record belongs to the pool of posted records
 };
 
 // What the worker threads send with a request's notifications.
@@ -72,7 +78,11 @@ int SendStrMessage(STR_MESSAGE* record, qv::MessageTarget* target, int kind, voi
 // Takes a record from the pool of posted records and posts it; false when the
 // target is null or refused the message (the record is then back in the pool).
 bool PostStrMessage(qv::MessageTarget* target, int kind, void* data, int flag);
-// The receiver of a posted record gives it back with this (records not from the pool are ignored).
+// The same with the origin flag and the flag added to the record given apart
+// (a window posts with its own default flag).
+bool PostStrMessage(qv::MessageTarget* target, int kind, void* data, int originFlag, int addedFlag);
+// The receiver gives a record back with this: a pooled record is cleared and
+// free again, a caller's own record is merely cleared.
 void ReleaseStrMessage(STR_MESSAGE* record);
 // Records taken from the pool and not given back yet.
 int PostedStrMessagesInUse();

@@ -249,6 +249,10 @@ void CGlobals::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     LoadVersion();
     LoadMail();
     LoadGridSettings();
+    LoadUsers();
+    LoadImportLists();
+    LoadBlockedSellers();
+    LoadBlockedAuctions();
     for (auto& element : elements_) element->LoadSettings();
 }
 
@@ -325,11 +329,16 @@ bool CGlobals::SaveSettingsAll(bool withPasswords, bool withLists) {
     SettingsWriteBatch batch;  // each settings file is rewritten once
     for (int row = 0; row < kLogKindRows; ++row)
         WriteSettingInt(kEventLog, "EventLogUse#" + std::to_string(row), eventLogUse[row]);
+    SaveUsers(withPasswords);
     SaveInternetSettings();
     SaveCurrencyRates();
     SaveGridSettings();
-    if (withLists)
+    if (withLists) {
+        SaveImportListsUnlocked(3, withPasswords);
+        SaveBlockedSellers();
+        SaveBlockedAuctions();
         SaveStatistics(GetTimingStatistics());
+    }
     for (int i = 0; i < 4; ++i) WriteSettingIntN(kGeneral, "LastFileCnt", i, requestCounters_[i]);
     WriteCatalogue();
     WriteSettingInt(kGeneral, "AutoRefresh", AutoRefreshSeconds());

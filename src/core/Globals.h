@@ -12,6 +12,7 @@
 
 #include "core/BaseItem.h"
 #include "core/Currency.h"
+#include "core/ImportRecords.h"
 #include "core/Sites.h"
 #include "core/Time.h"
 
@@ -92,6 +93,29 @@ public:
     CMark* FindMark(int id);
     const std::vector<std::unique_ptr<CMark>>& Marks() const { return marks_; }
 
+    // The persistent lists: accounts, blocked sellers, scheduled imports,
+    // favourites and blocked auctions (PersistentLists.cpp).
+    void LoadUsers();
+    void SaveUsers(bool withPasswords);
+    void LoadBlockedSellers();
+    void SaveBlockedSellers();
+    void LoadImportLists();
+    // what: 2 the scheduled imports, 1 the favourites. The caller holds the lists lock.
+    void SaveImportListsUnlocked(int what, bool withPasswords);
+    // False when lock was asked for and the lists lock could not be taken.
+    bool SaveImportLists(bool lock, int what, bool withPasswords);
+    void LoadBlockedAuctions();
+    void SaveBlockedAuctions();
+    std::string BlockedAuctionsPath() const { return GetSettingsFolder() + "/BlockedAuctions.txt"; }
+    void DeleteScheduledImport(CImportItems* entry);
+    CFavourite* FindFavourite(int type, int id);
+    // Adds the entries (name, address) not yet among the favourites under the
+    // folder "From eBay"; returns how many were new.
+    int MergeFavouritesFromEbay(const std::vector<std::pair<std::string, std::string>>& entries);
+    std::vector<std::unique_ptr<CImportItems>>& Schedules() { return schedules_; }
+    std::vector<std::unique_ptr<CFavourite>>& Favourites() { return favourites_; }
+    std::vector<std::string>& BlockedAuctions() { return blockedAuctions_; }
+
     // Currency.
     void SetDisplayCurrency(int id);
     CurrencyEntry* GetDisplayCurrency() { return displayCurrencyEntry_.load(); }
@@ -159,6 +183,9 @@ private:
     std::vector<std::unique_ptr<CUsers>> users_;
     std::vector<std::unique_ptr<CSellers>> sellers_;
     std::vector<std::unique_ptr<CMark>> marks_;
+    std::vector<std::unique_ptr<CImportItems>> schedules_;
+    std::vector<std::unique_ptr<CFavourite>> favourites_;
+    std::vector<std::string> blockedAuctions_;
     std::atomic<CPreferredSite*> currentSite_{nullptr};
     std::atomic<CurrencyEntry*> displayCurrencyEntry_{nullptr};
     int requestCounters_[6] = {0, 0, 0, 0, 0, 0};

@@ -6,7 +6,10 @@
 
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
+#include "core/ImportRecords.h"
 #include "core/ItemRecords.h"
+#include "core/PersistentLists.h"
+#include "core/Syncronize.h"
 
 namespace {
 
@@ -156,27 +159,23 @@ void UpdateItemMenu(MenuModel& menu, CAuctionArray& summary, const CGroupManager
             popup.Append(g->name, kBidGroupCommandBase + g->id);
 }
 
-void BuildFavouritesMenu(MenuModel& menu, std::vector<FavouriteMenuEntry> favourites, int type) {
+void BuildFavouritesMenu(MenuModel& menu, std::vector<std::unique_ptr<CFavourite>>& favourites, int type) {
     if (menu.entries.size() > kFixedFavouriteItems)
         menu.entries.resize(kFixedFavouriteItems);
-    std::stable_sort(favourites.begin(), favourites.end(),
-                     [](const FavouriteMenuEntry& a, const FavouriteMenuEntry& b) {
-                         if ((a.folder != 0) != (b.folder != 0))
-                             return a.folder != 0;
-                         return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
-                     });
-    for (const FavouriteMenuEntry& f : favourites) {
-        if (f.type != type || f.parent != 0)
+    SortFavourites(favourites);
+    ScopedGlobalLock lock(LOCK_LISTS);
+    for (const auto& f : favourites) {
+        if (!f || f->type != type || f->parent != 0)
             continue;
-        if (f.folder == 0) {
-            menu.Append(f.name, kFavouriteCommandBase + f.id);
+        if (f->folder == 0) {
+            menu.Append(f->name, kFavouriteCommandBase + f->ID());
             continue;
         }
         auto popup = std::make_shared<MenuModel>();
-        for (const FavouriteMenuEntry& child : favourites)
-            if (child.parent == f.id && &child != &f)
-                popup->Append(child.name, kFavouriteCommandBase + child.id);
-        menu.AppendPopup(f.name, popup);
+        for (const auto& child : favourites)
+            if (child && child != f && child->parent == f->ID())
+                popup->Append(child->name, kFavouriteCommandBase + child->ID());
+        menu.AppendPopup(f->name, popup);
     }
 }
 

@@ -8,6 +8,7 @@
 
 class CAuctionArray;
 class CAuctionItem;
+class CFavourite;
 class CGroupManager;
 class CQVArray;
 
@@ -58,19 +59,11 @@ void Collect(CAuctionArray& summary);
 // groups of the popup at position 0 when they differ from the groups.
 void UpdateItemMenu(MenuModel& menu, CAuctionArray& summary, const CGroupManager& groups);
 
-// A favourite as the menu needs it.
-struct FavouriteMenuEntry {
-    int id = 0;
-    int parent = 0;  // 0: top level
-    int folder = 0;  // non-zero: a folder
-    int type = 0;
-    std::string name;
-};
-
-// Rebuilds the entries from position 3 on: favourites of the type at the top
-// level (folders first, then by name), each folder a popup of its children.
-// One level of folders only, so a parent loop cannot recurse.
-void BuildFavouritesMenu(MenuModel& menu, std::vector<FavouriteMenuEntry> favourites, int type);
+// Rebuilds the entries from position 3 on: the favourites list is sorted
+// (folders first, then by name), then each favourite of the type at the top
+// level becomes an item, each such folder a popup of its children. One level
+// of folders only, so a parent loop cannot recurse.
+void BuildFavouritesMenu(MenuModel& menu, std::vector<std::unique_ptr<CFavourite>>& favourites, int type);
 
 // Empties out and copies the selected rows' auctions into it in row order;
 // with oneItemPerSeller an auction whose seller equals (exactly) one already

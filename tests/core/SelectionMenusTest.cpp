@@ -5,6 +5,7 @@
 
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
+#include "core/ImportRecords.h"
 #include "core/ItemRecords.h"
 #include "core/SelectionMenus.h"
 
@@ -120,16 +121,25 @@ TEST(SelectionMenus, FavouritesMenuShowsOneFolderLevel) {
     MenuModel menu;
     for (const char* fixed : {"Add", "Organize", ""}) menu.Append(fixed, 1);
     menu.Append("stale", 0xC000 + 99);
-    std::vector<FavouriteMenuEntry> favourites = {
-        {1, 0, 0, 4, "b"},                                       // link
-        {2, 0, 1, 4, "A"},                                       // folder
-        {3, 2, 0, 4, "c"},                                       // in A
-        {4, 2, 1, 4, "sub"},                                     // a folder in A: an item, not a deeper level
-        {5, 4, 0, 4, "deep"},                                    // in sub: not shown
-        {6, 0, 0, 5, "other type"}, {7, 7, 1, 4, "own parent"},  // a loop: never at the top level
-        {8, 9, 1, 4, "loop x"},                                  // x and y name each other as parent
-        {9, 8, 1, 4, "loop y"},
+    std::vector<std::unique_ptr<CFavourite>> favourites;
+    auto add = [&](int id, int parent, int folder, int type, const char* name) {
+        auto f = std::make_unique<CFavourite>();
+        f->SetID(id);
+        f->parent = parent;
+        f->folder = folder;
+        f->type = type;
+        f->name = name;
+        favourites.push_back(std::move(f));
     };
+    add(1, 0, 0, 4, "b");     // link
+    add(2, 0, 1, 4, "A");     // folder
+    add(3, 2, 0, 4, "c");     // in A
+    add(4, 2, 1, 4, "sub");   // a folder in A: an item, not a deeper level
+    add(5, 4, 0, 4, "deep");  // in sub: not shown
+    add(6, 0, 0, 5, "other type");
+    add(7, 7, 1, 4, "own parent");  // a loop: never at the top level
+    add(8, 9, 1, 4, "loop x");      // x and y name each other as parent
+    add(9, 8, 1, 4, "loop y");
     BuildFavouritesMenu(menu, favourites, 4);
     ASSERT_EQ(menu.entries.size(), 5u);
     EXPECT_EQ(menu.entries[3].text, "A");

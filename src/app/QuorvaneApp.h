@@ -1,0 +1,4 @@
+#pragma once
+struct CQuorvaneApp {
+    static int Run(int, char**) { return 0; }
+};

@@ -1,0 +1,5 @@
+#include "app/QuorvaneApp.h"
+
+int main(int argc, char** argv) {
+    return CQuorvaneApp::Run(argc, argv);
+}
