@@ -2,16 +2,41 @@
 
 #include <mutex>
 
+#include "core/Logs.h"
+#include "platform/TimeDate.h"
+
 namespace {
 
 std::mutex g_mutex;
 PcTimeSetter g_setter;
+std::string g_lastError;
+
+bool SetThroughTimeService(CTime target, CTime now) {
+    const qv::ClockSetResult result = qv::SetClockRelative((target - now) * 1000000);
+    {
+        std::lock_guard lock(g_mutex);
+        g_lastError = result.error;
+    }
+    if (!result.ok)
+        WriteLog(LOG_SYSTEM, 0, nullptr, 0, 65, 0, "The computer clock was not set: %s",
+                 result.error.c_str());
+    return result.ok;
+}
 
 }  // namespace
 
 void SetPcTimeSetter(PcTimeSetter setter) {
     std::lock_guard lock(g_mutex);
     g_setter = std::move(setter);
+}
+
+void UseSystemClockService() {
+    SetPcTimeSetter(&SetThroughTimeService);
+}
+
+std::string GetPcClockError() {
+    std::lock_guard lock(g_mutex);
+    return g_lastError;
 }
 
 bool SetPcTime(CTime t) {

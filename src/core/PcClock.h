@@ -4,6 +4,7 @@
 // is the time zone, so a correction is never more than half an hour.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/Time.h"
 
@@ -12,6 +13,13 @@
 // system's time service; without one the clock is never set.
 using PcTimeSetter = std::function<bool(CTime target, CTime now)>;
 void SetPcTimeSetter(PcTimeSetter setter);
+
+// Sets the clock through the system's time service (timedated: the user is
+// asked, a refusal is logged with its reason). The program calls this once
+// at start; tests point it at a mocked service.
+void UseSystemClockService();
+// Why the last setting through the system's time service failed; empty after a success.
+std::string GetPcClockError();
 
 // Sets the computer clock to t; false when it could not be set.
 bool SetPcTime(CTime t);

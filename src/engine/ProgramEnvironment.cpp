@@ -7,10 +7,12 @@
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
 #include "core/Currency.h"
+#include "core/DialogServices.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/GroupItem.h"
 #include "core/Logs.h"
+#include "core/PcClock.h"
 #include "core/Syncronize.h"
 #include "core/TimingStatistics.h"
 #include "core/UserFile.h"
@@ -59,6 +61,12 @@ void ProgramEnvironment::Install() {
         o_.auctions->SetQueue(adapter_.get());
     }
     InstallExecServices();
+    if (o_.useSystemClock)
+        UseSystemClockService();
+    if (o_.auctions) {
+        CManagerAuctions* auctions = o_.auctions;
+        SetPendingWebSnipeCounter([auctions] { return auctions->CountPendingWebSnipes(); });
+    }
     if (o_.globals && o_.ebayTime)
         InstallAuctionServices(*o_.globals, *o_.ebayTime);
     SetEngineEnvironment(this);
@@ -73,6 +81,9 @@ void ProgramEnvironment::Uninstall() {
         SetEngineEnvironment(nullptr);
     ResetAuctionServices();
     RemoveExecServices();
+    SetPendingWebSnipeCounter({});
+    if (o_.useSystemClock)
+        SetPcTimeSetter({});
     if (o_.auctions) {
         o_.auctions->SetQueue(nullptr);
         if (GetManagerAuctions() == o_.auctions)

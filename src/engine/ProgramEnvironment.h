@@ -31,6 +31,9 @@ struct ProgramObjects {
     CManagerQueue* queue = nullptr;
     CUserFile* userFile = nullptr;
     CManagerLog* log = nullptr;
+    // Set the computer's clock through the system's time service (the
+    // program; tests leave it off so the clock is never touched).
+    bool useSystemClock = false;
 };
 
 class ProgramEnvironment : public EngineEnvironment {
