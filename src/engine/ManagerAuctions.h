@@ -93,6 +93,7 @@ public:
 
     // Wiring (set before the engine runs).
     void SetQueue(IAuctionRequestQueue* queue) { queue_ = queue; }
+    IAuctionRequestQueue* GetQueue() const { return queue_; }
     void SetGridWnd(qv::MessageTarget* grid) { grid_ = grid; }
     qv::MessageTarget* GetGridWnd() const { return grid_; }
     AuctionOptions& Options() { return options_; }
@@ -210,6 +211,8 @@ private:
     void BumpBidSerial(const CAuctionItem* auction);
     void ForgetBidSerial(const CAuctionItem* auction);
     void ScanAuction(AuctionTickState& tick, CAuctionItem* auction, const ScanSnapshot& snapshot);
+    // Tells the user, once, that an ended auction's final state cannot be read.
+    void ReportUnreadEnd(CAuctionItem* auction, int lastResult);
 
     CQVArray deleted_{false};
     CQVArray removed_{true};
