@@ -9,11 +9,13 @@
 #include "core/AuctionServices.h"
 #include "core/Currency.h"
 #include "core/DataFileFormat.h"
+#include "core/DialogServices.h"
 #include "core/Dump.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/GroupItem.h"
 #include "core/Logs.h"
+#include "core/PcClock.h"
 #include "core/Syncronize.h"
 #include "core/TimingStatistics.h"
 #include "core/UserFile.h"
@@ -66,6 +68,12 @@ void ProgramEnvironment::Install() {
         o_.auctions->SetQueue(adapter_.get());
     }
     InstallExecServices();
+    if (o_.useSystemClock)
+        UseSystemClockService();
+    if (o_.auctions) {
+        CManagerAuctions* auctions = o_.auctions;
+        SetPendingWebSnipeCounter([auctions] { return auctions->CountPendingWebSnipes(); });
+    }
     if (o_.globals && o_.ebayTime)
         InstallAuctionServices(*o_.globals, *o_.ebayTime);
     if (CManagerAlerts* alerts = o_.alerts) {
@@ -89,6 +97,9 @@ void ProgramEnvironment::Uninstall() {
         SetEngineEnvironment(nullptr);
     ResetAuctionServices();
     RemoveExecServices();
+    SetPendingWebSnipeCounter({});
+    if (o_.useSystemClock)
+        SetPcTimeSetter({});
     if (o_.auctions) {
         if (o_.alerts)
             o_.auctions->Hooks().buildAlert = nullptr;
