@@ -226,6 +226,13 @@ CReportCtrl::CReportCtrl(QWidget* parent) : QAbstractScrollArea(parent), core_(t
     connect(header_, &QHeaderView::sectionMoved, this,
             [this](int l, int o, int n) { OnSectionMoved(l, o, n); });
     connect(header_, &QHeaderView::sectionClicked, this, [this](int l) { OnSectionClicked(l); });
+    connect(header_, &QHeaderView::sectionHandleDoubleClicked, this, [this](int l) {
+        // Rows are not stored here, so there is no widest cell to size to: the owner is told.
+        ReportNotify n;
+        n.code = RGN_DIVIDER_DBLCLICK;
+        n.key = l;
+        core_.Notify(n);
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         if (!syncing_)
             core_.ScrollTo(1, v);
