@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/Time.h"
+#include "ebay/BidResultPage.h"
 #include "ebay/Http.h"
 #include "engine/EngineEnvironment.h"
 
@@ -65,6 +66,8 @@ public:
     virtual ~ExecDump() = default;
     virtual void Clear() = 0;
     virtual void AddTrace(const std::string& trace) = 0;
+    // A transfer's trace with the page that came back (cookie values dropped).
+    virtual void AddTrace(const std::string& trace, const std::string& page) { AddTrace(trace); }
     // Appends to the header text of the last trace, or to the dump's own header without traces.
     virtual void AppendHeader(const std::string& text) = 0;
     virtual void SetError(int code) = 0;
@@ -181,6 +184,13 @@ private:
     std::string OldMakeBidBody(CAuctionItem* auction, const std::string& encodedName,
                                const std::string& encodedPassword);
     std::string OldMakeBidAddress(CAuctionItem* auction);
+    // The code of eBay's answer to a bid post (transfer is the post's own
+    // result); failures that leave the bid's fate open are stored as the last result.
+    using AnswerReader = int (*)(std::string page, CAuctionItem& auction);
+    int ReadBidAnswer(CAuctionItem* auction, int transfer, const char* step,
+                      AnswerReader read = ParseBidResultPage);
+    // Puts eBay's first answer in the log when the bid tries again.
+    void LogBidAnswer(CAuctionItem* auction, int code, const char* next);
 
     ST_STREAM request_;
     int workerIndex_ = -1;

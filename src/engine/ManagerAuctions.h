@@ -206,6 +206,8 @@ private:
     void BumpBidSerial(const CAuctionItem* auction);
     void ForgetBidSerial(const CAuctionItem* auction);
     void ScanAuction(AuctionTickState& tick, CAuctionItem* auction, const ScanSnapshot& snapshot);
+    // Tells the user, once, that an ended auction's final state cannot be read.
+    void ReportUnreadEnd(CAuctionItem* auction, int lastResult);
 
     CQVArray deleted_{false};
     CQVArray removed_{true};
