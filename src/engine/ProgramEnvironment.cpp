@@ -26,6 +26,7 @@
 #include "engine/Exec.h"
 #include "engine/ExecWiring.h"
 #include "engine/HostSettings.h"
+#include "engine/ImportScheduler.h"
 #include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
@@ -56,6 +57,7 @@ ProgramEnvironment::ProgramEnvironment(const ProgramObjects& objects) : o_(objec
 
 ProgramEnvironment::~ProgramEnvironment() {
     Uninstall();
+    imports_.reset();
 }
 
 void ProgramEnvironment::Install() {
@@ -515,5 +517,11 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
     s.timeLeftText = [&ebayTime](CTime endTime) {
         char text[128];
         return std::string(ebayTime.FormatTimeLeft(text, sizeof text, endTime, true, 0));
+    };
+    // The end time in the user's zone (or on the computer's clock), in the user's patterns.
+    s.endDateText = [&ebayTime](CTime endTime) {
+        char text[128];
+        const CTime shown = ebayTime.ToDisplayTime(endTime);
+        return std::string(FormatDateTimeText(&shown, true, text, sizeof text, nullptr));
     };
 }

@@ -49,6 +49,13 @@ public:
     int SaveQVFile(qv::MessageTarget* window, int makeBackup, bool saveSettings, int force,
                    const char* caller);
     int AutoImport(void* job, int source);
+    // Adding auctions from the windows and the imports (AddAuctions.cpp).
+    int AddAuctions(int source, qv::MessageTarget* window, const CQVArray& list, const char* accountName,
+                    bool reportDuplicate, bool selectDuplicate);
+    int AddAuctionFromText(const std::string& text, int site, int group, qv::MessageTarget* window,
+                           bool reportDuplicate, bool selectDuplicate);
+    int AddImportedAuctions(int source, qv::MessageTarget* window, CQVArray& list, const std::string& text,
+                            int flags, CQVArray* out);
     // The computer's clock was changed: forget eBay's clock until it is read again.
     void OnSystemTimeChange();
     // The status bar's clock: eBay's time now in the user's zone and date
