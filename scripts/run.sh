@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh default
-program=build/default/src/app/Quorvane
-if [ -x "$program" ]; then
-  exec "$program" "$@"
+program=build/default/bin/Quorvane
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Quorvane needs a graphical desktop session: neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
+  exit 1
 fi
-echo "Quorvane's main window is not built yet: the libraries, the sign-in browser and the tests were built in build/default."
+exec "$program" "$@"

@@ -61,6 +61,10 @@ protected:
     bool event(QEvent* e) override {
         if (e->type() != WindowMessageEvent::EventType())
             return QObject::event(e);
+        // Pairs with the sender's lock around the post: what the sender wrote
+        // before posting is visible here, also to checkers that cannot see
+        // into Qt's own event queue.
+        { std::lock_guard lock(gate_->mutex); }
         auto* m = static_cast<WindowMessageEvent*>(e);
         m->delivered = true;
         if (!m->send) {

@@ -14,7 +14,7 @@ namespace {
 
 std::atomic<CEbayTime*> g_ebayTime{nullptr};
 
-constexpr const char* kPacific = "America/Los_Angeles";
+constexpr const char* kPacific = qv::kPacificZone;
 
 char* CopyOut(const std::string& text, char* out, int outLen) {
     if (!out || outLen <= 0)
@@ -33,11 +33,6 @@ std::string FormatLocal(CTime t, const std::string& pattern) {
     char buf[256];
     size_t n = std::strftime(buf, sizeof buf, pattern.c_str(), &tm);
     return std::string(buf, n);
-}
-
-// The wall clock that the local calendar shows for t, written as if UTC.
-int64_t LocalWallAsUtc(CTime t) {
-    return t.GetTime() + qv::LocalOffsetSeconds(t.GetTime());
 }
 
 int ProgramStartYear() {
@@ -87,13 +82,16 @@ int Field(const std::string& s, size_t from, size_t len, bool* ok) {
 }  // namespace
 
 CTime EbayNullTime() {
-    return CTime(1972, 6, 21, 15, 0, 0);
+    static const CTime marker(qv::WallAsUtc(1972, 6, 21, 15, 0, 0));
+    return marker;
 }
 CTime EbayRemovedTime() {
-    return CTime(1991, 7, 12, 4, 0, 0);
+    static const CTime marker(qv::WallAsUtc(1991, 7, 12, 4, 0, 0));
+    return marker;
 }
 CTime EbayFarTime() {
-    return CTime(2030, 6, 21, 15, 0, 0);
+    static const CTime marker(qv::WallAsUtc(2030, 6, 21, 15, 0, 0));
+    return marker;
 }
 bool EbayIsTimeSet(CTime t) {
     return t != EbayNullTime() && t.GetYear() > 2003;
@@ -347,11 +345,11 @@ char* FormatDateTimeText(const CTime* t, bool withTime, char* out, int outLen, c
     return CopyOut(text, out, outLen);
 }
 
-CTime& UkTimeToPacificTime(CTime& out, CTime ukTime) {
-    // The time read from a UK page is London's wall clock in the local
-    // calendar; the real rules of London give the instant.
-    out = CTime(qv::ZoneWallToInstant("Europe/London", LocalWallAsUtc(ukTime)));
-    return out;
+CTime EbayWallToTime(int64_t wallAsUtc, std::string_view zoneWord, const char* zone) {
+    int offset = 0;
+    if (qv::ZoneWordOffset(zoneWord, &offset))
+        return CTime(wallAsUtc - offset);
+    return CTime(qv::ZoneWallToInstant(zone, wallAsUtc));
 }
 
 int ParseShortDateTime(CTime& out, const char* text) {

@@ -120,6 +120,10 @@ std::string AutostartFile() {
 
 }  // namespace
 
+bool PrepareDataFolders(std::string* error) {
+    return qv::PrepareDataFolder({"BackUp", "Backup_manual", "Comm", "Temp", "Data", "Settings"}, error);
+}
+
 std::string GetAppDataFolder() {
     return qv::XdgDataHome().string();
 }
@@ -176,9 +180,10 @@ CGlobals::~CGlobals() {
 }
 
 void CGlobals::MakeFolders() {
-    dataFolder_ = qv::DataFolder(true).string();
-    for (const char* sub : {"BackUp", "Backup_manual", "Comm", "Temp", "Data", "Settings"})
-        ::mkdir((dataFolder_ + "/" + sub).c_str(), 0700);  // an existing folder is fine
+    dataFolder_ = qv::DataFolder(false).string();
+    // A folder that is not the user's alone is left as it is: the engine's
+    // start refuses it with its reason (PrepareDataFolders).
+    PrepareDataFolders(nullptr);
     SetSettingsFolder(GetSettingsFolder());
 }
 

@@ -13,6 +13,7 @@
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ std::string VFormat(const char* format, va_list args) {
 }
 
 std::FILE* OpenLog(const std::string& path, const char* mode) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
-    int fd = ::open(path.c_str(), flags, 0600);
+    // Never through a link, and for the user's eyes only.
+    int fd = qv::OpenPrivateFile(path, mode[0] == 'w');
     if (fd < 0)
         return nullptr;
     std::FILE* f = ::fdopen(fd, mode[0] == 'w' ? "w" : "a");

@@ -66,6 +66,8 @@ public:
     virtual ~ExecDump() = default;
     virtual void Clear() = 0;
     virtual void AddTrace(const std::string& trace) = 0;
+    // A transfer's trace with the page that came back (cookie values dropped).
+    virtual void AddTrace(const std::string& trace, const std::string& page) { AddTrace(trace); }
     // Appends to the header text of the last trace, or to the dump's own header without traces.
     virtual void AppendHeader(const std::string& text) = 0;
     virtual void SetError(int code) = 0;

@@ -93,6 +93,7 @@ public:
 
     // Wiring (set before the engine runs).
     void SetQueue(IAuctionRequestQueue* queue) { queue_ = queue; }
+    IAuctionRequestQueue* GetQueue() const { return queue_; }
     void SetGridWnd(qv::MessageTarget* grid) { grid_ = grid; }
     qv::MessageTarget* GetGridWnd() const { return grid_; }
     AuctionOptions& Options() { return options_; }

@@ -17,6 +17,7 @@ class CAuctionQueueAdapter;
 class CEbayTime;
 class CGlobals;
 class CLogItem;
+class CManagerAlerts;
 class CManagerAuctions;
 class CManagerLog;
 class CManagerQueue;
@@ -31,6 +32,7 @@ struct ProgramObjects {
     CManagerQueue* queue = nullptr;
     CUserFile* userFile = nullptr;
     CManagerLog* log = nullptr;
+    CManagerAlerts* alerts = nullptr;
 };
 
 class ProgramEnvironment : public EngineEnvironment {
@@ -55,6 +57,9 @@ public:
     void InitLogs(qv::MessageTarget* logPane) override;
     void InitAuctions(qv::MessageTarget* mainWnd, qv::MessageTarget* grid) override;
     void LoadDataFile() override;
+    void InitAlerts(qv::MessageTarget* mainWnd) override;
+    int StartAlerts() override;
+    void StopAlerts() override;
 
     // ---- settings ----
     int WorkingThreads() override;
@@ -98,11 +103,16 @@ public:
     int SaveDataFile(int force, int makeBackup) override;
     std::string DataFilePath() override;
     void MakeBackUp() override;
+    std::string AuctionLine(CAuctionItem* auction) override;
 
     // ---- logs, timing ----
     int64_t AddLogItem(const RequestLogEntry& entry) override;
     void PostThreadStatus(int64_t entryId, const std::string& status, int result) override;
     void RecordTiming(int type, uint32_t elapsedMs) override;
+    void WriteDiagnosticZip(const RequestDumpInfo& dump) override;
+    std::unique_ptr<IRequestExecutor> MakeExecutor(int workerIndex) override;
+    // The passwords a diagnostic archive must never show (the accounts' and the e-mail login's).
+    std::vector<std::string> KnownSecrets();
 
 private:
     ProgramObjects o_;

@@ -5,6 +5,7 @@
 #include "core/AuctionItem.h"
 #include "core/ControlServices.h"
 #include "core/DialogServices.h"
+#include "core/Globals.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
 #include "ebay/CookieLock.h"
@@ -58,6 +59,13 @@ CQVMain::~CQVMain() {
 }
 
 int CQVMain::QVInit(qv::MessageTarget* mainWnd, qv::MessageTarget* logPane, qv::MessageTarget* grid) {
+    // The user's cookies, passwords and bids go into the data folder: never
+    // into one that another user owns or can reach into.
+    startProblem_.clear();
+    if (!PrepareDataFolders(&startProblem_)) {
+        std::fprintf(stderr, "%s\n", startProblem_.c_str());
+        return kDataFolderRefused;
+    }
     EngineEnvironment& env = GetEngineEnvironment();
     mainWnd_ = mainWnd;
     logPane_ = logPane;

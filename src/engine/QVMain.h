@@ -24,6 +24,9 @@ constexpr int64_t kEngineStopGraceMs = 1000;
 // Seconds until the next bid moment when there is no snipe.
 constexpr int64_t kNoSnipeSeconds = 21600000;
 
+// QVInit's answer when the data folder is not the user's alone (see StartProblem).
+constexpr int kDataFolderRefused = 7902;
+
 class CQVMain {
 public:
     CQVMain(CManagerQueue& queue, CManagerThread& threads);
@@ -31,7 +34,9 @@ public:
     CQVMain(const CQVMain&) = delete;
     CQVMain& operator=(const CQVMain&) = delete;
 
+    // 0, or kDataFolderRefused (nothing is started; StartProblem says why).
     int QVInit(qv::MessageTarget* mainWnd, qv::MessageTarget* logPane, qv::MessageTarget* grid);
+    const std::string& StartProblem() const { return startProblem_; }
     // Starts the engine thread, the workers and the alert thread; 211 when a thread cannot be made.
     int Start();
     // Sets the exit event and waits for every engine thread within its grace time.
@@ -62,6 +67,7 @@ public:
     bool RunPass();
 
 private:
+    std::string startProblem_;
     void LogicalFunction();
     bool Cycle();
     void QueueEngineRequest(int type, void* object, int priority, qv::MessageTarget* window = nullptr,

@@ -159,7 +159,8 @@ TEST_F(HttpFixture, AccountDataNeverLeavesHttpsEbayHosts) {
         {"http://www.ebay.com/p", "", "", "userid=a&pass=secret", true},     // password over http
         {"https://www.ebay.com.evil.net/p", "", "", "pass=x", true},         // look-alike host
         {"https://signin.ebay.com/p", "", "secret", "pass=secret", false},
-        {"https://www.example.net/p", "alice", "", "a=1", false},            // no eBay cookie matches there
+        {"https://www.example.net/p", "alice", "", "a=1", true},             // an account's request stays on eBay
+        {"https://www.example.net/p", "", "", "a=1", false},                 // no account: goes, without cookies
     };
     for (const Case& c : cases) {
         site_.ClearRequests();

@@ -1,0 +1,188 @@
+#include "app/QuorvaneApp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/ExitCommand.h"
+#include "app/InstanceChannel.h"
+#include "app/PlaceholderWindow.h"
+#include "app/StartupRegistrations.h"
+#include "controls/BaseWnd.h"
+#include "controls/WindowUtils.h"
+#include "core/MainWindowServices.h"
+#include "core/SettingsStore.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/RegistryStore.h"
+
+namespace {
+
+CQuorvaneApp* g_app = nullptr;
+
+// How often a start tries to become the program or reach it before giving up.
+constexpr int kStartRounds = 3;
+
+void Print(const std::string& text) {
+    std::fprintf(stderr, "Quorvane: %s\n", text.c_str());
+}
+
+}  // namespace
+
+bool HasGraphicalSession() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+bool HandOverToRunningInstance(const std::filesystem::path& folder, const ExternalCommandRecord& record,
+                               bool keepMinimized, std::string* message) {
+    if (!keepMinimized &&
+        !qv::SendInstanceMessage(folder, qv::INSTANCE_ACTIVATE, nullptr, 0, nullptr, message))
+        return false;
+    if (record.kind == 0)
+        return true;
+    ExternalCommandRecord wire = record;
+    wire.bidGroup = 0;
+    wire.fromOtherInstance = 0;
+    std::vector<uint8_t> bytes = SerializeExternalRecord(wire);
+    uint32_t reply = 0;
+    if (!qv::SendInstanceMessage(folder, qv::INSTANCE_HANDOVER, bytes.data(), bytes.size(), &reply, message))
+        return false;
+    if (reply != 1 && message)
+        *message = "the running program did not take the request";
+    return true;
+}
+
+CQuorvaneApp* CQuorvaneApp::Instance() {
+    return g_app;
+}
+
+CQuorvaneApp::Outcome CQuorvaneApp::DecideStart(const std::string& commandLine, std::string* message) {
+    request_ = ParseCommandLine(commandLine);
+    if (IsBrowserSubprocessCommandLine(commandLine))
+        return Outcome::BrowserSubprocess;
+    if (request_.record.kind == EXTERNAL_KIND_CLOCK)
+        return Outcome::ClockSetting;
+    std::string error;
+    const std::filesystem::path folder = qv::InstanceFolder(&error);
+    if (folder.empty()) {
+        *message = "cannot use the private instance folder: " + error;
+        return Outcome::Failed;
+    }
+    for (int round = 0; round < kStartRounds; ++round) {
+        auto server = std::make_unique<qv::InstanceServer>(folder);
+        bool held = false;
+        if (server->TryBecomeMain(&held, &error)) {
+            server_ = std::move(server);
+            return Outcome::MainProgram;
+        }
+        if (!held) {
+            *message = error;
+            return Outcome::Failed;
+        }
+        const bool keepMinimized = ReadSettingInt("Options\\Advanced", "KeepMinimizedOnImport", 0) != 0;
+        if (HandOverToRunningInstance(folder, request_.record, keepMinimized, &error))
+            return Outcome::HandedOver;
+        // The lock is held but nobody answers: a program that only probes the
+        // lock lets it go at once, so try again.
+    }
+    *message = "another Quorvane holds the instance lock but does not answer: " + error;
+    return Outcome::Failed;
+}
+
+void CQuorvaneApp::RegisterAtStart() {
+    ProgramValues::SetProgramPath(request_.programPath);
+    // Sign-in browsers left over from an earlier run of this program.
+    qv::EndOwnProcesses(std::filesystem::path(request_.programFolder) / "Merrowgate", 2000);
+    qv::RegistryStore store;
+    installPath_ = FixInstallPath(store, request_.programPath);
+    ProgramValues::SetInstallFolder(installPath_);
+    RegisterNativeMessagingHosts(store, installPath_, qv::HomeFolder());
+}
+
+int CQuorvaneApp::GetPreviousProfileInt(std::string_view section, std::string_view entry, int def) {
+    qv::RegistryStore store;
+    return ::GetPreviousProfileInt(store, section, entry, def);
+}
+
+std::string CQuorvaneApp::GetPreviousProfileString(std::string_view section, std::string_view entry,
+                                                   std::string_view def) {
+    qv::RegistryStore store;
+    return ::GetPreviousProfileString(store, section, entry, def);
+}
+
+int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
+    RegisterAtStart();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Quorvane");
+    QApplication::setApplicationDisplayName("Quorvane 3");
+
+    PlaceholderWindow window;
+    InstanceChannel channel(TakeServer());
+    QObject::connect(&channel, &InstanceChannel::activateRequested, &window, &PlaceholderWindow::Activate);
+    QObject::connect(&channel, &InstanceChannel::handoverReceived, &window,
+                     &PlaceholderWindow::HandleExternalRecord);
+    QObject::connect(&channel, &InstanceChannel::closeRequested, &window, [&window] {
+        CloseOwnedPopups(&window);
+        window.reject();
+    });
+    QObject::connect(&window, &QDialog::finished, &application, &QApplication::quit);
+
+    if (request_.record.kind != 0)
+        window.HandleExternalRecord(request_.record);
+    if (request_.startMinimized)
+        window.showMinimized();
+    else
+        window.show();
+    std::printf("main program started\n");
+    std::fflush(stdout);
+    const int code = application.exec();
+
+    qv::BeginMessageShutdown();
+    channel.Close();
+    RunOnExit();
+    return code;
+}
+
+int CQuorvaneApp::Run(int argc, char** argv) {
+    CQuorvaneApp app;
+    g_app = &app;
+    const std::string commandLine = JoinArguments(argc, argv);
+    std::string message;
+    int code = 0;
+    switch (app.DecideStart(commandLine, &message)) {
+        case Outcome::BrowserSubprocess:
+            // The embedded browser runs its own helper processes.
+            break;
+        case Outcome::ClockSetting:
+            Print("setting the computer's clock is done from the running program's clock command");
+            code = 1;
+            break;
+        case Outcome::HandedOver:
+            if (!message.empty())
+                Print(message);
+            break;
+        case Outcome::Failed:
+            Print(message);
+            code = 1;
+            break;
+        case Outcome::MainProgram:
+            if (!HasGraphicalSession()) {
+                Print(
+                    "no graphical display is available (DISPLAY or WAYLAND_DISPLAY is not set); "
+                    "start Quorvane from a desktop session");
+                code = 1;
+                break;
+            }
+            code = app.RunMainProgram(argc, argv);
+            break;
+    }
+    g_app = nullptr;
+    return code;
+}

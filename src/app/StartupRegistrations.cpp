@@ -1,0 +1,122 @@
+#include "app/StartupRegistrations.h"
+
+#include <system_error>
+
+#include "platform/RegistryStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgramKey = "HKEY_CURRENT_USER\\Software\\Quorvane";
+constexpr const char* kHostName = "com.quorvane.application";
+constexpr const char* kPreviousVersionKey = "HKEY_CURRENT_USER\\software\\Quorvane\\Quorvane";
+
+struct HostList {
+    const char* key;
+    const char* browser;  // folder of the manifest in the install path
+};
+
+const HostList kHostLists[] = {
+    {"HKEY_CURRENT_USER\\Software\\Google\\Chrome\\NativeMessagingHosts", "chrome"},
+    {"HKEY_CURRENT_USER\\Software\\Wow6432Node\\Google\\Chrome\\NativeMessagingHosts", "chrome"},
+    {"HKEY_CURRENT_USER\\Software\\Mozilla\\NativeMessagingHosts", "firefox"},
+    {"HKEY_CURRENT_USER\\Software\\Wow6432Node\\Mozilla\\NativeMessagingHosts", "firefox"},
+};
+
+// Where the browsers of this desktop look for per-user hosts: the browser's
+// own folder (only browsers that are there get a host) and its host folder.
+struct HostFolder {
+    const char* browserFolder;
+    const char* hostFolder;
+    const char* browser;
+};
+
+const HostFolder kHostFolders[] = {
+    {".config/google-chrome", ".config/google-chrome/NativeMessagingHosts", "chrome"},
+    {".config/chromium", ".config/chromium/NativeMessagingHosts", "chrome"},
+    {".mozilla", ".mozilla/native-messaging-hosts", "firefox"},
+};
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The path without a last component naming the program file: "Quorvane"
+// (unless that is a folder) or, as stored by older installations,
+// "quorvane.exe" in any case.
+bool CutProgramName(std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string last = path.substr(slash + 1);
+    std::error_code ec;
+    const bool program = (last == "Quorvane" && !fs::is_directory(path, ec)) || Lower(last) == "quorvane.exe";
+    if (!program)
+        return false;
+    path.resize(slash);
+    return true;
+}
+
+void LinkManifest(const fs::path& home, const HostFolder& folder, const std::string& installPath) {
+    std::error_code ec;
+    const fs::path manifest = fs::path(installPath) / folder.browser / "manifest.json";
+    if (!fs::is_directory(home / folder.browserFolder, ec) || !fs::is_regular_file(manifest, ec))
+        return;
+    const fs::path hostFolder = home / folder.hostFolder;
+    fs::create_directories(hostFolder, ec);
+    const fs::path link = hostFolder / (std::string(kHostName) + ".json");
+    // Only our own link is ever replaced; a file the user put there stays.
+    if (fs::exists(fs::symlink_status(link, ec))) {
+        if (!fs::is_symlink(fs::symlink_status(link, ec)))
+            return;
+        if (fs::read_symlink(link, ec) == manifest)
+            return;
+        fs::remove(link, ec);
+    }
+    fs::create_symlink(manifest, link, ec);
+}
+
+}  // namespace
+
+std::string FixInstallPath(qv::RegistryStore& store, const std::string& programPath) {
+    const bool keyExists = store.KeyExists(kProgramKey);
+    std::string path;
+    if (keyExists)
+        path = store.GetString(kProgramKey, "InstallPath").value_or("");
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    const bool fromRegistry = !path.empty();
+    if (!fromRegistry)
+        path = programPath;
+    if (CutProgramName(path) && keyExists)
+        store.SetString(kProgramKey, "InstallPath", path);
+    return path;
+}
+
+void RegisterNativeMessagingHosts(qv::RegistryStore& store, const std::string& installPath,
+                                  const fs::path& home) {
+    for (const HostList& list : kHostLists) {
+        const std::string key = std::string(list.key) + "\\" + kHostName;
+        const std::string value = installPath + "/" + list.browser + "/manifest.json";
+        store.SetString(key, "", value);
+    }
+    if (home.empty())
+        return;
+    for (const HostFolder& folder : kHostFolders) LinkManifest(home, folder, installPath);
+}
+
+int GetPreviousProfileInt(qv::RegistryStore& store, std::string_view section, std::string_view entry,
+                          int def) {
+    auto value = store.GetDword(std::string(kPreviousVersionKey) + "\\" + std::string(section), entry);
+    return value ? static_cast<int>(*value) : def;
+}
+
+std::string GetPreviousProfileString(qv::RegistryStore& store, std::string_view section,
+                                     std::string_view entry, std::string_view def) {
+    auto value = store.GetString(std::string(kPreviousVersionKey) + "\\" + std::string(section), entry);
+    return value ? *value : std::string(def);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Helpers for standard controls: selection by item data (kept under
+// Qt::UserRole as a quintptr), column widths kept in the program's profile,
+// a 16-pixel icon strip and the registry's default values.
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <string>
+
+class QComboBox;
+class QImage;
+class QListWidget;
+class QTreeWidget;
+class QWidget;
+
+// 0 when there is no window; else enables and shows it (on) or disables and
+// hides it, and answers 1.
+int ShowAndEnableWindowIfValid(QWidget* window, bool on);
+
+// The data of the selected entry (0 when none); *index gets its position or -1.
+quintptr GetComboSelectedData(const QComboBox* combo, int* index = nullptr);
+quintptr GetListBoxSelectedData(const QListWidget* list, int* index = nullptr);
+quintptr GetListCtrlSelectedData(const QTreeWidget* list, int* index = nullptr);
+// Selects the first entry holding the value; without one nothing stays selected.
+void SelectComboItemByData(QComboBox* combo, quintptr value);
+// Selects, focuses and shows the first row holding the value; nothing without one.
+void SelectListItemByData(QTreeWidget* list, quintptr value);
+
+// Column widths under "<name>_Count" and "<name>_Size<i>" of the profile section.
+int LoadListColumnWidths(QTreeWidget* list, const std::string& section, const std::string& name);
+int SaveListColumnWidths(const QTreeWidget* list, const std::string& section, const std::string& name);
+
+// Splits a strip of 16-pixel images into icons; pixels of the mask colour
+// (RGB 0, 128, 128) become transparent.
+QList<QIcon> LoadImageList16(const QImage& strip);
+
+// The default value of a registry key; 0 and the text (cut to size - 1
+// characters) when the key exists, else 2 with the text empty.
+int ReadRegistryDefaultValue(const std::string& root, const std::string& subKey, std::string* text,
+                             size_t size);

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/CommandLine.h"
+#include "app/ExitCommand.h"
+#include "app/InstanceChannel.h"
+#include "app/StartupRegistrations.h"
+#include "platform/RegistryStore.h"
+#include "support/QtTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempFolder() {
+    char templ[] = "/tmp/qvapp-XXXXXX";
+    return mkdtemp(templ);
+}
+
+TEST(ExitCommand, StartsOnceWithAnArgumentVector) {
+    std::vector<ExitCommand> started;
+    auto spawner = [&](const ExitCommand& c) {
+        started.push_back(c);
+        return true;
+    };
+    EXPECT_FALSE(RunOnExit(spawner));  // nothing stored
+    SetExitCommand(BackupCentreCommand("/opt/quorvane"));
+    SetExitCommand(RestartCommand("/opt/quorvane", "/opt/quorvane/Quorvane"));  // the last one wins
+    // The normal exit and the shut-down watchdog both reach it: one start.
+    std::thread watchdog([&] { RunOnExit(spawner); });
+    watchdog.join();
+    RunOnExit(spawner);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, fs::path("/opt/quorvane/Brindlemoor"));
+    EXPECT_EQ(started[0].args, std::vector<std::string>{"/opt/quorvane/Quorvane&Restart"});
+    EXPECT_FALSE(HasExitCommand());
+}
+
+TEST(StartupRegistrations, InstallPathTable) {
+    const fs::path folder = TempFolder();
+    struct Case {
+        const char* name;
+        const char* stored;  // null: no key at all
+        const char* expected;
+        const char* writtenBack;  // null: nothing written
+    };
+    const Case cases[] = {
+        {"no key: the program's folder", nullptr, "/opt/q", nullptr},
+        {"folder kept", "/srv/quorvane", "/srv/quorvane", "/srv/quorvane"},
+        {"program file cut", "/srv/q/Quorvane  ", "/srv/q", "/srv/q"},
+        {"old program file name cut, any case", "/srv/q/QUORVANE.Exe", "/srv/q", "/srv/q"},
+        {"a folder of another case is a folder", "/srv/q/QUORVANE", "/srv/q/QUORVANE", "/srv/q/QUORVANE"},
+        {"empty value: the program's folder", "   ", "/opt/q", "/opt/q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::RegistryStore store(folder / (std::string(c.name) + ".reg"));
+        if (c.stored)
+            store.SetString("HKEY_CURRENT_USER\\Software\\Quorvane", "InstallPath", c.stored);
+        EXPECT_EQ(FixInstallPath(store, "/opt/q/Quorvane"), c.expected);
+        auto stored = store.GetString("HKEY_CURRENT_USER\\Software\\Quorvane", "InstallPath");
+        if (c.writtenBack)
+            EXPECT_EQ(stored.value_or("?"), c.writtenBack);
+        else
+            EXPECT_FALSE(stored.has_value());
+    }
+    fs::remove_all(folder);
+}
+
+TEST(StartupRegistrations, NativeMessagingHostsAndPreviousVersion) {
+    const fs::path folder = TempFolder();
+    const fs::path home = folder / "home", install = folder / "install";
+    fs::create_directories(home / ".config/chromium");
+    fs::create_directories(install / "chrome");
+    fs::create_directories(install / "firefox");
+    std::ofstream(install / "chrome/manifest.json") << "{}";
+    std::ofstream(install / "firefox/manifest.json") << "{}";
+    qv::RegistryStore store(folder / "registry");
+    RegisterNativeMessagingHosts(store, install.string(), home);
+    RegisterNativeMessagingHosts(store, install.string(), home);  // every start: same result
+    EXPECT_EQ(
+        store
+            .GetString("HKEY_CURRENT_USER\\Software\\Mozilla\\NativeMessagingHosts\\com.quorvane.application",
+                       "")
+            .value_or(""),
+        (install / "firefox/manifest.json").string());
+    const fs::path link = home / ".config/chromium/NativeMessagingHosts/com.quorvane.application.json";
+    EXPECT_EQ(fs::read_symlink(link), install / "chrome/manifest.json");
+    EXPECT_FALSE(fs::exists(home / ".mozilla"));  // no Firefox here: nothing made for it
+
+    // A file of the user's own in our place is left alone.
+    fs::remove(link);
+    std::ofstream(link) << "mine";
+    RegisterNativeMessagingHosts(store, install.string(), home);
+    EXPECT_FALSE(fs::is_symlink(link));
+
+    store.SetDword("HKEY_CURRENT_USER\\software\\Quorvane\\Quorvane\\Options\\General", "FirstRun", 7);
+    EXPECT_EQ(GetPreviousProfileInt(store, "Options\\General", "FirstRun", 1), 7);
+    EXPECT_EQ(GetPreviousProfileInt(store, "Options\\General", "Missing", 1), 1);
+    EXPECT_EQ(GetPreviousProfileString(store, "Options\\General", "Missing", "d"), "d");
+    fs::remove_all(folder);
+}
+
+// The running program's rules for what arrives on the socket.
+TEST(InstanceChannel, MessageRules) {
+    qv::test::EnsureQApplication();
+    const fs::path folder = TempFolder();
+    fs::permissions(folder, fs::perms::owner_all);
+    auto server = std::make_unique<qv::InstanceServer>(folder);
+    ASSERT_TRUE(server->TryBecomeMain());
+    InstanceChannel channel(std::move(server));
+    std::vector<ExternalCommandRecord> records;
+    int activations = 0, closes = 0;
+    QObject::connect(&channel, &InstanceChannel::handoverReceived,
+                     [&](const ExternalCommandRecord& r) { records.push_back(r); });
+    QObject::connect(&channel, &InstanceChannel::activateRequested, [&] { ++activations; });
+    QObject::connect(&channel, &InstanceChannel::closeRequested, [&] { ++closes; });
+
+    auto handover = [](int kind, size_t size, char fill) {
+        ExternalCommandRecord r{};
+        std::memset(r.url, fill, sizeof r.url);
+        r.kind = kind;
+        r.bidGroup = 99;
+        auto bytes = SerializeExternalRecord(r);
+        bytes.resize(size);
+        return qv::InstanceMessage{qv::INSTANCE_HANDOVER, bytes};
+    };
+    struct Case {
+        const char* name;
+        qv::InstanceMessage message;
+        uint32_t reply;
+    };
+    const Case cases[] = {
+        {"item", handover(2, 2088, 'a'), 1},
+        {"single item", handover(1, 2088, 'b'), 1},
+        {"clock kind ignored", handover(3, 2088, 'c'), 0},
+        {"no kind", handover(0, 2088, 'd'), 0},
+        {"unknown kind", handover(77, 2088, 'e'), 0},
+        {"short record", handover(2, 2087, 'f'), 0},
+        {"long record", handover(2, 2089, 'g'), 0},
+        {"activate", {qv::INSTANCE_ACTIVATE, {}}, 1},
+        {"activate with a payload", {qv::INSTANCE_ACTIVATE, {1}}, 0},
+        {"close", {qv::INSTANCE_EXTERNAL_MESSAGE, {16, 0, 0, 0, 0, 0, 0, 0}}, 1},
+        {"other external message", {qv::INSTANCE_EXTERNAL_MESSAGE, {17, 0, 0, 0, 0, 0, 0, 0}}, 0},
+        {"short external message", {qv::INSTANCE_EXTERNAL_MESSAGE, {16, 0, 0, 0}}, 0},
+        {"unknown type", {9, {}}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(channel.HandleMessage(c.message), c.reply) << c.name;
+    EXPECT_TRUE(records.empty());  // handled later, from the event loop
+    QCoreApplication::processEvents();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].kind, 2);
+    EXPECT_EQ(std::strlen(records[0].url), 2047u);
+    EXPECT_EQ(records[0].bidGroup, 0);
+    EXPECT_EQ(records[0].fromOtherInstance, 1);
+    EXPECT_EQ(records[1].url[0], 'b');
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(closes, 1);
+    channel.Close();
+    fs::remove_all(folder);
+}
+
+}  // namespace
