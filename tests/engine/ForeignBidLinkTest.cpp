@@ -1,8 +1,6 @@
 // A place-bid link on an item page that leads off eBay: the bid request is
 // refused before anything is sent, whether or not the account has a stored
 // password, and the stranger's server sees nothing of the account.
-#include <fstream>
-
 #include "engine/ExecFixture.h"
 #include "fakes/ForeignHost.h"
 
@@ -14,11 +12,8 @@ protected:
         ExecFixture::SetUp();
         ASSERT_TRUE(foreign_.Start());
         HttpSettings settings = GetHttpSettings();
-        bundle_ = std::filesystem::path(globals_->GetDataFolder()) / "both-cas.pem";
-        std::string siteCa;
-        ASSERT_TRUE(qv::ReadWholeFile(site_.CaFile(), siteCa));
-        std::ofstream(bundle_) << siteCa << foreign_.CaPem();
-        settings.caBundle = bundle_.string();
+        settings.caBundle = (std::filesystem::path(globals_->GetDataFolder()) / "both-cas.pem").string();
+        ASSERT_TRUE(foreign_.WriteCaBundle(settings.caBundle, site_.CaFile()));
         for (const std::string& entry : foreign_.ConnectToEntries()) settings.connectTo.push_back(entry);
         SetHttpSettings(settings);
         refused_.clear();
@@ -31,7 +26,6 @@ protected:
     }
 
     fakes::ForeignHost foreign_;
-    std::filesystem::path bundle_;
     std::vector<std::string> refused_;
 };
 
