@@ -11,6 +11,7 @@
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
 #include "engine/EngineEnvironment.h"
+#include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/RequestTypes.h"
 #include "mainwindow/ColumnSet.h"
@@ -74,6 +75,8 @@ void CAuctionListGtrl::Initialise(qv::MessageTarget* mainWnd, CManagerAuctions* 
     initialised_ = false;
     if (manager_)
         manager_->SetGridWnd(MessageTarget());
+    if (CManagerAlerts* alerts = GetManagerAlerts())
+        alerts->SetAlertWindows(nullptr, MessageTarget());
     if (Core().ImageWidth() == 0)
         SetImageLists(MakeFallbackGridIcons());
     ApplyGridColours();
