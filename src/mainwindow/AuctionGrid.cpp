@@ -6,6 +6,7 @@
 
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
+#include "core/Logs.h"
 #include "core/MainWindowServices.h"
 #include "core/QVArray.h"
 #include "core/SettingsStore.h"
@@ -530,10 +531,18 @@ qv::LRESULT CAuctionListGtrl::OnUiMessage(int kind, void* data) {
             }
             return 0;
         case UIK_ITEM_RESULT:
-        case UIK_ITEM_UPDATED:
-        case UIK_ITEM_CHANGED:
+            if (CAuctionItem* a = auctionOf())
+                ReportNotice(a);
+            [[fallthrough]];
         case UIK_ITEM_CHECKED:
         case UIK_ITEM_CHECKED_PREBID:
+            if (CAuctionItem* a = auctionOf())
+                if (CManagerAlerts* alerts = GetManagerAlerts())
+                    alerts->RaiseItemAlert(a);
+            RedrawAuction(auctionOf());
+            return 0;
+        case UIK_ITEM_UPDATED:
+        case UIK_ITEM_CHANGED:
             RedrawAuction(auctionOf());
             return 0;
         case UIK_SELECT_NEXT_ITEM: {
@@ -569,6 +578,24 @@ qv::LRESULT CAuctionListGtrl::OnUiMessage(int kind, void* data) {
         default:
             return 0;
     }
+}
+
+void CAuctionListGtrl::ReportNotice(CAuctionItem* auction) {
+    int code, kind;
+    std::string text;
+    {
+        AuctionReadLock lock(auction);
+        code = auction->noticeCode;
+        kind = auction->noticeKind;
+        if (code != 0)
+            text = auction->FormatResultMessage(nullptr, code);
+    }
+    if (code == 0)
+        return;
+    // Kind bit 1: the event log ("Errors"). Bit 2 names the alert messages window.
+    if (kind & 1)
+        WriteLog(LOG_ERRORS, code, auction, 0, 27, 0, "%s", text.c_str());
+    auction->SetNotice(0, 0, 1);
 }
 
 void CAuctionListGtrl::OnItemLoaded(CAuctionItem* auction, bool reloaded) {
