@@ -17,6 +17,8 @@
 class CAuctionItem;
 class CUsers;
 class CEbayTime;
+class CImportItems;
+struct ImportPageRequest;
 struct CWebSyncRecord;
 
 // The object of the sign-in requests and of sign-ins started inside other
@@ -170,6 +172,13 @@ public:
     int GetWebItems(CWebSyncRecord* record);
     int SendWebItems(CWebSyncRecord* record);
     int GetWebBidResult(CAuctionItem* auction);
+
+    // List import pages: the first page of a search or seller list (with the
+    // address served after redirects), any later page, and the My eBay lists
+    // read through the sign-in browser.
+    int GetImportData(ImportPageRequest* request);
+    int FetchPage(ImportPageRequest* request);
+    int ImportWithBrowserProgram(int type, CImportItems* job, bool resetCounters, int spare);
 
     ST_STREAM& Request() { return request_; }
     int WorkerIndex() const { return workerIndex_; }

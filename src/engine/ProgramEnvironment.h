@@ -14,6 +14,7 @@
 #include "engine/EngineEnvironment.h"
 
 class CAuctionQueueAdapter;
+class ImportScheduler;
 class CEbayTime;
 class CGlobals;
 class CLogItem;
@@ -33,6 +34,9 @@ struct ProgramObjects {
     CUserFile* userFile = nullptr;
     CManagerLog* log = nullptr;
     CManagerAlerts* alerts = nullptr;
+    // Set the computer's clock through the system's time service (the
+    // program; tests leave it off so the clock is never touched).
+    bool useSystemClock = false;
 };
 
 class ProgramEnvironment : public EngineEnvironment {
@@ -97,6 +101,11 @@ public:
     void DeletionSweeps(bool sweepDeleted, bool deleteOld) override;
     void UpdateItemStatus(CAuctionItem* auction, int source) override;
     void SaveSettingsAll() override;
+    // The scheduled imports; a due one runs on the import thread (ImportSchedule.cpp).
+    std::vector<ScheduledImportView> ScheduledImports() override;
+    void AutoImport(void* job, int source) override;
+    void SaveImportLists() override;
+    ImportScheduler& Imports();
 
     // ---- data file ----
     int64_t SecondsSinceLastSave() override;
@@ -116,6 +125,7 @@ public:
 
 private:
     ProgramObjects o_;
+    std::unique_ptr<ImportScheduler> imports_;
     std::unique_ptr<CAuctionQueueAdapter> adapter_;
     bool installed_ = false;
     // The engine thread's scan state, reused every cycle.

@@ -49,8 +49,19 @@ public:
     int SaveQVFile(qv::MessageTarget* window, int makeBackup, bool saveSettings, int force,
                    const char* caller);
     int AutoImport(void* job, int source);
+    // Adding auctions from the windows and the imports (AddAuctions.cpp).
+    int AddAuctions(int source, qv::MessageTarget* window, const CQVArray& list, const char* accountName,
+                    bool reportDuplicate, bool selectDuplicate);
+    int AddAuctionFromText(const std::string& text, int site, int group, qv::MessageTarget* window,
+                           bool reportDuplicate, bool selectDuplicate);
+    int AddImportedAuctions(int source, qv::MessageTarget* window, CQVArray& list, const std::string& text,
+                            int flags, CQVArray* out);
     // The computer's clock was changed: forget eBay's clock until it is read again.
     void OnSystemTimeChange();
+    // The status bar's clock: eBay's time now in the user's zone and date
+    // format, or "Unable to synchronize clock " while eBay's time is not
+    // known; copied into out (at most outLen - 1 bytes). Returns out.
+    static char* GetClockStatusText(char* out, int outLen);
     // File New / File Open after the user chose the path: retires the current
     // auctions (deleted 300 s later) and replaces the data file.
     int ReplaceDataFile(const CQVArray& currentAuctions, const std::function<int()>& replace);
@@ -104,6 +115,12 @@ private:
         EngineCycleState state;
     } m_;
 };
+
+// The clock command: reads eBay's time at once on a temporary executor (and
+// sets the computer's clock when that is wanted); outMs receives the
+// request's duration and outSeconds the clock difference measured. True when
+// eBay's time is known afterwards.
+bool SynchronizeClockNow(qv::MessageTarget* window, int arg, int* outSeconds, int* outMs);
 
 // The program's controller (set by whoever builds the global objects).
 CQVMain* GetQVMain();
