@@ -1,7 +1,10 @@
 // The executor's short operations: eBay time, item picture, file download,
 // proxy test, direct sign-in page, currency rates, watch list, and the
 // sign-in request with its lock.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/AuctionItem.h"
@@ -12,6 +15,7 @@
 #include "ebay/Forms.h"
 #include "engine/Exec.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -22,7 +26,8 @@ constexpr int kNoReader = 201;
 
 struct FileCloser {
     void operator()(FILE* f) const {
-        if (f) std::fclose(f);
+        if (f)
+            std::fclose(f);
     }
 };
 
@@ -39,8 +44,10 @@ CTime ClockFromReading(const CEbayTime::Fields& f) {
     f.ebay.GetLocal(ebay);
     CTime t(sync.year, sync.month, sync.day, sync.hour, ebay.minute, ebay.second);
     int64_t minutes = (t - f.lastSync) / 60;
-    if (minutes > 30) t = t - 3600;
-    if (minutes < -30) t = t + 3600;
+    if (minutes > 30)
+        t = t - 3600;
+    if (minutes < -30)
+        t = t + 3600;
     return t;
 }
 
@@ -61,13 +68,16 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
         result = Execute(&request_);
     }
     int durationMs = static_cast<int>(qv::GetClock().TickMs() - begin);
-    if (result != 0 || !clock) return result;
+    if (result != 0 || !clock)
+        return result;
 
     ExecServices services = GetExecServices();
-    if (!services.parseOfficialTimePage) return kNoReader;
+    if (!services.parseOfficialTimePage)
+        return kNoReader;
     result = services.parseOfficialTimePage(request_.responseText, *clock, usPage, durationMs);
     CGlobals& globals = TheGlobals();
-    if (result == 204 && globals.useEBayTimeServer.load() == 0) globals.useEBayTimeServer = 1;
+    if (result == 204 && globals.useEBayTimeServer.load() == 0)
+        globals.useEBayTimeServer = 1;
     if (result == 0 && globals.synchronizeClock.load() && services.setPcTime) {
         CEbayTime::Fields f = clock->Get();
         bool set = services.setPcTime(ClockFromReading(f));
@@ -82,31 +92,37 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
 }
 
 int CExec::GetItemImage(CAuctionItem* auction) {
-    if (!auction || auction->pictureUrl[0] == '\0') return 0;
+    if (!auction || auction->pictureUrl[0] == '\0')
+        return 0;
     std::string path = GetItemDataFile(auction);
-    if (path.empty()) return 0;
+    if (path.empty())
+        return 0;
     request_.SetRequest(nullptr, nullptr, 3, nullptr);
     request_.address = auction->pictureUrl;
     request_.type = 1;
     request_.headerFlag = 0;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return kFileNotOpened;
+    if (!file)
+        return kFileNotOpened;
     request_.outputFile = file.get();
     int result = Execute(&request_);
     request_.outputFile = nullptr;
     file.reset();
-    if (result != 0) RemoveFile(path);
+    if (result != 0)
+        RemoveFile(path);
     return result;
 }
 
 int CExec::DownloadFile(CDownloadRequest* download) {
-    if (!download) return 0;
+    if (!download)
+        return 0;
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.type = 1;
     request_.address = download->address;
     request_.progressWindow = download->progressWindow;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(download->targetPath.c_str(), "wb"));
-    if (!file) return kFileNotOpened;
+    if (!file)
+        return kFileNotOpened;
     request_.outputFile = file.get();
     request_.headerFlag = 0;
     request_.timeout = 300;
@@ -114,13 +130,111 @@ int CExec::DownloadFile(CDownloadRequest* download) {
     request_.outputFile = nullptr;
     long written = std::ftell(file.get());
     file.reset();
-    if (result == 0 && download->expectedSize != 0 && written != download->expectedSize) result = kWrongSize;
-    if (result != 0) RemoveFile(download->targetPath);
+    if (result == 0 && download->expectedSize != 0 && written != download->expectedSize)
+        result = kWrongSize;
+    if (result != 0)
+        RemoveFile(download->targetPath);
     return result;
 }
 
+void ParseMemberServiceAnswer(const std::string& answer, CUrlToFileRequest* request) {
+    request->resultCode = 99;
+    size_t start = 0;
+    while (start < answer.size()) {
+        size_t end = answer.find('\n', start);
+        if (end == std::string::npos)
+            end = answer.size();
+        std::string line = answer.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "Result")
+            request->resultCode = std::atoi(value.c_str());
+        else if (key == "Time")
+            request->serviceTime = std::atoll(value.c_str());
+        else if (key == "UID")
+            request->userId = std::atoi(value.c_str());
+        else if (key == "UpdateInfo")
+            request->updateInfoAddress = value;
+        else if (key == "Digest")
+            request->passwordDigest = value.substr(0, 127);
+    }
+}
+
+namespace {
+
+// The body of a response read with its headers; false unless the last status is 200.
+bool BodyOfOkResponse(const std::string& response, std::string* body) {
+    size_t at = 0;
+    int status = 0;
+    while (response.compare(at, 5, "HTTP/") == 0) {
+        const size_t space = response.find(' ', at);
+        const size_t end = response.find("\r\n\r\n", at);
+        if (space == std::string::npos || end == std::string::npos)
+            return false;
+        status = std::atoi(response.c_str() + space + 1);
+        at = end + 4;
+    }
+    if (status != 200)
+        return false;
+    *body = response.substr(at);
+    return true;
+}
+
+// The transfer code of an answer that is not the page asked for.
+constexpr int kHttpError = 7022;
+
+}  // namespace
+
+int CExec::GetUrlToFile(CUrlToFileRequest* query) {
+    if (!query)
+        return 0;
+    query->tempFilePath.clear();
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.address = query->address;
+    int result = Execute(&request_);
+    if (result != 0)
+        return result;
+    ParseMemberServiceAnswer(request_.responseText, query);
+    if (query->skipUpdateInfo || query->updateInfoAddress.empty())
+        return 0;
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.address = query->updateInfoAddress;
+    request_.headerFlag = 1;
+    result = Execute(&request_);
+    std::string body;
+    if (result == 0 && !BodyOfOkResponse(request_.responseText, &body))
+        result = kHttpError;
+    if (result != 0)
+        return result;
+    // A private file of our own, never a fixed name in a shared folder.
+    const std::filesystem::path folder = qv::DataFolder() / "Temp";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string path = (folder / "temlate01201-XXXXXX").string();
+    const int fd = mkstemp(path.data());
+    if (fd < 0)
+        return kFileNotOpened;
+    std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "wb"));
+    const bool written = file && std::fwrite(body.data(), 1, body.size(), file.get()) == body.size() &&
+                         std::fflush(file.get()) == 0;
+    if (!file)
+        close(fd);
+    file.reset();
+    if (!written) {
+        RemoveFile(path);
+        return kFileNotOpened;
+    }
+    query->tempFilePath = path;
+    return 0;
+}
+
 int CExec::TestProxy(CProxyTestRequest* test) {
-    if (!test) return 0;
+    if (!test)
+        return 0;
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.address = test->address;
     SetProxy(test->useProxy, test->proxyHost.c_str(), test->proxyPort, test->proxyType);
@@ -128,7 +242,8 @@ int CExec::TestProxy(CProxyTestRequest* test) {
 }
 
 int CExec::DirectSignIn(CSignInRecord* record) {
-    if (!record) return 0;
+    if (!record)
+        return 0;
     record->word0 = 0;
     std::string name, encodedPassword;
     GetAccountCredentials(record->auction, nullptr, name, nullptr, nullptr, &encodedPassword);
@@ -143,21 +258,25 @@ int CExec::GetCurrencyRates() {
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.address = "http://" + GetExecHosts().exchangeRateHost + "/table/?from=USD";
     int result = Execute(&request_);
-    if (result != 0) return result;
+    if (result != 0)
+        return result;
     ExecServices services = GetExecServices();
-    return services.parseCurrencyRatesPage ? services.parseCurrencyRatesPage(request_.responseText) : kNoReader;
+    return services.parseCurrencyRatesPage ? services.parseCurrencyRatesPage(request_.responseText)
+                                           : kNoReader;
 }
 
 int CExec::SendToEbay(CAuctionItem* auction) {
-    if (!auction) return 0;
+    if (!auction)
+        return 0;
     std::string name, encodedPassword;
     GetAccountCredentials(auction, nullptr, name, nullptr, nullptr, &encodedPassword);
     ExecHosts hosts = GetExecHosts();
     // The account's cookies travel with these requests, so they go over https.
     request_.SetRequest(nullptr, name.c_str(), 1, nullptr);
     request_.password = encodedPassword;
-    request_.address = "https://" + hosts.trackingHost + "/ws/eBayISAPI.dll?MakeTrack&item=" +
-                       auction->itemNumber.str() + "&fromMakeTrack=true";
+    request_.address = "https://" + hosts.trackingHost +
+                       "/ws/eBayISAPI.dll?MakeTrack&item=" + auction->itemNumber.str() +
+                       "&fromMakeTrack=true";
     const int trackResult = Execute(&request_);
     LogStep("SendToEbay", trackResult);
     int result = trackResult;
@@ -174,7 +293,8 @@ int CExec::SendToEbay(CAuctionItem* auction) {
         request_.password = encodedPassword;
         request_.address = "https://" + hosts.myEbayHost +
                            "/ws/eBayISAPI.dll?MyEbayBeta&SubmitAction.AddNote=x&isBulkNotesSaveMode=true";
-        request_.postData = "SubmitAction.AddNote=Save&Note=" + encodedNotes + "&LineID=" + auction->itemNumber.str();
+        request_.postData =
+            "SubmitAction.AddNote=Save&Note=" + encodedNotes + "&LineID=" + auction->itemNumber.str();
         result = Execute(&request_);
         LogStep("SendToEbay.AddNote", result);
     }
@@ -183,18 +303,22 @@ int CExec::SendToEbay(CAuctionItem* auction) {
 }
 
 int CExec::SignIn(CSignInRecord* record, int) {
-    if (!record) return 0;
+    if (!record)
+        return 0;
     ExecServices services = GetExecServices();
-    if (services.markSignInActivity) services.markSignInActivity();
+    if (services.markSignInActivity)
+        services.markSignInActivity();
     ScopedGlobalLock lock(LOCK_SIGNIN);
-    if (!lock) return 212;
+    if (!lock)
+        return 212;
     std::string name, password;
     GetAccountCredentials(record->auction, record->account, name, &password);
     if (services.signInWithBrowserProgram)
         record->signInResult = services.signInWithBrowserProgram(*record, name, password);
     else
         record->signInResult = SignInWithBrowserProgram(*record, name, password);
-    if (services.endSignInBrowsers) services.endSignInBrowsers();
+    if (services.endSignInBrowsers)
+        services.endSignInBrowsers();
     return record->signInResult;
 }
 
