@@ -57,16 +57,13 @@ void CExec::Reset() {
 
 void CExec::ApplySettings() {
     CGlobals& globals = TheGlobals();
-    if (CPreferredSite* site = globals.GetCurrentSite())
-        SetAcceptLanguage(site->language.c_str());
+    if (CPreferredSite* site = globals.GetCurrentSite()) SetAcceptLanguage(site->language.c_str());
     SetCookieUser("Default", globals.GetCommFolder().c_str());
     std::string proxyHost = globals.GetText(&CGlobals::proxyName_);
     SetProxy(globals.useProxy.load(), proxyHost.c_str(), globals.proxyPort.load(), globals.proxyType.load());
 }
 
-int CExec::GetDurationMs() const {
-    return static_cast<int>(endMs_ - startMs_);
-}
+int CExec::GetDurationMs() const { return static_cast<int>(endMs_ - startMs_); }
 
 CUsers* CExec::GetAccountCredentials(CAuctionItem* auction, CUsers* account, std::string& name,
                                      std::string* password, std::string* encodedName,
@@ -75,25 +72,20 @@ CUsers* CExec::GetAccountCredentials(CAuctionItem* auction, CUsers* account, std
     if (account) {
         name = account->userName;
         pass = account->password;
-        if (pass.empty() && auction)
-            pass = auction->snipePassword;
+        if (pass.empty() && auction) pass = auction->snipePassword;
     } else {
         account = TheGlobals().GetItemUser(auction, name, pass, true);
     }
-    if (password)
-        *password = pass;
-    if (encodedName)
-        UrlEncodeCopy(name, *encodedName);
-    if (encodedPassword)
-        UrlEncodeCopy(pass, *encodedPassword);
+    if (password) *password = pass;
+    if (encodedName) UrlEncodeCopy(name, *encodedName);
+    if (encodedPassword) UrlEncodeCopy(pass, *encodedPassword);
     return account;
 }
 
 int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source, int value, int) {
     startMs_ = qv::GetClock().NowMs();
     request_.Reset();
-    if (dump_)
-        dump_->Clear();
+    if (dump_) dump_->Clear();
     ApplySettings();
     currentAuction_ = nullptr;
     currentAccount_ = nullptr;
@@ -187,22 +179,18 @@ int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source
             break;
     }
     endMs_ = qv::GetClock().NowMs();
-    if (dump_)
-        dump_->SetError(result);
+    if (dump_) dump_->SetError(result);
     return result;
 }
 
 int RunExecCommand(int spare, int type, void* object, int source, int value, int* duration, ExecDump* dump) {
     CExec exec(-1, dump);
     int result = exec.ExecuteCommand(nullptr, type, object, source, value, spare);
-    if (dump)
-        dump->SetError(result);
-    if (duration)
-        *duration = exec.GetDurationMs();
+    if (dump) dump->SetError(result);
+    if (duration) *duration = exec.GetDurationMs();
     if (type == GET_DATETIME && dump) {
         CEbayTime* clock = static_cast<CEbayTime*>(object);
-        if (clock && clock->Get().lastDiff > 10)
-            dump->WriteZip();
+        if (clock && clock->Get().lastDiff > 10) dump->WriteZip();
     }
     return result;
 }

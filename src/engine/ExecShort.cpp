@@ -26,8 +26,7 @@ constexpr int kNoReader = 201;
 
 struct FileCloser {
     void operator()(FILE* f) const {
-        if (f)
-            std::fclose(f);
+        if (f) std::fclose(f);
     }
 };
 
@@ -44,10 +43,8 @@ CTime ClockFromReading(const CEbayTime::Fields& f) {
     f.ebay.GetLocal(ebay);
     CTime t(sync.year, sync.month, sync.day, sync.hour, ebay.minute, ebay.second);
     int64_t minutes = (t - f.lastSync) / 60;
-    if (minutes > 30)
-        t = t - 3600;
-    if (minutes < -30)
-        t = t + 3600;
+    if (minutes > 30) t = t - 3600;
+    if (minutes < -30) t = t + 3600;
     return t;
 }
 
@@ -68,16 +65,13 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
         result = Execute(&request_);
     }
     int durationMs = static_cast<int>(qv::GetClock().TickMs() - begin);
-    if (result != 0 || !clock)
-        return result;
+    if (result != 0 || !clock) return result;
 
     ExecServices services = GetExecServices();
-    if (!services.parseOfficialTimePage)
-        return kNoReader;
+    if (!services.parseOfficialTimePage) return kNoReader;
     result = services.parseOfficialTimePage(request_.responseText, *clock, usPage, durationMs);
     CGlobals& globals = TheGlobals();
-    if (result == 204 && globals.useEBayTimeServer.load() == 0)
-        globals.useEBayTimeServer = 1;
+    if (result == 204 && globals.useEBayTimeServer.load() == 0) globals.useEBayTimeServer = 1;
     if (result == 0 && globals.synchronizeClock.load() && services.setPcTime) {
         CEbayTime::Fields f = clock->Get();
         bool set = services.setPcTime(ClockFromReading(f));
@@ -92,37 +86,31 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
 }
 
 int CExec::GetItemImage(CAuctionItem* auction) {
-    if (!auction || auction->pictureUrl[0] == '\0')
-        return 0;
+    if (!auction || auction->pictureUrl[0] == '\0') return 0;
     std::string path = GetItemDataFile(auction);
-    if (path.empty())
-        return 0;
+    if (path.empty()) return 0;
     request_.SetRequest(nullptr, nullptr, 3, nullptr);
     request_.address = auction->pictureUrl;
     request_.type = 1;
     request_.headerFlag = 0;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return kFileNotOpened;
+    if (!file) return kFileNotOpened;
     request_.outputFile = file.get();
     int result = Execute(&request_);
     request_.outputFile = nullptr;
     file.reset();
-    if (result != 0)
-        RemoveFile(path);
+    if (result != 0) RemoveFile(path);
     return result;
 }
 
 int CExec::DownloadFile(CDownloadRequest* download) {
-    if (!download)
-        return 0;
+    if (!download) return 0;
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.type = 1;
     request_.address = download->address;
     request_.progressWindow = download->progressWindow;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(download->targetPath.c_str(), "wb"));
-    if (!file)
-        return kFileNotOpened;
+    if (!file) return kFileNotOpened;
     request_.outputFile = file.get();
     request_.headerFlag = 0;
     request_.timeout = 300;
@@ -130,10 +118,8 @@ int CExec::DownloadFile(CDownloadRequest* download) {
     request_.outputFile = nullptr;
     long written = std::ftell(file.get());
     file.reset();
-    if (result == 0 && download->expectedSize != 0 && written != download->expectedSize)
-        result = kWrongSize;
-    if (result != 0)
-        RemoveFile(download->targetPath);
+    if (result == 0 && download->expectedSize != 0 && written != download->expectedSize) result = kWrongSize;
+    if (result != 0) RemoveFile(download->targetPath);
     return result;
 }
 
@@ -233,8 +219,7 @@ int CExec::GetUrlToFile(CUrlToFileRequest* query) {
 }
 
 int CExec::TestProxy(CProxyTestRequest* test) {
-    if (!test)
-        return 0;
+    if (!test) return 0;
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.address = test->address;
     SetProxy(test->useProxy, test->proxyHost.c_str(), test->proxyPort, test->proxyType);
@@ -242,8 +227,7 @@ int CExec::TestProxy(CProxyTestRequest* test) {
 }
 
 int CExec::DirectSignIn(CSignInRecord* record) {
-    if (!record)
-        return 0;
+    if (!record) return 0;
     record->word0 = 0;
     std::string name, encodedPassword;
     GetAccountCredentials(record->auction, nullptr, name, nullptr, nullptr, &encodedPassword);
@@ -258,25 +242,21 @@ int CExec::GetCurrencyRates() {
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.address = "http://" + GetExecHosts().exchangeRateHost + "/table/?from=USD";
     int result = Execute(&request_);
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     ExecServices services = GetExecServices();
-    return services.parseCurrencyRatesPage ? services.parseCurrencyRatesPage(request_.responseText)
-                                           : kNoReader;
+    return services.parseCurrencyRatesPage ? services.parseCurrencyRatesPage(request_.responseText) : kNoReader;
 }
 
 int CExec::SendToEbay(CAuctionItem* auction) {
-    if (!auction)
-        return 0;
+    if (!auction) return 0;
     std::string name, encodedPassword;
     GetAccountCredentials(auction, nullptr, name, nullptr, nullptr, &encodedPassword);
     ExecHosts hosts = GetExecHosts();
     // The account's cookies travel with these requests, so they go over https.
     request_.SetRequest(nullptr, name.c_str(), 1, nullptr);
     request_.password = encodedPassword;
-    request_.address = "https://" + hosts.trackingHost +
-                       "/ws/eBayISAPI.dll?MakeTrack&item=" + auction->itemNumber.str() +
-                       "&fromMakeTrack=true";
+    request_.address = "https://" + hosts.trackingHost + "/ws/eBayISAPI.dll?MakeTrack&item=" +
+                       auction->itemNumber.str() + "&fromMakeTrack=true";
     const int trackResult = Execute(&request_);
     LogStep("SendToEbay", trackResult);
     int result = trackResult;
@@ -293,8 +273,7 @@ int CExec::SendToEbay(CAuctionItem* auction) {
         request_.password = encodedPassword;
         request_.address = "https://" + hosts.myEbayHost +
                            "/ws/eBayISAPI.dll?MyEbayBeta&SubmitAction.AddNote=x&isBulkNotesSaveMode=true";
-        request_.postData =
-            "SubmitAction.AddNote=Save&Note=" + encodedNotes + "&LineID=" + auction->itemNumber.str();
+        request_.postData = "SubmitAction.AddNote=Save&Note=" + encodedNotes + "&LineID=" + auction->itemNumber.str();
         result = Execute(&request_);
         LogStep("SendToEbay.AddNote", result);
     }
@@ -303,22 +282,18 @@ int CExec::SendToEbay(CAuctionItem* auction) {
 }
 
 int CExec::SignIn(CSignInRecord* record, int) {
-    if (!record)
-        return 0;
+    if (!record) return 0;
     ExecServices services = GetExecServices();
-    if (services.markSignInActivity)
-        services.markSignInActivity();
+    if (services.markSignInActivity) services.markSignInActivity();
     ScopedGlobalLock lock(LOCK_SIGNIN);
-    if (!lock)
-        return 212;
+    if (!lock) return 212;
     std::string name, password;
     GetAccountCredentials(record->auction, record->account, name, &password);
     if (services.signInWithBrowserProgram)
         record->signInResult = services.signInWithBrowserProgram(*record, name, password);
     else
         record->signInResult = SignInWithBrowserProgram(*record, name, password);
-    if (services.endSignInBrowsers)
-        services.endSignInBrowsers();
+    if (services.endSignInBrowsers) services.endSignInBrowsers();
     return record->signInResult;
 }
 
