@@ -6,10 +6,12 @@
 #include "channel/BrowserProcess.h"
 #include "channel/BrowserProtocol.h"
 #include "channel/SharedTextChannel.h"
+#include "core/Logs.h"
 #include "core/QVArray.h"
 #include "core/Syncronize.h"
 #include "core/Utilities.h"
 #include "ebay/BrowserCookies.h"
+#include "ebay/CookieFiles.h"
 #include "ebay/Forms.h"
 #include "ebay/HtmlHelpers.h"
 #include "platform/Clock.h"
@@ -47,6 +49,13 @@ void BrowserSignIn::Dump(const char* format, ...) {
 
 int BrowserSignIn::SignIn(const SignInAccount& account) {
     reporter_.MarkSignInActivity();
+    // The browser's cookies would land in another account's cookie file.
+    if (std::optional<std::string> rival = ClaimCookieFile(account.name)) {
+        const std::string text = CookieFileRivalText(account.name, *rival);
+        reporter_.DumpLine(text);
+        if (GetManagerLog()) WriteLog(LOG_ERRORS, 0, nullptr, 0, 0, 0, "%s", text.c_str());
+        return RC_COOKIE_FILE_SHARED;
+    }
     ScopedGlobalLock lock(LOCK_SIGNIN);
     if (!lock) return kSignInLockNotObtained;
     // The browser this sign-in started is always ended by the conversation

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/AuctionServices.h"
+#include "core/EbayTime.h"
 #include "core/Values.h"
 
 namespace {
@@ -53,14 +54,12 @@ void CopyFieldText(char* field, int size, const char* text) {
     field[n] = '\0';
 }
 
-// The marker times are made once: every record constructor and reset uses them.
+// The marker times are fixed instants, the same in any zone of the computer.
 CTime AuctionNullTime() {
-    static const CTime nullTime(1972, 6, 21, 15, 0, 0);
-    return nullTime;
+    return EbayNullTime();
 }
 CTime AuctionFarTime() {
-    static const CTime farTime(2030, 6, 21, 15, 0, 0);
-    return farTime;
+    return EbayFarTime();
 }
 
 CAuctionItem::CAuctionItem(bool isNew) {

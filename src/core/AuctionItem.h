@@ -70,6 +70,8 @@ constexpr int RF_OVER_GROUP_LIMIT = 0x80;
 constexpr int RF_SNIPE_ACCOUNT_SET = 0x100;
 constexpr int RF_SAVE_PAGES_2 = 0x200;
 constexpr int RF_CONDITION_CHECK_QUEUED = 0x2000;
+// The user was told that the final state of the ended auction cannot be read.
+constexpr int RF_FINAL_READ_REPORTED = 0x4000;
 
 // Alert-state flags: ending-soon alerts already given.
 constexpr int AF_ENDING_KIND6 = 0x100;

@@ -14,7 +14,8 @@ namespace {
 
 // Appends text within size (including the NUL); nothing when there is no room.
 void Append(char* out, int size, const char* text) {
-    if (out && size > 0) SafeAppendText(out, text, size);
+    if (out && size > 0)
+        SafeAppendText(out, text, size);
 }
 
 void Put(char* out, int size, const std::string& text) {
@@ -209,6 +210,13 @@ std::string ResultSentence(const CAuctionItem& a, int code, int* cls) {
             return "eBay Reset your password)";
         default:
             break;
+    }
+    if (code == RC_BID_SERVER_ERROR) {
+        *cls = 4;
+        return Format(
+            "Bid on %s: Communication error, eBay answered with a server error. Whether the bid was "
+            "taken is unknown until the next refresh of the item",
+            n);
     }
     bool prepare = code >= 410 && code <= 490;
     bool bid = code >= 510 && code <= 590;

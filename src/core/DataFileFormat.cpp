@@ -1,5 +1,7 @@
 #include "core/DataFileFormat.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -302,11 +304,12 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     out += kDataFileLineEnd;
 }
 
-void ParseAuctionLine(std::string_view line, CAuctionItem& auction) {
+int ParseAuctionLine(std::string_view line, CAuctionItem& auction) {
     auto fields = SplitDataFileFields(line);
-    for (size_t i = 0; i < fields.size() && i < kAuctionFieldCount; ++i)
-        ApplyField(auction, static_cast<int>(i), fields[i]);
+    const size_t count = std::min<size_t>(fields.size(), kAuctionFieldCount);
+    for (size_t i = 0; i < count; ++i) ApplyField(auction, static_cast<int>(i), fields[i]);
     auction.pendingAlert = 0;
+    return static_cast<int>(count);
 }
 
 void ParseLegacyAuctionLine(std::string_view line, CAuctionItem& auction) {

@@ -20,8 +20,10 @@ constexpr int kDataFileFormatCurrent = 2000;
 // Appends the auction's 52 fields, each followed by a TAB, and the line end.
 // Without secrets the password field is "*" (for request dumps).
 void FormatAuctionLine(std::string& out, const CAuctionItem& auction, bool withSecrets);
-// Fills a freshly constructed auction from a current-form line.
-void ParseAuctionLine(std::string_view line, CAuctionItem& auction);
+// Fills a freshly constructed auction from a current-form line, as far as the
+// line goes (missing fields keep the record's defaults). Returns the number of
+// fields read: below kAuctionFieldCount the line was short.
+int ParseAuctionLine(std::string_view line, CAuctionItem& auction);
 // The same for a line of the older form.
 void ParseLegacyAuctionLine(std::string_view line, CAuctionItem& auction);
 

@@ -14,7 +14,7 @@ namespace {
 
 std::atomic<CEbayTime*> g_ebayTime{nullptr};
 
-constexpr const char* kPacific = "America/Los_Angeles";
+constexpr const char* kPacific = qv::kPacificZone;
 
 char* CopyOut(const std::string& text, char* out, int outLen) {
     if (!out || outLen <= 0)
@@ -35,9 +35,15 @@ std::string FormatLocal(CTime t, const std::string& pattern) {
     return std::string(buf, n);
 }
 
-// The wall clock that the local calendar shows for t, written as if UTC.
-int64_t LocalWallAsUtc(CTime t) {
-    return t.GetTime() + qv::LocalOffsetSeconds(t.GetTime());
+// The wall clock of a zone at t, formatted.
+std::string FormatInZone(CTime t, const char* zone, const std::string& pattern) {
+    std::time_t wall = static_cast<std::time_t>(qv::InstantToZoneWall(zone, t.GetTime()));
+    std::tm tm{};
+    if (!gmtime_r(&wall, &tm))
+        return {};
+    char buf[256];
+    size_t n = std::strftime(buf, sizeof buf, pattern.c_str(), &tm);
+    return std::string(buf, n);
 }
 
 int ProgramStartYear() {
@@ -87,13 +93,16 @@ int Field(const std::string& s, size_t from, size_t len, bool* ok) {
 }  // namespace
 
 CTime EbayNullTime() {
-    return CTime(1972, 6, 21, 15, 0, 0);
+    static const CTime marker(qv::WallAsUtc(1972, 6, 21, 15, 0, 0));
+    return marker;
 }
 CTime EbayRemovedTime() {
-    return CTime(1991, 7, 12, 4, 0, 0);
+    static const CTime marker(qv::WallAsUtc(1991, 7, 12, 4, 0, 0));
+    return marker;
 }
 CTime EbayFarTime() {
-    return CTime(2030, 6, 21, 15, 0, 0);
+    static const CTime marker(qv::WallAsUtc(2030, 6, 21, 15, 0, 0));
+    return marker;
 }
 bool EbayIsTimeSet(CTime t) {
     return t != EbayNullTime() && t.GetYear() > 2003;
@@ -235,7 +244,7 @@ CTime& CEbayTime::GetUserZoneNow(CTime& out) const {
         return out;
     }
     int64_t t = now.GetTime();
-    out = CTime(t + UserZoneOffsetSeconds(t) - qv::LocalOffsetSeconds(t));
+    out = CTime(qv::LocalWallToInstant(t + UserZoneOffsetSeconds(t)));
     return out;
 }
 
@@ -246,7 +255,7 @@ CTime CEbayTime::ToDisplayTime(CTime t) const {
     if (TheGlobals().displayEndDateInLocalTime)
         return t + (f.curr - f.ebay);
     int64_t s = t.GetTime();
-    return CTime(s + UserZoneOffsetSeconds(s) - qv::LocalOffsetSeconds(s));
+    return CTime(qv::LocalWallToInstant(s + UserZoneOffsetSeconds(s)));
 }
 
 int CEbayTime::IsLocalDaylightTime() const {
@@ -347,11 +356,11 @@ char* FormatDateTimeText(const CTime* t, bool withTime, char* out, int outLen, c
     return CopyOut(text, out, outLen);
 }
 
-CTime& UkTimeToPacificTime(CTime& out, CTime ukTime) {
-    // The time read from a UK page is London's wall clock in the local
-    // calendar; the real rules of London give the instant.
-    out = CTime(qv::ZoneWallToInstant("Europe/London", LocalWallAsUtc(ukTime)));
-    return out;
+CTime EbayWallToTime(int64_t wallAsUtc, std::string_view zoneWord, const char* zone) {
+    int offset = 0;
+    if (qv::ZoneWordOffset(zoneWord, &offset))
+        return CTime(wallAsUtc - offset);
+    return CTime(qv::ZoneWallToInstant(zone, wallAsUtc));
 }
 
 int ParseShortDateTime(CTime& out, const char* text) {
@@ -409,12 +418,12 @@ std::string CEbayTime::FormatDumpTimes(std::string* out) const {
     if (now == EbayNullTime())
         now = f.ebay;
     GetUserZoneNow(user);
-    // eBay's own time is shown on Pacific wall clock.
-    int64_t pacific = now.GetTime() + qv::ZoneOffsetSeconds(kPacific, now.GetTime()) -
-                      qv::LocalOffsetSeconds(now.GetTime());
-    std::string text = "eBayUS:" + FormatLocal(f.ebay == EbayNullTime() ? now : CTime(pacific), pattern) +
-                       "\teBay:" + FormatLocal(user, pattern) +
-                       "\tCurrTime:" + FormatLocal(CTime::GetCurrentTime(), pattern) + "\r\n";
+    // eBay's own time is shown on its Pacific wall clock.
+    std::string text =
+        "eBayUS:" +
+        (f.ebay == EbayNullTime() ? FormatLocal(now, pattern) : FormatInZone(now, kPacific, pattern)) +
+        "\teBay:" + FormatLocal(user, pattern) +
+        "\tCurrTime:" + FormatLocal(CTime::GetCurrentTime(), pattern) + "\r\n";
     if (out)
         *out = text;
     return text;
@@ -424,8 +433,9 @@ std::string CEbayTime::FormatClockLine() const {
     Fields f = Get();
     const char* pattern = "%Y.%m.%d %H:%M:%S";
     char buf[256];
+    // The computer's clock in its own zone, eBay's on its Pacific wall clock.
     std::snprintf(buf, sizeof buf, "Curr=%s eBay=%s Sync=%d LastSync=%s Diftime=%d DayLight=%d, LastDiff=%d",
-                  FormatLocal(f.curr, pattern).c_str(), FormatLocal(f.ebay, pattern).c_str(), f.sync,
-                  FormatLocal(f.lastSync, pattern).c_str(), f.diftime, f.dayLight, f.lastDiff);
+                  FormatLocal(f.curr, pattern).c_str(), FormatInZone(f.ebay, kPacific, pattern).c_str(),
+                  f.sync, FormatLocal(f.lastSync, pattern).c_str(), f.diftime, f.dayLight, f.lastDiff);
     return buf;
 }

@@ -4,12 +4,33 @@
 // eBay reading plus the computer time elapsed since, so a computer clock that
 // is wrong but steady does not matter.
 //
-// All times here are instants (seconds since 1970 UTC). Texts shown to the
-// user are made from "display times": instants shifted so that the computer's
-// local calendar shows the wanted zone's wall clock.
+// The time convention of the whole program
+// ----------------------------------------
+// Every eBay time the program keeps or compares is an instant: a CTime holding
+// seconds since 1970 UTC. That covers end times read off US and UK item pages,
+// times in bid histories, eBay's clock (the eBay half of the pair above), the
+// bid moment (end time minus the lead), the marker times below and every time
+// field of the data file. The computer's own time zone never enters such a
+// value, so the same page gives the same moment on any computer, and a span
+// between two of them is a real count of seconds even across a daylight-saving
+// change in any zone.
+//
+// Page texts are wall clocks of a zone and become instants where they are read
+// (EbayWallToTime): by the zone word printed with them (PST, PDT, GMT, BST),
+// else by the real rules of America/Los_Angeles (US pages, the official time)
+// or Europe/London (UK pages). "20:00:00 GMT" on a UK page and "12:00:00 PST"
+// on a US page are one and the same instant.
+//
+// Only what is shown to the user goes through a zone: ToDisplayTime and
+// GetUserZoneNow make "display times", instants shifted so that the local
+// calendar shows the wanted zone's wall clock. They are never stored.
+//
+// The marker times (null, removed, far) are fixed instants: their calendar
+// fields read as UTC.
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/BaseItem.h"
 #include "core/Time.h"
@@ -17,7 +38,7 @@
 class CPreferredSite;
 
 // The shared time marks: the null time (never set), the removed-item time and
-// the far time, all local calendar times as the data file stores them.
+// the far time.
 CTime EbayNullTime();
 CTime EbayRemovedTime();
 CTime EbayFarTime();
@@ -87,9 +108,12 @@ const char* FormatCountdown(char* out, int outLen, int64_t span, int style);
 std::string FormatCountdown(int64_t span, int style);
 // The time in the user's date (and time) patterns, local calendar.
 char* FormatDateTimeText(const CTime* t, bool withTime, char* out, int outLen, const char* datePattern);
-// London wall time to US Pacific wall time (both written as wall clocks in
-// the UTC calendar), by the real rules of both zones.
-CTime& UkTimeToPacificTime(CTime& out, CTime ukTime);
+// The instant of a wall clock read off an eBay page (its calendar fields as
+// qv::WallAsUtc gives them): a zone word (PST, PDT, GMT, BST) fixes the
+// offset; without one the real rules of `zone` decide.
+CTime EbayWallToTime(int64_t wallAsUtc, std::string_view zoneWord, const char* zone);
+// The computer's calendar: these read texts the user or a local service
+// wrote, in the computer's own zone.
 int ParseDashDateTime(CTime& out, const char* text);
 int ParseShortDateTime(CTime& out, const char* text);
 int ParseCompactDateTime(const char* text, CTime& out);

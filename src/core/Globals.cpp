@@ -8,6 +8,7 @@
 #include "core/AuctionItem.h"
 #include "core/Cipher.h"
 #include "core/DisplayFormats.h"
+#include "core/ItemStatusColors.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
@@ -120,6 +121,10 @@ std::string AutostartFile() {
 
 }  // namespace
 
+bool PrepareDataFolders(std::string* error) {
+    return qv::PrepareDataFolder({"BackUp", "Backup_manual", "Comm", "Temp", "Data", "Settings"}, error);
+}
+
 std::string GetAppDataFolder() {
     return qv::XdgDataHome().string();
 }
@@ -176,9 +181,10 @@ CGlobals::~CGlobals() {
 }
 
 void CGlobals::MakeFolders() {
-    dataFolder_ = qv::DataFolder(true).string();
-    for (const char* sub : {"BackUp", "Backup_manual", "Comm", "Temp", "Data", "Settings"})
-        ::mkdir((dataFolder_ + "/" + sub).c_str(), 0700);  // an existing folder is fine
+    dataFolder_ = qv::DataFolder(false).string();
+    // A folder that is not the user's alone is left as it is: the engine's
+    // start refuses it with its reason (PrepareDataFolders).
+    PrepareDataFolders(nullptr);
     SetSettingsFolder(GetSettingsFolder());
 }
 
@@ -247,6 +253,7 @@ void CGlobals::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     marks_ = BuildMarkList();
     LoadVersion();
     LoadMail();
+    LoadGridSettings();
     LoadUsers();
     LoadImportLists();
     LoadBlockedSellers();
@@ -330,6 +337,7 @@ bool CGlobals::SaveSettingsAll(bool withPasswords, bool withLists) {
     SaveUsers(withPasswords);
     SaveInternetSettings();
     SaveCurrencyRates();
+    SaveGridSettings();
     if (withLists) {
         SaveImportListsUnlocked(3, withPasswords);
         SaveBlockedSellers();

@@ -204,6 +204,10 @@ constexpr int kLogKindRows = 6;
 
 // The application data folder (XDG data home).
 std::string GetAppDataFolder();
+// Creates the data folder and its folders (BackUp, Backup_manual, Comm, Temp,
+// Data, Settings) private to the user; false with *error naming a folder that
+// belongs to another user or is reached through another user's link.
+bool PrepareDataFolders(std::string* error);
 std::string GetTempFolder();
 // The path of the auction's downloaded picture; empty without a picture address.
 std::string GetItemDataFile(const CAuctionItem* auction);

@@ -120,6 +120,9 @@ public:
     virtual ~ImportProgress() = default;
     virtual void SetText(const std::string& text) {}
     virtual bool Cancelled() { return false; }
+    // The stop flag of the transfer now running (null when none), so a cancel
+    // also ends a transfer under way.
+    virtual void WatchTransfer(volatile int* stop) {}
 };
 
 // What the page loops ask the executor for.

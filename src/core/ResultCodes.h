@@ -78,6 +78,9 @@ enum ResultCode : int {
     RC_BID_RESERVE_NOT_MET = 564,
     RC_BID_UNRECOGNIZED = 580,
     RC_BID_POSSIBLE_LOGIN = 590,
+    // eBay answered the bid with a server error (HTTP 5xx): the bid may or may
+    // not have been taken; the next refresh of the item tells.
+    RC_BID_SERVER_ERROR = 595,
 
     RC_TRANSFER_BASE = 7000,  // 7001-7999: 7000 + the HTTP library's code
 

@@ -54,6 +54,55 @@ int LocalOffsetSeconds(int64_t instant) {
     return static_cast<int>(tm.tm_gmtoff);
 }
 
+int64_t LocalWallToInstant(int64_t wallAsUtc) {
+    std::time_t wall = static_cast<std::time_t>(wallAsUtc);
+    std::tm tm{};
+    if (!gmtime_r(&wall, &tm))
+        return wallAsUtc;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&tm));
+}
+
+int64_t WallAsUtc(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return static_cast<int64_t>(timegm(&tm));
+}
+
+namespace {
+struct ZoneWord {
+    std::string_view word;
+    int offset;
+};
+constexpr ZoneWord kZoneWords[] = {{"PST", -8 * 3600}, {"PDT", -7 * 3600}, {"GMT", 0}, {"BST", 3600}};
+}  // namespace
+
+bool ZoneWordOffset(std::string_view word, int* seconds) {
+    for (const ZoneWord& z : kZoneWords)
+        if (word == z.word) {
+            if (seconds)
+                *seconds = z.offset;
+            return true;
+        }
+    return false;
+}
+
+std::string_view FindZoneWord(std::string_view text) {
+    size_t best = std::string_view::npos;
+    std::string_view found;
+    for (const ZoneWord& z : kZoneWords)
+        if (size_t at = text.find(z.word); at < best) {
+            best = at;
+            found = z.word;
+        }
+    return found;
+}
+
 int64_t ZoneWallToInstant(const std::string& zone, int64_t wallAsUtc) {
     // Two passes settle the offset except inside the hour a clock change
     // skips or repeats, where the earlier reading is taken.

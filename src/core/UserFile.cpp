@@ -173,7 +173,7 @@ int CUserFile::ClearAuctions() {
 int CUserFile::ReadFile() {
     groupSection = 1;
     lastSave = CTime::GetCurrentTime();
-    loaded_ = dropped_ = 0;
+    loaded_ = dropped_ = short_ = 0;
     std::ifstream in(path_, std::ios::binary);
     if (!in) return kDataFileResultFailed;
     format_ = 0;
@@ -209,22 +209,28 @@ int CUserFile::ReadFile() {
             continue;
         }
         auto auction = std::make_unique<CAuctionItem>(false);
+        bool lineIsShort = false;
         if (format_ == kDataFileFormatCurrent)
-            ParseAuctionLine(line, *auction);
+            lineIsShort = ParseAuctionLine(line, *auction) < kAuctionFieldCount;
         else
             ParseLegacyAuctionLine(line, *auction);
         if (!IsValidItemNumber(auction->itemNumber)) {
             ++dropped_;
             continue;
         }
+        if (lineIsShort) ++short_;
         ++loaded_;
         ((auction->state & STATE_BIT_DELETED) ? deleted : main).Add(auction.release());
     }
     needsSave_ = main.GetSize() + (groups_ ? groups_->GetSize() : 0);
-    if (dropped_ > 0 || badGroups > 0) {
+    if (dropped_ > 0 || short_ > 0 || badGroups > 0) {
+        // The next save would replace the file with less than it held: the
+        // file is backed up first.
         unsafeToShrink_ = true;
-        Log("data file " + GetFileName() + ": " + std::to_string(dropped_) + " damaged record line(s) and " +
-            std::to_string(badGroups) + " group line(s) were not loaded");
+        Log("data file " + GetFileName() + ": " + std::to_string(dropped_ + short_) +
+            " record line(s) were short or damaged (" + std::to_string(short_) + " read as far as they go, " +
+            std::to_string(dropped_) + " not loaded) and " + std::to_string(badGroups) +
+            " group line(s) were not loaded");
     }
     return 0;
 }
@@ -297,11 +303,15 @@ int CUserFile::SaveToFile() {
     }
     std::lock_guard fileLock(FileMutex());
     if (skipped > 0) {
-        qv::MakeFolders(tempFolder_);
-        qv::WriteFileAtomic(tempFolder_ / ("cor_" + GetFileName()), text + rejected);
+        const std::filesystem::path correction = tempFolder_ / ("cor_" + GetFileName());
+        const bool kept = qv::MakeFolders(tempFolder_) && qv::WriteFileAtomic(correction, text + rejected);
         char msg[64];
         std::snprintf(msg, sizeof msg, "save failed rec %d of %d", skipped, total);
         Log(msg);
+        // The file itself is still written, without those records, so that one
+        // bad record does not stop every later save.
+        Log("data file " + GetFileName() + " was written without " + std::to_string(skipped) + " record(s); " +
+            (kept ? "they are kept in " : "the copy that holds them could not be written to ") + correction.string());
     }
     // A file that lost records on loading, or a save that leaves records out,
     // never replaces the old file before a copy of it is kept.

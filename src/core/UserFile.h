@@ -62,9 +62,11 @@ public:
     void SetFolders(std::filesystem::path backup, std::filesystem::path manualBackup, std::filesystem::path temp);
     // Receives the event-log lines of the data file.
     void SetLogger(std::function<void(const std::string&)> logger) { logger_ = std::move(logger); }
-    // Records read and records dropped by the last load.
+    // Records read and records dropped by the last load, and the records read
+    // from lines that ended before their last field.
     int LoadedCount() const { return loaded_; }
     int DroppedCount() const { return dropped_; }
+    int ShortCount() const { return short_; }
     // True while the file is being read (the auction setters raise no alerts then).
     static bool IsLoading();
 
@@ -88,7 +90,8 @@ private:
     int format_ = 0;
     int loaded_ = 0;
     int dropped_ = 0;
-    bool unsafeToShrink_ = false;  // the last load dropped records: back the file up before replacing it
+    int short_ = 0;
+    bool unsafeToShrink_ = false;  // the last load dropped records or fields: back the file up before replacing it
     std::filesystem::path backupFolder_, manualBackupFolder_, tempFolder_;
     std::function<void(const std::string&)> logger_;
 };

@@ -58,3 +58,5 @@ ExternalCommandRecord* ClearExternalRecord(ExternalCommandRecord* record);
 void DeleteOldTempFile(const std::filesystem::path& tempFolder);
 // Deletes every "*.ZT2user" cookie file in the folder. Returns true.
 bool DeleteCommFile(const std::filesystem::path& cookieFolder);
+// The text with the characters of HTML markup (& < > " ') written as entities.
+std::string EscapeHtmlText(std::string_view text);

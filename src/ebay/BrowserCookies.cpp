@@ -132,7 +132,7 @@ int ReinitCookie(const std::filesystem::path& databasePath, const std::filesyste
             result = kCookieQueryFailed;
         } else {
             std::string error;
-            if (!qv::WriteFileAtomic(cookieFilePath, contents, 0600, &error, true)) {
+            if (!qv::WriteFileAtomic(cookieFilePath, contents, 0600, &error)) {
                 Dump(dump, "ReinitCookie.fopen err=%ld %s", static_cast<long>(errno), cookieFilePath.c_str());
                 result = kCookieFileCreateFailed;
             } else {

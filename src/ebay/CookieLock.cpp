@@ -136,7 +136,7 @@ bool CurlCookieOutputLocked(CURL* handle, const CookieTransfer& cookies) {
     const std::string text = FormatCookieFile(list, qv::GetClock().NowMs() / 1000);
     curl_slist_free_all(list);
     const bool locked = CookieMutexWait(cookies.mutexRef, cookies.cookieFile.parent_path());
-    const bool written = qv::WriteFileAtomic(cookies.cookieFile, text, 0600, nullptr, true);
+    const bool written = qv::WriteFileAtomic(cookies.cookieFile, text, 0600);
     if (locked) CookieMutexRelease(cookies.mutexRef);
     return written;
 }

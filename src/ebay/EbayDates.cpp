@@ -1,18 +1,21 @@
 #include "ebay/EbayDates.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 
 #include "core/Syncronize.h"
+#include "core/TimeZones.h"
 #include "core/Values.h"
 #include "ebay/HtmlHelpers.h"
 #include "ebay/TextUtil.h"
 
 namespace {
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::atomic<int> g_startYear{-1};
 
@@ -27,16 +30,19 @@ OfficialTimeRecord g_record = NullRecord();
 
 // 1-12 for a month name of the table (case-sensitive, first three letters), else 0.
 int MonthNumber(std::string_view text, size_t pos) {
-    if (pos + 3 > text.size()) return 0;
+    if (pos + 3 > text.size())
+        return 0;
     for (int m = 0; m < 12; ++m)
-        if (text.compare(pos, 3, kMonths[m]) == 0) return m + 1;
+        if (text.compare(pos, 3, kMonths[m]) == 0)
+            return m + 1;
     return 0;
 }
 
 // The number written in `count` characters at pos (leading digits only);
 // -1 when the text is too short or holds no digit there.
 int NumberAt(std::string_view text, size_t pos, size_t count) {
-    if (pos + count > text.size()) return -1;
+    if (pos + count > text.size())
+        return -1;
     int value = 0, digits = 0;
     for (size_t i = pos; i < pos + count && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
         value = value * 10 + (text[i] - '0');
@@ -45,7 +51,8 @@ int NumberAt(std::string_view text, size_t pos, size_t count) {
 
 int LocalYearNow() {
     SystemTime now{};
-    if (!CTime::GetCurrentTime().GetLocal(now)) return 0;
+    if (!CTime::GetCurrentTime().GetLocal(now))
+        return 0;
     return now.year;
 }
 
@@ -56,23 +63,29 @@ bool ValidClock(int hour, int minute, int second) {
 struct Reading {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     bool daylight = false;
+    std::string_view zoneWord;  // PDT or PST when the page says which
     bool found = false;
 };
 
 // Source A: the element id="currentTime" ("hh:mm:ss PM ..., ...dd, Month yyyy").
 int ReadCurrentTimeElement(std::string_view page, Reading& r) {
     std::string element, text;
-    if (ExtractMatchingElement(page, element, "id=\"currentTime\"", "</span>") != 0) return 0;
+    if (ExtractMatchingElement(page, element, "id=\"currentTime\"", "</span>") != 0)
+        return 0;
     HtmlElementText(element, text);
-    if (text.empty()) return 0;
+    if (text.empty())
+        return 0;
     int hour = NumberAt(text, 0, 2), minute = NumberAt(text, 3, 2), second = NumberAt(text, 6, 2);
     size_t first = text.find(',');
     size_t second2 = first == std::string::npos ? std::string::npos : text.find(',', first + 1);
-    if (second2 == std::string::npos || second2 < 2) return kDateUnreadable;
+    if (second2 == std::string::npos || second2 < 2)
+        return kDateUnreadable;
     int month = MonthNumber(text, second2 + 2);
-    if (!month) return kDateUnreadable;
+    if (!month)
+        return kDateUnreadable;
     if (text.find(" PM") != std::string::npos) {
-        if (hour < 12) hour += 12;
+        if (hour < 12)
+            hour += 12;
     } else if (hour == 12) {
         hour = 0;
     }
@@ -83,22 +96,30 @@ int ReadCurrentTimeElement(std::string_view page, Reading& r) {
     r.minute = minute;
     r.second = second;
     r.daylight = page.find("Pacific Daylight Time") != std::string_view::npos;
+    if (r.daylight)
+        r.zoneWord = "PDT";
+    else if (page.find("Pacific Standard Time") != std::string_view::npos)
+        r.zoneWord = "PST";
     r.found = true;
     return 0;
 }
 
 // Source B: the observatory clock line "<BR>Mmm. dd, hh:mm:ss PDT".
 void ReadObservatoryClock(std::string_view page, Reading& r) {
-    if (page.find("US Naval Observatory Master Clock Time") == std::string_view::npos) return;
+    if (page.find("US Naval Observatory Master Clock Time") == std::string_view::npos)
+        return;
     size_t pdt = page.find("PDT");
-    if (pdt == std::string_view::npos || pdt <= 30) return;
+    if (pdt == std::string_view::npos || pdt <= 30)
+        return;
     std::string window(page.substr(pdt - 30, 33));
     std::string text;
-    if (TextBetween(window, text, "<BR>", "PDT") != 0) return;
+    if (TextBetween(window, text, "<BR>", "PDT") != 0)
+        return;
     int month = MonthNumber(text, 0);
     int day = NumberAt(text, 5, 2), hour = NumberAt(text, 9, 2), minute = NumberAt(text, 12, 2),
         second = NumberAt(text, 15, 2);
-    if (!month || day < 0 || hour < 0 || minute < 0 || second < 0) return;
+    if (!month || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return;
     r.month = month;
     r.day = day;
     r.hour = hour;
@@ -113,18 +134,22 @@ int ReadOfficialTimeText(std::string_view page, Reading& r) {
     std::string text;
     bool oldLayout = false;
     if (TextBetween(page, text, "The official eBay Time is now:</p><p><b>", "</b></p>") != 0 &&
-        TextBetween(page, text, "The official eBay Time is now:</p><p class=\"currTime\"><b>", "</b></p>") != 0) {
+        TextBetween(page, text, "The official eBay Time is now:</p><p class=\"currTime\"><b>", "</b></p>") !=
+            0) {
         if (TextBetween(page, text, "(eBay Time)</B><BR><font size=\"2\">", "</font><br>") == 0) {
             oldLayout = true;
         } else {
             std::string element;
-            if (ExtractHtmlElement(page, element, "class=\"currTime\"", "</p>") != 0) return 0;
+            if (ExtractHtmlElement(page, element, "class=\"currTime\"", "</p>") != 0)
+                return 0;
             HtmlElementText(element, text);
-            if (text.empty()) return 0;
+            if (text.empty())
+                return 0;
         }
     }
     size_t c = text.find(',');
-    if (c == std::string::npos) return kDateUnreadable;
+    if (c == std::string::npos)
+        return kDateUnreadable;
     int day, month;
     size_t c2;
     if (oldLayout) {
@@ -136,7 +161,8 @@ int ReadOfficialTimeText(std::string_view page, Reading& r) {
         c2 = text.find(',', c + 2);
         day = (c2 != std::string::npos && c2 >= 2) ? NumberAt(text, c2 - 2, 2) : -1;
     }
-    if (!month || c2 == std::string::npos || c2 < 2) return kDateUnreadable;
+    if (!month || c2 == std::string::npos || c2 < 2)
+        return kDateUnreadable;
     r.year = NumberAt(text, c2 + 2, 4);
     r.hour = NumberAt(text, c2 + 7, 2);
     r.minute = NumberAt(text, c2 + 10, 2);
@@ -144,8 +170,19 @@ int ReadOfficialTimeText(std::string_view page, Reading& r) {
     r.day = day;
     r.month = month;
     r.daylight = text.find("PDT") != std::string::npos;
+    r.zoneWord = r.daylight ? "PDT" : (text.find("PST") != std::string::npos ? "PST" : "");
     r.found = true;
     return 0;
+}
+
+// The computer's wall clock at `now` with the minutes and seconds of eBay's
+// Pacific wall clock at `ebay`, less eBay's wall clock: the whole hours
+// between the computer's zone and eBay's, plus any clock error.
+int WholeHourDifference(CTime now, CTime ebay) {
+    const int64_t localWall = now.GetTime() + qv::LocalOffsetSeconds(now.GetTime());
+    const int64_t pacificWall = qv::InstantToZoneWall(qv::kPacificZone, ebay.GetTime());
+    const int64_t sameHour = localWall - localWall % 3600 + pacificWall % 3600;
+    return static_cast<int>(sameHour - pacificWall);
 }
 
 }  // namespace
@@ -159,11 +196,14 @@ int GetStartYear() {
     return year;
 }
 
-void SetStartYear(int year) { g_startYear.store(year); }
+void SetStartYear(int year) {
+    g_startYear.store(year);
+}
 
 int ParseEbayDateText(CTime& out, const char* text, bool dayFirst) {
     out = CTime(-1);
-    if (!text) return kDateUnreadable;
+    if (!text)
+        return kDateUnreadable;
     std::string t(text, strnlen(text, 255));
     size_t b = t.find_first_not_of(' ');
     size_t e = t.find_last_not_of(' ');
@@ -172,23 +212,33 @@ int ParseEbayDateText(CTime& out, const char* text, bool dayFirst) {
     int day = dayFirst ? NumberAt(t, 0, 2) : NumberAt(t, 4, 2);
     int month = MonthNumber(t, dayFirst ? 3 : 0);
     int yy = NumberAt(t, 7, 2);
-    if (!month || day <= 0 || yy < 0) return kDateUnreadable;
+    if (!month || day <= 0 || yy < 0)
+        return kDateUnreadable;
     int year = 2000 + yy;
 
     std::string clock;
     for (size_t i = 9; i < t.size() && i <= 23; ++i)
-        if ((t[i] >= '0' && t[i] <= '9') || t[i] == ':') clock += t[i];
+        if ((t[i] >= '0' && t[i] <= '9') || t[i] == ':')
+            clock += t[i];
     int hour = NumberAt(clock, 0, 2), minute = NumberAt(clock, 3, 2), second = NumberAt(clock, 6, 2);
 
-    if (day > 31 || month > 12 || year < 2005 || year > GetStartYear() + 2 || !ValidClock(hour, minute, second))
+    if (day > 31 || month > 12 || year < 2005 || year > GetStartYear() + 2 ||
+        !ValidClock(hour, minute, second))
         return kDateUnreadable;
-    out = CTime(year, month, day, hour, minute, second);
+    const std::string_view zoneWord =
+        qv::FindZoneWord(std::string_view(t).substr(std::min<size_t>(9, t.size())));
+    out = EbayWallToTime(qv::WallAsUtc(year, month, day, hour, minute, second), zoneWord,
+                         dayFirst ? qv::kLondonZone : qv::kPacificZone);
     return 0;
 }
 
-int ParseUsDateText(CTime& out, const char* text, const CAuctionItem*) { return ParseEbayDateText(out, text, false); }
+int ParseUsDateText(CTime& out, const char* text, const CAuctionItem*) {
+    return ParseEbayDateText(out, text, false);
+}
 
-int ParseUkDateText(CTime& out, const char* text, const CAuctionItem*) { return ParseEbayDateText(out, text, true); }
+int ParseUkDateText(CTime& out, const char* text, const CAuctionItem*) {
+    return ParseEbayDateText(out, text, true);
+}
 
 OfficialTimeRecord GetOfficialTimeRecord() {
     std::lock_guard lock(g_recordMutex);
@@ -207,7 +257,8 @@ bool GetEbayNowIfKnown(const void*, CTime& out) {
 
 int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, int durationMs) {
     std::lock_guard recordLock(g_recordMutex);
-    if (g_record.ebay == EbayNullTime()) g_record.lastDiff = 0;
+    if (g_record.ebay == EbayNullTime())
+        g_record.lastDiff = 0;
     // The process time zone is set once at start; it is never changed here,
     // since other threads read it at the same time.
     ebay::ReplaceAll(page, "\n", "");
@@ -219,9 +270,11 @@ int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, i
         ReadObservatoryClock(page, r);
         Reading c;
         result = ReadOfficialTimeText(page, c);
-        if (c.found) r = c;
+        if (c.found)
+            r = c;
     }
-    if (result == 0 && !r.found) result = kDateUnreadable;
+    if (result == 0 && !r.found)
+        result = kDateUnreadable;
     if (result == 0 && (r.day < 1 || r.day > 31 || r.year < 1970 || !ValidClock(r.hour, r.minute, r.second)))
         result = kDateUnreadable;
 
@@ -231,9 +284,11 @@ int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, i
             result = kDateUnreadable;
         } else {
             CTime now = CTime::GetCurrentTime();
-            CTime ebayTime(r.year, r.month, r.day, r.hour, r.minute, r.second);
+            CTime ebayTime = EbayWallToTime(qv::WallAsUtc(r.year, r.month, r.day, r.hour, r.minute, r.second),
+                                            r.zoneWord, qv::kPacificZone);
             const int halfSeconds = (durationMs / 2 + 500) / 1000;
-            if (halfSeconds > 1) ebayTime = ebayTime + halfSeconds;
+            if (halfSeconds > 1)
+                ebayTime = ebayTime + halfSeconds;
             if (EbayIsTimeSet(g_record.ebay))
                 g_record.lastDiff = static_cast<int>((now.GetTime() - ebayTime.GetTime()) -
                                                      (g_record.curr.GetTime() - g_record.ebay.GetTime()));
@@ -242,11 +297,7 @@ int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, i
             g_record.ebay = ebayTime;
             g_record.curr = now;
             g_record.lastSync = now;
-            SystemTime local{}, ebayFields{};
-            now.GetLocal(local);
-            ebayTime.GetLocal(ebayFields);
-            CTime sameHour(local.year, local.month, local.day, local.hour, ebayFields.minute, ebayFields.second);
-            g_record.diftime = static_cast<int>(sameHour.GetTime() - ebayTime.GetTime());
+            g_record.diftime = WholeHourDifference(now, ebayTime);
         }
     }
     OfficialTimeRecord copy = g_record;

@@ -3,8 +3,9 @@
 //
 // Date texts are read at fixed positions: "Mmm-dd-yy hh:mm:ss ZZZ" (month
 // first, US pages) or "dd-Mmm-yy hh:mm:ss ZZZ" (day first, UK pages). The
-// result is the local-calendar time of those fields (daylight saving left to
-// the system), as every end time of the program is kept.
+// result is the instant those fields name (see the time convention in
+// core/EbayTime.h): the zone word decides the offset, else the rules of
+// Pacific time (month first) or London time (day first).
 #include <cstdint>
 #include <string>
 

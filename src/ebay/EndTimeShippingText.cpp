@@ -1,9 +1,9 @@
 #include "ebay/EndTimeShippingText.h"
 
 #include "core/AuctionItem.h"
-#include "core/ResultCodes.h"
 #include "core/Currency.h"
 #include "core/EbayTime.h"
+#include "core/ResultCodes.h"
 #include "core/Values.h"
 #include "ebay/EbayDates.h"
 #include "ebay/HtmlHelpers.h"
@@ -35,7 +35,9 @@ constexpr ShippingWord kShippingWords[] = {
     {"see exclusions", kShippingSeeDetails},
 };
 
-int AsNoEndTime(int r) { return r == RC_MARKER_MISSING ? RC_PARSER_ERROR_204 : r; }
+int AsNoEndTime(int r) {
+    return r == RC_MARKER_MISSING ? RC_PARSER_ERROR_204 : r;
+}
 
 }  // namespace
 
@@ -46,19 +48,24 @@ int ReadEndTimeText(std::string& element, CAuctionItem& auction, std::string& wo
     int result = 0;
     if (TextBetween(element, work, "<span>(", ")</span>") == kFound) {
         work = "(" + work + ")";
-        if (TextBetween(work, date, "(", "</span>") != kFound || TextBetween(work, time, "\">", ")") != kFound)
+        if (TextBetween(work, date, "(", "</span>") != kFound ||
+            TextBetween(work, time, "\">", ")") != kFound)
             return RC_MARKER_MISSING;
     } else {
-        if (ExtractHtmlElement(element, work, "class=\"vi-is1-tes\"", "</span>", nullptr, 0, true) != kFound &&
+        if (ExtractHtmlElement(element, work, "class=\"vi-is1-tes\"", "</span>", nullptr, 0, true) !=
+                kFound &&
             ExtractHtmlElement(element, work, "id=\"bb_tlft\"", "</span>", nullptr, 0, true) != kFound)
             return kResultNoDate;
-        if (HtmlElementText(work, date) == 0) return kResultNoDate;
+        if (HtmlElementText(work, date) == 0)
+            return kResultNoDate;
         if (ExtractHtmlElement(element, work, "class=\"vi-is1-t\"", "</span>", nullptr, 0, true) == kFound)
             HtmlElementText(work, time);
-        if (time.empty()) result = ExtractHtmlElement(element, time, "<span>", "</span>", nullptr, 0, false);
+        if (time.empty())
+            result = ExtractHtmlElement(element, time, "<span>", "</span>", nullptr, 0, false);
     }
     ebay::text::RemoveAll(time, "<span>");
-    if (result != 0) return AsNoEndTime(result);
+    if (result != 0)
+        return AsNoEndTime(result);
     ebay::text::ReplaceAll(date, " ", "-");
     ebay::text::ReplaceAll(date, ",-20", "-");
     work = date + " " + time;
@@ -66,22 +73,14 @@ int ReadEndTimeText(std::string& element, CAuctionItem& auction, std::string& wo
 }
 
 int ApplyEndTimeText(const std::string& text, CAuctionItem& auction) {
+    // The zone word in the text fixes the offset, so a summer-time text read
+    // in winter (or the other way round) still names its own moment.
     const bool uk = Contains(text, "GMT") || Contains(text, "BST");
-    const bool summer = Contains(text, "PDT") || Contains(text, "BST");
     CTime when;
-    if (uk) {
-        const int r = ParseUkDateText(when, text.c_str(), &auction);
-        if (r == 0) {
-            CTime pacific;
-            UkTimeToPacificTime(pacific, when);
-            auction.SetEndTime(pacific);
-        }
+    const int r =
+        uk ? ParseUkDateText(when, text.c_str(), &auction) : ParseUsDateText(when, text.c_str(), &auction);
+    if (r != 0)
         return r;
-    }
-    if (int r = ParseUsDateText(when, text.c_str(), &auction); r != 0) return r;
-    const bool ebayDaylight = TheEbayTime().Get().dayLight != 0;
-    if (summer && !ebayDaylight) when = when - 3600;
-    if (!summer && ebayDaylight) when = when + 3600;
     auction.SetEndTime(when);
     return 0;
 }
@@ -97,7 +96,8 @@ int ApplyShippingText(std::string& text, CAuctionItem& auction) {
     }
     const std::string lower = ebay::text::Lower(text);
     for (const ShippingWord& w : kShippingWords) {
-        if (!Contains(lower, w.text)) continue;
+        if (!Contains(lower, w.text))
+            continue;
         auction.shippingCost = w.value;
         return 0;
     }

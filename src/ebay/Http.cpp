@@ -3,12 +3,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "core/Logs.h"
 #include "core/Syncronize.h"
+#include "core/TextCoding.h"
 #include "core/Utilities.h"
+#include "ebay/CookieFiles.h"
 #include "ebay/TextUtil.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageTarget.h"
@@ -35,22 +38,25 @@ struct UrlParts {
 UrlParts ParseUrl(const std::string& address) {
     UrlParts parts;
     CURLU* url = curl_url();
-    if (!url) return parts;
+    if (!url)
+        return parts;
     if (curl_url_set(url, CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         char* value = nullptr;
-        if (curl_url_get(url, CURLUPART_SCHEME, &value, 0) == CURLUE_OK && value) parts.scheme = ebay::AsciiLower(value);
+        if (curl_url_get(url, CURLUPART_SCHEME, &value, 0) == CURLUE_OK && value)
+            parts.scheme = ebay::AsciiLower(value);
         curl_free(value);
         value = nullptr;
-        if (curl_url_get(url, CURLUPART_HOST, &value, 0) == CURLUE_OK && value) parts.host = ebay::AsciiLower(value);
+        if (curl_url_get(url, CURLUPART_HOST, &value, 0) == CURLUE_OK && value)
+            parts.host = ebay::AsciiLower(value);
         curl_free(value);
     }
     curl_url_cleanup(url);
     return parts;
 }
 
-void ReportRefusal(const UrlParts& parts) {
-    std::string text = "Refused to send account data to " + (parts.scheme.empty() ? "?" : parts.scheme) + "://" +
-                       (parts.host.empty() ? "?" : parts.host);
+// Refusals go to the refusal log set by the program (or a test), else to the
+// event log, else to stderr.
+void ReportToRefusalLog(const std::string& text, int kind) {
     std::function<void(const std::string&)> log;
     {
         std::lock_guard lock(g_settingsMutex);
@@ -59,9 +65,15 @@ void ReportRefusal(const UrlParts& parts) {
     if (log)
         log(text);
     else if (GetManagerLog())
-        WriteLog(LOG_COMM_ERRORS, 0, nullptr, 0, 0, 0, "%s", text.c_str());
+        WriteLog(kind, 0, nullptr, 0, 0, 0, "%s", text.c_str());
     else
         fprintf(stderr, "%s\n", text.c_str());
+}
+
+void ReportRefusal(const UrlParts& parts) {
+    ReportToRefusalLog("Refused to send account data to " + (parts.scheme.empty() ? "?" : parts.scheme) +
+                           "://" + (parts.host.empty() ? "?" : parts.host),
+                       LOG_COMM_ERRORS);
 }
 
 curl_slist* AppendHeader(curl_slist* list, const std::string& line) {
@@ -75,10 +87,9 @@ curl_slist* AppendHeader(curl_slist* list, const std::string& line) {
 
 HttpSettings DefaultHttpSettings() {
     HttpSettings s;
-    s.ebayDomains = {"ebay.com",    "ebay.co.uk", "ebay.de",     "ebay.fr",   "ebay.it",     "ebay.es",
-                     "ebay.ca",     "ebay.com.au", "ebay.at",    "ebay.ch",   "ebay.be",     "ebay.nl",
-                     "ebay.ie",     "ebay.in",    "ebay.com.sg", "ebay.com.my", "ebay.ph",   "ebay.pl",
-                     "ebay.com.hk"};
+    s.ebayDomains = {"ebay.com",    "ebay.co.uk",  "ebay.de", "ebay.fr", "ebay.it",    "ebay.es", "ebay.ca",
+                     "ebay.com.au", "ebay.at",     "ebay.ch", "ebay.be", "ebay.nl",    "ebay.ie", "ebay.in",
+                     "ebay.com.sg", "ebay.com.my", "ebay.ph", "ebay.pl", "ebay.com.hk"};
     s.usPagesHost = "www.ebay.com";
     return s;
 }
@@ -103,8 +114,10 @@ bool IsEbayHost(const std::string& host, const std::vector<std::string>& domains
     while (!h.empty() && h.back() == '.') h.pop_back();
     for (const std::string& d : domains) {
         std::string domain = ebay::AsciiLower(d);
-        if (domain.empty()) continue;
-        if (h == domain) return true;
+        if (domain.empty())
+            continue;
+        if (h == domain)
+            return true;
         if (h.size() > domain.size() && h.compare(h.size() - domain.size(), domain.size(), domain) == 0 &&
             h[h.size() - domain.size() - 1] == '.')
             return true;
@@ -132,6 +145,7 @@ void ST_STREAM::Reset() {
     timeout = 0;
     stop = 0;
     result = 0;
+    httpStatus = 0;
     useTempFile = 0;
     requestId = 0;
     headerFlag = 1;
@@ -146,53 +160,149 @@ void ST_STREAM::SetRequest(qv::MessageTarget* progress, const char* user, int mo
     timeout = 40;
     byteCount = 0;
     type = 2;
-    if (user) cookieUser = user;
+    if (user)
+        cookieUser = user;
     credentials = creds ? std::string(creds, strnlen(creds, 127)) : std::string();
 }
 
+namespace {
+
+std::string JsonEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char code[8];
+            snprintf(code, sizeof code, "\\u%04x", u);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string HtmlEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The password as typed, as the callers hand it over (often URL-encoded) and
+// in every encoding the program writes it in: URL, JSON and HTML. The longest
+// first, so that a form is never cut by a shorter one inside it.
+std::vector<std::string> PasswordForms(const std::string& password) {
+    std::string decoded = password;
+    UrlDecodeInPlace(decoded);
+    std::vector<std::string> forms;
+    for (const std::string& plain : {password, decoded})
+        for (std::string form : {plain, ebay::UrlEncoded(plain), JsonEscaped(plain), HtmlEscaped(plain)})
+            if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end())
+                forms.push_back(std::move(form));
+    std::stable_sort(forms.begin(), forms.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return forms;
+}
+
+const char* const kPasswordKeys[] = {"password", "passwd", "pass", "pwd"};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// When a password field starts at i of the lower-cased text, where its value
+// begins and ends: form fields "key=value" (at the start or after '&' or
+// '?') and JSON members "key" : "value" or "key": value.
+bool PasswordValueAt(const std::string& lower, size_t i, size_t& begin, size_t& end) {
+    for (std::string_view key : kPasswordKeys) {
+        const bool fieldStart = i == 0 || lower[i - 1] == '&' || lower[i - 1] == '?';
+        if (fieldStart && lower.compare(i, key.size(), key) == 0 && i + key.size() < lower.size() &&
+            lower[i + key.size()] == '=') {
+            begin = i + key.size() + 1;
+            end = std::min(lower.find('&', begin), lower.size());
+            return true;
+        }
+        if (lower[i] != '"' || lower.compare(i + 1, key.size(), key) != 0 ||
+            i + key.size() + 1 >= lower.size() || lower[i + key.size() + 1] != '"')
+            continue;
+        size_t j = i + key.size() + 2;
+        while (j < lower.size() && IsBlank(lower[j])) ++j;
+        if (j >= lower.size() || lower[j] != ':')
+            continue;
+        ++j;
+        while (j < lower.size() && IsBlank(lower[j])) ++j;
+        if (j < lower.size() && lower[j] == '"') {
+            begin = j + 1;
+            end = begin;
+            while (end < lower.size() && lower[end] != '"') end += lower[end] == '\\' ? 2 : 1;
+            end = std::min(end, lower.size());
+        } else {
+            begin = j;
+            end = std::min(lower.find_first_of(",}", j), lower.size());
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string MaskPassword(std::string text, const std::string& password) {
-    if (text.empty() || password.empty()) return text;
-    ebay::ReplaceAll(text, password, "mypassword");
-    std::string encoded = ebay::UrlEncoded(password);
-    if (encoded != password) ebay::ReplaceAll(text, encoded, "mypassword");
+    if (text.empty() || password.empty())
+        return text;
+    for (const std::string& form : PasswordForms(password)) ebay::ReplaceAll(text, form, "mypassword");
     return text;
+}
+
+bool BodyCarriesPassword(const std::string& body) {
+    const std::string lower = ebay::AsciiLower(body);
+    size_t begin = 0, end = 0;
+    for (size_t i = 0; i < lower.size(); ++i)
+        if (PasswordValueAt(lower, i, begin, end))
+            return true;
+    return false;
 }
 
 std::string ST_STREAM::MaskedPostData() const {
     std::string masked = MaskPassword(postData, password);
-    if (masked.empty()) return masked;
+    if (masked.empty())
+        return masked;
     // Values of password fields, in forms and in JSON, whatever the password.
-    std::string lower = ebay::AsciiLower(masked);
+    const std::string lower = ebay::AsciiLower(masked);
     std::string out;
     size_t from = 0;
     for (size_t i = 0; i < lower.size(); ++i) {
-        size_t keyEnd = std::string::npos;
-        if ((i == 0 || lower[i - 1] == '&') && lower.compare(i, 5, "pass=") == 0) keyEnd = i + 5;
-        if ((i == 0 || lower[i - 1] == '&') && lower.compare(i, 9, "password=") == 0) keyEnd = i + 9;
-        if (lower.compare(i, 7, "\"pass\":") == 0) keyEnd = i + 7;
-        if (lower.compare(i, 11, "\"password\":") == 0) keyEnd = i + 11;
-        if (keyEnd == std::string::npos) continue;
-        size_t valueEnd = keyEnd;
-        if (lower[keyEnd - 1] == ':') {
-            while (valueEnd < lower.size() && lower[valueEnd] == ' ') ++valueEnd;
-            if (valueEnd < lower.size() && lower[valueEnd] == '"') {
-                size_t close = valueEnd + 1;
-                while (close < lower.size() && lower[close] != '"') close += lower[close] == '\\' ? 2 : 1;
-                keyEnd = valueEnd + 1;
-                valueEnd = std::min(close, lower.size());
-            } else {
-                keyEnd = valueEnd;
-                valueEnd = lower.find_first_of(",}", valueEnd);
-                if (valueEnd == std::string::npos) valueEnd = lower.size();
-            }
-        } else {
-            valueEnd = lower.find('&', keyEnd);
-            if (valueEnd == std::string::npos) valueEnd = lower.size();
-        }
-        out.append(masked, from, keyEnd - from);
-        if (valueEnd > keyEnd) out += "mypassword";
-        from = valueEnd;
-        i = valueEnd > 0 ? valueEnd - 1 : 0;
+        size_t begin = 0, end = 0;
+        if (!PasswordValueAt(lower, i, begin, end))
+            continue;
+        out.append(masked, from, begin - from);
+        if (end > begin)
+            out += "mypassword";
+        from = end;
+        i = end > 0 ? end - 1 : 0;
     }
     out.append(masked, from, std::string::npos);
     return out;
@@ -208,10 +318,12 @@ std::string ST_STREAM::MaskedResponseText() const {
         std::string_view line(responseText.data() + from, end - from);
         std::string lower = ebay::AsciiLower(line.substr(0, 12));
         size_t colon = line.find(':');
-        if ((lower.rfind("set-cookie:", 0) == 0 || lower.rfind("cookie:", 0) == 0) && colon != std::string::npos) {
+        if ((lower.rfind("set-cookie:", 0) == 0 || lower.rfind("cookie:", 0) == 0) &&
+            colon != std::string::npos) {
             out.append(line.substr(0, colon + 1));
             out += " (dropped)";
-            if (nl != std::string::npos) out += line.size() >= 2 && line[line.size() - 2] == '\r' ? "\r\n" : "\n";
+            if (nl != std::string::npos)
+                out += line.size() >= 2 && line[line.size() - 2] == '\r' ? "\r\n" : "\n";
         } else {
             out.append(line);
         }
@@ -222,8 +334,8 @@ std::string ST_STREAM::MaskedResponseText() const {
 
 std::string ST_STREAM::FormatTrace() const {
     char head[128];
-    snprintf(head, sizeof head, "ST_STREAM\r\ntype=%d\tcmode=%d\ttout=%d\tstop=%d\r\n", type, cookieMode, timeout,
-             static_cast<int>(stop));
+    snprintf(head, sizeof head, "ST_STREAM\r\ntype=%d\tcmode=%d\ttout=%d\tstop=%d\r\n", type, cookieMode,
+             timeout, static_cast<int>(stop));
     std::string text = head;
     text += address + "\r\n" + MaskedPostData() + "\r\n" + note + "\r\n";
     text += "res=" + std::to_string(result) + "\r\n";
@@ -239,35 +351,43 @@ struct CHTTP::Guard {
     bool secret = false;   // password, credentials or a password field in the body
     bool account = false;  // a named account's cookie file
     bool refused = false;
+    bool skipRedirectBodies = false;  // redirects are followed for the caller
     std::vector<std::string> domains;
     unsigned progressMessage = 0;
 
-    // True when the address may receive what this transfer carries.
-    bool Allows(const std::string& address) {
+    // What one hop to an address may carry.
+    enum class Hop { Refused, WithoutCookies, WithCookies };
+    Hop Check(const std::string& address) {
         UrlParts parts = ParseUrl(address);
-        bool https = parts.scheme == "https";
-        bool ebayHost = IsEbayHost(parts.host, domains);
-        if (secret && !(https && ebayHost)) return Refuse(parts);
-        if (account && ebayHost && !https) return Refuse(parts);
-        return true;
+        const bool https = parts.scheme == "https";
+        const bool ebayHost = IsEbayHost(parts.host, domains);
+        if (https && ebayHost)
+            return Hop::WithCookies;
+        if (secret || (account && ebayHost))
+            return Refuse(parts);
+        return Hop::WithoutCookies;
     }
-    bool Refuse(const UrlParts& parts) {
+    Hop Refuse(const UrlParts& parts) {
         refused = true;
         ReportRefusal(parts);
-        return false;
+        return Hop::Refused;
     }
 };
 
 namespace {
 
-bool StopRequested(ST_STREAM* request) { return request->stop || WaitExitEvent(0); }
+bool StopRequested(ST_STREAM* request) {
+    return request->stop || WaitExitEvent(0);
+}
 
 size_t MemoryCallback(char* data, size_t size, size_t count, void* user) {
     auto* guard = static_cast<CHTTP::Guard*>(user);
     ST_STREAM* request = guard->request;
-    if (StopRequested(request)) return 0;
+    if (StopRequested(request))
+        return 0;
     size_t bytes = size * count;
-    if (request->tempBodyFile) return fwrite(data, 1, bytes, request->tempBodyFile) == bytes ? bytes : 0;
+    if (request->tempBodyFile)
+        return fwrite(data, 1, bytes, request->tempBodyFile) == bytes ? bytes : 0;
     request->responseText.append(data, bytes);
     return bytes;
 }
@@ -275,40 +395,92 @@ size_t MemoryCallback(char* data, size_t size, size_t count, void* user) {
 size_t FileCallback(char* data, size_t size, size_t count, void* user) {
     auto* guard = static_cast<CHTTP::Guard*>(user);
     ST_STREAM* request = guard->request;
-    if (StopRequested(request)) return 0;
+    if (StopRequested(request))
+        return 0;
     size_t bytes = size * count;
     if (request->progressWindow && guard->progressMessage)
         request->progressWindow->PostMessage(guard->progressMessage, kUiDownloadProgress,
                                              static_cast<qv::LPARAM>(bytes));
     request->byteCount += static_cast<int>(bytes);
-    if (!request->outputFile) return 0;
+    if (!request->outputFile)
+        return 0;
     return fwrite(data, 1, bytes, request->outputFile);
 }
 
+// The body of a redirect that the layer follows is not part of the answer.
+bool IsFollowedRedirect(CHTTP::Guard* guard) {
+    if (!guard->skipRedirectBodies)
+        return false;
+    long status = 0;
+    curl_easy_getinfo(guard->handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399)
+        return false;
+    char* location = nullptr;
+    curl_easy_getinfo(guard->handle, CURLINFO_REDIRECT_URL, &location);
+    return location != nullptr;
+}
+
+size_t MemoryBodyCallback(char* data, size_t size, size_t count, void* user) {
+    auto* guard = static_cast<CHTTP::Guard*>(user);
+    if (StopRequested(guard->request))
+        return 0;
+    if (IsFollowedRedirect(guard))
+        return size * count;
+    return MemoryCallback(data, size, count, user);
+}
+
+size_t FileBodyCallback(char* data, size_t size, size_t count, void* user) {
+    auto* guard = static_cast<CHTTP::Guard*>(user);
+    if (StopRequested(guard->request))
+        return 0;
+    if (IsFollowedRedirect(guard))
+        return size * count;
+    return FileCallback(data, size, count, user);
+}
+
+// Last check before a request leaves: the address of the hop being sent.
 int PrereqCallback(void* user, char*, char*, int, int) {
     auto* guard = static_cast<CHTTP::Guard*>(user);
     char* url = nullptr;
     curl_easy_getinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &url);
-    return guard->Allows(url ? url : "") ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+    return guard->Check(url ? url : "") == CHTTP::Guard::Hop::Refused ? CURL_PREREQFUNC_ABORT
+                                                                      : CURL_PREREQFUNC_OK;
 }
 
-bool BodyCarriesPassword(const std::string& post) {
-    std::string lower = ebay::AsciiLower(post);
-    return lower.find("pass=") != std::string::npos || lower.find("\"pass\"") != std::string::npos ||
-           lower.find("\"password\"") != std::string::npos;
+// Takes every cookie out of the handle's engine, so that a hop off eBay's
+// https hosts carries none; the lines go back with RestoreJar.
+std::vector<std::string> TakeJar(CURL* handle) {
+    std::vector<std::string> lines;
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &list) == CURLE_OK)
+        for (curl_slist* item = list; item; item = item->next)
+            if (item->data)
+                lines.emplace_back(item->data);
+    curl_slist_free_all(list);
+    curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
+    return lines;
+}
+
+// Puts the taken cookies back and drops whatever the foreign hop set.
+void RestoreJar(CURL* handle, const std::vector<std::string>& lines) {
+    curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
+    for (const std::string& line : lines) curl_easy_setopt(handle, CURLOPT_COOKIELIST, line.c_str());
 }
 
 FILE* OpenTempBodyFile(int requestId) {
     HttpSettings settings = GetHttpSettings();
     std::filesystem::path folder =
         settings.tempFolder.empty() ? qv::DataFolder() / "Temp" : std::filesystem::path(settings.tempFolder);
-    if (!qv::MakeFolders(folder)) return nullptr;
+    if (!qv::MakeFolders(folder))
+        return nullptr;
     std::string name = (folder / (std::to_string(requestId) + "_XXXXXX.http")).string();
     int fd = mkstemps(name.data(), 5);
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+        return nullptr;
     unlink(name.c_str());  // the open file is all we need; nothing is left behind
     FILE* file = fdopen(fd, "w+b");
-    if (!file) close(fd);
+    if (!file)
+        close(fd);
     return file;
 }
 
@@ -319,7 +491,9 @@ CHTTP::CHTTP() : guard_(std::make_unique<Guard>()) {
     Reset();
 }
 
-CHTTP::~CHTTP() { ReleaseHandle(); }
+CHTTP::~CHTTP() {
+    ReleaseHandle();
+}
 
 void CHTTP::Reset() {
     ReleaseHandle();
@@ -334,7 +508,8 @@ void CHTTP::Reset() {
 }
 
 void CHTTP::ReleaseHandle() {
-    if (headers_) curl_slist_free_all(headers_);
+    if (headers_)
+        curl_slist_free_all(headers_);
     headers_ = nullptr;
     if (handle_) {
         CurlFlushCookiesWithMode(handle_, cookies_);
@@ -361,10 +536,13 @@ void CHTTP::SetProxy(int use, const char* host, int port, int type) {
 
 void CHTTP::SetCookieUser(const char* user, const char* folder) {
     cookieUser_ = user ? std::string(user, strnlen(user, 259)) : std::string();
-    if (folder) cookieFolder_ = std::string(folder, strnlen(folder, 259));
+    if (folder)
+        cookieFolder_ = std::string(folder, strnlen(folder, 259));
 }
 
-void CHTTP::SetAcceptLanguage(const char* text) { language_ = text ? std::string(text, strnlen(text, 127)) : ""; }
+void CHTTP::SetAcceptLanguage(const char* text) {
+    language_ = text ? std::string(text, strnlen(text, 127)) : "";
+}
 
 std::string CHTTP::CookieFilePath(const ST_STREAM& request) {
     cookieUser_ = request.cookieUser.empty() ? "default" : request.cookieUser.substr(0, 259);
@@ -373,22 +551,21 @@ std::string CHTTP::CookieFilePath(const ST_STREAM& request) {
         // folder's Temp (0700) stands in for it.
         cookieFolder_ = (qv::DataFolder() / "Temp").string();
     }
-    std::string name = cookieUser_;
-    MakeFileNameSafe(name);
-    return cookieFolder_ + "/" + name + ".ZT2user";
+    return cookieFolder_ + "/" + CookieFileName(request.cookieUser) + ".ZT2user";
 }
 
 std::string CHTTP::AcceptLanguageLine() const {
-    if (language_.empty()) return "Accept-Language: en-US,en;";
+    if (language_.empty())
+        return "Accept-Language: en-US,en;";
     return (ukSite_ ? "Accept-Language: en-gb," : "Accept-Language: ") + language_;
 }
 
 bool CHTTP::PrepareCommon(ST_STREAM* request, const char* userAgent) {
     ReleaseHandle();
     handle_ = curl_easy_init();
-    if (!handle_) return false;
+    if (!handle_)
+        return false;
     request->byteCount = 0;
-    curl_easy_setopt(handle_, CURLOPT_HEADER, static_cast<long>(request->headerFlag ? 1 : 0));
     curl_easy_setopt(handle_, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(handle_, CURLOPT_USERAGENT, userAgent);
     std::string file = CookieFilePath(*request);
@@ -405,15 +582,20 @@ bool CHTTP::PrepareCommon(ST_STREAM* request, const char* userAgent) {
 }
 
 void CHTTP::SetCommonOptions(ST_STREAM* request) {
-    if (!request->manualRedirect) {
-        curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(handle_, CURLOPT_AUTOREFERER, 1L);
-        curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects);
-    }
+    // Redirects are always followed here, hop by hop (Execute), so that every
+    // hop is checked before it is sent and cookies go only where they may.
+    curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
     guard_->request = request;
     guard_->handle = handle_;
+    guard_->skipRedirectBodies = !request->manualRedirect;
     curl_easy_setopt(handle_, CURLOPT_WRITEDATA, guard_.get());
-    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, request->type == 2 ? MemoryCallback : FileCallback);
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION,
+                     request->type == 2 ? MemoryBodyCallback : FileBodyCallback);
+    if (request->headerFlag) {
+        // Response headers go in front of the body, as they arrive.
+        curl_easy_setopt(handle_, CURLOPT_HEADERDATA, guard_.get());
+        curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, request->type == 2 ? MemoryCallback : FileCallback);
+    }
     curl_easy_setopt(handle_, CURLOPT_URL, request->address.c_str());
     if (!request->postData.empty()) {
         curl_easy_setopt(handle_, CURLOPT_POST, 1L);
@@ -427,14 +609,15 @@ void CHTTP::SetCommonOptions(ST_STREAM* request) {
     if (proxyInUse_ && !proxyHost_.empty()) {
         std::string proxy = proxyHost_ + ":" + std::to_string(proxyPort_);
         curl_easy_setopt(handle_, CURLOPT_PROXY, proxy.c_str());
-        if (proxyType_ != -1) curl_easy_setopt(handle_, CURLOPT_PROXYTYPE, static_cast<long>(proxyType_));
+        if (proxyType_ != -1)
+            curl_easy_setopt(handle_, CURLOPT_PROXYTYPE, static_cast<long>(proxyType_));
     }
 
     // Safety and connection settings of every transfer.
     HttpSettings settings = GetHttpSettings();
     curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (!settings.caBundle.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, settings.caBundle.c_str());
+    if (!settings.caBundle.empty())
+        curl_easy_setopt(handle_, CURLOPT_CAINFO, settings.caBundle.c_str());
     curl_slist* connectTo = nullptr;
     for (const std::string& entry : settings.connectTo) connectTo = AppendHeader(connectTo, entry);
     curl_slist* resolve = nullptr;
@@ -442,26 +625,30 @@ void CHTTP::SetCommonOptions(ST_STREAM* request) {
     // libcurl copies neither list; they live until the handle is released.
     connectTo_.reset(connectTo);
     resolve_.reset(resolve);
-    if (connectTo) curl_easy_setopt(handle_, CURLOPT_CONNECT_TO, connectTo);
-    if (resolve) curl_easy_setopt(handle_, CURLOPT_RESOLVE, resolve);
+    if (connectTo)
+        curl_easy_setopt(handle_, CURLOPT_CONNECT_TO, connectTo);
+    if (resolve)
+        curl_easy_setopt(handle_, CURLOPT_RESOLVE, resolve);
     guard_->domains = settings.ebayDomains;
     guard_->progressMessage = settings.uiMessage;
     guard_->refused = false;
-    guard_->secret = !request->credentials.empty() || !request->password.empty() ||
-                     BodyCarriesPassword(request->postData);
+    guard_->secret =
+        !request->credentials.empty() || !request->password.empty() || BodyCarriesPassword(request->postData);
     guard_->account = !request->cookieUser.empty();
     curl_easy_setopt(handle_, CURLOPT_PREREQFUNCTION, PrereqCallback);
     curl_easy_setopt(handle_, CURLOPT_PREREQDATA, guard_.get());
 }
 
 int CHTTP::PrepareForm(ST_STREAM* request) {
-    if (!PrepareCommon(request, kFormAgent)) return RC_NO_HANDLE;
+    if (!PrepareCommon(request, kFormAgent))
+        return RC_NO_HANDLE;
     headers_ = AppendHeader(headers_, "Proxy-Connection: Keep-Alive");
     headers_ = AppendHeader(headers_, "Connection: Keep-Alive");
     headers_ = AppendHeader(headers_, "Accept: text/plain,text/html;q=0.9,*/*;q=0.8");
     headers_ = AppendHeader(headers_, "Content-Type: application/x-www-form-urlencoded");
     headers_ = AppendHeader(headers_, "Cache-Control: no-cache");
-    headers_ = AppendHeader(headers_, ukSite_ ? "X-EBAY-SOA-GLOBAL-ID: EBAY-GB" : "X-EBAY-SOA-GLOBAL-ID: EBAY-US");
+    headers_ =
+        AppendHeader(headers_, ukSite_ ? "X-EBAY-SOA-GLOBAL-ID: EBAY-GB" : "X-EBAY-SOA-GLOBAL-ID: EBAY-US");
     headers_ = AppendHeader(headers_, AcceptLanguageLine());
     curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
     SetCommonOptions(request);
@@ -469,53 +656,70 @@ int CHTTP::PrepareForm(ST_STREAM* request) {
 }
 
 int CHTTP::PrepareJson(ST_STREAM* request) {
-    if (!PrepareCommon(request, kJsonAgent)) return RC_NO_HANDLE;
-    const std::string host = GetHttpSettings().usPagesHost;
-    headers_ = AppendHeader(headers_, "Accept: */*");
-    headers_ = AppendHeader(headers_, AcceptLanguageLine());
-    headers_ = AppendHeader(headers_, "Connection: keep-alive");
-    headers_ = AppendHeader(headers_, "Content-Type: application/json; charset=utf-8");
-    headers_ = AppendHeader(headers_, "Host: " + host);
-    headers_ = AppendHeader(headers_, "Origin: https://" + host);
-    headers_ = AppendHeader(headers_, "Referer: https://" + host + "/itm/194133643983?&LH_Auction=1");
-    if (!request->extraHeader.empty()) headers_ = AppendHeader(headers_, request->extraHeader);
-    headers_ = AppendHeader(headers_, "TE: Trailers");
+    if (!PrepareCommon(request, kJsonAgent))
+        return RC_NO_HANDLE;
+    headers_ = JsonHeaders(request, request->address);
     curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
     SetCommonOptions(request);
     return 0;
 }
 
+curl_slist* CHTTP::JsonHeaders(const ST_STREAM* request, const std::string& address) const {
+    curl_slist* list = nullptr;
+    list = AppendHeader(list, "Accept: */*");
+    list = AppendHeader(list, AcceptLanguageLine());
+    list = AppendHeader(list, "Connection: keep-alive");
+    list = AppendHeader(list, "Content-Type: application/json; charset=utf-8");
+    // The US site's Host, Origin and Referer go to eBay's hosts only: libcurl
+    // matches cookies against a given Host, so elsewhere they would hand the
+    // account's eBay cookies to whoever the address names.
+    const HttpSettings settings = GetHttpSettings();
+    if (IsEbayHost(ParseUrl(address).host, settings.ebayDomains)) {
+        const std::string& host = settings.usPagesHost;
+        list = AppendHeader(list, "Host: " + host);
+        list = AppendHeader(list, "Origin: https://" + host);
+        list = AppendHeader(list, "Referer: https://" + host + "/itm/194133643983?&LH_Auction=1");
+    }
+    if (!request->extraHeader.empty())
+        list = AppendHeader(list, request->extraHeader);
+    list = AppendHeader(list, "TE: Trailers");
+    return list;
+}
+
+namespace {
+
+// What libcurl would do with a followed redirect: a POST answered by 301, 302
+// or 303 goes on as a GET without its body.
+bool RedirectTurnsIntoGet(long status) {
+    return status == 301 || status == 302 || status == 303;
+}
+
+std::string WithoutFragment(const std::string& address) {
+    const size_t hash = address.find('#');
+    return hash == std::string::npos ? address : address.substr(0, hash);
+}
+
+}  // namespace
+
 int CHTTP::Execute(ST_STREAM* request) {
     int prepared = request->json ? PrepareJson(request) : PrepareForm(request);
-    if (prepared != 0) return prepared;
+    if (prepared != 0)
+        return prepared;
     request->MarkBegin();
     cookieMode_ = request->cookieMode;
 
     CURLcode code = CURLE_OK;
-    if (!guard_->Allows(request->address)) {
+    bool sharedCookieFile = false;
+    if (std::optional<std::string> rival = ClaimCookieFile(request->cookieUser)) {
+        ReportCookieFileRival(request->cookieUser, *rival);
+        sharedCookieFile = true;
+        cookies_.cookieFile.clear();  // neither account's file is read or written
+    } else if (!FirstHopAllowed(request)) {
         cookies_.cookieFile.clear();  // nothing read, nothing written
     } else {
-        if (request->useTempFile && request->type == 2) request->tempBodyFile = OpenTempBodyFile(request->requestId);
-        code = CurlPerformWithCookieLock(handle_, cookies_, GetCookieMutexRef(), cookieMode_);
-        int redirects = 0;
-        while (request->manualRedirect && code == CURLE_OK) {
-            long status = 0;
-            curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
-            if (status < 300 || status > 399) break;
-            char* location = nullptr;
-            curl_easy_getinfo(handle_, CURLINFO_REDIRECT_URL, &location);
-            if (!location) break;
-            if (redirects >= kMaxRedirects) {
-                code = CURLE_TOO_MANY_REDIRECTS;
-                break;
-            }
-            ++redirects;
-            std::string next = location;
-            ebay::ReplaceAll(next, "?SignIn&", "?");
-            request->address = next;
-            curl_easy_setopt(handle_, CURLOPT_URL, request->address.c_str());
-            code = curl_easy_perform(handle_);
-        }
+        if (request->useTempFile && request->type == 2)
+            request->tempBodyFile = OpenTempBodyFile(request->requestId);
+        code = PerformHops(request);
         if (request->tempBodyFile) {
             FILE* file = request->tempBodyFile;
             request->tempBodyFile = nullptr;
@@ -530,40 +734,123 @@ int CHTTP::Execute(ST_STREAM* request) {
     if (request->finalAddress) {
         request->finalAddress->clear();
         char* url = nullptr;
-        if (curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) *request->finalAddress = url;
+        if (curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+            *request->finalAddress = url;
     }
+    long status = 0;
+    if (code == CURLE_OK && !guard_->refused) curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+    request->httpStatus = static_cast<int>(status);
     int result = code == CURLE_OK ? 0 : 7000 + static_cast<int>(code);
-    if (guard_->refused) result = RC_ADDRESS_REFUSED;
+    if (guard_->refused)
+        result = RC_ADDRESS_REFUSED;
+    if (sharedCookieFile)
+        result = RC_COOKIE_FILE_SHARED;
     lastCode_ = static_cast<int>(code);
-    request->result = guard_->refused ? RC_ADDRESS_REFUSED : static_cast<int>(code);
+    request->result = result >= 7900 ? result : static_cast<int>(code);
     request->MarkEnd();
     ReleaseHandle();
     return result;
+}
+
+bool CHTTP::FirstHopAllowed(ST_STREAM* request) {
+    const Guard::Hop hop = guard_->Check(request->address);
+    if (hop == Guard::Hop::Refused)
+        return false;
+    // An account's request goes to eBay's https hosts only, whatever the
+    // address: it may come from a page (a bid link, a form, a next page).
+    if (guard_->account && hop != Guard::Hop::WithCookies) {
+        guard_->Refuse(ParseUrl(request->address));
+        return false;
+    }
+    return true;
+}
+
+CURLcode CHTTP::PerformHops(ST_STREAM* request) {
+    CURLcode code = CURLE_OK;
+    for (int redirects = 0;; ++redirects) {
+        const Guard::Hop hop = guard_->Check(request->address);
+        if (hop == Guard::Hop::Refused)
+            return CURLE_OK;
+        if (request->json && redirects > 0) {
+            // The forced headers follow the hop's own host.
+            curl_slist* list = JsonHeaders(request, request->address);
+            curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, list);
+            if (headers_)
+                curl_slist_free_all(headers_);
+            headers_ = list;
+        }
+        curl_easy_setopt(handle_, CURLOPT_URL, request->address.c_str());
+        if (!cookies_.loaded) {
+            CurlCookieLoadLocked(handle_, cookies_);
+            cookies_.loaded = true;
+        }
+        if (hop == Guard::Hop::WithCookies) {
+            code = CurlPerformWithCookieLock(handle_, cookies_, GetCookieMutexRef(), cookieMode_);
+        } else {
+            const std::vector<std::string> jar = TakeJar(handle_);
+            code = CurlPerformWithCookieLock(handle_, cookies_, GetCookieMutexRef(), cookieMode_);
+            RestoreJar(handle_, jar);
+        }
+        if (code != CURLE_OK || guard_->refused)
+            return code;
+
+        long status = 0;
+        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 300 || status > 399)
+            return code;
+        char* location = nullptr;
+        curl_easy_getinfo(handle_, CURLINFO_REDIRECT_URL, &location);
+        if (!location)
+            return code;
+        if (redirects >= kMaxRedirects)
+            return CURLE_TOO_MANY_REDIRECTS;
+        const std::string previous = request->address;
+        request->address = location;
+        if (request->manualRedirect) {
+            // The same request again at the new address (a POST keeps its body).
+            ebay::ReplaceAll(request->address, "?SignIn&", "?");
+            continue;
+        }
+        if (!request->postData.empty() && RedirectTurnsIntoGet(status))
+            curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(handle_, CURLOPT_REFERER, WithoutFragment(previous).c_str());
+    }
+}
+
+void CHTTP::ReportCookieFileRival(const std::string& account, const std::string& rival) {
+    ReportToRefusalLog(CookieFileRivalText(account, rival), LOG_ERRORS);
 }
 
 // ---- Process-wide ----
 
 int HttpGlobalInit() {
     // OpenSSL 3 does its own locking; libcurl needs only its global set-up.
-    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) return 0;
+    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+        return 0;
     g_globalInit = true;
     return 1;
 }
 
 int HttpGlobalCleanup() {
-    if (!g_globalInit) return 0;
+    if (!g_globalInit)
+        return 0;
     curl_global_cleanup();
     g_globalInit = false;
     return 1;
 }
 
 char* FormatCommErrorText(int code, char* buffer, int size) {
-    if (!buffer || size <= 0) return buffer;
+    if (!buffer || size <= 0)
+        return buffer;
     buffer[0] = '\0';
     if (code == RC_ADDRESS_REFUSED)
         snprintf(buffer, size, "Comunication error %s",
                  "address refused: account data goes only to https addresses on eBay's hosts");
+    else if (code == RC_COOKIE_FILE_SHARED)
+        snprintf(buffer, size, "Comunication error %s",
+                 "account not used: its cookie file would be another account's");
     else if (code >= 7001 && code <= 7094)
-        snprintf(buffer, size, "Comunication error %s", curl_easy_strerror(static_cast<CURLcode>(code - 7000)));
+        snprintf(buffer, size, "Comunication error %s",
+                 curl_easy_strerror(static_cast<CURLcode>(code - 7000)));
     return buffer;
 }

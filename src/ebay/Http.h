@@ -4,12 +4,15 @@
 // ST_STREAM and run by a CHTTP on a fresh libcurl easy handle.
 //
 // Account data on the wire: a request that carries the account's password,
-// HTTP credentials or post data goes only to https addresses on the configured
-// eBay domains, and a named account's cookie file is used only over https
-// whenever the address is on an eBay domain. Every hop of a redirect is checked
-// the same way before it is sent. A refused transfer returns
-// RC_ADDRESS_REFUSED and is reported to the refusal log with its scheme and
-// host only. TLS peer and host verification are always on.
+// HTTP credentials or a password field goes only to https addresses on the
+// configured eBay domains, and so does a named account's request. Redirects
+// are followed here hop by hop and every hop is checked before it is sent:
+// cookies of any cookie file (the no-account jar too) travel only to https
+// addresses on eBay's hosts, a hop elsewhere goes without them, and the US
+// site's Host, Origin and Referer of JSON requests go to eBay's hosts only. A
+// refused transfer returns RC_ADDRESS_REFUSED and is reported to the refusal
+// log with its scheme and host only. TLS peer and host verification are
+// always on.
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "core/BaseItem.h"
+#include "ebay/CookieFiles.h"
 #include "ebay/CookieLock.h"
 
 namespace qv {
@@ -35,13 +39,13 @@ constexpr int kUiDownloadProgress = 10;
 // Connection settings shared by every client object. The defaults are the
 // real ones; tests point connectTo/resolve at loopback and add their CA.
 struct HttpSettings {
-    std::string caBundle;                 // extra CA bundle file; empty = the system store
-    std::vector<std::string> connectTo;   // libcurl connect-to entries "HOST:PORT:CONNECT-TO-HOST:PORT"
-    std::vector<std::string> resolve;     // libcurl resolve entries "HOST:PORT:ADDRESS"
-    std::vector<std::string> ebayDomains; // domains (and their sub-domains) that may receive account data
-    std::string usPagesHost;              // the US site's page host, named by JSON requests
-    std::string tempFolder;               // folder of temporary body files; empty = data folder's Temp
-    unsigned uiMessage = 0;               // MSG_UI_MESSAGE number for download progress
+    std::string caBundle;                  // extra CA bundle file; empty = the system store
+    std::vector<std::string> connectTo;    // libcurl connect-to entries "HOST:PORT:CONNECT-TO-HOST:PORT"
+    std::vector<std::string> resolve;      // libcurl resolve entries "HOST:PORT:ADDRESS"
+    std::vector<std::string> ebayDomains;  // domains (and their sub-domains) that may receive account data
+    std::string usPagesHost;               // the US site's page host, named by JSON requests
+    std::string tempFolder;                // folder of temporary body files; empty = data folder's Temp
+    unsigned uiMessage = 0;                // MSG_UI_MESSAGE number for download progress
 };
 HttpSettings DefaultHttpSettings();
 void SetHttpSettings(const HttpSettings& settings);
@@ -50,8 +54,11 @@ HttpSettings GetHttpSettings();
 // event log's communication errors (stderr before the log exists).
 void SetAddressRefusalLog(std::function<void(const std::string&)> log);
 
-// The text with the password, as typed and URL-encoded, replaced by a mask.
+// The text with the password replaced by a mask: as given, URL-decoded, and
+// each of those URL-, JSON- and HTML-escaped.
 std::string MaskPassword(std::string text, const std::string& password);
+// True when a form or JSON body has a password field (pass, password, passwd, pwd).
+bool BodyCarriesPassword(const std::string& body);
 
 // True when the host is one of the domains or a sub-domain of one.
 bool IsEbayHost(const std::string& host, const std::vector<std::string>& domains);
@@ -61,7 +68,8 @@ class ST_STREAM : public CBaseReqItem {
 public:
     ST_STREAM() { Reset(); }
     void Reset() override;
-    void SetRequest(qv::MessageTarget* progress, const char* cookieUser, int cookieMode, const char* credentials);
+    void SetRequest(qv::MessageTarget* progress, const char* cookieUser, int cookieMode,
+                    const char* credentials);
     // The trace header of the request dump with the post data masked.
     virtual std::string FormatTrace() const;
     // The post data as a dump may show it: the password (raw and URL-encoded)
@@ -89,6 +97,7 @@ public:
     volatile int stop = 0;
     int headerFlag = 1;
     int result = 0;
+    int httpStatus = 0;  // the status code of the answer, 0 when none arrived
     int useTempFile = 0;
     int requestId = 0;
     unsigned char manualRedirect = 0;
@@ -104,7 +113,8 @@ public:
     CHTTP& operator=(const CHTTP&) = delete;
 
     virtual void Reset();
-    // One transfer: 0, 202 (no handle), RC_ADDRESS_REFUSED or 7000 + libcurl's code.
+    // One transfer: 0, 202 (no handle), RC_ADDRESS_REFUSED, RC_COOKIE_FILE_SHARED
+    // or 7000 + libcurl's code.
     virtual int Execute(ST_STREAM* request);
 
     void SetProxy(int use, const char* host, int port, int type);
@@ -131,6 +141,12 @@ private:
     void ReleaseHandle();
     bool PrepareCommon(ST_STREAM* request, const char* userAgent);
     void SetCommonOptions(ST_STREAM* request);
+    // The JSON header set for one hop to address.
+    curl_slist* JsonHeaders(const ST_STREAM* request, const std::string& address) const;
+    bool FirstHopAllowed(ST_STREAM* request);
+    // The transfer and the redirects it is answered with, one checked hop at a time.
+    CURLcode PerformHops(ST_STREAM* request);
+    void ReportCookieFileRival(const std::string& account, const std::string& rival);
     std::string AcceptLanguageLine() const;
 
     curl_slist* headers_ = nullptr;

@@ -19,8 +19,9 @@ std::string EntryKey(const CImportItem& item, int type) {
     return type == IMPORT_SAVED_SEARCHES ? ebay::AsciiLower(item.label) : std::string(item.itemNumber);
 }
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
+}  // namespace
+
+std::string FormatImportText(const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list copy;
@@ -32,8 +33,6 @@ std::string Printf(const char* format, ...) {
     va_end(args);
     return out;
 }
-
-}  // namespace
 
 bool IsImportItemNumber(std::string_view text) {
     return text.size() <= 31 && IsValidItemNumber(text);
@@ -97,7 +96,7 @@ std::string FormatImportFailure(int code, bool signIn, std::string_view user, st
 }
 
 std::string FormatImportReport(CImportItems& job) {
-    std::string out = Printf(
+    std::string out = FormatImportText(
         "QV import:\r\nName=%s\r\nFavorite=%s\r\nType=%d\r\nTimeHour=%d\r\nTimeMin=%d\r\nImportOnStart=%d\r\n"
         "NoFixedPrice=%d\r\nAlertOnNewItems=%d\r\nBlockSeller=%d\r\nUrl=%s\r\nGroupID=%d\r\nGroupName=%s\r\n"
         "Login=%d\r\nUser=%s\r\nPass=%d\r\nLimit=%d\r\nFound=%d\r\nToImport=%d\r\nFixedAuctions=%d\r\n"

@@ -25,6 +25,9 @@ bool IsNewImportEntry(const CImportItem& item, const ImportItemList& taken, int 
 bool FilterImportedItems(int type, ImportItemList& fetched, CImportItems& job,
                          const IsNewItemNumberFn& isNew);
 
+// printf into a string of any length (the run's log lines).
+std::string FormatImportText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The failure text of a run; every "%" is doubled.
 std::string FormatImportFailure(int code, bool signIn, std::string_view user, std::string_view detail);
 // The run report: the job's settings, counters and log (never the password).

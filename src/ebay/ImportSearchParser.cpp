@@ -47,6 +47,13 @@ std::string Without(std::string text, std::initializer_list<const char*> parts) 
     return text;
 }
 
+// A pager number: the first run of digits in the text, tags and "," passed over.
+int PagerNumber(std::string text) {
+    ebay::ReplaceAll(text, ",", "");
+    size_t digit = text.find_first_of("0123456789");
+    return digit == std::string::npos ? 0 : LeadingInt(std::string_view(text).substr(digit));
+}
+
 // Item number and site from the link element: its href when it has one.
 bool NumberFromLink(std::string_view link, char (&number)[32], int& site) {
     std::string href;
@@ -671,8 +678,8 @@ int CImportBaseParser::FindNextPage(std::string_view page, std::string_view addr
     std::string paging = Element(page, "id=\"paging", "</div>");
     std::string cell = paging.empty() ? std::string() : Element(paging, "<td>", "</td>");
     if (!cell.empty()) {
-        current = LeadingInt(Without(Between(cell, "Page", "</b>"), {","}));
-        total = LeadingInt(Without(Between(cell, "of", "</td>"), {","}));
+        current = PagerNumber(Between(cell, "Page", "</b>"));
+        total = PagerNumber(Between(cell, "of", "</td>"));
         if (current >= total) {
             next.clear();
             return 0;
@@ -697,12 +704,12 @@ int CImportBaseParser::FindNextPage(std::string_view page, std::string_view addr
         if (label != std::string::npos) {
             std::string span;
             ExtractHtmlElement(left, span, "<span>", "</span>", nullptr, static_cast<int>(label) + 17);
-            current = LeadingInt(Between(span, "<span>", "</span>"));
-            total = LeadingInt(Between(span, "of", "</span>"));
+            current = PagerNumber(Between(span, "<span>", "</span>"));
+            total = PagerNumber(Between(span, "of", "</span>"));
         } else {
             std::string span = Element(left, "<span>", "</span>");
-            current = LeadingInt(Between(span, "<b>", "</b>"));
-            total = LeadingInt(Between(span, "of", "</span>"));
+            current = PagerNumber(Between(span, "<b>", "</b>"));
+            total = PagerNumber(Between(span, "of", "</span>"));
         }
         std::string centre = Element(page, "class=\"pgn-td-c", "</td>");
         std::string link = Element(centre, "class=\"pgn-n\"", "</span>");
@@ -714,8 +721,8 @@ int CImportBaseParser::FindNextPage(std::string_view page, std::string_view addr
     std::string count = Element(page, "class=\"pg-cnt", "</div>");
     std::string cw = count.empty() ? std::string() : Element(count, "class=\"pg-cw", "</span>");
     if (!cw.empty()) {
-        current = LeadingInt(Text(Element(count, "class=\"pg-cpp", "</span>")));
-        total = LeadingInt(Between(cw, "of", "</span>"));
+        current = PagerNumber(Text(Element(count, "class=\"pg-cpp", "</span>")));
+        total = PagerNumber(Between(cw, "of", "</span>"));
     }
     std::string rp = Element(page, "class=\"pg-rp", "</b>");
     if (!rp.empty()) {
@@ -725,8 +732,8 @@ int CImportBaseParser::FindNextPage(std::string_view page, std::string_view addr
     std::string pager = Element(page, "class=\"page\"", "</div>");
     if (!pager.empty()) {
         pager = Without(pager, {"<span>", "</span>", "<b>", "</b>", " ", "<i>", "</i>"});
-        c = current = LeadingInt(Between(pager, "Page", "of"));
-        total = LeadingInt(Between(pager, "of", "</div>"));
+        c = current = PagerNumber(Between(pager, "Page", "of"));
+        total = PagerNumber(Between(pager, "of", "</div>"));
     }
     std::string titled = Element(page, "title=\"Next page of results", "</a>");
     if (!titled.empty()) {

@@ -1,11 +1,12 @@
 #include "ebay/ItemPagePrices.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
 #include "core/AuctionItem.h"
-#include "core/ResultCodes.h"
 #include "core/Currency.h"
+#include "core/ResultCodes.h"
 #include "core/Values.h"
 #include "ebay/Forms.h"
 #include "ebay/HtmlHelpers.h"
@@ -26,11 +27,16 @@ struct Marker {
 
 constexpr const char* kBidLabels[] = {"urrent bid:", "inning bid:", "tarting bid:"};
 constexpr Marker kBidPriceElements[] = {
-    {"class=\"vi-is-prcp", "</span>"},   {"class=\"vi-is1-prcp", "</span>"}, {"id=\"w1-13-_bidPrice", "</span>"},
-    {"id=\"w1-11-_bidPrice", "</span>"}, {"id=\"w1-9-_bidPrice", "</span>"}, {" vi-price-np", "</div>"},
+    {"class=\"vi-is-prcp", "</span>"},
+    {"class=\"vi-is1-prcp", "</span>"},
+    {"id=\"w1-13-_bidPrice", "</span>"},
+    {"id=\"w1-11-_bidPrice", "</span>"},
+    {"id=\"w1-9-_bidPrice", "</span>"},
+    {" vi-price-np", "</div>"},
     {"_bidPrice", "</span>"},
 };
-constexpr const char* kFixedLabels[] = {"tarts at:", "old for:", "Sold For:", "rice:", "Was:", "w29 vi-price"};
+constexpr const char* kFixedLabels[] = {
+    "tarts at:", "old for:", "Sold For:", "rice:", "Was:", "w29 vi-price"};
 constexpr Marker kFixedPriceElements[] = {
     {"class=\"vi-is1-prcd", "</span>"},
     {"class=\"vi-is-prcd", "</span>"},
@@ -43,9 +49,84 @@ constexpr Marker kSalePriceElements[] = {
     {"id=\"prcIsum\"", "</span>"},
 };
 
+// The longest "-_bidPrice" element taken for a price: its tag opens at most
+// this far before the marker and it closes within this many characters.
+// Price spans are a few dozen characters; a page with thousands of elements
+// that never close costs a bounded look around each of them, not a search of
+// the rest of the page.
+constexpr size_t kMaxBidPriceElement = 4096;
+
+// Where a marker next occurs inside windows that move forward along the page:
+// each character is searched about once over the whole walk, and never
+// beyond the end of the furthest window asked about.
+class MarkerCursor {
+public:
+    explicit MarkerCursor(std::string_view marker) : marker_(marker) {}
+
+    // True when the marker lies wholly inside [from, limit) of the page. from
+    // and limit never go back between calls.
+    bool Within(std::string_view page, size_t from, size_t limit) {
+        if (at_ != npos && at_ >= from)
+            return at_ + marker_.size() <= limit;
+        size_t start = from;
+        if (at_ == npos && scannedTo_ >= marker_.size())
+            start = std::max(start, scannedTo_ - marker_.size() + 1);
+        const size_t hit = start < limit ? page.substr(0, limit).find(marker_, start) : npos;
+        if (hit != npos) {
+            at_ = hit;
+            return true;
+        }
+        at_ = npos;
+        scannedTo_ = std::max(scannedTo_, limit);
+        return false;
+    }
+
+private:
+    static constexpr size_t npos = std::string_view::npos;
+    std::string_view marker_;
+    size_t at_ = npos;      // the first occurrence at or after the last `from`, when known
+    size_t scannedTo_ = 0;  // when at_ is npos: no occurrence lies wholly before this
+};
+
+// Which price elements can lie inside the window after a label: an element
+// kind can only be taken from a window that holds its begin marker and an
+// end marker. Labels are walked forward, so however many there are, each
+// marker costs about one pass over the page.
+class ElementCursors {
+public:
+    explicit ElementCursors(std::string_view page) : page_(page) {}
+    template <size_t N>
+    ElementCursors& Add(const Marker (&markers)[N]) {
+        for (const Marker& m : markers) Add(m.begin, m.end);
+        return *this;
+    }
+    ElementCursors& Add(const char* begin, const char* end) {
+        kinds_.push_back({MarkerCursor(begin), MarkerCursor(end)});
+        return *this;
+    }
+
+    // False when no element can be taken from the window.
+    bool MayHoldElement(std::string_view window) {
+        const size_t from = static_cast<size_t>(window.data() - page_.data());
+        const size_t limit = from + window.size();
+        for (Kind& k : kinds_)
+            if (k.begin.Within(page_, from, limit) && k.end.Within(page_, from, limit))
+                return true;
+        return false;
+    }
+
+private:
+    struct Kind {
+        MarkerCursor begin, end;
+    };
+    std::string_view page_;
+    std::vector<Kind> kinds_;
+};
+
 bool FirstElement(std::string_view text, std::string& out, const auto& markers) {
     for (const Marker& m : markers)
-        if (ebay::text::PageElement(text, out, m.begin, m.end, nullptr, 0, true) == kFound) return true;
+        if (ebay::text::PageElement(text, out, m.begin, m.end, nullptr, 0, true) == kFound)
+            return true;
     return false;
 }
 
@@ -70,14 +151,19 @@ void SetCurrent(CAuctionItem& auction, const Price& p) {
 bool LabelledBidPrice(std::string_view page, CAuctionItem& auction) {
     std::string element, text;
     for (const char* label : kBidLabels) {
+        ElementCursors cursors(page);
+        cursors.Add(kBidPriceElements);
         size_t from = 0;
         for (size_t at; (at = ebay::text::Find(page, label, from)) != std::string_view::npos;) {
             from = at + 5;
             std::string_view window = ebay::text::Window(page, static_cast<long long>(at), kPriceWindow);
-            if (!FirstElement(window, element, kBidPriceElements)) continue;
-            if (!PriceTextFromElement(element, text)) continue;
+            if (!cursors.MayHoldElement(window) || !FirstElement(window, element, kBidPriceElements))
+                continue;
+            if (!PriceTextFromElement(element, text))
+                continue;
             Price p = ReadPrice(text);
-            if (!p.found()) return false;
+            if (!p.found())
+                return false;
             SetCurrent(auction, p);
             return true;
         }
@@ -85,41 +171,76 @@ bool LabelledBidPrice(std::string_view page, CAuctionItem& auction) {
     return false;
 }
 
+// The element "-_bidPrice" ... "</span>" around the occurrence at `at`, looked
+// for only within kMaxBidPriceElement characters of it.
+bool BidPriceElement(std::string_view page, size_t at, std::string& element) {
+    const size_t lookBack = std::min(at, kMaxBidPriceElement);
+    const size_t tag = page.substr(at - lookBack, lookBack + 1).rfind('<');
+    if (tag == std::string_view::npos && lookBack < at)
+        return false;
+    const size_t from = tag == std::string_view::npos ? 0 : at - lookBack + tag;
+    const std::string_view around = page.substr(from, at - from + kMaxBidPriceElement);
+    return ebay::text::PageElement(around, element, "-_bidPrice", "</span>", nullptr,
+                                   static_cast<int>(at - from), true) == kFound;
+}
+
 // Stage B: price spans with generated ids, then the JSON bid price.
 bool GeneratedBidPrice(std::string_view page, CAuctionItem& auction) {
     std::string element, text;
-    for (size_t at = ebay::text::Find(page, "-_bidPrice"); at != std::string_view::npos; at = ebay::text::Find(page, "-_bidPrice", at + 10)) {
-        const int start = at > 30 ? static_cast<int>(at - 30) : 0;
-        if (ebay::text::PageElement(page, element, "-_bidPrice", "</span>", nullptr, start, true) != kFound) continue;
-        if (!PriceTextFromElement(element, text)) continue;
+    size_t previous = std::string_view::npos;
+    size_t nextEnd = 0;  // the first "</span>" at or after the current occurrence
+    for (size_t at = ebay::text::Find(page, "-_bidPrice"); at != std::string_view::npos;
+         previous = at, at = ebay::text::Find(page, "-_bidPrice", at + 10)) {
+        // Searched from 30 characters before, an occurrence that close to the
+        // previous one finds that one's element again.
+        if (previous != std::string_view::npos && previous + 30 >= at)
+            continue;
+        if (nextEnd != std::string_view::npos && nextEnd < at)
+            nextEnd = ebay::text::Find(page, "</span>", at);
+        if (nextEnd == std::string_view::npos)
+            break;  // no later element can close
+        if (nextEnd - at > kMaxBidPriceElement)
+            continue;
+        if (!BidPriceElement(page, at, element) || !PriceTextFromElement(element, text))
+            continue;
         Price p = ReadPrice(text);
         if (p.found()) {
             SetCurrent(auction, p);
             return true;
         }
     }
-    if (ebay::text::PageTextBetween(page, text, "bidPrice\":\"", "\",") != kFound) return false;
+    if (ebay::text::PageTextBetween(page, text, "bidPrice\":\"", "\",") != kFound)
+        return false;
     std::string priceText;
-    if (!PriceTextFromElement(text, priceText)) priceText = text;
+    if (!PriceTextFromElement(text, priceText))
+        priceText = text;
     Price p = ReadPrice(priceText);
-    if (!p.found()) return false;
+    if (!p.found())
+        return false;
     SetCurrent(auction, p);
     return true;
 }
 
 // Stage C: the text of a Buy It Now or sale price, when the page has one.
 bool SalePriceText(std::string_view page, std::string& text) {
-    if (ebay::text::PageElement(page, text, "id=\"mm-saleDscPrc\"", "</span>", nullptr, 0, true) == kFound) return true;
-    if (ebay::text::PageElement(page, text, "id=\"mm-saleOrgPrc\"", "</span>", nullptr, 0, true) == kFound) return true;
+    if (ebay::text::PageElement(page, text, "id=\"mm-saleDscPrc\"", "</span>", nullptr, 0, true) == kFound)
+        return true;
+    if (ebay::text::PageElement(page, text, "id=\"mm-saleOrgPrc\"", "</span>", nullptr, 0, true) == kFound)
+        return true;
     std::string offers;
-    if (ebay::text::PageMatchingElement(page, offers, "itemprop=\"offers\"", "</span>", nullptr, 0, true) == kFound &&
+    if (ebay::text::PageMatchingElement(page, offers, "itemprop=\"offers\"", "</span>", nullptr, 0, true) ==
+            kFound &&
         !Contains(offers, "_bidPrice") && Contains(offers, "id=\"prcIsum")) {
-        if (ebay::text::PageTextBetween(offers, text, "iscounted price</b>", "</span>") == kFound) return true;
-        if (ebay::text::PageElement(offers, text, "itemprop=\"price\"", "</span>", nullptr, 0, true) == kFound)
+        if (ebay::text::PageTextBetween(offers, text, "iscounted price</b>", "</span>") == kFound)
+            return true;
+        if (ebay::text::PageElement(offers, text, "itemprop=\"price\"", "</span>", nullptr, 0, true) ==
+            kFound)
             return true;
     }
-    if (ebay::text::PageTextBetween(page, text, ",\"binPrice\":\"", "\",") == kFound) return true;
-    if (ebay::text::PageTextBetween(page, text, ",\"binPrice\":", ",") == kFound) return true;
+    if (ebay::text::PageTextBetween(page, text, ",\"binPrice\":\"", "\",") == kFound)
+        return true;
+    if (ebay::text::PageTextBetween(page, text, ",\"binPrice\":", ",") == kFound)
+        return true;
     return ebay::text::PageTextBetween(page, text, ",\"price\":\"", "\",") == kFound;
 }
 
@@ -133,7 +254,8 @@ bool FixedPriceElement(std::string_view window, std::string& element) {
         }
         return true;
     }
-    if (FirstElement(window, element, kSalePriceElements)) return true;
+    if (FirstElement(window, element, kSalePriceElements))
+        return true;
     std::string block, inner;
     if (ebay::text::PageElement(window, block, "class=\"mm-dp u-flL", "</div>", nullptr, 0, true) == kFound &&
         ebay::text::PageTextBetween(block, inner, "price</span>", "</div>") == kFound) {
@@ -164,21 +286,24 @@ bool PriceTextFromElement(std::string_view elementIn, std::string& text) {
         text = currency + " " + amount;
         return true;
     }
-    if (HtmlElementText(element, text) > 0) return true;
+    if (HtmlElementText(element, text) > 0)
+        return true;
     text = element;
     return false;
 }
 
 int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
     bool current = LabelledBidPrice(page, auction);
-    if (!current) current = GeneratedBidPrice(page, auction);
+    if (!current)
+        current = GeneratedBidPrice(page, auction);
 
     bool elementFound = false;
     std::string text, priceText;
     bool skipFixed = false;
     if (SalePriceText(page, text)) {
         elementFound = true;
-        if (!PriceTextFromElement(text, priceText)) priceText = text;
+        if (!PriceTextFromElement(text, priceText))
+            priceText = text;
         Price p = ReadPrice(priceText);
         if (p.found()) {
             auction.SetBuyItNowPrice(p.amount);
@@ -191,25 +316,33 @@ int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
 
     if (!skipFixed) {
         std::vector<const char*> labels(std::begin(kFixedLabels), std::end(kFixedLabels));
-        if (!current) labels.push_back("vi-is1-solid vi-is1-tbll");
+        if (!current)
+            labels.push_back("vi-is1-solid vi-is1-tbll");
         std::string element;
         bool done = false;
         for (const char* label : labels) {
+            ElementCursors cursors(page);
+            cursors.Add(kFixedPriceElements).Add(kSalePriceElements).Add("class=\"mm-dp u-flL", "</div>");
             size_t from = 0;
             for (size_t at; !done && (at = ebay::text::Find(page, label, from)) != std::string_view::npos;) {
                 from = at + 15;
                 std::string_view window = ebay::text::Window(page, static_cast<long long>(at), kPriceWindow);
-                if (!FixedPriceElement(window, element)) continue;
+                if (!cursors.MayHoldElement(window) || !FixedPriceElement(window, element))
+                    continue;
                 elementFound = true;
-                if (!PriceTextFromElement(element, text)) continue;
+                if (!PriceTextFromElement(element, text))
+                    continue;
                 Price p = ReadPrice(text);
                 done = true;
-                if (!p.found()) break;
+                if (!p.found())
+                    break;
                 auction.SetBuyItNowPrice(p.amount);
                 const std::string_view l(label);
-                if (!current || l == "old for:" || l == "Sold For:") SetCurrent(auction, p);
+                if (!current || l == "old for:" || l == "Sold For:")
+                    SetCurrent(auction, p);
             }
-            if (done) break;
+            if (done)
+                break;
         }
     }
     return (current || elementFound) ? 0 : RC_MARKER_MISSING;
@@ -264,7 +397,8 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         pageFlags |= kPageBidCountRead;
     }
 
-    if (ebay::text::PageElement(page, element, "eBayISAPI.dll?ViewBidsLogin", "</a>", nullptr, 0, true) == kFound) {
+    if (ebay::text::PageElement(page, element, "eBayISAPI.dll?ViewBidsLogin", "</a>", nullptr, 0, true) ==
+        kFound) {
         HtmlElementText(element, text);
         RemoveAll(text, " sold");
         if (IsDigitsOnly(text)) {
@@ -276,7 +410,8 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         auction.SetQuantitySold(DigitsValue(text));
         pageFlags |= kPageQuantitySoldRead;
     }
-    if (auction.quantitySold == 0 && Contains(page, "pics/viewitem/imgSoldCvi")) auction.SetQuantitySold(1);
+    if (auction.quantitySold == 0 && Contains(page, "pics/viewitem/imgSoldCvi"))
+        auction.SetQuantitySold(1);
 
     std::string available;
     if (ebay::text::PageTextBetween(page, text, "\"totalQty\":", ",") == kFound && IsDigitsOnly(text))
@@ -315,10 +450,14 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
 
 int ParseItemShippingCost(std::string_view page, CAuctionItem& auction) {
     std::string content, inner;
-    if (ebay::text::PageElement(page, content, "id=\"fshippingCost\"", "</span>", nullptr, 0, false) != kFound) return 0;
-    if (ebay::text::PageElement(content, inner, "<span>", "</span>", nullptr, 0, false) != kFound) return 0;
+    if (ebay::text::PageElement(page, content, "id=\"fshippingCost\"", "</span>", nullptr, 0, false) !=
+        kFound)
+        return 0;
+    if (ebay::text::PageElement(content, inner, "<span>", "</span>", nullptr, 0, false) != kFound)
+        return 0;
     double amount = 0;
     ParsePrice(&amount, inner.c_str());
-    if (RoundAmount(amount) != 0) auction.SetShippingCost(amount);
+    if (RoundAmount(amount) != 0)
+        auction.SetShippingCost(amount);
     return 0;
 }

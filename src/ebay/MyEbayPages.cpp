@@ -1,6 +1,7 @@
 // Readers of the My eBay list pages.
 #include "ebay/MyEbayPages.h"
 
+#include <cstring>
 #include <unordered_set>
 
 #include "ebay/HtmlHelpers.h"
@@ -28,9 +29,9 @@ void ForEachBlock(std::string_view page, const char* begin, const char* end, Rea
         if (TextBetweenWithMarkers(page, block, begin, end, &endPos, position, true) != kFound ||
             endPos < position)
             return;
-        position = endPos + 40;
-        if (read(block))
-            position += 10;
+        // On to the end of this block's end marker: the next block may follow at once.
+        position = endPos + static_cast<int>(std::strlen(end));
+        read(block);
     }
 }
 

@@ -28,7 +28,9 @@ int CAuctionQueueAdapter::CountGroupBidRequests(int group, CAuctionItem* leaveOu
 }
 
 int CAuctionQueueAdapter::DropBidRequests(CAuctionItem* auction) {
-    CQVArray one(auction, false);
-    CQVArray out;
-    return queue_.RetireAuctions(one, out) < 0 ? 0 : 1;
+    return queue_.DropBidRequests(auction) < 0 ? 0 : 1;
+}
+
+bool CAuctionQueueAdapter::TakeBackDripFed(CAuctionItem* auction) {
+    return queue_.TakeBackDripFed(auction);
 }

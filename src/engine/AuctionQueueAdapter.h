@@ -13,10 +13,10 @@ public:
                     const std::vector<RequestLink>& chain) override;
     bool IsBidQueued(CAuctionItem* auction, int type) override;
     int CountGroupBidRequests(int group, CAuctionItem* leaveOut) override;
-    // The queue removes an auction's requests all at once: its waiting requests
-    // go and running ones lose their chained requests. The next scan queues the
-    // refreshes it still needs; a running bid is refused by its serial.
+    // Only the waiting bid requests go; refreshes stay. A running bid is
+    // refused by its serial.
     int DropBidRequests(CAuctionItem* auction) override;
+    bool TakeBackDripFed(CAuctionItem* auction) override;
 
 private:
     CManagerQueue& queue_;

@@ -1,10 +1,13 @@
 // The once-a-second scan of every auction, and when each auction is refreshed.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
+#include "core/Logs.h"
 #include "core/Syncronize.h"
 #include "engine/ManagerAuctions.h"
 
@@ -25,6 +28,29 @@ int64_t Minutes(int64_t seconds) {
 
 // Auctions whose fields are read under one take of the items lock.
 constexpr int kScanChunk = 256;
+
+// An ended auction whose last reading failed is read again this often; a
+// day after its end, once an hour.
+constexpr int64_t kFinalReadRetrySeconds = 300;
+constexpr int64_t kFinalReadLateRetrySeconds = 3600;
+constexpr int64_t kFinalReadLateAfterSeconds = 86400;
+// The user is told when the final state still cannot be read this long after the end.
+constexpr int64_t kFinalReadReportSeconds = 900;
+
+int64_t FinalReadRetrySeconds(int64_t sinceEnd) {
+    return sinceEnd > kFinalReadLateAfterSeconds ? kFinalReadLateRetrySeconds : kFinalReadRetrySeconds;
+}
+
+// A last result that a failed reading of the item left. Cancelled bids, bid
+// outcomes and success leave the final read due at once.
+bool IsFailedRead(int lastResult) {
+    if (lastResult == 0)
+        return false;
+    const bool cancelReason =
+        (lastResult >= 255 && lastResult <= 259) || (lastResult >= 281 && lastResult <= 287);
+    const bool bidOutcome = lastResult >= 400 && lastResult < 600;
+    return !cancelReason && !bidOutcome;
+}
 
 }  // namespace
 
@@ -161,6 +187,21 @@ int CManagerAuctions::OnCycle(void* context) {
     return static_cast<int>(tick.secondsToNextBid / 60);
 }
 
+void CManagerAuctions::ReportUnreadEnd(CAuctionItem* a, int lastResult) {
+    a->ModifyRuntimeFlags(RF_FINAL_READ_REPORTED, 0, 1);
+    std::string number;
+    {
+        ItemLockScope lock(a, 1);
+        number = a->itemNumber.str();
+    }
+    char text[256];
+    std::snprintf(
+        text, sizeof text,
+        "Auction %s ended but its final state could not be read (%d); trying again every %d minutes",
+        number.c_str(), lastResult, static_cast<int>(kFinalReadRetrySeconds / 60));
+    Log(LOG_REFRESH, 34, 0, a, text, true);
+}
+
 void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a, const ScanSnapshot& s) {
     const CTime nullTime = scanNullTime_;
     const CTime& now = tick.ebayNow;
@@ -176,14 +217,26 @@ void CManagerAuctions::ScanAuction(AuctionTickState& tick, CAuctionItem* a, cons
     if (!(s.state & STATE_BIT_OPEN))
         return;
 
-    if (endSet && now - s.endTime > 2 && s.requestState == 0) {
-        // Ended but still open: read its final state.
-        const bool due = s.lastResult == 0 || (s.lastResult >= 7000 && tick.localNow - s.lastUpdate > 300);
+    const bool ended = endSet && now - s.endTime > 2;
+    // A routine refresh still waiting in the drip feed must not hold the final read back.
+    const bool requestFree =
+        s.requestState == 0 || (ended && s.requestState == 4 && queue_ && queue_->TakeBackDripFed(a));
+    if (ended && requestFree) {
+        // Ended but still open: read its final state, again and again while the page cannot be read.
+        const int64_t sinceUpdate = tick.localNow - s.lastUpdate;
+        const bool failed = IsFailedRead(s.lastResult);
+        const bool due = !failed || sinceUpdate > FinalReadRetrySeconds(now - s.endTime);
         const bool web = (s.itemFlags & IF_WEB_SNIPE) != 0;
-        if (due && (!web || tick.localNow - s.lastUpdate > 30)) {
+        if (failed && !(s.runtimeFlags & RF_FINAL_READ_REPORTED) && now - s.endTime > kFinalReadReportSeconds)
+            ReportUnreadEnd(a, s.lastResult);
+        else if (!failed && (s.runtimeFlags & RF_FINAL_READ_REPORTED))
+            a->ModifyRuntimeFlags(0, RF_FINAL_READ_REPORTED, 1);
+        if (due && (!web || sinceUpdate > 30)) {
             a->SetLastUpdateTime(tick.localNow, 1);
             tick.ended.Add(a);
         }
+    } else if (ended) {
+        // Busy with a request: its result decides what follows.
     } else if (scanEbayValid_ && options_.randomizeRefreshTime && tick.localNow > s.nextUpdate) {
         ScheduleNextRefresh(a, &tick.localNow);
         const int64_t m = Minutes(s.endTime - now);

@@ -10,12 +10,15 @@
 #include <string>
 
 #include "core/Time.h"
+#include "ebay/BidResultPage.h"
 #include "ebay/Http.h"
 #include "engine/EngineEnvironment.h"
 
 class CAuctionItem;
 class CUsers;
 class CEbayTime;
+class CImportItems;
+struct ImportPageRequest;
 struct CWebSyncRecord;
 
 // The object of the sign-in requests and of sign-ins started inside other
@@ -84,6 +87,8 @@ public:
     virtual ~ExecDump() = default;
     virtual void Clear() = 0;
     virtual void AddTrace(const std::string& trace) = 0;
+    // A transfer's trace with the page that came back (cookie values dropped).
+    virtual void AddTrace(const std::string& trace, const std::string& page) { AddTrace(trace); }
     // Appends to the header text of the last trace, or to the dump's own header without traces.
     virtual void AppendHeader(const std::string& text) = 0;
     virtual void SetError(int code) = 0;
@@ -188,6 +193,13 @@ public:
     int SendWebItems(CWebSyncRecord* record);
     int GetWebBidResult(CAuctionItem* auction);
 
+    // List import pages: the first page of a search or seller list (with the
+    // address served after redirects), any later page, and the My eBay lists
+    // read through the sign-in browser.
+    int GetImportData(ImportPageRequest* request);
+    int FetchPage(ImportPageRequest* request);
+    int ImportWithBrowserProgram(int type, CImportItems* job, bool resetCounters, int spare);
+
     ST_STREAM& Request() { return request_; }
     int WorkerIndex() const { return workerIndex_; }
 
@@ -201,6 +213,13 @@ private:
     std::string OldMakeBidBody(CAuctionItem* auction, const std::string& encodedName,
                                const std::string& encodedPassword);
     std::string OldMakeBidAddress(CAuctionItem* auction);
+    // The code of eBay's answer to a bid post (transfer is the post's own
+    // result); failures that leave the bid's fate open are stored as the last result.
+    using AnswerReader = int (*)(std::string page, CAuctionItem& auction);
+    int ReadBidAnswer(CAuctionItem* auction, int transfer, const char* step,
+                      AnswerReader read = ParseBidResultPage);
+    // Puts eBay's first answer in the log when the bid tries again.
+    void LogBidAnswer(CAuctionItem* auction, int code, const char* next);
 
     ST_STREAM request_;
     int workerIndex_ = -1;

@@ -7,9 +7,11 @@
 
 #include "core/AuctionItem.h"
 #include "core/Logs.h"
+#include "core/ResultCodes.h"
 #include "ebay/BidResultPage.h"
 #include "ebay/Forms.h"
 #include "engine/Exec.h"
+#include "engine/RequestTypes.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -24,6 +26,8 @@ constexpr int kBidSignedOut = 543;
 constexpr int kAttentionBuyer = 544;
 constexpr int kBidFormFound = 550;
 constexpr int kOutbid = 560;
+constexpr int kFirstPrepareFailure = 410;
+constexpr int kLastPrepareFailure = 490;
 
 std::string Amount(int cents) {
     char text[32];
@@ -50,6 +54,11 @@ BidFields ReadBidFields(CAuctionItem* auction) {
     f.bidFormKey = auction->bidFormKey;
     f.buyItNowKey = auction->buyItNowKey;
     return f;
+}
+
+bool HasBidPageTexts(CAuctionItem* auction) {
+    ItemLockScope scope(auction, 1);
+    return !auction->bidPageText1.empty() && !auction->bidPageText2.empty();
 }
 
 void ReadBidPageTexts(CAuctionItem* auction, std::string& address, std::string& body) {
@@ -93,8 +102,9 @@ void CExec::SetBidRequest(const std::string& account, const std::string& encoded
 
 std::string CExec::OldMakeBidAddress(CAuctionItem* auction) {
     BidFields f = ReadBidFields(auction);
-    return "https://" + GetExecHosts().offerHost + "/ws/eBayISAPI.dll?MfcISAPICommand=MakeBid&item=" + f.item +
-           "&maxbid=" + f.maxBid + "&quant=" + std::to_string(f.quantity);
+    return "https://" + GetExecHosts().offerHost +
+           "/ws/eBayISAPI.dll?MfcISAPICommand=MakeBid&item=" + f.item + "&maxbid=" + f.maxBid +
+           "&quant=" + std::to_string(f.quantity);
 }
 
 std::string CExec::OldMakeBidBody(CAuctionItem* auction, const std::string& encodedName,
@@ -106,7 +116,8 @@ std::string CExec::OldMakeBidBody(CAuctionItem* auction, const std::string& enco
 }
 
 int CExec::PrepareBid(CAuctionItem* auction) {
-    if (!auction) return 0;
+    if (!auction)
+        return 0;
     const BidWanted wanted = BidWanted::Of(auction);
     auction->ClearPreparedBid(1, true);
     std::string name, password, encodedName, encodedPassword;
@@ -137,20 +148,25 @@ int CExec::PrepareBid(CAuctionItem* auction) {
         }
         r = ParseBidFlowPage(request_.responseText, *auction, signedIn ? 1 : 0);
         LogStep("ProcessBidSubmission", r);
-        if (!wanted.StillWanted(auction)) return DropOvertakenPreparation(auction);
+        if (!wanted.StillWanted(auction))
+            return DropOvertakenPreparation(auction);
         if (r == kSignInPage) {
-            if (signedIn) return r;
+            if (signedIn)
+                return r;
             signedIn = true;
             int signIn = InOperationSignIn(auction);
             char line[128];
-            std::snprintf(line, sizeof line, "PreBid-IntSignIn i=%s err=%d", auction->itemNumber.c_str(), signIn);
-            if (CDumpLog* log = GetDumpLog()) log->WriteLine(line);
+            std::snprintf(line, sizeof line, "PreBid-IntSignIn i=%s err=%d", auction->itemNumber.c_str(),
+                          signIn);
+            if (CDumpLog* log = GetDumpLog())
+                log->WriteLine(line);
             LogStep("PreBid-IntSignIn", signIn);
             auction->SetPreparing(1, 1);
             continue;
         }
         if (r == kTechnicalProblem) {
-            if (++technicalAttempts >= 3) return r;
+            if (++technicalAttempts >= 3)
+                return r;
             continue;
         }
         if (r == kFormToPost) {
@@ -166,16 +182,19 @@ int CExec::PrepareBid(CAuctionItem* auction) {
             }
             request_.address = address;
             request_.postData = body;
-            if (Execute(&request_) == 0) r = ParseBidFlowPage(request_.responseText, *auction, 1);
+            if (Execute(&request_) == 0)
+                r = ParseBidFlowPage(request_.responseText, *auction, 1);
             LogStep("ProcessBidSubmission2", r);
-            if (!wanted.StillWanted(auction)) return DropOvertakenPreparation(auction);
+            if (!wanted.StillWanted(auction))
+                return DropOvertakenPreparation(auction);
         }
         return r;
     }
 }
 
 int CExec::ProcessBid(CAuctionItem* auction) {
-    if (!auction) return 0;
+    if (!auction)
+        return 0;
     const BidWanted wanted = BidWanted::Of(auction);
     int saved = auction->GetPreparedBidState(false);
     auction->SetPreparing(0, 1);
@@ -185,14 +204,17 @@ int CExec::ProcessBid(CAuctionItem* auction) {
     int r = kPrepared;
     int pass = 0;
     bool signInRetried = false;
+    bool everPosted = false;
     // Nothing more is posted once the user cancelled or changed the bid.
     auto Overtaken = [&] {
-        if (wanted.StillWanted(auction)) return false;
+        if (wanted.StillWanted(auction))
+            return false;
         LogStep("ProcessBidCancelled", r);
         return true;
     };
     for (;;) {
-        if (Overtaken()) break;
+        if (Overtaken())
+            break;
         SetBidRequest(name, encodedPassword, true);
         bool posted = false;
         std::string address, body;
@@ -208,7 +230,8 @@ int CExec::ProcessBid(CAuctionItem* auction) {
                 oldForm = !prepared;
             }
         }
-        if (Overtaken()) break;
+        if (Overtaken())
+            break;
         if (prepared) {
             SetBidRequest(name, encodedPassword, true);
             posted = true;
@@ -227,23 +250,31 @@ int CExec::ProcessBid(CAuctionItem* auction) {
             r = Execute(&request_);
         }
         auction->ClearPreparedBid(1, false);
-        if (posted && r == 0) {
-            r = ParseBidResultPage(request_.responseText, *auction);
-            LogStep("ProcessBid", r);
+        if (posted) {
+            r = ReadBidAnswer(auction, r, "ProcessBid");
+            everPosted = true;
         }
 
         if (r == kBidSignedOut) {
-            if (signInRetried) break;
+            if (signInRetried)
+                break;
             signInRetried = true;
+            LogBidAnswer(auction, r, "signing in and bidding again");
             continue;
         }
         if (r == kBidFormFound) {
-            if (pass != 0) break;
+            // Another bid form is posted once. The same code also stands for
+            // eBay's "technical problem" page, which stores no form: eBay may
+            // have taken the bid then, so nothing is sent again.
+            if (pass != 0 || !HasBidPageTexts(auction))
+                break;
             pass = 1;
+            LogBidAnswer(auction, r, "eBay asked for its bid form again; posting it");
             continue;
         }
         if (r == kAttentionBuyer) {
-            if (Overtaken()) break;
+            if (Overtaken())
+                break;
             std::string formAddress, formBody;
             if (FindBidForm(request_.responseText, formAddress, formBody, name, password) != 0) {
                 formBody = OldMakeBidBody(auction, encodedName, encodedPassword);
@@ -251,26 +282,64 @@ int CExec::ProcessBid(CAuctionItem* auction) {
             }
             request_.address = formAddress;
             request_.postData = formBody;
-            int transfer = Execute(&request_);
-            r = transfer == 0 ? ParseBidResultPage(request_.responseText, *auction) : transfer;
-            LogStep("ProcessBid2", r);
-            // A failed transfer of this post ends the bid like any failed post:
-            // eBay may have taken it, so it is never sent again.
-            if (transfer != 0 || r == kBidAccepted || r == kOutbid) break;
+            r = ReadBidAnswer(auction, Execute(&request_), "ProcessBid2");
+            // A failed transfer or a server error ends the bid like any failed
+            // post: eBay may have taken it, so it is never sent again.
+            if (IsTransferFailure(r) || r == RC_BID_SERVER_ERROR || r == kBidAccepted || r == kOutbid)
+                break;
             if (pass <= 1) {
                 ++pass;
+                LogBidAnswer(auction, r, "confirming again");
                 continue;
             }
             break;
         }
         break;
     }
+    // A bid that failed while it was still being prepared is the bid's failure.
+    if (!everPosted && r >= kFirstPrepareFailure && r <= kLastPrepareFailure) {
+        r = BidCodeOfPrepare(r);
+        auction->SetLastResult(BID_ITEM, r, 1, false);
+    } else if (!everPosted && IsTransferFailure(r)) {
+        auction->SetLastResult(BID_ITEM, r, 1, false);
+    }
     auction->SetPrepareResult(saved, 1);
     return r;
 }
 
+int CExec::ReadBidAnswer(CAuctionItem* auction, int transfer, const char* step, AnswerReader read) {
+    int r = transfer;
+    if (transfer != 0) {
+        // The post may have reached eBay: what became of it, the next refresh reads.
+        auction->SetLastResult(BID_ITEM, r, 1, false);
+    } else if (request_.httpStatus >= 500) {
+        // A server error page says nothing about the bid.
+        r = RC_BID_SERVER_ERROR;
+        auction->SetLastResult(BID_ITEM, r, 1, false);
+    } else {
+        r = read(request_.responseText, *auction);
+    }
+    LogStep(step, r);
+    return r;
+}
+
+void CExec::LogBidAnswer(CAuctionItem* auction, int code, const char* next) {
+    RequestLogEntry entry;
+    entry.kind = LOG_BID_CHANGES;
+    entry.subKind = BID_ITEM;
+    entry.auction = auction;
+    entry.thread = workerIndex_;
+    entry.icon = 68;
+    {
+        ItemLockScope scope(auction, 1);
+        entry.text = auction->FormatResultMessage(nullptr, code) + " - " + next;
+    }
+    GetEngineEnvironment().AddLogItem(entry);
+}
+
 int CExec::ProcessBuyItNow(CAuctionItem* auction) {
-    if (!auction) return 0;
+    if (!auction)
+        return 0;
     const BidWanted wanted = BidWanted::Of(auction);
     auction->ClearPreparedBid(1, true);
     std::string name, password, encodedName, encodedPassword;
@@ -286,7 +355,8 @@ int CExec::ProcessBuyItNow(CAuctionItem* auction) {
         request_.address = offer + "MfcISAPICommand=BinConfirm&fb=1&co_partnerid=&item=" + f.item +
                            "&quantity=" + std::to_string(f.quantity) + "&input_bin=Buy+It+Now+%3E";
         int transfer = Execute(&request_);
-        if (transfer != 0) return transfer;
+        if (transfer != 0)
+            return transfer;
         r = ParseBuyItNowReviewPage(request_.responseText, *auction);
         LogStep("ProcessBuyItNowSubmission", r);
         if (r == kSignInPage && !signedIn) {
@@ -305,7 +375,8 @@ int CExec::ProcessBuyItNow(CAuctionItem* auction) {
 
     // Nothing is committed once the user cancelled or changed the purchase.
     auto Overtaken = [&] {
-        if (wanted.StillWanted(auction)) return false;
+        if (wanted.StillWanted(auction))
+            return false;
         LogStep("ProcessBuyItNowCancelled", r);
         return true;
     };
@@ -313,22 +384,23 @@ int CExec::ProcessBuyItNow(CAuctionItem* auction) {
     for (;;) {
         BidFields f = ReadBidFields(auction);
         if (r == kPrepared) {
-            if (Overtaken()) break;
+            if (Overtaken())
+                break;
             request_.postData = "MfcISAPICommand=BinConfirm&item=" + f.item + "&maxbid=" + f.maxBid +
                                 "&quant=" + std::to_string(f.quantity) + "&uiid=" + f.buyItNowKey +
                                 "&acceptbinbid=0&mode=1&userid=default&javascriptenabled=1&siteid=0"
                                 "&co_partnerId=2&UsingSSL=1&user=" +
                                 encodedName;
-            request_.address = offer + "MfcISAPICommand=BinConfirm&fb=1&item=" + f.item + "&price=" + f.maxBid +
-                               "&quantity=" + std::to_string(f.quantity);
-            r = Execute(&request_);
-        }
-        if (r == 0) {
+            request_.address = offer + "MfcISAPICommand=BinConfirm&fb=1&item=" + f.item +
+                               "&price=" + f.maxBid + "&quantity=" + std::to_string(f.quantity);
+            r = ReadBidAnswer(auction, Execute(&request_), "ProcessBuyItNow", ParseBuyItNowResultPage);
+        } else if (r == 0) {
             r = ParseBuyItNowResultPage(request_.responseText, *auction);
             LogStep("ProcessBuyItNow", r);
         }
         if (r == kFormToPost || r == kAttentionBuyer) {
-            if (Overtaken()) break;
+            if (Overtaken())
+                break;
             std::string address, body;
             if (FindBidForm(request_.responseText, address, body, name, password) != 0) {
                 std::string query = "MfcISAPICommand=BinConfirm&fp=2&co_partnerid=&item=" + f.item +
@@ -339,9 +411,7 @@ int CExec::ProcessBuyItNow(CAuctionItem* auction) {
             }
             request_.address = address;
             request_.postData = body;
-            r = Execute(&request_);
-            if (r == 0) r = ParseBuyItNowResultPage(request_.responseText, *auction);
-            LogStep("ProcessBuyItNow2", r);
+            r = ReadBidAnswer(auction, Execute(&request_), "ProcessBuyItNow2", ParseBuyItNowResultPage);
             break;
         }
         if (r == kTechnicalProblem && !extraCommit) {

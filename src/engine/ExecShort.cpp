@@ -14,6 +14,7 @@
 #include "core/Syncronize.h"
 #include "ebay/Forms.h"
 #include "engine/Exec.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -93,8 +94,13 @@ int CExec::GetItemImage(CAuctionItem* auction) {
     request_.address = auction->pictureUrl;
     request_.type = 1;
     request_.headerFlag = 0;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return kFileNotOpened;
+    // The user's item pictures are the user's alone (0600).
+    const int fd = qv::OpenPrivateFile(path, true);
+    std::unique_ptr<FILE, FileCloser> file(fd < 0 ? nullptr : fdopen(fd, "wb"));
+    if (!file) {
+        if (fd >= 0) close(fd);
+        return kFileNotOpened;
+    }
     request_.outputFile = file.get();
     int result = Execute(&request_);
     request_.outputFile = nullptr;

@@ -74,7 +74,7 @@ int CExec::Execute(ST_STREAM* request) {
         request->requestId = workerIndex_;
         request->responseText.clear();
         result = CHTTP::Execute(request);
-        if (dump_) dump_->AddTrace(request->FormatTrace());
+        if (dump_) dump_->AddTrace(request->FormatTrace(), request->MaskedResponseText());
         if (transfer == 1) break;
         std::string next = MetaRefreshTarget(request->responseText, request->address);
         if (next.empty()) break;

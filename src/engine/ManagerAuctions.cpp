@@ -214,7 +214,13 @@ CAuctionItem* CManagerAuctions::CreateItem(CAddItem* add, const char* account, c
         add->alreadyLoaded = 1;
         return nullptr;
     }
+    return CreateNewItem(add, account, password);
+}
+
+CAuctionItem* CManagerAuctions::CreateNewItem(CAddItem* add, const char* account, const char* password) {
     auto* auction = new CAuctionItem(true);
+    if (CGlobals* globals = GetGlobalsPtr())
+        auction->siteCode = globals->GetSiteDomainFlag(add->site);
     auction->SetItemNumber(add->itemNumber);
     auction->bidGroup = add->bidGroup;
     auction->flagMark = add->flagMark;
@@ -237,6 +243,13 @@ int CManagerAuctions::AddItems(int source, const CQVArray& list, CQVArray& out, 
         ScopedGlobalLock lock(LOCK_ITEMS);
         if (!lock)
             return 0;
+        // The loaded numbers, so a long list is not compared with every auction per record.
+        std::unordered_map<std::string, CAuctionItem*> loaded;
+        loaded.reserve(static_cast<size_t>(GetSize()));
+        for (CObject* o : *this) {
+            auto* a = static_cast<CAuctionItem*>(o);
+            loaded.emplace(a->itemNumber.str(), a);
+        }
         for (CObject* o : list) {
             auto* add = static_cast<CAddItem*>(o);
             const char* account = add->userName[0] ? add->userName : (accountName ? accountName : "");
@@ -244,14 +257,13 @@ int CManagerAuctions::AddItems(int source, const CQVArray& list, CQVArray& out, 
             int lead = add->lead;
             if (lead <= 0)
                 lead = options_.spineTime != 0 ? options_.spineTime : 15;
-            if (CAuctionItem* existing = FindItemInList(add->itemNumber, nullptr)) {
+            if (auto found = loaded.find(add->itemNumber); found != loaded.end()) {
                 add->alreadyLoaded = 1;
-                duplicates.Add(existing);
+                duplicates.Add(found->second);
                 continue;
             }
-            CAuctionItem* auction = CreateItem(add, account, nullptr);
-            if (!auction)
-                continue;
+            CAuctionItem* auction = CreateNewItem(add, account, nullptr);
+            loaded.emplace(auction->itemNumber.str(), auction);
             out.Add(auction);
             auction->gridMark = tag;
             if (placeBids && add->maxBid > 0 && *account)
@@ -505,6 +517,16 @@ int CManagerAuctions::SelectItems(CQVArray& out, int filter, int group, int kind
         }
     }
     return out.GetSize();
+}
+
+int CManagerAuctions::CountPendingWebSnipes() {
+    ScopedGlobalLock lock(LOCK_ITEMS);
+    if (!lock)
+        return 0;
+    CQVArray kept;
+    int marked = 0;
+    SelectItems(kept, VIEW_PENDING_BIDS, 0, 0, nullptr, true, nullptr, &marked);
+    return marked;
 }
 
 int CManagerAuctions::CollectSnipeUsers(std::vector<std::string>& out) const {

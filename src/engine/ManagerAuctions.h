@@ -5,6 +5,7 @@
 // conditional bids; placing bids and queueing requests.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@
 
 class CAuctionItem;
 class CAddItem;
+class CSellers;
 class CGroupItem;
 struct GroupSummary;
 struct ScanSnapshot;
@@ -93,6 +95,7 @@ public:
 
     // Wiring (set before the engine runs).
     void SetQueue(IAuctionRequestQueue* queue) { queue_ = queue; }
+    IAuctionRequestQueue* GetQueue() const { return queue_; }
     void SetGridWnd(qv::MessageTarget* grid) { grid_ = grid; }
     qv::MessageTarget* GetGridWnd() const { return grid_; }
     AuctionOptions& Options() { return options_; }
@@ -181,6 +184,9 @@ public:
         return SelectItems(out, VIEW_ALL, group, 0, source, false, nullptr, nullptr);
     }
     int CollectSnipeUsers(std::vector<std::string>& out) const;
+    // Mode 1: copies of the blocked sellers; otherwise one entry per seller of
+    // the auctions (CollectSellers.cpp).
+    int CollectSellers(std::vector<std::unique_ptr<CSellers>>& out, int mode) const;
     int SelectBySeller(const char* seller, CQVArray& out) const;
     bool HaveSameCurrency(const CQVArray& list) const;
     // The refresh countdown of the status bar, called once a second.
@@ -192,10 +198,17 @@ public:
     int GetCount() const { return GetSize(); }
     bool DropMissingGroups(CQVArray* list);
     int64_t GetNextSnipeTime(const CQVArray* exclude, CTime* outTime, CAuctionItem** outAuction) const;
+    // Web snipes still to be handed to the web-snipe service: pending snipes
+    // of every group that carry both web-snipe item flags.
+    int CountPendingWebSnipes();
+    // A web-snipe row's state changed; nothing follows from it.
+    void OnWebItemState(const char* number, int state) {}
 
     bool IsListStable() const { return listStable_ != 0; }
 
 private:
+    // CreateItem without the check that the number is not loaded yet.
+    CAuctionItem* CreateNewItem(CAddItem* add, const char* account, const char* password);
     // eBay time now; false when its offset is not known yet.
     bool EbayNow(CTime* now) const;
     void Log(int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text,
@@ -205,6 +218,8 @@ private:
     void BumpBidSerial(const CAuctionItem* auction);
     void ForgetBidSerial(const CAuctionItem* auction);
     void ScanAuction(AuctionTickState& tick, CAuctionItem* auction, const ScanSnapshot& snapshot);
+    // Tells the user, once, that an ended auction's final state cannot be read.
+    void ReportUnreadEnd(CAuctionItem* auction, int lastResult);
 
     CQVArray deleted_{false};
     CQVArray removed_{true};

@@ -96,6 +96,15 @@ CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::Mess
     }
 
     bool isLoad = type == GET_REFRESH_ITEM || type == ADD_ITEM;
+    if (isLoad && !duplicate && ready_ && !(options & REQOPT_QUEUE_DIRECT)) {
+        // Already drip-fed: merged as a waiting duplicate would be.
+        if (auto found = dripIndex_.find({type, object, id}); found != dripIndex_.end()) {
+            CRequest* fed = found->second->second.get();
+            if (fed->Priority < priority)
+                fed->Priority = priority;
+            return nullptr;
+        }
+    }
     if (isLoad && !duplicate && (!ready_ || !(options & REQOPT_QUEUE_DIRECT))) {
         auto request = std::make_unique<CRequest>(source, type, object, window, priority, id, message,
                                                   argument1, argument2, chained.release());
@@ -111,7 +120,8 @@ CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::Mess
                 ItemLockScope itemLock(auction, 1);
                 endKey = auction->endTime.GetTime();
             }
-            dripFeed_.emplace(endKey, std::move(request));
+            auto it = dripFeed_.emplace(endKey, std::move(request));
+            dripIndex_[{type, object, id}] = it;
         }
         return nullptr;
     }
@@ -197,7 +207,9 @@ void CManagerQueue::DropRequestsOf(void* object) {
     }
     // Requests not yet let in would otherwise reach the worker after the auction is gone.
     for (auto it = dripFeed_.begin(); it != dripFeed_.end();) {
-        it = it->second->object == object ? dripFeed_.erase(it) : std::next(it);
+        auto current = it++;
+        if (current->second->object == object)
+            EraseDripFed(current);
     }
     for (int i = parked_.GetSize() - 1; i >= 0; --i) {
         CRequest* r = At(parked_, i);
@@ -206,6 +218,66 @@ void CManagerQueue::DropRequestsOf(void* object) {
             delete r;
         }
     }
+}
+
+void CManagerQueue::EraseDripFed(DripFeed::iterator it) {
+    const CRequest& r = *it->second;
+    dripIndex_.erase({r.type, r.object, r.ID});
+    dripFeed_.erase(it);
+}
+
+bool CManagerQueue::HasRequestFor(const void* object) const {
+    auto inList = [object](const CQVArray& list) {
+        for (CObject* o : list)
+            if (static_cast<CRequest*>(o)->object == object)
+                return true;
+        return false;
+    };
+    auto inMap = [object](const auto& map) {
+        for (const auto& entry : map)
+            if (entry.second->object == object)
+                return true;
+        return false;
+    };
+    return inMap(waiting_) || inMap(dripFeed_) || inList(inProgress_) || inList(parked_);
+}
+
+void CManagerQueue::SettleRequestState(CAuctionItem* auction) {
+    if (!auction || HasRequestFor(auction))
+        return;
+    ItemLockScope itemLock(auction, 1);
+    if (auction->requestState == 4)
+        auction->requestState = 0;
+}
+
+int CManagerQueue::DropBidRequests(CAuctionItem* auction) {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return -1;
+    int dropped = 0;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        auto current = it++;
+        if (current->second->object == auction && IsBidOrBuyType(current->second->type)) {
+            RemoveWaiting(current);
+            ++dropped;
+        }
+    }
+    SettleRequestState(auction);
+    return dropped;
+}
+
+bool CManagerQueue::TakeBackDripFed(CAuctionItem* auction) {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return false;
+    auto found = dripIndex_.find({GET_REFRESH_ITEM, auction, -1});
+    if (found == dripIndex_.end() || found->second->second->Next)
+        return false;
+    EraseDripFed(found->second);
+    if (HasRequestFor(auction))
+        return false;
+    SettleRequestState(auction);
+    return true;
 }
 
 void CManagerQueue::AddRecentBid(const CRequest& request, CTime now) {
@@ -330,7 +402,9 @@ bool CManagerQueue::FeedOne() {
     QueueLockScope scope(true);
     if (!scope.Locked() || dripFeed_.empty())
         return false;
-    auto node = dripFeed_.extract(dripFeed_.begin());
+    auto first = dripFeed_.begin();
+    dripIndex_.erase({first->second->type, first->second->object, first->second->ID});
+    auto node = dripFeed_.extract(first);
     std::unique_ptr<CRequest> r = std::move(node.mapped());
     AddRequest(r->Source, r->type, r->object, r->window, r->Priority, -1, r->DetachNext(), r->Message,
                r->argument1, 0, true, r->argument2, r->options | REQOPT_QUEUE_DIRECT);

@@ -55,6 +55,12 @@ public:
     int CountGroupBidRequests(int groupId, const CAuctionItem* leaveOut);
     // Drops the requests of each auction and collects the auctions into out; -1 without the lock.
     int RetireAuctions(const CQVArray& auctions, CQVArray& out);
+    // Drops the auction's waiting bid, Buy It Now and prepare-bid requests; its
+    // other requests stay. Returns how many went, -1 without the lock.
+    int DropBidRequests(CAuctionItem* auction);
+    // Takes the auction's plain refreshes back out of the drip feed. True when
+    // no other request stands for the auction (its request state is then 0).
+    bool TakeBackDripFed(CAuctionItem* auction);
     void DescribeRequest(const CRequest* request, std::string& out, bool withItem);
     void MarkSigninActivity(bool lock);
     void ClearQueued(bool alsoRecentBids);
@@ -101,12 +107,20 @@ private:
     std::unique_ptr<CRequest> RemoveWaiting(WaitingList::iterator it);
     bool Throttle(int workerIndex);
     void DropRequestsOf(void* object);
+    // True when a waiting, running, drip-fed or parked request acts on the object.
+    bool HasRequestFor(const void* object) const;
+    // An auction marked queued that no request stands for any more is marked idle.
+    void SettleRequestState(CAuctionItem* auction);
+    using DripFeed = std::multimap<int64_t, std::unique_ptr<CRequest>>;
+    void EraseDripFed(DripFeed::iterator it);
     void AddRecentBid(const CRequest& request, CTime now);
     void FeederThread();
 
     // Drip-feed list: by the auction's end time when it was queued, earliest
     // first; requests with equal end times keep their order.
-    std::multimap<int64_t, std::unique_ptr<CRequest>> dripFeed_;
+    DripFeed dripFeed_;
+    // At most one drip-fed request per type, object and worker affinity.
+    std::unordered_map<DuplicateKey, DripFeed::iterator, DuplicateHash> dripIndex_;
     WaitingList waiting_;
     std::unordered_map<DuplicateKey, WaitingList::iterator, DuplicateHash> waitingIndex_;
     uint64_t nextSequence_ = 0;

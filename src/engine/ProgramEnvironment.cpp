@@ -3,15 +3,20 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
 #include "core/Currency.h"
+#include "core/DataFileFormat.h"
+#include "core/DialogServices.h"
 #include "core/DisplayFormats.h"
+#include "core/Dump.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/GroupItem.h"
 #include "core/Logs.h"
+#include "core/PcClock.h"
 #include "core/Sites.h"
 #include "core/Syncronize.h"
 #include "core/TimingStatistics.h"
@@ -23,9 +28,12 @@
 #include "engine/Exec.h"
 #include "engine/ExecWiring.h"
 #include "engine/HostSettings.h"
+#include "engine/ImportScheduler.h"
+#include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
+#include "engine/RequestDump.h"
 
 namespace {
 
@@ -51,6 +59,7 @@ ProgramEnvironment::ProgramEnvironment(const ProgramObjects& objects) : o_(objec
 
 ProgramEnvironment::~ProgramEnvironment() {
     Uninstall();
+    imports_.reset();
 }
 
 void ProgramEnvironment::Install() {
@@ -61,8 +70,23 @@ void ProgramEnvironment::Install() {
         o_.auctions->SetQueue(adapter_.get());
     }
     InstallExecServices();
+    if (o_.useSystemClock)
+        UseSystemClockService();
+    if (o_.auctions) {
+        CManagerAuctions* auctions = o_.auctions;
+        SetPendingWebSnipeCounter([auctions] { return auctions->CountPendingWebSnipes(); });
+    }
     if (o_.globals && o_.ebayTime)
         InstallAuctionServices(*o_.globals, *o_.ebayTime);
+    if (CManagerAlerts* alerts = o_.alerts) {
+        GetAuctionServices().getAlertSetting = [alerts](int kind, const CAuctionItem* auction) {
+            return alerts->GetAlertSetting(static_cast<unsigned>(kind), auction);
+        };
+        if (o_.auctions)
+            o_.auctions->Hooks().buildAlert = [alerts](int kind, CAuctionItem* auction) {
+                return alerts->BuildAlert(static_cast<unsigned>(kind), auction);
+            };
+    }
     SetEngineEnvironment(this);
     installed_ = true;
 }
@@ -75,7 +99,12 @@ void ProgramEnvironment::Uninstall() {
         SetEngineEnvironment(nullptr);
     ResetAuctionServices();
     RemoveExecServices();
+    SetPendingWebSnipeCounter({});
+    if (o_.useSystemClock)
+        SetPcTimeSetter({});
     if (o_.auctions) {
+        if (o_.alerts)
+            o_.auctions->Hooks().buildAlert = nullptr;
         o_.auctions->SetQueue(nullptr);
         if (GetManagerAuctions() == o_.auctions)
             SetManagerAuctions(nullptr);
@@ -126,6 +155,37 @@ void ProgramEnvironment::LoadDataFile() {
         return;
     o_.userFile->Init(nullptr, nullptr);
     o_.userFile->Load(true, false);
+}
+
+namespace {
+
+// Saves the alert settings with the program's other settings.
+class AlertSettingsElement : public CBaseManager {
+public:
+    int LoadSettings() override { return 1; }
+    int SaveSettings() override {
+        CManagerAlerts* alerts = GetManagerAlerts();
+        return alerts ? alerts->SaveSettings() : 1;
+    }
+};
+
+}  // namespace
+
+void ProgramEnvironment::InitAlerts(qv::MessageTarget* mainWnd) {
+    if (!o_.alerts)
+        return;
+    o_.alerts->Init(nullptr, mainWnd);
+    if (o_.globals)
+        o_.globals->AddSettingsElement(std::make_unique<AlertSettingsElement>());
+}
+
+int ProgramEnvironment::StartAlerts() {
+    return o_.alerts ? o_.alerts->Start() : 0;
+}
+
+void ProgramEnvironment::StopAlerts() {
+    if (o_.alerts)
+        o_.alerts->Stop();
 }
 
 // ---- settings ----
@@ -346,6 +406,15 @@ void ProgramEnvironment::MakeBackUp() {
         o_.userFile->MakeBackUp(false, false);
 }
 
+std::string ProgramEnvironment::AuctionLine(CAuctionItem* auction) {
+    std::string line;
+    if (!auction)
+        return line;
+    ItemLockScope lock(auction, 1);
+    FormatAuctionLine(line, *auction, false);
+    return line;
+}
+
 // ---- logs, timing ----
 
 int64_t ProgramEnvironment::AddLogItem(const RequestLogEntry& entry) {
@@ -388,6 +457,49 @@ void ProgramEnvironment::PostThreadStatus(int64_t entryId, const std::string& st
 
 void ProgramEnvironment::RecordTiming(int type, uint32_t elapsedMs) {
     ::RecordTiming(GetTimingStatistics(), type, static_cast<int>(elapsedMs), true, LastClockDifference());
+}
+
+// ---- diagnostics ----
+
+std::vector<std::string> ProgramEnvironment::KnownSecrets() {
+    std::vector<std::string> secrets;
+    if (!o_.globals)
+        return secrets;
+    {
+        ScopedGlobalLock lists(LOCK_LISTS);
+        if (lists)
+            for (auto& user : o_.globals->Users())
+                if (!user->password.empty())
+                    secrets.push_back(user->password);
+    }
+    std::string mailPassword = o_.globals->GetText(&CGlobals::eMailPass_);
+    if (!mailPassword.empty())
+        secrets.push_back(mailPassword);
+    return secrets;
+}
+
+std::unique_ptr<IRequestExecutor> ProgramEnvironment::MakeExecutor(int workerIndex) {
+    return std::make_unique<DumpingExecutor>(workerIndex);
+}
+
+void ProgramEnvironment::WriteDiagnosticZip(const RequestDumpInfo& info) {
+    RequestDump own;
+    RequestDump* dump = CurrentRequestDump();
+    if (!dump)
+        dump = &own;
+    CDump& d = dump->Dump();
+    d.requestType = info.type;
+    d.SetError(info.result);
+    if (info.auction) {
+        char time[32];
+        std::snprintf(time, sizeof time, "time=%u\r\n", static_cast<unsigned>(info.elapsedMs));
+        d.headerText += time + AuctionLine(info.auction) + "\r\n";
+    }
+    if (!info.requestText.empty())
+        d.AddItem(nullptr)->header = info.requestText;
+    dump->SetSecrets(KnownSecrets());
+    dump->Write(info.name.c_str());
+    d.Clear(false);
 }
 
 // ---- the auction records' services ----
@@ -437,9 +549,10 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
         char text[128];
         return std::string(ebayTime.FormatTimeLeft(text, sizeof text, endTime, true, 0));
     };
+    // The end time in the user's zone (or on the computer's clock), in the user's patterns.
     s.endDateText = [&ebayTime](CTime endTime) {
-        const CTime shown = ebayTime.ToDisplayTime(endTime);
         char text[128];
+        const CTime shown = ebayTime.ToDisplayTime(endTime);
         return std::string(FormatDateTimeText(&shown, true, text, sizeof text, nullptr));
     };
     s.shippingMoneyText = [](const CAuctionItem* auction, int flags) {

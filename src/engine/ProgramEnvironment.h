@@ -14,9 +14,11 @@
 #include "engine/EngineEnvironment.h"
 
 class CAuctionQueueAdapter;
+class ImportScheduler;
 class CEbayTime;
 class CGlobals;
 class CLogItem;
+class CManagerAlerts;
 class CManagerAuctions;
 class CManagerLog;
 class CManagerQueue;
@@ -31,6 +33,10 @@ struct ProgramObjects {
     CManagerQueue* queue = nullptr;
     CUserFile* userFile = nullptr;
     CManagerLog* log = nullptr;
+    CManagerAlerts* alerts = nullptr;
+    // Set the computer's clock through the system's time service (the
+    // program; tests leave it off so the clock is never touched).
+    bool useSystemClock = false;
 };
 
 class ProgramEnvironment : public EngineEnvironment {
@@ -55,6 +61,9 @@ public:
     void InitLogs(qv::MessageTarget* logPane) override;
     void InitAuctions(qv::MessageTarget* mainWnd, qv::MessageTarget* grid) override;
     void LoadDataFile() override;
+    void InitAlerts(qv::MessageTarget* mainWnd) override;
+    int StartAlerts() override;
+    void StopAlerts() override;
 
     // ---- settings ----
     int WorkingThreads() override;
@@ -92,6 +101,11 @@ public:
     void DeletionSweeps(bool sweepDeleted, bool deleteOld) override;
     void UpdateItemStatus(CAuctionItem* auction, int source) override;
     void SaveSettingsAll() override;
+    // The scheduled imports; a due one runs on the import thread (ImportSchedule.cpp).
+    std::vector<ScheduledImportView> ScheduledImports() override;
+    void AutoImport(void* job, int source) override;
+    void SaveImportLists() override;
+    ImportScheduler& Imports();
 
     // ---- data file ----
     int64_t SecondsSinceLastSave() override;
@@ -102,14 +116,20 @@ public:
     int SaveDataFileAs(const std::string& path) override;
     const CQVArray* CurrentAuctions() override;
     void MakeBackUp() override;
+    std::string AuctionLine(CAuctionItem* auction) override;
 
     // ---- logs, timing ----
     int64_t AddLogItem(const RequestLogEntry& entry) override;
     void PostThreadStatus(int64_t entryId, const std::string& status, int result) override;
     void RecordTiming(int type, uint32_t elapsedMs) override;
+    void WriteDiagnosticZip(const RequestDumpInfo& dump) override;
+    std::unique_ptr<IRequestExecutor> MakeExecutor(int workerIndex) override;
+    // The passwords a diagnostic archive must never show (the accounts' and the e-mail login's).
+    std::vector<std::string> KnownSecrets();
 
 private:
     ProgramObjects o_;
+    std::unique_ptr<ImportScheduler> imports_;
     std::unique_ptr<CAuctionQueueAdapter> adapter_;
     bool installed_ = false;
     // The engine thread's scan state, reused every cycle.

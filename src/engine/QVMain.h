@@ -24,6 +24,9 @@ constexpr int64_t kEngineStopGraceMs = 1000;
 // Seconds until the next bid moment when there is no snipe.
 constexpr int64_t kNoSnipeSeconds = 21600000;
 
+// QVInit's answer when the data folder is not the user's alone (see StartProblem).
+constexpr int kDataFolderRefused = 7902;
+
 class CQVMain {
 public:
     CQVMain(CManagerQueue& queue, CManagerThread& threads);
@@ -31,7 +34,9 @@ public:
     CQVMain(const CQVMain&) = delete;
     CQVMain& operator=(const CQVMain&) = delete;
 
+    // 0, or kDataFolderRefused (nothing is started; StartProblem says why).
     int QVInit(qv::MessageTarget* mainWnd, qv::MessageTarget* logPane, qv::MessageTarget* grid);
+    const std::string& StartProblem() const { return startProblem_; }
     // Starts the engine thread, the workers and the alert thread; 211 when a thread cannot be made.
     int Start();
     // Sets the exit event and waits for every engine thread within its grace time.
@@ -44,8 +49,19 @@ public:
     int SaveQVFile(qv::MessageTarget* window, int makeBackup, bool saveSettings, int force,
                    const char* caller);
     int AutoImport(void* job, int source);
+    // Adding auctions from the windows and the imports (AddAuctions.cpp).
+    int AddAuctions(int source, qv::MessageTarget* window, const CQVArray& list, const char* accountName,
+                    bool reportDuplicate, bool selectDuplicate);
+    int AddAuctionFromText(const std::string& text, int site, int group, qv::MessageTarget* window,
+                           bool reportDuplicate, bool selectDuplicate);
+    int AddImportedAuctions(int source, qv::MessageTarget* window, CQVArray& list, const std::string& text,
+                            int flags, CQVArray* out);
     // The computer's clock was changed: forget eBay's clock until it is read again.
     void OnSystemTimeChange();
+    // The status bar's clock: eBay's time now in the user's zone and date
+    // format, or "Unable to synchronize clock " while eBay's time is not
+    // known; copied into out (at most outLen - 1 bytes). Returns out.
+    static char* GetClockStatusText(char* out, int outLen);
     // File New / File Open after the user chose the path: retires the current
     // auctions (deleted 300 s later) and replaces the data file.
     int ReplaceDataFile(const CQVArray& currentAuctions, const std::function<int()>& replace);
@@ -67,6 +83,7 @@ public:
     bool RunPass();
 
 private:
+    std::string startProblem_;
     void LogicalFunction();
     bool Cycle();
     void QueueEngineRequest(int type, void* object, int priority, qv::MessageTarget* window = nullptr,
@@ -103,6 +120,12 @@ private:
         EngineCycleState state;
     } m_;
 };
+
+// The clock command: reads eBay's time at once on a temporary executor (and
+// sets the computer's clock when that is wanted); outMs receives the
+// request's duration and outSeconds the clock difference measured. True when
+// eBay's time is known afterwards.
+bool SynchronizeClockNow(qv::MessageTarget* window, int arg, int* outSeconds, int* outMs);
 
 // The program's controller (set by whoever builds the global objects).
 CQVMain* GetQVMain();

@@ -11,11 +11,16 @@
 
 namespace qv {
 
-// Replaces `path` with `data`. The file gets `mode` (an existing file keeps its
-// own mode unless forceMode). On failure the old file is untouched and *error
-// says why.
+// Replaces `path` with `data`. The new file gets `mode` whatever mode an older
+// copy had. On failure the old file is untouched and *error says why.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, mode_t mode = 0600,
-                     std::string* error = nullptr, bool forceMode = false);
+                     std::string* error = nullptr);
+
+// Opens a file of the user's for writing (appending, or truncating), created
+// 0600: a link in its place is not followed, anything but a regular file of
+// this user is refused, and an existing file open to group or others is
+// narrowed to 0600. The descriptor, or -1 with errno set.
+int OpenPrivateFile(const std::filesystem::path& path, bool truncate);
 
 // Reads a whole file; false when it cannot be opened or is larger than maxBytes.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, size_t maxBytes = 256u << 20,
@@ -23,5 +28,13 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, size_t m
 
 // Creates the folder and its parents with the given mode for new folders.
 bool MakeFolders(const std::filesystem::path& path, mode_t mode = 0700, std::string* error = nullptr);
+
+// Creates the folder and its missing parents (0700) and makes sure that only
+// this user can reach into it: the folder must be this user's (an existing one
+// open to group or others is narrowed to 0700), each folder above it this
+// user's or root's and not open to everyone for writing (unless sticky, as
+// /tmp), and no link on the way may belong to another user. False with *error
+// naming the folder and the reason otherwise.
+bool MakePrivateFolder(const std::filesystem::path& path, std::string* error = nullptr);
 
 }  // namespace qv

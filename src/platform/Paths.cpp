@@ -22,19 +22,26 @@ std::filesystem::path UserDirsDocuments() {
     std::string line;
     const std::string key = "XDG_DOCUMENTS_DIR=\"";
     while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
+            continue;
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) return HomeFolder() / value.substr(value.size() > 5 ? 6 : 5);
-        if (!value.empty() && value[0] == '/') return value;
+        if (value.rfind("$HOME", 0) == 0)
+            return HomeFolder() / value.substr(value.size() > 5 ? 6 : 5);
+        if (!value.empty() && value[0] == '/')
+            return value;
     }
     return {};
 }
 }  // namespace
 
 std::filesystem::path HomeFolder() {
-    if (auto home = EnvPath("HOME"); !home.empty()) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
+    if (auto home = EnvPath("HOME"); !home.empty())
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return pw->pw_dir;
+    // Never a shared folder such as /tmp, where another user could have made
+    // our folders first: a home that does not exist makes every use fail.
+    return kNoHome;
 }
 
 std::filesystem::path XdgDataHome() {
@@ -64,13 +71,31 @@ std::filesystem::path DocumentsFolder() {
 
 std::filesystem::path DataFolder(bool create) {
     auto p = XdgDataHome() / "Quorvane 3";
-    if (create) MakeFolders(p, 0700);
+    if (create)
+        MakePrivateFolder(p);
     return p;
+}
+
+bool PrepareDataFolder(const std::vector<std::string>& subfolders, std::string* error) {
+    if (EnvPath("XDG_DATA_HOME").empty() && HomeFolder() == kNoHome) {
+        if (error)
+            *error =
+                "No home folder is known (HOME is not set and the user has none): set HOME or XDG_DATA_HOME";
+        return false;
+    }
+    const std::filesystem::path data = DataFolder(false);
+    if (!MakePrivateFolder(data, error))
+        return false;
+    for (const std::string& sub : subfolders)
+        if (!MakePrivateFolder(data / sub, error))
+            return false;
+    return true;
 }
 
 std::filesystem::path ConfigFolder(bool create) {
     auto p = XdgConfigHome() / "Quorvane";
-    if (create) MakeFolders(p, 0700);
+    if (create)
+        MakeFolders(p, 0700);
     return p;
 }
 
@@ -80,6 +105,8 @@ std::filesystem::path ProgramPath() {
     return ec ? std::filesystem::path() : p;
 }
 
-std::filesystem::path ProgramFolder() { return ProgramPath().parent_path(); }
+std::filesystem::path ProgramFolder() {
+    return ProgramPath().parent_path();
+}
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/Time.h"
+#include "platform/AtomicFile.h"
 
 SignInLog::~SignInLog() {
     if (file_ != nullptr) std::fclose(file_);
@@ -19,8 +20,7 @@ bool SignInLog::OpenMode(const char* mode) {
         file_ = nullptr;
     }
     // The log names the pages visited: keep it to the user.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
-    int fd = ::open(path_.c_str(), flags, 0600);
+    int fd = qv::OpenPrivateFile(path_, mode[0] == 'w');
     if (fd < 0) return false;
     file_ = fdopen(fd, mode);
     if (file_ == nullptr) ::close(fd);

@@ -2,6 +2,7 @@
 // (the cache word naming its browser data folder, the channel word naming the
 // shared-memory channel), it serves the main program's commands and ends.
 #include <QApplication>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
 
+    std::string folderProblem;
+    if (!qv::PrepareDataFolder({"Comm"}, &folderProblem)) {
+        std::fprintf(stderr, "%s\n", folderProblem.c_str());
+        return 1;
+    }
     GetSignInLog().Init(qv::DataFolder(false) / "signin.log");
     {
         CMerrowgateDlg dlg(cacheWord, channelWord);

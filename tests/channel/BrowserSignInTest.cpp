@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "channel/BrowserSignIn.h"
+#include "ebay/CookieFiles.h"
 #include "channel/SharedTextChannel.h"
 #include "core/Syncronize.h"
 #include "fakes/SignInRoutes.h"
@@ -163,6 +164,25 @@ TEST_F(BrowserSignInTest, LockHeldElsewhereGives212AndStartsNothing) {
     release = true;
     holder.join();
     GetSyncronize().SetWaitLimitMs(LOCK_SIGNIN, CSyncronize::WaitLimitMs(LOCK_SIGNIN));
+}
+
+// A sign-in never writes a cookie file that is another account's or the jar
+// of requests made without an account; no browser is started for it.
+TEST_F(BrowserSignInTest, AccountWhoseCookieFileIsAnothersIsRefused) {
+    const std::string owner = "ab" + std::to_string(getpid()) + "cc";
+    const std::string clash = "ab" + std::to_string(getpid()) + "*c";
+    BrowserSignIn first(settings_, reporter_);
+    ASSERT_EQ(0, first.SignIn({owner, "secret"})) << reporter_.All();
+    const std::string session = CookieFile(owner);
+    for (const std::string& name : {clash, std::string("default")}) {
+        reporter_.lines.clear();
+        BrowserSignIn signIn(settings_, reporter_);
+        EXPECT_EQ(RC_COOKIE_FILE_SHARED, signIn.SignIn({name, "secret"})) << name;
+        ASSERT_FALSE(reporter_.lines.empty());
+        EXPECT_NE(std::string::npos, reporter_.lines[0].find("\"" + name + "\"")) << reporter_.lines[0];
+    }
+    EXPECT_EQ(session, CookieFile(owner));
+    EXPECT_TRUE(CookieFile("default").empty());
 }
 
 TEST_F(BrowserSignInTest, TwoSignInsAtOnceRunOneAfterTheOther) {

@@ -31,7 +31,8 @@ std::vector<std::string> Lines(const std::string& bytes) {
     size_t start = 0;
     while (start < bytes.size()) {
         size_t nl = bytes.find('\n', start);
-        if (nl == std::string::npos) nl = bytes.size() - 1;
+        if (nl == std::string::npos)
+            nl = bytes.size() - 1;
         lines.push_back(bytes.substr(start, nl + 1 - start));
         start = nl + 1;
     }
@@ -184,6 +185,9 @@ TEST_F(DataFileTest, OneBadRecordNoLongerStopsLaterSaves) {
     ExpectCurrentLayout(saved, 2);
     EXPECT_TRUE(fs::exists(Folder() / "Temp" / "cor_Bad.qv3"));
     EXPECT_NE(std::find(log.begin(), log.end(), "save failed rec 1 of 3"), log.end());
+    const std::string written = "data file Bad.qv3 was written without 1 record(s); they are kept in " +
+                                (Folder() / "Temp" / "cor_Bad.qv3").string();
+    EXPECT_NE(std::find(log.begin(), log.end(), written), log.end());
     // The file that held one record more was kept before it was replaced.
     CQVArray backups(true);
     EXPECT_EQ(file->ListBackUps(backups, false, false), 1);
@@ -206,7 +210,54 @@ TEST_F(DataFileTest, DamagedFileLoadsEveryValidRecordAndIsBackedUpBeforeReplacem
     ASSERT_EQ(file->Save(false, false), 0);
     CQVArray backups(true);
     ASSERT_EQ(file->ListBackUps(backups, false, false), 1);
-    EXPECT_EQ(ReadBytes(file->BackupFolder(false) / static_cast<CBackUpFile*>(backups.GetAt(0))->name), damaged);
+    EXPECT_EQ(ReadBytes(file->BackupFolder(false) / static_cast<CBackUpFile*>(backups.GetAt(0))->name),
+              damaged);
+}
+
+// A line that ends before its last field (a three-field line, a last line cut
+// off mid-record) is read as far as it goes, is reported with the damaged
+// lines, and the file is backed up before it is first replaced.
+TEST_F(DataFileTest, ShortRecordLinesAreReadReportedAndBackedUp) {
+    auto lines = Lines(ReadBytes(Data("current.qv3")));
+    const auto firstFields = [](const std::string& line, int n) {
+        size_t at = 0;
+        for (int i = 0; i < n; ++i) at = line.find('\t', at) + 1;
+        return line.substr(0, at);
+    };
+    const std::string text = lines[0] + lines[1] + "333456789012\t1\t3\t\r\r\n" + firstFields(lines[2], 20);
+    WriteBytes(Folder() / "Short.qv3", text);
+    file->SetFileName((Folder() / "Short.qv3").string());
+    ASSERT_EQ(file->Load(false, false), 0);
+
+    ASSERT_EQ(store.main.GetSize(), 3);
+    EXPECT_EQ(file->DroppedCount(), 0);
+    EXPECT_EQ(file->ShortCount(), 2);
+    const CAuctionItem* three = store.Main(1);
+    EXPECT_EQ(three->itemNumber.str(), "333456789012");
+    EXPECT_EQ(three->listingType, 3);
+    const CAuctionItem* cut = store.Main(2);
+    EXPECT_EQ(cut->title.str(), "Lens cap");
+    EXPECT_EQ(cut->endTime.GetTime(), 1650000000);
+    EXPECT_EQ(cut->location.str(), "London");  // field 19, the last one on the line
+    EXPECT_EQ(cut->shipsTo.str(), "");         // field 20 was cut off: the record's default
+    const std::string report =
+        "data file Short.qv3: 2 record line(s) were short or damaged (2 read as far as they go, 0 not "
+        "loaded) and "
+        "0 group line(s) were not loaded";
+    EXPECT_NE(std::find(log.begin(), log.end(), report), log.end());
+
+    ASSERT_EQ(file->Save(false, false), 0);
+    CQVArray backups(true);
+    ASSERT_EQ(file->ListBackUps(backups, false, false), 1);
+    EXPECT_EQ(ReadBytes(file->BackupFolder(false) / static_cast<CBackUpFile*>(backups.GetAt(0))->name), text);
+    ExpectCurrentLayout(ReadBytes(Folder() / "Short.qv3"), 3);
+
+    // A whole file reports nothing.
+    log.clear();
+    file->SetFileName(Data("current.qv3"));
+    ASSERT_EQ(file->Load(false, false), 0);
+    EXPECT_EQ(file->ShortCount(), 0);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(DataFileTest, FileIsWholeAfterAKillAtAnyMoment) {

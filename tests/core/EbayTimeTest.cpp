@@ -6,20 +6,11 @@
 #include "core/TempHome.h"
 #include "core/TimeZones.h"
 #include "platform/Clock.h"
+#include "support/TimeZoneTestSupport.h"
 
 namespace {
 
-// Seconds since 1970 of a UTC calendar time.
-int64_t Utc(int y, int mo, int d, int h, int mi, int s = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<int64_t>(timegm(&tm));
-}
+using qvtest::Utc;
 
 class EbayTimeTest : public ::testing::Test {
 protected:
@@ -161,10 +152,10 @@ TEST_F(EbayTimeTest, LondonSpringForwardWhileLosAngelesIsAlreadyOnSummerTime) {
     const CTime end(Utc(2024, 3, 31, 2, 30));  // 03:30 BST
     EXPECT_EQ(Shown(end), "2024-03-31 03:30:00");
     EXPECT_EQ(Left(end), "2 hours 00 mins");
-    // A time read off a UK page (London wall clock) becomes the right instant.
-    CTime out;
-    EXPECT_EQ(UkTimeToPacificTime(out, CTime(2024, 3, 31, 3, 30, 0)).GetTime(), end.GetTime());
-    EXPECT_EQ(UkTimeToPacificTime(out, CTime(2024, 1, 15, 12, 0, 0)).GetTime(), Utc(2024, 1, 15, 12, 0));
+    // A London wall clock read off a UK page becomes the right instant.
+    EXPECT_EQ(EbayWallToTime(qv::WallAsUtc(2024, 3, 31, 3, 30, 0), "", qv::kLondonZone), end);
+    EXPECT_EQ(EbayWallToTime(qv::WallAsUtc(2024, 1, 15, 12, 0, 0), "", qv::kLondonZone).GetTime(),
+              Utc(2024, 1, 15, 12, 0));
 }
 
 TEST_F(EbayTimeTest, EndTimesAfter2038) {
@@ -191,6 +182,16 @@ TEST_F(EbayTimeTest, DisplayInLocalTimeAndCustomOffset) {
     globals_->dayLight = 1;
     EXPECT_EQ(Shown(CTime(Utc(2024, 1, 10, 14, 0))), "2024-01-10 17:00:00");
     EXPECT_EQ(Shown(CTime(Utc(2024, 7, 10, 14, 0))), "2024-07-10 18:00:00");  // the site's summer adds one
+}
+
+TEST_F(EbayTimeTest, ClockLinesShowEbayOnItsPacificWallClock) {
+    UseSite(0);
+    SyncAt(Utc(2024, 1, 10, 12, 0), 60);  // eBay a minute ahead; the computer is in Berlin
+    EXPECT_EQ(ebay_.FormatClockLine().rfind("Curr=2024.01.10 13:00:00 eBay=2024.01.10 04:01:00 Sync=1", 0),
+              0u)
+        << ebay_.FormatClockLine();
+    EXPECT_EQ(ebay_.FormatDumpTimes(nullptr).rfind("eBayUS:2024.01.10 04:01:00\t", 0), 0u)
+        << ebay_.FormatDumpTimes(nullptr);
 }
 
 TEST_F(EbayTimeTest, ResyncEveryTenMinutesNearABid) {
@@ -226,5 +227,32 @@ TEST_F(EbayTimeTest, DateTextParsers) {
                             "05/01/24 25:00:00", "garbage", ""}) {
         EXPECT_EQ(ParseShortDateTime(out, bad), RESULT_BAD_DATE) << bad;
         EXPECT_EQ(out.GetTime(), -1);
+    }
+}
+
+// eBay's clock and the marker times do not move with the computer's zone, and
+// a span across a change of Pacific or local clocks is a real count of seconds.
+TEST(EbayClockInEveryZone, SpansAreRealSecondsAcrossClockChanges) {
+    for (const char* zone : qvtest::kComputerZones) {
+        qvtest::ScopedTimeZone tz(zone);
+        SCOPED_TRACE(zone);
+        EXPECT_EQ(EbayNullTime().GetTime(), Utc(1972, 6, 21, 15, 0));
+        EXPECT_EQ(EbayFarTime().GetTime(), Utc(2030, 6, 21, 15, 0));
+        // Saturday 31 October 2026, 09:00 PDT; Pacific clocks go back an hour
+        // on Sunday at 02:00, Berlin's and London's went back a week before.
+        qv::FakeClock clock(Utc(2026, 10, 31, 16, 0) * 1000);
+        qv::ScopedClock use(clock);
+        CEbayTime ebay;
+        ebay.SetMeasured(CTime(Utc(2026, 10, 31, 16, 0) + 5), 1, 1, 0, 0);  // eBay 5 s ahead
+        // Sunday 10:00 PST, 26 hours of real time later.
+        const CTime end = EbayWallToTime(qv::WallAsUtc(2026, 11, 1, 10, 0, 0), "", qv::kPacificZone);
+        EXPECT_EQ(end.GetTime(), Utc(2026, 11, 1, 18, 0));
+        int64_t span = 0;
+        EXPECT_EQ(ebay.GetTimeLeft(end, span), 0);
+        EXPECT_EQ(span, 26 * 3600 - 5);
+        clock.Advance((26 * 3600 - 5 - 3) * int64_t{1000});
+        int seconds = 0;
+        EXPECT_TRUE(ebay.GetSecondsLeft(end, seconds));
+        EXPECT_EQ(seconds, 3);
     }
 }

@@ -1,5 +1,3 @@
-#include "ebay/EbayDates.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,77 +5,67 @@
 #include <string>
 
 #include "core/Syncronize.h"
+#include "ebay/EbayDates.h"
 #include "ebay/HttpFixture.h"
 #include "fakes/FakePages.h"
 #include "platform/Clock.h"
+#include "support/TimeZoneTestSupport.h"
 
 namespace {
 
-// Pins the process time zone for one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        const char* old = getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+using qvtest::kComputerZones;
+using qvtest::ScopedTimeZone;
+using qvtest::Utc;
 
-private:
-    bool had_ = false;
-    std::string old_;
-};
-
-// 2021-01-03 22:25:31 as an instant of UTC.
-constexpr int64_t kJan3_222531Utc = 1609712731;
-
-struct ZoneCase {
-    const char* zone;
-    int64_t utcOffset;  // seconds east of UTC in January
-};
-const ZoneCase kZones[] = {{"America/Los_Angeles", -8 * 3600}, {"Europe/London", 0}};
-
-TEST(ParseEbayDateText, UsAndUkFormsGiveTheLocalTimeOfTheirFields) {
-    SetStartYear(2021);
-    for (const ZoneCase& zone : kZones) {
-        ScopedTimeZone tz(zone.zone);
-        const int64_t local = kJan3_222531Utc - zone.utcOffset;
-        struct Case {
-            const char* text;
-            bool dayFirst;
-            int result;
-            int64_t time;
-        } cases[] = {
-            {"Jan-03-21 22:25:31 PST", false, 0, local},
-            {"  Jan-03-21 22:25:31 PDT  ", false, 0, local},  // trimmed; zone word skipped
-            {"03-Jan-21 22:25:31 GMT", true, 0, local},
-            {"Jan-03-21 24:00:00 PST", false, 0, local - (22 * 3600 + 25 * 60 + 31) + 24 * 3600},
-            {"Jan-00-21 22:25:31 PST", false, 204, -1},
-            {"jan-03-21 22:25:31 PST", false, 204, -1},  // month names are case-sensitive
-            {"Jan-03-24 22:25:31 PST", false, 204, -1},  // beyond the start year + 2
-            {"Jan-03-04 22:25:31 PST", false, 204, -1},  // before 2005
-            {"Jan-03-21 25:00:00 PST", false, 204, -1},
-            {"Jan-03-21", false, 204, -1},  // no clock
-            {"Jan", false, 204, -1},
-            {"", true, 204, -1},
-        };
+// A date text reads as the same instant on every computer: the zone word
+// decides, else Pacific rules (month first) or London rules (day first).
+TEST(ParseEbayDateText, EveryComputerZoneReadsTheSameInstant) {
+    SetStartYear(2026);
+    struct Case {
+        const char* text;
+        bool dayFirst;
+        int result;
+        int64_t time;
+    } cases[] = {
+        {"Jan-03-21 22:25:31 PST", false, 0, Utc(2021, 1, 4, 6, 25, 31)},
+        {"  Jan-03-21 22:25:31 PDT  ", false, 0, Utc(2021, 1, 4, 5, 25, 31)},  // trimmed; the word decides
+        {"Jan-03-21 22:25:31", false, 0, Utc(2021, 1, 4, 6, 25, 31)},  // no word: Pacific rules, winter
+        {"Jul-03-26 10:00:00", false, 0, Utc(2026, 7, 3, 17, 0)},      // no word: Pacific rules, summer
+        {"03-Jan-21 22:25:31 GMT", true, 0, Utc(2021, 1, 3, 22, 25, 31)},
+        {"20-Dec-26 20:00:00 GMT", true, 0, Utc(2026, 12, 20, 20, 0)},  // 12:00:00 Pacific time
+        {"05-Jul-26 20:00:00 BST", true, 0, Utc(2026, 7, 5, 19, 0)},
+        {"05-Jul-26 20:00:00", true, 0, Utc(2026, 7, 5, 19, 0)},  // no word: London rules
+        {"05-Jul-26 12:00:00 PDT", true, 0, Utc(2026, 7, 5, 19, 0)},
+        // Sunday 8 March 2026: Pacific clocks jump from 02:00 to 03:00.
+        {"Mar-08-26 01:30:00", false, 0, Utc(2026, 3, 8, 9, 30)},
+        {"Mar-08-26 03:30:00", false, 0, Utc(2026, 3, 8, 10, 30)},
+        // Sunday 1 November 2026: 01:30 comes twice; the zone word tells which.
+        {"Nov-01-26 01:30:00 PDT", false, 0, Utc(2026, 11, 1, 8, 30)},
+        {"Nov-01-26 01:30:00 PST", false, 0, Utc(2026, 11, 1, 9, 30)},
+        // Sunday 29 March 2026: London clocks jump from 01:00 to 02:00.
+        {"29-Mar-26 00:30:00", true, 0, Utc(2026, 3, 29, 0, 30)},
+        {"29-Mar-26 02:30:00", true, 0, Utc(2026, 3, 29, 1, 30)},
+        {"Jan-03-21 24:00:00 PST", false, 0, Utc(2021, 1, 4, 8, 0)},  // 24:00 is the next day's 00:00
+        {"Jan-00-21 22:25:31 PST", false, 204, -1},
+        {"jan-03-21 22:25:31 PST", false, 204, -1},  // month names are case-sensitive
+        {"Jan-03-29 22:25:31 PST", false, 204, -1},  // beyond the start year + 2
+        {"Jan-03-04 22:25:31 PST", false, 204, -1},  // before 2005
+        {"Jan-03-21 25:00:00 PST", false, 204, -1},
+        {"Jan-03-21", false, 204, -1},  // no clock
+        {"Jan", false, 204, -1},
+        {"", true, 204, -1},
+    };
+    for (const char* zone : kComputerZones) {
+        ScopedTimeZone tz(zone);
         for (const auto& c : cases) {
             CTime out(123);
-            EXPECT_EQ(c.result, ParseEbayDateText(out, c.text, c.dayFirst)) << zone.zone << " " << c.text;
-            EXPECT_EQ(c.time, out.GetTime()) << zone.zone << " " << c.text;
+            EXPECT_EQ(c.result, ParseEbayDateText(out, c.text, c.dayFirst)) << zone << " " << c.text;
+            EXPECT_EQ(c.time, out.GetTime()) << zone << " " << c.text;
         }
         CTime us, uk;
-        ParseUsDateText(us, "Jan-03-23 10:00:00 PST");
-        ParseUkDateText(uk, "03-Jan-23 10:00:00 GMT");
-        EXPECT_EQ(us.GetTime(), uk.GetTime());
+        ParseUsDateText(us, "Dec-20-26 12:00:00 PST");
+        ParseUkDateText(uk, "20-Dec-26 20:00:00 GMT");
+        EXPECT_EQ(us.GetTime(), uk.GetTime()) << zone;
     }
     SetStartYear(-1);
 }
@@ -90,9 +78,9 @@ protected:
     static constexpr int64_t kNow = 1767636000;
 };
 
-TEST_F(OfficialTime, ReadsThePageInLosAngelesAndLondon) {
-    for (const ZoneCase& zone : kZones) {
-        ScopedTimeZone tz(zone.zone);
+TEST_F(OfficialTime, EveryComputerZoneReadsTheSameInstant) {
+    for (const char* zone : kComputerZones) {
+        ScopedTimeZone tz(zone);
         ResetOfficialTimeRecord();
         qv::FakeClock clock(kNow * 1000);
         qv::ScopedClock use(clock);
@@ -101,15 +89,12 @@ TEST_F(OfficialTime, ReadsThePageInLosAngelesAndLondon) {
         CEbayTime::Fields mark = ebayTime.Get();
         mark.clockSet = 7;
         ebayTime.Set(mark);
-        ASSERT_EQ(0, ParseOfficialTimePage(page, ebayTime, 1, 400)) << zone.zone;
+        ASSERT_EQ(0, ParseOfficialTimePage(page, ebayTime, 1, 400)) << zone;
         const CEbayTime::Fields target = ebayTime.Get();
         EXPECT_EQ(std::string::npos, page.find('\n'));
-        // eBay's Pacific wall clock, kept as a local-calendar time.
-        const int64_t pacificWall = kNow - 8 * 3600;
-        EXPECT_EQ(pacificWall - zone.utcOffset, target.ebay.GetTime()) << zone.zone;
+        EXPECT_EQ(Utc(2026, 1, 5, 18, 0), target.ebay.GetTime()) << zone;  // 10:00:00 PST
         EXPECT_EQ(kNow, target.curr.GetTime());
         EXPECT_EQ(kNow, target.lastSync.GetTime());
-        EXPECT_EQ(8 * 3600 + zone.utcOffset, target.diftime) << zone.zone;
         EXPECT_EQ(0, target.dayLight);
         EXPECT_EQ(1, target.sync);
         EXPECT_EQ(0, target.lastDiff);  // first reading
@@ -117,6 +102,24 @@ TEST_F(OfficialTime, ReadsThePageInLosAngelesAndLondon) {
         CTime now;
         EXPECT_TRUE(GetEbayNowIfKnown(nullptr, now));
         EXPECT_EQ(target.ebay.GetTime(), now.GetTime());
+    }
+    // Diftime: the whole hours between the computer's zone and eBay's.
+    const struct {
+        const char* zone;
+        int diftime;
+    } offsets[] = {{"America/Los_Angeles", 0},
+                   {"Europe/London", 8 * 3600},
+                   {"Asia/Tokyo", 17 * 3600},
+                   {"America/New_York", 3 * 3600}};
+    for (const auto& o : offsets) {
+        ScopedTimeZone tz(o.zone);
+        ResetOfficialTimeRecord();
+        qv::FakeClock clock(kNow * 1000);
+        qv::ScopedClock use(clock);
+        std::string page = fakes::OfficialTimePage(kNow * 1000);
+        CEbayTime target;
+        ASSERT_EQ(0, ParseOfficialTimePage(page, target, 1, 0));
+        EXPECT_EQ(o.diftime, target.Get().diftime) << o.zone;
     }
 }
 

@@ -17,7 +17,9 @@ TEST(EndTimeShippingTextTest, ShippingTexts) {
         int source;
     } cases[] = {
         {"$4.95", 0, 495, 2},
-        {"\xC2\xA3" "3.20", 0, 320, 2},
+        {"\xC2\xA3"
+         "3.20",
+         0, 320, 2},
         {"Free shipping", 0, -1, 0},
         {"FREE Local Pick Up", 0, -4, 0},
         {"Free P&amp;P", 0, -1, 0},
@@ -49,10 +51,12 @@ TEST(EndTimeShippingTextTest, EndTimeElements) {
         {"<span class=\"vi-is1-dt\"><span class=\"vi-is1-tes\">Jan 05, 2026</span> <span class=\"vi-is1-t\">"
          "10:00:00 PST</span></span>",
          0, "US:Jan-05-26 10:00:00"},
-        {"<span class=\"vi-tm-left\"><span id=\"bb_tlft\">Dec 20, 2026</span> <span>18:30:00 PST</span></span>", 0,
-         "US:Dec-20-26 18:30:00"},
-        {"<div class=\"u-flL\"><span>(Dec 10, 2026</span><span class=\"endedDate\">09:12:44 PST)</span></div>", 0,
-         "US:Dec-10-26 09:12:44"},
+        {"<span class=\"vi-tm-left\"><span id=\"bb_tlft\">Dec 20, 2026</span> <span>18:30:00 "
+         "PST</span></span>",
+         0, "US:Dec-20-26 18:30:00"},
+        {"<div class=\"u-flL\"><span>(Dec 10, 2026</span><span class=\"endedDate\">09:12:44 "
+         "PST)</span></div>",
+         0, "US:Dec-10-26 09:12:44"},
         {"<span><span id=\"bb_tlft\"></span></span>", 1, nullptr},
         {"<span class=\"vi-tm-left\">no date here</span>", 1, nullptr},
         {"<span class=\"vi-is1-dt\"><span class=\"vi-is1-tes\">Dec 20, 2026</span></span>", 204, nullptr},
@@ -66,18 +70,20 @@ TEST(EndTimeShippingTextTest, EndTimeElements) {
     }
 }
 
-TEST(EndTimeShippingTextTest, SummerTimeTextIsMovedToEbaysCurrentZoneTime) {
+TEST(EndTimeShippingTextTest, TheZoneWordOfTheTextDecidesWhateverEbaysDaylightFlag) {
     ItemPageTestEnvironment env;
-    env.SetEbayDaylight(false);
-    CAuctionItem a = env.Auction("256012345678", 0);
-    EXPECT_EQ(ApplyEndTimeText("Jan-05-26 10:00:00 PDT", a), 0);
-    EXPECT_EQ(a.endTime, env.ExpectedEndTime("US:Jan-05-26 09:00:00"));
-
-    env.SetEbayDaylight(true);
-    EXPECT_EQ(ApplyEndTimeText("Jan-05-26 10:00:00 PST", a), 0);
-    EXPECT_EQ(a.endTime, env.ExpectedEndTime("US:Jan-05-26 11:00:00"));
-    EXPECT_EQ(ApplyEndTimeText("Jan-05-26 10:00:00 PDT", a), 0);
-    EXPECT_EQ(a.endTime, env.ExpectedEndTime("US:Jan-05-26 10:00:00"));
+    for (bool ebayDaylight : {false, true}) {
+        env.SetEbayDaylight(ebayDaylight);
+        CAuctionItem a = env.Auction("256012345678", 0);
+        // 10:00 PDT is 17:00 UTC, the moment eBay's winter clock shows as 09:00 PST.
+        EXPECT_EQ(ApplyEndTimeText("Jan-05-26 10:00:00 PDT", a), 0);
+        EXPECT_EQ(a.endTime.GetTime(), qvtest::Utc(2026, 1, 5, 17, 0)) << ebayDaylight;
+        EXPECT_EQ(a.endTime, env.ExpectedEndTime("US:Jan-05-26 09:00:00"));
+        EXPECT_EQ(ApplyEndTimeText("Jan-05-26 10:00:00 PST", a), 0);
+        EXPECT_EQ(a.endTime.GetTime(), qvtest::Utc(2026, 1, 5, 18, 0)) << ebayDaylight;
+        EXPECT_EQ(ApplyEndTimeText("Jul-05-26 10:00:00 PDT", a), 0);
+        EXPECT_EQ(a.endTime.GetTime(), qvtest::Utc(2026, 7, 5, 17, 0)) << ebayDaylight;
+    }
 }
 
 TEST(EndTimeShippingTextTest, BritishTextsAreReadDayFirst) {
@@ -85,6 +91,9 @@ TEST(EndTimeShippingTextTest, BritishTextsAreReadDayFirst) {
     CAuctionItem a = env.Auction("256012345678", 0);
     EXPECT_EQ(ApplyEndTimeText("20-Dec-26 20:00:00 GMT", a), 0);
     EXPECT_EQ(a.endTime, env.ExpectedEndTime("UK:20-Dec-26 20:00:00"));
+    // 20:00 GMT in winter is 12:00 Pacific time.
+    EXPECT_EQ(a.endTime.GetTime(), qvtest::Utc(2026, 12, 20, 20, 0));
+    EXPECT_EQ(a.endTime, env.ExpectedEndTime("US:Dec-20-26 12:00:00"));
     // Day first even when the summer-time rule of US texts would apply.
     EXPECT_EQ(ApplyEndTimeText("05-Jul-26 20:00:00 BST", a), 0);
     EXPECT_EQ(a.endTime, env.ExpectedEndTime("UK:05-Jul-26 20:00:00"));

@@ -3,7 +3,6 @@
 // a page, the end time a date text stands for, and a field-by-field check that
 // a failed parse changed nothing.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,16 +14,19 @@
 #include "core/Globals.h"
 #include "ebay/EbayDates.h"
 #include "platform/Clock.h"
+#include "support/TimeZoneTestSupport.h"
 
 // A data folder of its own for the test's program objects, removed afterwards.
 class TempDataHome {
 public:
     TempDataHome() {
         char folder[] = "/tmp/qv-parsers-XXXXXX";
-        if (mkdtemp(folder)) path_ = folder;
+        if (mkdtemp(folder))
+            path_ = folder;
         const char* old = getenv("XDG_DATA_HOME");
         hadOld_ = old != nullptr;
-        if (old) old_ = old;
+        if (old)
+            old_ = old;
         setenv("XDG_DATA_HOME", path_.c_str(), 1);
     }
     ~TempDataHome() {
@@ -33,7 +35,8 @@ public:
         else
             unsetenv("XDG_DATA_HOME");
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
     }
 
 private:
@@ -63,17 +66,14 @@ public:
     CTime InitialEndTime(int /*kind*/) const { return AuctionFarTime(); }
 
     // "US:Mmm-dd-yy hh:mm:ss" (Pacific time as eBay prints it) or
-    // "UK:dd-Mmm-yy hh:mm:ss" (British time, moved to Pacific time).
+    // "UK:dd-Mmm-yy hh:mm:ss" (British time): the instant, worked out here
+    // from the zones' rules, not by the program's date readers.
     CTime ExpectedEndTime(const std::string& text) const {
-        CTime t;
-        if (text.rfind("UK:", 0) == 0) {
-            EXPECT_EQ(ParseUkDateText(t, text.c_str() + 3), 0) << text;
-            CTime pacific;
-            UkTimeToPacificTime(pacific, t);
-            return pacific;
-        }
-        EXPECT_EQ(ParseUsDateText(t, text.c_str() + 3), 0) << text;
-        return t;
+        const bool uk = text.rfind("UK:", 0) == 0;
+        int f[6] = {};
+        EXPECT_TRUE(qvtest::ReadDateFields(text.c_str() + 3, uk, f)) << text;
+        return CTime(uk ? qvtest::LondonWall(f[0], f[1], f[2], f[3], f[4], f[5])
+                        : qvtest::PacificWall(f[0], f[1], f[2], f[3], f[4], f[5]));
     }
 
     // Synchronises eBay's clock with the computer's; returns eBay's now.

@@ -2,12 +2,13 @@
 // back: a page that refreshes itself after the post, and a bid cancelled or
 // changed while its operation is still talking to eBay.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 
 #include "ExecFixture.h"
-#include <httplib.h>
-
+#include "core/ResultCodes.h"
+#include "engine/EngineEnvironment.h"
 #include "engine/RequestTypes.h"
 #include "fakes/FakePages.h"
 
@@ -36,7 +37,8 @@ void ChangeMaximum(CAuctionItem& a, int cents) {
 
 // A review page of the bid flow whose confirm button posts to /bfl/confirm2.
 std::string ReviewPageFor(const std::string& number) {
-    return "<html><head><title>Review your bid</title></head><body><script>var cfg={\\\"csrfToken\\\":\\\"T-" +
+    return "<html><head><title>Review your bid</title></head><body><script>var "
+           "cfg={\\\"csrfToken\\\":\\\"T-" +
            number +
            "\\\"};\r\nvar html=\"<button id=confirm_button class=btn "
            "data-fallback=\\\"https://offer.ebay.com/bfl/confirm2?item=" +
@@ -47,8 +49,9 @@ std::string ReviewPageFor(const std::string& number) {
 }  // namespace
 
 TEST_F(ExecFixture, PageThatRefreshesAfterThePostIsReadWithoutPostingAgain) {
-    site_.SetPage("/bidstatus.html", "<html><body><div>You're the high bidder on this item.</div>"
-                                     "<h1>You bought this item</h1></body></html>");
+    site_.SetPage("/bidstatus.html",
+                  "<html><body><div>You're the high bidder on this item.</div>"
+                  "<h1>You bought this item</h1></body></html>");
     int confirms = 0;
     site_.AddRoute("POST", "/bfl/confirm", [&confirms](const httplib::Request&, httplib::Response& res) {
         ++confirms;
@@ -113,7 +116,7 @@ TEST_F(ExecFixture, BidCancelledOrChangedDuringItsPostIsNotPostedAgain) {
         Run(BID_ITEM, a.get());
         EXPECT_EQ(1, confirms);
         EXPECT_TRUE(routes_.BidPostsFor(number).empty());  // nor the older form
-        EXPECT_EQ(1, routes_.ReviewCount(number));          // nor prepared anew
+        EXPECT_EQ(1, routes_.ReviewCount(number));         // nor prepared anew
     }
 }
 
@@ -123,7 +126,8 @@ TEST_F(ExecFixture, PreparationOvertakenByAChangedMaximumLeavesNothingToPost) {
     std::atomic<int> reviews{0};
     site_.AddRoute("GET", "/bfl/placebid/162000000001", [&](const httplib::Request&, httplib::Response& res) {
         // The user raises the maximum while the first review page is on its way.
-        if (++reviews == 1) ChangeMaximum(*auction, 2500);
+        if (++reviews == 1)
+            ChangeMaximum(*auction, 2500);
         res.set_content(ReviewPageFor("162000000001"), "text/html");
     });
     std::vector<std::string> posted;
@@ -170,13 +174,99 @@ TEST_F(ExecFixture, PurchaseCancelledWhileItsReviewPageLoadsIsNotCommitted) {
     CAuctionItem* auction = a.get();
     site_.AddRoute("GET", "/ws/eBayISAPI.dll", [auction](const httplib::Request&, httplib::Response& res) {
         CancelSnipe(*auction);
-        res.set_content("<html><head><title>Review and Commit to Buy</title></head><body>"
-                        "<form name=\"reviewbin\" method=\"post\" action=\"https://offer.ebay.com/ws/eBayISAPI.dll\">"
-                        "<input type=\"hidden\" name=\"uiid\" value=\"UIID-164000000001\">"
-                        "<input type=\"hidden\" name=\"item\" value=\"164000000001\"></form></body></html>",
-                        "text/html");
+        res.set_content(
+            "<html><head><title>Review and Commit to Buy</title></head><body>"
+            "<form name=\"reviewbin\" method=\"post\" action=\"https://offer.ebay.com/ws/eBayISAPI.dll\">"
+            "<input type=\"hidden\" name=\"uiid\" value=\"UIID-164000000001\">"
+            "<input type=\"hidden\" name=\"item\" value=\"164000000001\"></form></body></html>",
+            "text/html");
     });
     Run(BUY_IT_NOW_ITEM, a.get());
     EXPECT_EQ(0, routes_.BuyItNowCommits("164000000001"));
     for (const auto& request : site_.RequestsTo("/ws/eBayISAPI.dll")) EXPECT_EQ("GET", request.method);
+}
+
+namespace {
+
+// Keeps the event-log lines an operation writes itself.
+class LogRecordingEnvironment : public EngineEnvironment {
+public:
+    int64_t AddLogItem(const RequestLogEntry& entry) override {
+        lines.push_back(entry.text);
+        return static_cast<int64_t>(lines.size());
+    }
+    std::vector<std::string> lines;
+};
+
+fakes::Fault OnceOnly(fakes::Fault f) {
+    f.times = 1;
+    return f;
+}
+
+const char kTechnicalProblem[] =
+    "<html><body><div>Sorry, we are experiencing a technical problem</div></body></html>";
+
+}  // namespace
+
+// Answers to the bid post that do not say whether eBay took the bid: the bid
+// ends with one post, a code of its own, no high-bid mark, and the last result
+// says so (never the "prepared" of the preparation). A sign-in page says eBay
+// did not take it: the bid signs in and posts once more, and the first answer
+// is in the log.
+TEST_F(ExecFixture, AnswersThatMayHideATakenBidEndTheBidWithoutASecondPost) {
+    struct Case {
+        const char* name;
+        fakes::Fault fault;
+        int code;  // 0: any transfer failure
+        size_t posts;
+        size_t logLines;
+    };
+    const Case cases[] = {
+        {"500 technical problem", fakes::BidPostFault(500, kTechnicalProblem, false), RC_BID_SERVER_ERROR, 1,
+         0},
+        {"503 after taking the bid", fakes::BidPostFault(503, "", true), RC_BID_SERVER_ERROR, 1, 0},
+        {"connection dropped", fakes::BidPostFault(0, "", true, true), 0, 1, 0},
+        {"200 technical problem", fakes::BidPostFault(0, kTechnicalProblem, false), 550, 1, 0},
+        {"unknown layout", fakes::BidPostFault(0, std::string("\x01\x02<<garbage>>\xff", 14), false), 580, 1,
+         0},
+        {"signed out once", OnceOnly(fakes::BidPostFault(0, fakes::SignInPage(), false)), 500, 2, 1},
+    };
+    LogRecordingEnvironment env;
+    SetEngineEnvironment(&env);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string number = "16500000000" + std::to_string(n++);
+        auto a = AddAuction(number, 1500);
+        ASSERT_EQ(400, Run(PRE_BID, a.get()));
+        a->SetLastResult(PRE_BID, 400, 1, false);  // as the worker stores a preparation
+        site_.ClearFaults();
+        site_.AddFault(c.fault);
+        env.lines.clear();
+
+        const int r = Run(BID_ITEM, a.get());
+        if (c.code == 0) {
+            EXPECT_TRUE(IsTransferFailure(r)) << r;
+        } else {
+            EXPECT_EQ(c.code, r);
+        }
+        EXPECT_EQ(r, a->keptResult);
+        EXPECT_EQ(c.posts, site_.RequestsTo("/bfl/confirm").size());
+        site_.ClearRequests();
+        if (r != 500 && r != 580) {
+            EXPECT_EQ(0, a->itemFlags & IF_MY_BID_HIGH);
+            EXPECT_NE(STATE_HIGH_BIDDER, a->state);
+        }
+        ASSERT_EQ(c.logLines, env.lines.size());
+        if (c.logLines) {
+            EXPECT_NE(std::string::npos, env.lines[0].find("eBay login error to Bid on " + number))
+                << env.lines[0];
+        }
+    }
+    SetEngineEnvironment(nullptr);
+    // The code of a server error has a text that tells the user what to expect.
+    auto a = AddAuction("165999999999", 1500);
+    std::string text = a->FormatResultMessage(nullptr, RC_BID_SERVER_ERROR);
+    EXPECT_NE(std::string::npos, text.find("server error")) << text;
+    EXPECT_NE(std::string::npos, text.find("unknown until the next refresh")) << text;
 }

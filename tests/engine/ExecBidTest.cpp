@@ -1,10 +1,9 @@
 // Bids, prepared bids and Buy It Now through the executor against the fake
 // eBay: what is posted, how often, and what the auction holds afterwards.
 #include <gtest/gtest.h>
-
-#include "ExecFixture.h"
 #include <httplib.h>
 
+#include "ExecFixture.h"
 #include "engine/RequestTypes.h"
 #include "fakes/FakePages.h"
 
@@ -68,8 +67,8 @@ TEST_F(ExecFixture, BidOutcomesReachTheirCodes) {
         {BidOutcome::SignedOut, 543, 2},
         // Attention: the bid form is posted in each of three passes.
         {BidOutcome::AttentionBuyer, 544, 6},
-        // The review page asks for more: nothing is posted.
-        {BidOutcome::HigherBidAsked, 410, 0},
+        // The review page asks for more: nothing is posted, and the failure is the bid's.
+        {BidOutcome::HigherBidAsked, 510, 0},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -115,10 +114,11 @@ TEST_F(ExecFixture, ChangedMaximumClearsPreparedTextsSoTheBidPreparesAgain) {
 TEST_F(ExecFixture, SignInPageDuringPreparationSignsInOnceAndReviewsAgain) {
     auto a = AddAuction("130000000003", 1500);
     int served = 0;
-    site_.AddRoute("GET", "/bfl/placebid/130000000003", [&served](const httplib::Request&, httplib::Response& res) {
-        ++served;
-        res.set_content(fakes::SignInPage(), "text/html");
-    });
+    site_.AddRoute("GET", "/bfl/placebid/130000000003",
+                   [&served](const httplib::Request&, httplib::Response& res) {
+                       ++served;
+                       res.set_content(fakes::SignInPage(), "text/html");
+                   });
     EXPECT_EQ(443, Run(PRE_BID, a.get()));
     EXPECT_EQ(1, signIns_);
     EXPECT_EQ(2, served);

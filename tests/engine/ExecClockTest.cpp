@@ -24,24 +24,6 @@ namespace {
 // 2026-12-14 17:00:00 UTC, on a whole second.
 constexpr int64_t kStartMs = 1'797'267'600'000;
 
-// The Pacific wall-clock time the official page shows for a moment, as the
-// program keeps it (a time built from those calendar fields).
-CTime PacificAsShown(int64_t ms) {
-    static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                          "May",       "June",     "July",     "August",
-                                          "September", "October",  "November", "December"};
-    const std::string text = fakes::OfficialTimeText(ms);
-    char month[16] = {};
-    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    if (std::sscanf(text.c_str(), "%*[^,], %15s %d, %d %d:%d:%d", month, &day, &year, &hour, &minute,
-                    &second) != 6)
-        return CTime(0);
-    for (int m = 0; m < 12; ++m)
-        if (std::strcmp(month, kMonths[m]) == 0)
-            return CTime(year, m + 1, day, hour, minute, second);
-    return CTime(0);
-}
-
 // An executor whose transfers to one host give up after a second, so that a
 // time-out can be shown without waiting the full time-out.
 class ShortTimeoutExec : public CExec {
@@ -113,7 +95,7 @@ protected:
         CTime ebayNow;
         ebay_.GetEbayNow(ebayNow);
         const int64_t truth = timeSite_->NowMs();
-        return ebayNow.GetTime() * 1000 - PacificAsShown(truth).GetTime() * 1000 - truth % 1000;
+        return ebayNow.GetTime() * 1000 - truth;
     }
 
     qv::FakeClock clock_{kStartMs};

@@ -121,6 +121,52 @@ TEST_F(ManagerQueueTest, LoadsAreParkedUntilSignInThenDripFedEarliestEndFirst) {
     EXPECT_EQ(queue.AddedCount(), 2);
 }
 
+// Refresh rounds that come faster than the drip feed lets requests in: each
+// auction keeps one entry per request type, merged like a waiting duplicate.
+TEST_F(ManagerQueueTest, DripFeedHoldsOneEntryPerAuctionAndType) {
+    queue.OnUserLogins();
+    std::vector<CAuctionItem*> list;
+    for (int i = 0; i < 50; ++i) list.push_back(MakeAuction(1000 + i));
+    for (int round = 0; round < 4; ++round)
+        for (CAuctionItem* a : list) Add(GET_REFRESH_ITEM, a, round % 2 ? 46 : 60);
+    Add(ADD_ITEM, list[0], 60);  // another type of the same auction has its own entry
+    EXPECT_EQ(queue.CountDripFeed(), 51);
+
+    // The merged entry took the larger number, as a waiting duplicate does.
+    ASSERT_TRUE(queue.FeedOne());
+    CRequest* first = queue.GetNextRequest(0, false, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->object, list[0]);
+    EXPECT_EQ(first->Priority, 60);
+    queue.RequestDone(0, first, 0, true);
+
+    // Once let in, the auction may be drip-fed again.
+    Add(GET_REFRESH_ITEM, list[0], 60);
+    EXPECT_EQ(queue.CountDripFeed(), 51);
+}
+
+// An ended auction's final read does not wait behind its routine refresh.
+TEST_F(ManagerQueueTest, DripFedRefreshIsTakenBackOnlyWhenNothingElseStandsForTheAuction) {
+    queue.OnUserLogins();
+    CAuctionItem* alone = MakeAuction(1000);
+    CAuctionItem* busy = MakeAuction(1001);
+    CAuctionItem* chained = MakeAuction(1002);
+    Add(GET_REFRESH_ITEM, alone, 60);
+    Add(GET_REFRESH_ITEM, busy, 60);
+    Add(BID_ITEM, busy, PRIORITY_BID);
+    Add(GET_REFRESH_ITEM, chained, 60,
+        new CRequest(0, GET_ITEM_IMAGE, chained, nullptr, 70, -1, 54, 0, 0, nullptr));
+    EXPECT_EQ(alone->GetRequestState(1), 4);
+
+    EXPECT_TRUE(queue.TakeBackDripFed(alone));
+    EXPECT_EQ(alone->GetRequestState(1), 0);
+    EXPECT_FALSE(queue.TakeBackDripFed(busy));
+    EXPECT_EQ(busy->GetRequestState(1), 4);
+    EXPECT_FALSE(queue.TakeBackDripFed(chained)) << "a refresh with chained work stays";
+    EXPECT_EQ(queue.CountDripFeed(), 1);
+    EXPECT_FALSE(queue.TakeBackDripFed(alone));
+}
+
 TEST_F(ManagerQueueTest, FeederThreadLetsOneRequestInPerSecond) {
     CManagerQueue fed(true);
     fed.OnUserLogins();

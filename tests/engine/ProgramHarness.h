@@ -207,7 +207,7 @@ public:
         if (dripped > 0)
             Eventually([&] { return queue->CountDripFeed() < dripped; }, 1000);
         RunPass();
-        return WaitQuiet();
+        return WaitQuiet(quietWaitMs);
     }
 
     // One pass of the engine cycle. The first full pass waits, on the clock,
@@ -288,6 +288,9 @@ public:
     }
 
     std::atomic<int> browserSignIns{0};
+    // How long (real ms) each second waits for the workers before the clock
+    // moves on; a short wait lets the clock run while an answer is held.
+    int quietWaitMs = 5000;
 
     // Builds the environment (a benchmark's measuring one); empty: the program's own.
     std::function<std::unique_ptr<ProgramEnvironment>(const ProgramObjects&)> makeEnvironment;

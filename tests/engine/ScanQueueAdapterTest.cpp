@@ -34,11 +34,48 @@ TEST(ScanQueueAdapter, CancelledBidLeavesTheQueueAndATakenOneIsRefused) {
     EXPECT_EQ(running->Next->type, REFRESH_AFTER_BID);
     EXPECT_TRUE(m.IsBidStillWanted(taken, static_cast<uint32_t>(running->argument2)));
 
+    // A refresh of the auction whose bid still waits, queued by the user.
+    queue.AddRequest(0, REFRESH_ENDED_ITEM, waiting, nullptr, 60, -1, nullptr, 5, 0, 0, true, 0, 0);
+    m.CancelPendingBids(0, both, true, CANCEL_GROUP_LIMIT, false, true, nullptr);
+    EXPECT_EQ(queue.CountWaiting(), 1) << "only the bid requests go";
+    EXPECT_EQ(waiting->requestState, 4) << "the refresh still stands for it";
+    EXPECT_FALSE(m.IsBidStillWanted(taken, static_cast<uint32_t>(running->argument2)));
+    // The worker refuses the taken bid and queues nothing behind it.
+    queue.RequestDone(0, running, 0, false);
+    EXPECT_EQ(queue.CountWaiting(), 1);
+    m.RemoveAllItems(true);
+}
+
+// A cancelled bid that was all an auction had queued leaves it idle, so the
+// scan reads it when it ends; its drip-fed refresh is never dropped with the bid.
+TEST(ScanQueueAdapter, CancelledBidLeavesNoQueuedMarkWithoutARequest) {
+    ScanClock sc;
+    CManagerQueue queue(false);
+    CAuctionQueueAdapter adapter(queue);
+    queue.OnUserLogins();
+    CManagerAuctions m;
+    m.SetQueue(&adapter);
+    CAuctionItem* alone = AddAuction(m, "221000000001", sc.Now() + 3);
+    CAuctionItem* refreshed = AddAuction(m, "221000000002", sc.Now() + 3);
+    for (CAuctionItem* a : {alone, refreshed}) {
+        m.PlaceBid(a, BIDTYPE_SNIPE, 0, 5000, 1, 5, "buyer", "", true, false, false);
+        CQVArray one(a, false);
+        m.QueueBids(0, one, 0, 0, true);
+        EXPECT_EQ(a->requestState, 4);
+    }
+    CQVArray routine(refreshed, false);
+    m.QueueRefresh(0, routine, 0, 0, false, GET_REFRESH_ITEM, 60);
+    ASSERT_EQ(queue.CountDripFeed(), 1);
+
+    CQVArray both;
+    both.Add(alone);
+    both.Add(refreshed);
     m.CancelPendingBids(0, both, true, CANCEL_GROUP_LIMIT, false, true, nullptr);
     EXPECT_EQ(queue.CountWaiting(), 0);
-    EXPECT_FALSE(m.IsBidStillWanted(taken, static_cast<uint32_t>(running->argument2)));
-    queue.RequestDone(0, running, 0, true);
-    EXPECT_EQ(queue.CountWaiting(), 0) << "no refresh chained behind a refused bid";
+    EXPECT_EQ(queue.CountDripFeed(), 1);
+    EXPECT_EQ(alone->requestState, 0);
+    EXPECT_EQ(refreshed->requestState, 4);
+    EXPECT_EQ(alone->lastResult, CANCEL_GROUP_LIMIT);
     m.RemoveAllItems(true);
 }
 

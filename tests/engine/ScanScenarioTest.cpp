@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ScanHarness.h"
+#include "core/ResultCodes.h"
 
 namespace {
 
@@ -322,6 +323,74 @@ TEST_F(ScanScenario, EndedAuctionsAreReadOnceAndRetriedAfterTransferFailures) {
     EXPECT_EQ(q.Of(a, REFRESH_ENDED_ITEM).size(), 1u);
     ASSERT_EQ(q.Of(web, GET_WEB_BID_RESULT).size(), 1u);
     EXPECT_EQ(q.Of(web, GET_WEB_BID_RESULT)[0]->chain.at(0).type, REFRESH_ENDED_ITEM);
+}
+
+// Ended but still open, by the last result left on it: a cancelled bid or a
+// bid's outcome leaves the final read due at once, a failed reading of any
+// kind makes it due again 300 s after the last try.
+TEST_F(ScanScenario, EndedAuctionIsReadAgainWhateverItsLastResult) {
+    struct Case {
+        int lastResult;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {0, true},
+        {CANCEL_GROUP_LIMIT, true},
+        {CANCEL_GROUP_HIGH_BID, true},
+        {CANCEL_CONDITION_NOT_MET, true},
+        {500, true},
+        {RC_BID_SERVER_ERROR, true},
+        {205, false},
+        {220, false},
+        {7028, false},
+        {201, false},
+    };
+    std::vector<CAuctionItem*> auctions;
+    int n = 0;
+    for (const Case& c : cases) {
+        CAuctionItem* a = AddAuction(m, ("71000000000" + std::to_string(n++)).c_str(), t0 + 10);
+        a->lastResult = c.lastResult;
+        a->lastUpdate = t0;
+        auctions.push_back(a);
+    }
+    sc.clock.Advance(13 * 1000);
+    m.OnCycle(&tick);
+    for (size_t i = 0; i < auctions.size(); ++i)
+        EXPECT_EQ(q.Of(auctions[i], REFRESH_ENDED_ITEM).size(), cases[i].atOnce ? 1u : 0u)
+            << cases[i].lastResult;
+    sc.clock.Advance(290 * 1000);
+    m.OnCycle(&tick);
+    for (size_t i = 0; i < auctions.size(); ++i)
+        EXPECT_EQ(q.Of(auctions[i], REFRESH_ENDED_ITEM).size(), 1u) << cases[i].lastResult;
+}
+
+// eBay's pages stay unreadable for an hour: the final read is tried every
+// 300 s, the user is told once, and the first readable page closes the auction.
+TEST_F(ScanScenario, EndedAuctionUnreadableForAnHourKeepsBeingReadAndIsReported) {
+    std::vector<std::string> logged;
+    m.Hooks().log = [&](int, int, int, const CAuctionItem*, const std::string& text, bool) {
+        logged.push_back(text);
+    };
+    CAuctionItem* a = AddAuction(m, "720000000001", t0 + 10);
+    bool readable = false;
+    std::vector<int64_t> reads;
+    ex.onEndedRefresh = [&](CAuctionItem* r) {
+        reads.push_back(sc.Now() - t0);
+        if (readable)
+            r->state = STATE_WON;
+        else
+            r->lastResult = 205;
+    };
+    RunSeconds(3600);
+    ASSERT_GE(reads.size(), 11u);
+    for (size_t i = 1; i < reads.size(); ++i) EXPECT_GE(reads[i] - reads[i - 1], 300);
+    EXPECT_GE(reads.back(), 3600 - 302) << "still tried at the end of the hour";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("720000000001"), std::string::npos);
+
+    readable = true;
+    RunSeconds(302);
+    EXPECT_EQ(a->state, STATE_WON);
 }
 
 TEST_F(ScanScenario, NoRoutineRefreshWithoutRandomizedRefresh) {

@@ -199,7 +199,8 @@ std::string BidRoutes::ItemPageFor(const State& s) const {
                        "<script>var d={\"bidPrice\":\"" + Price(s.item.priceCents) + "\",\"totalBids\":" +
                        std::to_string(s.bidTaken ? 1 : 0) + ",\"itemId\":\"" + s.item.number +
                        "\",\"endMs\":" + std::to_string(s.item.endMs) + "};</script>\r\n" +
-                       "<div class=\"vi-end\"><span class=\"vi-VR-enddate-sec\">" + ItemEndTimeText(s.item.endMs) +
+                       "<div class=\"vi-end\"><span class=\"vi-VR-enddate-sec\">" +
+                       (s.item.ukEndTime ? UkItemEndTimeText(s.item.endMs) : ItemEndTimeText(s.item.endMs)) +
                        "</span></div>\r\n";
     if (!status.empty())
         body += "<div class=\"msgPad\"><span class=\"msgTextAlign\">" + status + "</span></div>\r\n";

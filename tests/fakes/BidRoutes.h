@@ -36,6 +36,7 @@ struct BidItem {
     int64_t endMs = 0;  // on the fake's clock
     int priceCents = 1000;
     BidOutcome outcome = BidOutcome::HighBidder;
+    bool ukEndTime = false;  // the page gives the end in British time, as the UK site does
 };
 
 // One bid post as the fake saw it.

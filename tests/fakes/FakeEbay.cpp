@@ -79,10 +79,11 @@ bool FakeEbay::Start() {
             delay = responseDelayMs_;
         }
         if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        if (!Dispatch(req, res)) {
-            res.status = 404;
-            res.set_content("<html><body>Not found</body></html>", "text/html");
-        }
+        Fault fault;
+        if (TakeFault(req, fault))
+            AnswerWithFault(fault, req, res);
+        else
+            Answer(req, res);
     };
     server_->Get(".*", handle);
     server_->Post(".*", handle);
@@ -178,6 +179,100 @@ int64_t FakeEbay::NowMs() const {
 void FakeEbay::SetResponseDelayMs(int ms) {
     std::lock_guard lock(mutex_);
     responseDelayMs_ = ms;
+}
+
+Fault BidPostFault(int status, std::string body, bool process, bool close, int delayMs) {
+    Fault f;
+    f.method = "POST";
+    f.pathRegex = "/bfl/confirm";
+    f.status = status;
+    f.body = std::move(body);
+    f.process = process;
+    f.closeConnection = close;
+    f.delayMs = delayMs;
+    return f;
+}
+
+void FakeEbay::Answer(const httplib::Request& req, httplib::Response& res) {
+    if (!Dispatch(req, res)) {
+        res.status = 404;
+        res.set_content("<html><body>Not found</body></html>", "text/html");
+    }
+}
+
+void FakeEbay::AddFault(Fault fault) {
+    std::lock_guard lock(mutex_);
+    std::regex path(fault.pathRegex);
+    faults_.push_back(FaultState{std::move(fault), std::move(path), 0});
+}
+
+void FakeEbay::ClearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+int FakeEbay::FaultsApplied() const {
+    std::lock_guard lock(mutex_);
+    return faultsApplied_;
+}
+
+bool FakeEbay::TakeFault(const httplib::Request& req, Fault& out) {
+    const int64_t now = NowMs();
+    std::lock_guard lock(mutex_);
+    for (FaultState& f : faults_) {
+        if (!f.fault.method.empty() && f.fault.method != req.method)
+            continue;
+        if (f.fault.fromMs != 0 && now < f.fault.fromMs)
+            continue;
+        if (f.fault.untilMs != 0 && now >= f.fault.untilMs)
+            continue;
+        if (f.fault.times >= 0 && f.used >= f.fault.times)
+            continue;
+        if (!std::regex_match(req.path, f.path))
+            continue;
+        ++f.used;
+        ++faultsApplied_;
+        out = f.fault;
+        return true;
+    }
+    return false;
+}
+
+void FakeEbay::WaitOnClock(int64_t ms) const {
+    // On an injected clock the wait ends when that clock has moved on; a real
+    // minute more at most, so that a stopped clock cannot hold the server.
+    const int64_t until = NowMs() + ms;
+    const auto realLimit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 60000);
+    while (NowMs() < until && std::chrono::steady_clock::now() < realLimit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void FakeEbay::AnswerWithFault(const Fault& fault, const httplib::Request& req, httplib::Response& res) {
+    if (fault.process)
+        Answer(req, res);
+    if (fault.delayMs > 0)
+        WaitOnClock(fault.delayMs);
+    if (fault.closeConnection) {
+        // Headers go out, then the connection breaks before the body.
+        res.status = 200;
+        res.body.clear();
+        res.set_content_provider(
+            4096, "text/html", [](size_t, size_t, httplib::DataSink&) { return false; }, nullptr);
+        return;
+    }
+    if (!fault.body.empty()) {
+        res.status = fault.status ? fault.status : 200;
+        res.set_content(fault.body, "text/html; charset=utf-8");
+        return;
+    }
+    if (fault.status) {
+        res.status = fault.status;
+        if (!fault.process)
+            res.set_content("<html><body><h1>Service Unavailable</h1></body></html>", "text/html");
+        return;
+    }
+    if (!fault.process)
+        Answer(req, res);
 }
 
 void FakeEbay::Record(const httplib::Request& req) {

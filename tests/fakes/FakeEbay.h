@@ -21,6 +21,9 @@
 // Every request is recorded (method, path, query, headers, body, arrival time
 // on the fake's clock) before it is answered. SetClockOffsetMs moves the
 // fake's clock against the computer's; SetResponseDelayMs holds each answer.
+// AddFault makes it misbehave on chosen routes: another status code, a page of
+// garbage or a sign-in page instead of the answer, a dropped connection, a
+// held answer, for a window of the fake's clock or a number of answers.
 // Other developers grow the fake by adding routes or pages from their tests,
 // or by adding built-in page builders in their own files (see FakePages.h).
 #include <cstdint>
@@ -28,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +68,27 @@ struct FakeItem {
     int bids = 3;
     int64_t endMs = 0;  // end time on the fake's clock (ms since 1970)
 };
+
+// A misbehaviour of the fake (see FakeEbay::AddFault): for the requests whose
+// method and path match, while the fake's clock is inside [fromMs, untilMs),
+// for at most `times` answers.
+struct Fault {
+    std::string method;            // empty: any method
+    std::string pathRegex = ".*";  // matched against the whole path
+    int status = 0;                // the answer's status code (0: the normal one, or 200 with body)
+    std::string body;              // the answer's page instead of the normal one
+    bool closeConnection = false;  // the request is read, then the connection dropped without an answer
+    int delayMs = 0;               // the answer is held this long on the fake's clock
+    bool process = false;  // the normal handler still runs (eBay did the work) before the fault answers
+    int64_t fromMs = 0;    // 0: from the start
+    int64_t untilMs = 0;   // 0: for ever
+    int times = -1;        // -1: every matching answer
+};
+
+// The fault most tests want on eBay's bid post ("POST /bfl/confirm"): the
+// status and page it answers with, whether eBay took the bid first, a dropped
+// connection, an answer held for delayMs.
+Fault BidPostFault(int status, std::string body, bool process, bool close = false, int delayMs = 0);
 
 class FakeEbay {
 public:
@@ -113,10 +138,21 @@ public:
     int64_t NowMs() const;  // the fake's clock
     void SetResponseDelayMs(int ms);
 
+    // Misbehaviours, tried in the order added; the first that applies wins.
+    void AddFault(Fault fault);
+    void ClearFaults();
+    // Answers a fault has changed so far.
+    int FaultsApplied() const;
+
 private:
     bool Dispatch(const httplib::Request& req, httplib::Response& res);
     bool BuiltIn(const httplib::Request& req, httplib::Response& res);
     void Record(const httplib::Request& req);
+    // The fault that applies to the request, counted as used; false when none.
+    bool TakeFault(const httplib::Request& req, Fault& out);
+    void Answer(const httplib::Request& req, httplib::Response& res);
+    void AnswerWithFault(const Fault& fault, const httplib::Request& req, httplib::Response& res);
+    void WaitOnClock(int64_t ms) const;
 
     Options options_;
     std::unique_ptr<TestCertificates> certs_;
@@ -139,6 +175,13 @@ private:
     int64_t clockOffsetMs_ = 0;
     std::function<int64_t()> clockSource_;
     int responseDelayMs_ = 0;
+    struct FaultState {
+        Fault fault;
+        std::regex path;
+        int used = 0;
+    };
+    std::vector<FaultState> faults_;
+    int faultsApplied_ = 0;
 };
 
 }  // namespace fakes

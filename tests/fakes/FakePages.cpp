@@ -47,7 +47,42 @@ struct tm PacificTime(int64_t utcSeconds, bool* daylight) {
     return out;
 }
 
+// 01:00 UTC on the last Sunday of a month of 31 days (month 0-11), when
+// British clocks change.
+time_t BritishChange(int year, int month) {
+    int day = NthSunday(year, month, 4);
+    if (day + 7 <= 31) day += 7;
+    struct tm change = {};
+    change.tm_year = year - 1900;
+    change.tm_mon = month;
+    change.tm_mday = day;
+    change.tm_hour = 1;
+    return timegm(&change);
+}
+
+// British time of a UTC moment (summer time from the last Sunday of March to
+// the last Sunday of October), and whether summer time applies.
+struct tm BritishTime(int64_t utcSeconds, bool* summer) {
+    const time_t t = static_cast<time_t>(utcSeconds);
+    struct tm u;
+    gmtime_r(&t, &u);
+    *summer = t >= BritishChange(u.tm_year + 1900, 2) && t < BritishChange(u.tm_year + 1900, 9);
+    const time_t local = t + (*summer ? 3600 : 0);
+    struct tm out;
+    gmtime_r(&local, &out);
+    return out;
+}
+
 }  // namespace
+
+std::string UkItemEndTimeText(int64_t endMs) {
+    bool summer = false;
+    struct tm t = BritishTime(endMs / 1000, &summer);
+    char end[64];
+    snprintf(end, sizeof end, "%02d %.3s, %04d %02d:%02d:%02d %s", t.tm_mday, kMonths[t.tm_mon], t.tm_year + 1900,
+             t.tm_hour, t.tm_min, t.tm_sec, summer ? "BST" : "GMT");
+    return end;
+}
 
 std::string OfficialTimeText(int64_t nowMs) {
     bool daylight = false;

@@ -18,6 +18,8 @@ std::string OfficialTimeText(int64_t nowMs);
 
 // An item end time as the item page writes it, e.g. "Dec 20, 2026 18:30:00 PST".
 std::string ItemEndTimeText(int64_t endMs);
+// The same as the UK site writes it, in British time: "20 Dec, 2026 20:00:00 GMT".
+std::string UkItemEndTimeText(int64_t endMs);
 
 // A sign-in page with the "SignInForm" form posting to https://signin.ebay.com/signin/s.
 std::string SignInPage();

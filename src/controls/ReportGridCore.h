@@ -1,0 +1,299 @@
+#pragma once
+// The report grid without its window: column definitions and the shown
+// columns, the owner-data row cache, the ordered selection, focus and anchor,
+// scroll positions, geometry and hit testing, the commands and the rules of the
+// keyboard, mouse, wheel and header. The widget (ReportGrid.h) only translates
+// paint and input events into calls of this class, so everything here runs and
+// is tested without a display.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "controls/ReportGridTypes.h"
+
+// The grid's owner: the notifications and hooks. Every call comes on the GUI thread.
+class IReportOwner {
+public:
+    virtual ~IReportOwner() = default;
+    // A notification for the parent (only codes whose mask bit is set arrive); vetoes answer non-zero.
+    virtual intptr_t OnNotify(ReportNotify& notify) { return 0; }
+    // Fill one cell (row and column both 0 or more, or the row -1 = "the first selected").
+    virtual void OnGetItemInfo(CGridItem& cell) {}
+    virtual void OnSelectionChanged(const ReportNotify& notify) {}
+    // Double click, or Enter; the answer of Enter says whether the key was used.
+    virtual intptr_t OnOpenItem(const ReportNotify& notify) { return 0; }
+    virtual void OnClickItem(const ReportNotify& notify) {}
+    // A cell with GIF_TOOLTIP under the mouse: rewrite cell.text and answer true to show it.
+    virtual bool GetCellToolTip(const ReportHitTest& hit, CGridItem& cell) { return false; }
+    // The sort marker moved (sub-item 65535: no sort column).
+    virtual int OnSortChanged(int subItem, bool ascending, bool refresh, bool store) { return 0; }
+    virtual int ShowColumnMenu(int subItem, int screenX, int screenY) { return 0; }
+    // Non-zero: the sort menu was shown and the header keeps its marker.
+    virtual int ShowSortMenu(int subItem, int screenX, int screenY) { return 0; }
+    virtual void OnColumnsChanged() {}
+};
+
+// What the display does for the grid.
+class IReportView {
+public:
+    virtual ~IReportView() = default;
+    virtual void InvalidateRect(const GridRect& rect) {}
+    virtual void InvalidateAll() {}
+    virtual void UpdateNow() {}
+    // Scroll positions or ranges changed.
+    virtual void ScrollChanged() {}
+    // Shown columns, their order, widths or the sort marker changed.
+    virtual void HeaderChanged() {}
+};
+
+// What a paint walk hands to the drawing code.
+class IReportPainter {
+public:
+    virtual ~IReportPainter() = default;
+    virtual void FillRect(const GridRect& rect, GridColor color) = 0;
+    // One cell: its rectangle, the cell and its resolved colours.
+    virtual void DrawCell(const GridRect& rect, const CGridItem& cell, GridColor background,
+                          GridColor text) = 0;
+    virtual void DrawLine(int x1, int y1, int x2, int y2, GridColor color) = 0;
+};
+
+// Virtual key codes of the keyboard rules.
+enum GridKey : int {
+    VK_RETURN = 13,
+    VK_ESCAPE = 27,
+    VK_SPACE = 32,
+    VK_PRIOR = 33,
+    VK_NEXT = 34,
+    VK_END = 35,
+    VK_HOME = 36,
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+};
+constexpr int MK_SHIFT = 0x4;
+constexpr int MK_CONTROL = 0x8;
+
+// Vertical scroll codes.
+enum GridScrollCode : int {
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
+};
+
+struct GridColors {
+    GridColor background = GridRgb(242, 242, 252);
+    GridColor selection = GridRgb(0, 120, 215);
+    GridColor selectionNoFocus = GridRgb(0, 120, 215);
+    GridColor text = GridRgb(0, 0, 0);
+    GridColor selectionText = GridRgb(255, 255, 255);
+    GridColor selectionTextNoFocus = GridRgb(255, 255, 255);
+    GridColor gridLine = GridRgb(240, 240, 240);
+    GridColor face = GridRgb(240, 240, 240);
+};
+
+class ReportGridCore {
+public:
+    explicit ReportGridCore(IReportOwner* owner = nullptr, IReportView* view = nullptr);
+
+    void SetOwner(IReportOwner* owner) { owner_ = owner; }
+    void SetView(IReportView* view) { view_ = view; }
+
+    // ---- style, colours, notification mask ----
+    uint32_t Style() const { return style_; }
+    // RC_MODIFY_STYLE: grid lines added or removed change the row height by one.
+    int ModifyReportStyle(uint32_t remove, uint32_t add);
+    GridColors& Colors() { return colors_; }
+    const GridColors& Colors() const { return colors_; }
+    void SetNotifyMask(uint32_t mask) { notifyMask_ = mask; }
+    void SetHasFocus(bool focus);
+    bool HasFocus() const { return hasFocus_; }
+
+    // ---- columns ----
+    int InsertSubItem(int index, const GridSubItem& definition);
+    int ActivateSubItem(int subItem, int order, intptr_t value, bool refresh, int width);
+    int DeactivateSubItem(int subItem, bool keepSort);
+    int DeactivateAllSubItems();
+    int SubItemCount() const { return static_cast<int>(defs_.size()); }
+    const GridSubItem& SubItem(int subItem) const { return defs_[subItem]; }
+    bool IsShown(int subItem) const { return SubItemToColumnPosition(subItem) >= 0; }
+    int ShownCount() const { return static_cast<int>(order_.size()); }
+    int SubItemToColumnPosition(int subItem) const;
+    int ColumnPositionToSubItem(int position) const;
+    // The shown sub-items in display order.
+    std::vector<int> ShownSubItems() const;
+    int TotalWidth() const { return totalWidth_; }
+    // The header's left edge of a display position (unscrolled).
+    int ColumnLeft(int position) const;
+    // The user resized a column in the header: the width it keeps (at least 10,
+    // within the definition's limits); sends RGN_COLUMN_RESIZED.
+    int OnHeaderResized(int subItem, int width);
+    // The user dragged columns: the new display order of the shown sub-items.
+    void OnHeaderReordered(const std::vector<int>& shownSubItems);
+    // A header click on a sub-item; onImage for a click on the header image.
+    void OnHeaderClick(int subItem, bool onImage, int screenX, int screenY);
+    void OnHeaderRightClick(int subItem, int screenX, int screenY);
+    // The sort marker: the sub-item (-1 none) and direction; with notify the owner sorts.
+    void SetSortMarker(int subItem, bool ascending, bool notify);
+    int SortSubItem() const { return sortSubItem_; }
+    bool SortAscending() const { return sortAscending_; }
+
+    // ---- rows and the cache ----
+    int GetItemCount() const { return itemCount_; }
+    intptr_t SetItemCount(int count, bool scrollTop);
+    GridRow* GetCachedRow(int item);
+    GridRow* CacheRow(int item);
+    void InvalidateCache(int item);
+    GridRow* GetRow(int item, int subItem, uint32_t mask);
+    bool FetchRow(GridRow* row, int item, int subItem, uint32_t mask);
+    bool GetItem(CGridItem& cell);
+    uint32_t GetItemState(int position);
+    void Refresh();
+    void RedrawItem(int index, int second);
+    void RedrawSubItem(int subItem);
+
+    // ---- selection ----
+    void SelectRange(int first, int last, bool select, bool keepOthers, bool toggle, bool notify);
+    void SelectItem(int index, bool keepOthers, bool notify);
+    void SetCurSel(int index, bool notify);
+    void ClearSelection();
+    bool IsSelected(int index) const {
+        return index >= 0 && index < static_cast<int>(selected_.size()) && selected_[index];
+    }
+    int GetFirstSelectedItem() const { return selection_.empty() ? -1 : selection_.front(); }
+    int GetSelectedItems(std::vector<int>& out) const;
+    int FocusRow() const { return focusRow_; }
+    int AnchorRow() const { return anchor_; }
+
+    // ---- fonts, images, picture view, update lock ----
+    // A new font: its height and external leading in pixels.
+    void SetFontMetrics(int height, int leading, bool relayout);
+    // RC_SET_FONT: a font (height > 0), the cell-frame flag, redraw.
+    void SetFont(int fontHeight, int leading, bool cellFrame, bool redraw);
+    bool CellFrame() const { return cellFrame_; }
+    bool SetImageSize(int width, int height);
+    int ImageWidth() const { return imageWidth_; }
+    int ImageHeight() const { return imageHeight_; }
+    void SetPictureView(int value, bool redraw);
+    int GetPictureView() const { return pictureView_; }
+    int RowHeight() const { return rowHeight_; }
+    void LockUpdate() { ++updateLock_; }
+    void UnlockUpdate() {
+        if (updateLock_ > 0)
+            --updateLock_;
+    }
+    bool IsUpdateLocked() const { return updateLock_ > 0; }
+
+    // ---- geometry ----
+    void Layout(int width, int height);
+    GridRect RowsRect() const { return {0, 0, rowsWidth_, rowsHeight_}; }
+    void ScrollTo(int bar, int position);
+    int GetScrollPosition(int bar) const { return bar == 0 ? hScroll_ : topRow_; }
+    int GetTopRow() const { return topRow_; }
+    // The largest top row and horizontal position the scroll bars allow.
+    int MaxTopRow() const;
+    int MaxHScroll() const;
+    // Whole rows (or rows partly shown) that fit in the rows area.
+    int RowsPerPage(bool wholeOnly) const;
+    int CountRows(bool wholeOnly, int* first, int* last, bool backwards);
+    bool GetItemRect(int position, int columnPosition, GridRect& rect, int type);
+    bool GetCellPartRect(int item, int subItem, GridRect& rect, int part);
+    int HitTest(ReportHitTest& hit);
+    int EnsureVisible(int index, bool whole);
+    void VScroll(int code, int trackPosition = 0);
+    void HScrollBy(int delta);
+
+    // ---- input ----
+    // A key went down; true when the grid or its owner used it.
+    bool KeyDown(int key, int modifiers);
+    void LButtonDown(int x, int y, int modifiers);
+    // Answers the owner's non-zero answer.
+    intptr_t LButtonDblClk(int x, int y, int modifiers);
+    void RButtonDown(int x, int y, int modifiers);
+    // Wheel of delta units (120 a notch); lines per notch from SetWheelLines (-1 a page).
+    void Wheel(int delta);
+    void SetWheelLines(int lines) { wheelLines_ = lines; }
+    int WheelLines() const { return wheelLines_; }
+    // The tooltip of the cell under the point: true with its text and area.
+    bool CellToolTip(int x, int y, QString& text, GridRect& area);
+
+    // ---- painting ----
+    // Paints the rows that meet the clip box; nothing while the update lock is held.
+    void PaintRows(IReportPainter& painter, const GridRect& clip);
+    // The colours of a cell (its state carrying GIS_SELECTED for a selected row).
+    void CellColors(const CGridItem& cell, GridColor& background, GridColor& text) const;
+
+    intptr_t Notify(ReportNotify& notify);
+    intptr_t NotifyParent(int code, int item, int subItem, uint32_t value);
+
+private:
+    struct CacheEntry {
+        int item = -2;
+        GridRow row;
+    };
+    void ResetRowCells(GridRow& row);
+    void InvalidateRow(int position);
+    void InvalidateRowsArea();
+    intptr_t NotifyHit(int code, int modifiers, const ReportHitTest& hit);
+    void RecountTotalWidth();
+    void MarkSelected(int index, bool on);
+    // Top row after making position visible (whole rows when asked), without scrolling.
+    int TopRowShowing(int position, bool whole, int top) const;
+    void MoveFocusTo(int target, int modifiers);
+    int ClampTop(int top) const;
+    void ClampWidth(const GridSubItem& def, int& width) const;
+
+    IReportOwner* owner_;
+    IReportView* view_;
+    uint32_t style_ = GRS_OWNERDATA;
+    GridColors colors_;
+    uint32_t notifyMask_ = 0xFFFFFFFFu;
+    std::vector<GridSubItem> defs_;
+    std::vector<int> header_;  // header items (sub-items) by header index
+    std::vector<int> order_;   // header indices by display position
+    int totalWidth_ = 0;
+    int sortSubItem_ = -1;
+    bool sortAscending_ = true;
+    int itemCount_ = 0;
+    int rowHeight_ = 10;
+    int normalHeight_ = 0;
+    int fontRowHeight_ = 0;
+    int pictureView_ = 0;
+    bool cellFrame_ = false;
+    int imageWidth_ = 0;
+    int imageHeight_ = 0;
+    std::array<CacheEntry, kRowCacheSize> cache_;
+    GridRow scratch_;
+    std::vector<int> selection_;
+    std::vector<uint8_t> selected_;
+    bool hasFocus_ = false;
+    int focusRow_ = -1;
+    int focusColumn_ = -1;
+    int anchor_ = 0;
+    int rowsWidth_ = 0;
+    int rowsHeight_ = 0;
+    int topRow_ = 0;
+    int hScroll_ = 0;
+    int updateLock_ = 0;
+    int wheelLines_ = 3;
+    int wheelRemainder_ = 0;
+    int scrollDepth_ = 0;
+    bool layoutChanged_ = false;
+};
+
+// Holds the grid's update lock for a scope.
+class ReportUpdateLock {
+public:
+    explicit ReportUpdateLock(ReportGridCore& core) : core_(core) { core_.LockUpdate(); }
+    ~ReportUpdateLock() { core_.UnlockUpdate(); }
+    ReportUpdateLock(const ReportUpdateLock&) = delete;
+    ReportUpdateLock& operator=(const ReportUpdateLock&) = delete;
+
+private:
+    ReportGridCore& core_;
+};

@@ -1,0 +1,117 @@
+#include "engine/ProgramGlobals.h"
+
+#include <mutex>
+
+#include "core/Dump.h"
+#include "core/EbayTime.h"
+#include "core/Globals.h"
+#include "core/GroupItem.h"
+#include "core/Logs.h"
+#include "core/Syncronize.h"
+#include "core/UserFile.h"
+#include "engine/ManagerAlerts.h"
+#include "engine/ManagerAuctions.h"
+#include "engine/ManagerQueue.h"
+#include "engine/ManagerThread.h"
+#include "engine/ProgramEnvironment.h"
+#include "engine/QVMain.h"
+
+const char* const kUrlUnsafeCharacters = "\"<>%\\^[]`+$,@:;/!#?=&";
+
+namespace {
+
+std::mutex g_traceMutex;
+std::function<void(const std::string&)> g_trace;
+
+void Trace(const std::string& row) {
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    if (g_trace)
+        g_trace(row);
+}
+
+template <typename T, typename... Args>
+std::unique_ptr<T> Build(const char* row, Args&&... args) {
+    auto object = std::make_unique<T>(std::forward<Args>(args)...);
+    Trace(std::string("+") + row);
+    return object;
+}
+
+template <typename T>
+void Destroy(const char* row, std::unique_ptr<T>& object) {
+    object.reset();
+    Trace(std::string("-") + row);
+}
+
+}  // namespace
+
+void ProgramGlobals::SetTrace(std::function<void(const std::string&)> trace) {
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    g_trace = std::move(trace);
+}
+
+ProgramGlobals::ProgramGlobals()
+    : farTime(EbayFarTime()), nullTime(EbayNullTime()), removedTime(EbayRemovedTime()) {
+    Trace("+times");
+    sync = &GetSyncronize();
+    sync->Create();
+    ResetExitEvent();
+    Trace("+sync");
+    globals = Build<CGlobals>("globals");
+    dumpLog = Build<CDumpLog>("dumpLog");
+    auctions = Build<CManagerAuctions>("auctions");
+    groups = &GetGroupManager();
+    Trace("+groups");
+    queue = Build<CManagerQueue>("queue");
+    userFile = Build<CUserFile>("userFile", auctions.get(), groups);
+    log = Build<CManagerLog>("log");
+    ebayTime = Build<CEbayTime>("ebayTime");
+    threads = Build<CManagerThread>("threads", *queue);
+    alerts = Build<CManagerAlerts>("alerts");
+    main = Build<CQVMain>("main", *queue, *threads);
+    GetFileVersionText();
+    currentYear = CTime::GetCurrentTime().GetYear();
+    Trace("+values");
+}
+
+void ProgramGlobals::InstallEnvironment() {
+    ProgramObjects objects;
+    objects.globals = globals.get();
+    objects.ebayTime = ebayTime.get();
+    objects.auctions = auctions.get();
+    objects.queue = queue.get();
+    objects.userFile = userFile.get();
+    objects.log = log.get();
+    objects.alerts = alerts.get();
+    environment = std::make_unique<ProgramEnvironment>(objects);
+    environment->Install();
+    SetQVMain(main.get());
+}
+
+ProgramGlobals::~ProgramGlobals() {
+    // Every thread is stopped while all the objects it uses still exist.
+    main->QVExit();
+    if (userFile && !userFile->GetPath().empty())
+        userFile->Save(false, false);
+    if (GetSettingsChanged())
+        globals->SaveSettingsAll(true, true);
+    if (GetQVMain() == main.get())
+        SetQVMain(nullptr);
+    environment.reset();
+    Trace("-values");
+    Destroy("main", main);
+    Destroy("alerts", alerts);
+    Destroy("threads", threads);
+    Destroy("ebayTime", ebayTime);
+    Destroy("log", log);
+    Destroy("userFile", userFile);
+    Destroy("queue", queue);
+    groups->DeleteAllObjects();
+    groups = nullptr;
+    Trace("-groups");
+    Destroy("auctions", auctions);
+    Destroy("dumpLog", dumpLog);
+    Destroy("globals", globals);
+    sync = nullptr;
+    Trace("-sync");
+    Trace("-times");
+}

@@ -1,0 +1,43 @@
+#include "platform/Sound.h"
+
+#include <atomic>
+
+namespace qv {
+
+namespace {
+
+class SilentPlayer : public SoundPlayer {
+public:
+    bool PlaySync(const std::string&) override { return false; }
+};
+
+SilentPlayer g_silent;
+std::atomic<SoundPlayer*> g_player{&g_silent};
+
+}  // namespace
+
+SoundPlayer& GetSoundPlayer() {
+    return *g_player.load();
+}
+
+void SetSoundPlayer(SoundPlayer* player) {
+    g_player.store(player ? player : &g_silent);
+}
+
+bool RecordingSoundPlayer::PlaySync(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    played_.push_back(path);
+    return result_;
+}
+
+std::vector<std::string> RecordingSoundPlayer::Played() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return played_;
+}
+
+void RecordingSoundPlayer::SetResult(bool result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_ = result;
+}
+
+}  // namespace qv

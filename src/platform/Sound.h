@@ -1,0 +1,38 @@
+#pragma once
+// Playing a sound file. The core asks for sounds through this interface only;
+// the main program plugs in a player of the window layer, tests a recording
+// one. Until one is set, sounds are not played.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    // Plays the file and returns when it has finished (or failed); false when
+    // it could not be played. Called on the alert thread.
+    virtual bool PlaySync(const std::string& path) = 0;
+};
+
+// The program's player; never null (one that plays nothing until a player is set).
+SoundPlayer& GetSoundPlayer();
+// Installs a player (null puts back the silent one). The caller keeps ownership.
+void SetSoundPlayer(SoundPlayer* player);
+
+// Keeps the path of every sound it is asked to play, in order.
+class RecordingSoundPlayer : public SoundPlayer {
+public:
+    bool PlaySync(const std::string& path) override;
+    std::vector<std::string> Played();
+    void SetResult(bool result);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> played_;
+    bool result_ = true;
+};
+
+}  // namespace qv

@@ -1,0 +1,231 @@
+// Snipes through the whole headless program while the fake eBay misbehaves at
+// the bid moment, the way an unlucky evening goes: server errors, a dropped
+// connection, held answers, a sign-in page instead of the review page, garbage
+// instead of the item page, a result page nobody knows. For each case: how
+// many bid posts eBay received and when, the auction's final state and result,
+// and the line the user reads in the log. No case may post twice once eBay
+// could have taken the bid, report a failure as success, or leave an ended
+// auction open longer than one re-read interval once pages read again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "core/ResultCodes.h"
+#include "fakes/FakePages.h"
+
+namespace {
+
+using fakes::Fault;
+
+constexpr int64_t kEndInSeconds = 150;
+constexpr int kLeadSeconds = 5;
+// An ended auction whose last reading failed is read again this often.
+constexpr int64_t kReReadSeconds = 300;
+
+const char kTechnicalProblem[] =
+    "<html><body><div>Sorry, we are experiencing a technical problem</div></body></html>";
+const char kGarbage[] = "\x1f\x8b<<<%%%% not a page %%%%>>>";
+const char kUnknownLayout[] = "<html><body><p>Thanks for visiting. Come back soon.</p></body></html>";
+
+// Times of one snipe on the fake's clock (ms).
+struct Moments {
+    std::string number;
+    int64_t momentMs = 0;
+    int64_t endMs = 0;
+};
+
+struct Row {
+    const char* name;
+    // Sets the faults; returns when pages read normally again (ms on the fake's clock; 0: the end).
+    std::function<int64_t(fakes::FakeEbay& site, const Moments& m)> inject;
+    size_t posts;
+    int finalState;
+    int keptResult;  // -1: not checked; 0: a transfer failure
+    const char* logText;
+    bool fastClock = false;  // answers held on the fake's clock
+};
+
+Fault On(const std::string& path, std::string body, int64_t fromMs, int64_t untilMs) {
+    Fault f;
+    f.method = "GET";
+    f.pathRegex = path;
+    f.body = std::move(body);
+    f.fromMs = fromMs;
+    f.untilMs = untilMs;
+    return f;
+}
+
+std::vector<Row> Rows() {
+    return {
+        {"500 with eBay's technical-problem page",
+         [](fakes::FakeEbay& site, const Moments&) {
+             site.AddFault(fakes::BidPostFault(500, kTechnicalProblem, false));
+             return int64_t{0};
+         },
+         1, STATE_LOST, RC_BID_SERVER_ERROR, "eBay answered with a server error"},
+        {"503 after eBay took the bid",
+         [](fakes::FakeEbay& site, const Moments&) {
+             site.AddFault(fakes::BidPostFault(503, "", true));
+             return int64_t{0};
+         },
+         1, STATE_WON, RC_BID_SERVER_ERROR, "unknown until the next refresh"},
+        {"connection dropped after eBay took the bid",
+         [](fakes::FakeEbay& site, const Moments&) {
+             site.AddFault(fakes::BidPostFault(0, "", true, true));
+             return int64_t{0};
+         },
+         1, STATE_WON, 0, "Comunication error"},
+        {"answer held 10 s",
+         [](fakes::FakeEbay& site, const Moments&) {
+             site.AddFault(fakes::BidPostFault(0, "", true, false, 10000));
+             return int64_t{0};
+         },
+         1, STATE_WON, 500, "SUCCEEDED", true},
+        {"answer held 60 s, past the end",
+         [](fakes::FakeEbay& site, const Moments&) {
+             site.AddFault(fakes::BidPostFault(0, "", true, false, 60000));
+             return int64_t{0};
+         },
+         1, STATE_WON, 500, "SUCCEEDED", true},
+        {"sign-in page instead of the review page while preparing",
+         [](fakes::FakeEbay& site, const Moments& m) {
+             site.AddFault(On("/bfl/placebid/" + m.number, fakes::SignInPage(), m.momentMs - 50000,
+                              m.momentMs - 20000));
+             return int64_t{0};
+         },
+         1, STATE_WON, 500, "SUCCEEDED"},
+        {"sign-in page instead of the review page through the bid moment",
+         [](fakes::FakeEbay& site, const Moments& m) {
+             site.AddFault(On("/bfl/placebid/" + m.number, fakes::SignInPage(), m.momentMs - 50000, m.endMs));
+             return int64_t{0};
+         },
+         0, STATE_LOST, 543, "eBay login error to Bid on"},
+        {"result page in an unknown layout",
+         [](fakes::FakeEbay& site, const Moments&) {
+             site.AddFault(fakes::BidPostFault(0, kUnknownLayout, true));
+             return int64_t{0};
+         },
+         1, STATE_WON, 580, "Unrecognized auction status"},
+        {"garbage item page before the bid and for an hour after it",
+         [](fakes::FakeEbay& site, const Moments& m) {
+             const std::string page = "/itm/-/" + m.number;
+             site.AddFault(On(page, kGarbage, m.momentMs - 70000, m.momentMs - 50000));
+             const int64_t until = m.endMs + 3600 * 1000;
+             site.AddFault(On(page, kGarbage, m.momentMs - 1000, until));
+             return until;
+         },
+         1, STATE_WON, -1, "final state could not be read"},
+    };
+}
+
+class E2EFaultTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(E2EFaultTest, BidMomentFault) {
+    const Row row = Rows()[static_cast<size_t>(GetParam())];
+    SCOPED_TRACE(row.name);
+    ProgramHarness program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
+    if (row.fastClock)
+        program.quietWaitMs = 20;
+
+    Moments m;
+    m.number = "17000000000" + std::to_string(GetParam());
+    m.endMs = program.clock.NowMs() + kEndInSeconds * 1000;
+    m.momentMs = m.endMs - kLeadSeconds * 1000;
+    CAuctionItem* a = program.AddAuction(m.number, kEndInSeconds);
+    ASSERT_NE(nullptr, a);
+    ASSERT_TRUE(
+        program.SecondsUntil([&] { return !program.site.RequestsTo("/itm/-/" + m.number).empty(); }, 5));
+    program.Snipe(a, 1500, kLeadSeconds);
+    int64_t readableFromMs = row.inject(program.site, m);
+    if (readableFromMs == 0)
+        readableFromMs = m.endMs;
+
+    const int limit = static_cast<int>((readableFromMs - program.clock.NowMs()) / 1000 + kReReadSeconds + 10);
+    ASSERT_TRUE(program.SecondsUntil([&] { return ProgramHarness::State(a) & STATE_BIT_CLOSED; }, limit))
+        << "still " << ProgramHarness::State(a) << " with result " << a->lastResult;
+    const int64_t closedMs = program.clock.NowMs();
+    program.quietWaitMs = 5000;
+    program.WaitQuiet();
+
+    // Bid posts: how many, and each at the bid moment.
+    auto posts = program.site.RequestsTo("/bfl/confirm");
+    EXPECT_EQ(row.posts, posts.size());
+    for (const auto& p : posts) {
+        EXPECT_GE(p.arrivalMs, m.momentMs - 1000);
+        EXPECT_LE(p.arrivalMs, m.momentMs + 1000);
+    }
+    // The final state, no later than one re-read interval after pages read
+    // again (a minute after the end when they always did).
+    EXPECT_EQ(row.finalState, ProgramHarness::State(a));
+    const int64_t allowedMs = readableFromMs == m.endMs ? 60000 : (kReReadSeconds + 2) * 1000;
+    EXPECT_LE(closedMs - readableFromMs, allowedMs);
+    if (row.keptResult == 0) {
+        EXPECT_TRUE(IsTransferFailure(a->keptResult)) << a->keptResult;
+    } else if (row.keptResult > 0) {
+        EXPECT_EQ(row.keptResult, a->keptResult);
+    }
+    if (row.finalState != STATE_WON) {
+        EXPECT_EQ(0, a->itemFlags & IF_MY_BID_HIGH);
+    }
+
+    // What the user reads in the log about this auction.
+    std::vector<std::string> lines;
+    for (CLogItem* e : program.log->Entries())
+        if (e->item == a || std::string(e->text).find(m.number) != std::string::npos)
+            lines.push_back(e->text);
+    bool found = false;
+    for (const std::string& line : lines) found = found || line.find(row.logText) != std::string::npos;
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_TRUE(found) << "no line with \"" << row.logText << "\" in:\n" << all;
+    // A failure never reads as success.
+    if (row.keptResult != 500 && row.keptResult != -1) {
+        EXPECT_EQ(std::string::npos, all.find("SUCCEEDED")) << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, E2EFaultTest, ::testing::Range(0, static_cast<int>(Rows().size())));
+
+// A snipe that a bid group's limit cancels, in a group that never refreshes on
+// its own: it still reaches its end state within a minute of its end.
+TEST(E2EGroupCancel, SnipeCancelledByItsGroupLimitReachesItsEndStateWithinAMinute) {
+    ProgramHarness program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
+    CGroupItem* group = GetGroupManager().AddGroup();
+    group->name = "pair";
+    group->winningLimit = 1;
+    group->refreshInterval = -1;
+
+    const std::vector<std::string> numbers = {"171000000001", "171000000002"};
+    std::vector<CAuctionItem*> snipes;
+    const int64_t endMs = program.clock.NowMs() + kEndInSeconds * 1000;
+    for (const std::string& number : numbers) snipes.push_back(program.AddAuction(number, kEndInSeconds));
+    ASSERT_TRUE(
+        program.SecondsUntil([&] { return program.site.RequestsTo("/itm/-/" + numbers[1]).size() == 1; }, 5));
+    for (CAuctionItem* a : snipes) {
+        a->bidGroup = group->id;
+        program.Snipe(a, 1500, kLeadSeconds);
+    }
+    ASSERT_TRUE(program.SecondsUntil(
+        [&] {
+            for (CAuctionItem* a : snipes)
+                if (!(ProgramHarness::State(a) & STATE_BIT_CLOSED))
+                    return false;
+            return true;
+        },
+        kEndInSeconds + 120))
+        << ProgramHarness::State(snipes[0]) << " " << ProgramHarness::State(snipes[1]);
+    EXPECT_LE(program.clock.NowMs() - endMs, 62000);
+    EXPECT_EQ(1u, program.site.RequestsTo("/bfl/confirm").size());
+    int cancelled = 0;
+    for (CAuctionItem* a : snipes) cancelled += a->keptResult >= 255 && a->keptResult <= 287;
+    EXPECT_EQ(1, cancelled);
+}
+
+}  // namespace

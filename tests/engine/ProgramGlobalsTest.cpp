@@ -1,0 +1,126 @@
+// The program's global objects: built in their order, torn down in reverse
+// with every thread stopped and nothing left unsaved, and built again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../core/TempHome.h"
+#include "core/Globals.h"
+#include "core/SettingsStore.h"
+#include "core/Syncronize.h"
+#include "core/UserFile.h"
+#include "ebay/Http.h"
+#include "engine/EngineEnvironment.h"
+#include "engine/ManagerAlerts.h"
+#include "engine/ProgramGlobals.h"
+#include "engine/QVMain.h"
+
+namespace {
+
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The count settles once finished threads are reaped.
+bool ThreadCountBecomes(int expected, int realMs = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+    while (ThreadCount() != expected) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class ProgramGlobalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Anything the engine sends goes to a closed loopback port.
+        HttpSettings settings = DefaultHttpSettings();
+        settings.connectTo = {":443:127.0.0.1:9", ":80:127.0.0.1:9"};
+        SetHttpSettings(settings);
+        ProgramGlobals::SetTrace([this](const std::string& row) { trace.push_back(row); });
+    }
+    void TearDown() override {
+        ProgramGlobals::SetTrace(nullptr);
+        SetHttpSettings(DefaultHttpSettings());
+        ResetExitEvent();
+    }
+    TempHome home;
+    std::vector<std::string> trace;
+};
+
+TEST_F(ProgramGlobalsTest, RowsAreBuiltInOrderAndDestroyedInReverse) {
+    const int before = ThreadCount();
+    {
+        ProgramGlobals g;
+        EXPECT_GT(ThreadCount(), before);  // the queue's feeder
+        // The data file found the data folder already set.
+        EXPECT_EQ(g.userFile->GetPath().rfind(g.globals->GetDataFolder() + "/", 0), 0u)
+            << g.userFile->GetPath();
+        EXPECT_EQ(GetManagerAlerts(), g.alerts.get());
+        EXPECT_STREQ(kUrlUnsafeCharacters, "\"<>%\\^[]`+$,@:;/!#?=&");
+        EXPECT_EQ(std::string(kUrlUnsafeCharacters).size(), 21u);
+        char text[kAlertTextLength + 1];
+        g.alerts->Defaults().ToText(text, sizeof text);
+        EXPECT_EQ(std::string(text, 2), "01");
+    }
+    const std::vector<std::string> built = {"+times",   "+sync",   "+globals",  "+dumpLog", "+auctions",
+                                            "+groups",  "+queue",  "+userFile", "+log",     "+ebayTime",
+                                            "+threads", "+alerts", "+main",     "+values"};
+    ASSERT_EQ(trace.size(), built.size() * 2);
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + built.size()), built);
+    for (size_t i = 0; i < built.size(); ++i)
+        EXPECT_EQ(trace[built.size() + i], "-" + built[built.size() - 1 - i].substr(1));
+    EXPECT_TRUE(ThreadCountBecomes(before));
+    EXPECT_EQ(GetManagerAlerts(), nullptr);
+}
+
+TEST_F(ProgramGlobalsTest, ARunningProgramStopsEveryThreadSavesAndBuildsAgain) {
+    const int before = ThreadCount();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::string dataFile;
+        {
+            ProgramGlobals g;
+            g.InstallEnvironment();
+            ASSERT_EQ(g.main->QVInit(nullptr, nullptr, nullptr), 0);
+            ASSERT_EQ(g.main->Start(), 0);
+            EXPECT_TRUE(g.alerts->IsRunning());
+            EXPECT_GT(ThreadCount(), before + 2);  // feeder, engine, workers, alerts
+            // Unsaved work at exit: the data file and the alert settings.
+            dataFile = g.userFile->GetPath();
+            g.userFile->MarkModified();
+            g.alerts->Defaults().flags[15] = ALERT_ON | ALERT_EMAIL;
+            SetSettingsChanged(1, false);
+        }
+        EXPECT_TRUE(ThreadCountBecomes(before));
+        // Saved under the name the save chose, which it remembers.
+        std::string saved;
+        ReadSettingString(saved, "Options\\General", "LastFileName", "");
+        EXPECT_EQ(saved.rfind(dataFile.substr(0, dataFile.size() - 1), 0), 0u) << saved;
+        EXPECT_TRUE(std::filesystem::exists(saved)) << saved;
+        std::string stored;
+        ReadSettingString(stored, CManagerAlerts::kSection, "DefAlert", "");
+        ASSERT_EQ(stored.size(), 107u);
+        EXPECT_EQ(stored[2 + 15], '0' + (ALERT_ON | ALERT_EMAIL));
+        SetSettingsChanged(0, false);
+    }
+}
+
+}  // namespace
