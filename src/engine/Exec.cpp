@@ -121,6 +121,9 @@ int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source
         case DOWNLOAD_FILE:
             result = DownloadFile(static_cast<CDownloadRequest*>(object));
             break;
+        case GET_URL_TO_FILE:
+            result = GetUrlToFile(static_cast<CUrlToFileRequest*>(object));
+            break;
         case GET_URL_WITH_PROXY:
             result = TestProxy(static_cast<CProxyTestRequest*>(object));
             break;
