@@ -198,14 +198,18 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverExactlyOneRecordAndEnds) {
 }
 
 TEST_F(SingleInstanceTest, RealProgramsOneMainProgramAndStaleSocketRecovered) {
-    // Two simultaneous starts: one main program.
+    // Two simultaneous starts: one main program; the other hands over and ends.
     pid_t first = Start("first");
     pid_t second = Start("second");
-    int endedFirst = WaitExit(first, 1500), endedSecond = -1;
-    if (endedFirst < 0)
-        endedSecond = WaitExit(second, 10000);
+    int endedFirst = -1, endedSecond = -1;
+    for (int i = 0; i < 1000 && endedFirst < 0 && endedSecond < 0; ++i) {
+        endedFirst = WaitExit(first, 5);
+        if (endedFirst < 0)
+            endedSecond = WaitExit(second, 5);
+    }
+    ASSERT_TRUE(endedFirst >= 0 || endedSecond >= 0);
+    EXPECT_EQ(std::max(endedFirst, endedSecond), 0);
     const bool firstIsMain = endedFirst < 0;
-    EXPECT_EQ(firstIsMain ? endedSecond : endedFirst, 0);
     pid_t main = firstIsMain ? first : second;
     const std::string mainLog = firstIsMain ? "first" : "second";
     ASSERT_TRUE(WaitLog(mainLog, "main program started"));
