@@ -170,6 +170,8 @@ public:
 
     // Whether a stored value can be a cipher text (hex digits, a multiple of 16).
     static bool LooksEnciphered(const std::string& value);
+    // Writes the e-mail settings of the alerts (the password enciphered).
+    void SaveMail();
 
 private:
     void MakeFolders();

@@ -82,9 +82,11 @@ bool CWakeTimer::Arm(qv::MessageTarget* owner, const CTime* dueTime, uint32_t me
     waitingThreads_ = 1;
     thread_ = std::thread(&CWakeTimer::WaitingThread, this);
     armed_ = opened_ && alarm_->Set(dueTime->GetTime());
-    if (!armed_ && !opened_)
+    if (!armed_ && !opened_ && !unavailableLogged_) {
+        unavailableLogged_ = true;
         WriteLog(LOG_SYSTEM, 0, nullptr, 0, kLogIcon, 0, "%s",
                  "The wake timer is not available: this program may not wake the computer");
+    }
     return armed_;
 }
 
@@ -169,9 +171,11 @@ bool RunHiddenCommand(const char*, const char* commandLine, bool) {
     return true;
 }
 
-bool RunConsoleCommand(const char*, std::string* output) {
+bool RunConsoleCommand(const char* commandLine, std::string* output) {
     if (output)
         output->clear();
+    WriteLog(LOG_SYSTEM, 0, nullptr, 0, kLogIcon, 0, "Not needed on this system: %.259s",
+             commandLine ? commandLine : "");
     return false;
 }
 

@@ -67,6 +67,7 @@ private:
     CTime dueTime_;
     std::atomic<bool> armed_{false};
     bool opened_ = false;
+    bool unavailableLogged_ = false;
     bool keepAwake_ = false;
     std::thread thread_;
     std::atomic<int> waitingThreads_{0};
