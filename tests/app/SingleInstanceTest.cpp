@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/CommandLine.h"
+#include "core/SettingsStore.h"
 #include "platform/InstanceSocket.h"
 
 extern char** environ;
@@ -182,6 +183,19 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverExactlyOneRecordAndEnds) {
     EXPECT_EQ(code, 0);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].type, uint32_t(qv::INSTANCE_ACTIVATE));
+
+    // Kept minimised on import: the request goes over without bringing the window up.
+    fs::create_directories(base_ / "home/.local/share/Quorvane 3/Settings");
+    WriteSettingInt("Options\\Advanced", "KeepMinimizedOnImport", 1);
+    pid_t quiet = Start("quiet", kButtonLine);
+    got = ServeWhile(server, quiet, &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, uint32_t(qv::INSTANCE_HANDOVER));
+    pid_t quietPlain = Start("quietPlain");
+    got = ServeWhile(server, quietPlain, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(got.empty());
 
     // A clock start never reaches the running program and opens no window.
     pid_t clock = Start("clock", "<SYNHRO_TIME></SYNHRO_TIME><EBAY_TIME>5</EBAY_TIME>");
