@@ -8,6 +8,7 @@
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
 #include "core/Currency.h"
+#include "core/EbayPages.h"
 #include "core/DataFileFormat.h"
 #include "core/Dump.h"
 #include "core/EbayTime.h"
@@ -478,6 +479,7 @@ void ProgramEnvironment::WriteDiagnosticZip(const RequestDumpInfo& info) {
 void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
     AuctionServices& s = GetAuctionServices();
     s.isLoading = [] { return CUserFile::IsLoading(); };
+    s.openEbayPage = [](CAuctionItem* auction, int kind, int arg) { OpenEbayPage(auction, kind, arg); };
     s.getEbayNow = [&ebayTime](CTime* now) {
         if (!ebayTime.IsSynchronized())
             return false;
