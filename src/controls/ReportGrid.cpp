@@ -41,11 +41,34 @@ Qt::Alignment CellAlignment(uint32_t format) {
     }
 }
 
+// One line of plain text, vertically centred, with an ellipsis when it does not
+// fit. Control characters (line breaks, tabs) show as blanks.
 void DrawLine(QPainter& p, const QRect& r, const QString& text, Qt::Alignment align) {
-    if (r.width() <= 0 || r.height() <= 0)
+    if (r.width() <= 0 || r.height() <= 0 || text.isEmpty())
         return;
-    const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, r.width());
-    p.drawText(r, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+    QString shown = text;
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    const QFontMetrics fm = p.fontMetrics();
+    // A left-aligned text that surely fits needs no measuring.
+    const bool left = !(align & (Qt::AlignRight | Qt::AlignHCenter));
+    if (left && static_cast<qint64>(shown.size()) * fm.maxWidth() <= r.width()) {
+        p.drawText(QPoint(r.left(), r.top() + (r.height() - fm.height()) / 2 + fm.ascent()), shown);
+        return;
+    }
+    int width = fm.horizontalAdvance(shown);
+    if (width > r.width()) {
+        shown = fm.elidedText(shown, Qt::ElideRight, r.width());
+        width = fm.horizontalAdvance(shown);
+    }
+    int x = r.left();
+    if (align & Qt::AlignRight)
+        x = r.left() + r.width() - width;
+    else if (align & Qt::AlignHCenter)
+        x = r.left() + (r.width() - width) / 2;
+    const int y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
+    p.drawText(QPoint(x, y), shown);
 }
 
 // Word-wrapped text from the top of r, as many whole lines as fit, the last one
@@ -184,10 +207,7 @@ public:
         content.left += kCellMargin + (frame ? 1 : 0);
         content.right -= kCellMargin + (frame ? 1 : 0);
         p_.setPen(ToQColor(text));
-        p_.save();
-        p_.setClipRect(ToQRect(rect), Qt::IntersectClip);
         grid_->DrawSubItem(p_, content, cell);
-        p_.restore();
     }
 
 private:
@@ -206,6 +226,13 @@ CReportCtrl::CReportCtrl(QWidget* parent) : QAbstractScrollArea(parent), core_(t
     connect(header_, &QHeaderView::sectionMoved, this,
             [this](int l, int o, int n) { OnSectionMoved(l, o, n); });
     connect(header_, &QHeaderView::sectionClicked, this, [this](int l) { OnSectionClicked(l); });
+    connect(header_, &QHeaderView::sectionHandleDoubleClicked, this, [this](int l) {
+        // Rows are not stored here, so there is no widest cell to size to: the owner is told.
+        ReportNotify n;
+        n.code = RGN_DIVIDER_DBLCLICK;
+        n.key = l;
+        core_.Notify(n);
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         if (!syncing_)
             core_.ScrollTo(1, v);

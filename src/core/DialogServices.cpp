@@ -8,7 +8,23 @@ std::atomic<DialogServices*> g_services{&g_headless};
 std::atomic<int> g_shutDownWhenBidsEnd{0};
 std::mutex g_memberMutex;
 MemberCredentials g_member;
+std::mutex g_counterMutex;
+std::function<int()> g_pendingWebSnipes;
 }  // namespace
+
+int DialogServices::CountPendingBidAuctions() {
+    std::function<int()> counter;
+    {
+        std::lock_guard lock(g_counterMutex);
+        counter = g_pendingWebSnipes;
+    }
+    return counter ? counter() : 0;
+}
+
+void SetPendingWebSnipeCounter(std::function<int()> counter) {
+    std::lock_guard lock(g_counterMutex);
+    g_pendingWebSnipes = std::move(counter);
+}
 
 DialogServices& GetDialogServices() {
     return *g_services.load();

@@ -13,8 +13,9 @@ class DialogServices {
 public:
     virtual ~DialogServices() = default;
 
-    // Number of web snipes waiting for synchronisation.
-    virtual int CountPendingBidAuctions() { return 0; }
+    // Number of web snipes waiting for synchronisation (the auction list's
+    // count, see SetPendingWebSnipeCounter).
+    virtual int CountPendingBidAuctions();
 
     // The list import's progress dialog: runs fetch(job) and returns its result.
     // Threaded runs keep the dialog open while the fetch runs on its own thread;
@@ -36,6 +37,10 @@ public:
 DialogServices& GetDialogServices();
 // Installs the program's dialogs (null puts back the headless one). The caller keeps ownership.
 void SetDialogServices(DialogServices* services);
+
+// What counts the web snipes waiting for synchronisation: the auction list,
+// plugged in by the engine (empty: none are counted).
+void SetPendingWebSnipeCounter(std::function<int()> counter);
 
 // "Shut down when all auctions with bids end": set by the options dialog (not
 // saved), read by the engine cycle, cleared by the automatic shut-down window.

@@ -35,6 +35,17 @@ std::string FormatLocal(CTime t, const std::string& pattern) {
     return std::string(buf, n);
 }
 
+// The wall clock of a zone at t, formatted.
+std::string FormatInZone(CTime t, const char* zone, const std::string& pattern) {
+    std::time_t wall = static_cast<std::time_t>(qv::InstantToZoneWall(zone, t.GetTime()));
+    std::tm tm{};
+    if (!gmtime_r(&wall, &tm))
+        return {};
+    char buf[256];
+    size_t n = std::strftime(buf, sizeof buf, pattern.c_str(), &tm);
+    return std::string(buf, n);
+}
+
 int ProgramStartYear() {
     static const int year = CTime::GetCurrentTime().GetYear();
     return year;
@@ -233,7 +244,7 @@ CTime& CEbayTime::GetUserZoneNow(CTime& out) const {
         return out;
     }
     int64_t t = now.GetTime();
-    out = CTime(t + UserZoneOffsetSeconds(t) - qv::LocalOffsetSeconds(t));
+    out = CTime(qv::LocalWallToInstant(t + UserZoneOffsetSeconds(t)));
     return out;
 }
 
@@ -244,7 +255,7 @@ CTime CEbayTime::ToDisplayTime(CTime t) const {
     if (TheGlobals().displayEndDateInLocalTime)
         return t + (f.curr - f.ebay);
     int64_t s = t.GetTime();
-    return CTime(s + UserZoneOffsetSeconds(s) - qv::LocalOffsetSeconds(s));
+    return CTime(qv::LocalWallToInstant(s + UserZoneOffsetSeconds(s)));
 }
 
 int CEbayTime::IsLocalDaylightTime() const {
@@ -407,12 +418,12 @@ std::string CEbayTime::FormatDumpTimes(std::string* out) const {
     if (now == EbayNullTime())
         now = f.ebay;
     GetUserZoneNow(user);
-    // eBay's own time is shown on Pacific wall clock.
-    int64_t pacific = now.GetTime() + qv::ZoneOffsetSeconds(kPacific, now.GetTime()) -
-                      qv::LocalOffsetSeconds(now.GetTime());
-    std::string text = "eBayUS:" + FormatLocal(f.ebay == EbayNullTime() ? now : CTime(pacific), pattern) +
-                       "\teBay:" + FormatLocal(user, pattern) +
-                       "\tCurrTime:" + FormatLocal(CTime::GetCurrentTime(), pattern) + "\r\n";
+    // eBay's own time is shown on its Pacific wall clock.
+    std::string text =
+        "eBayUS:" +
+        (f.ebay == EbayNullTime() ? FormatLocal(now, pattern) : FormatInZone(now, kPacific, pattern)) +
+        "\teBay:" + FormatLocal(user, pattern) +
+        "\tCurrTime:" + FormatLocal(CTime::GetCurrentTime(), pattern) + "\r\n";
     if (out)
         *out = text;
     return text;
@@ -422,8 +433,9 @@ std::string CEbayTime::FormatClockLine() const {
     Fields f = Get();
     const char* pattern = "%Y.%m.%d %H:%M:%S";
     char buf[256];
+    // The computer's clock in its own zone, eBay's on its Pacific wall clock.
     std::snprintf(buf, sizeof buf, "Curr=%s eBay=%s Sync=%d LastSync=%s Diftime=%d DayLight=%d, LastDiff=%d",
-                  FormatLocal(f.curr, pattern).c_str(), FormatLocal(f.ebay, pattern).c_str(), f.sync,
-                  FormatLocal(f.lastSync, pattern).c_str(), f.diftime, f.dayLight, f.lastDiff);
+                  FormatLocal(f.curr, pattern).c_str(), FormatInZone(f.ebay, kPacific, pattern).c_str(),
+                  f.sync, FormatLocal(f.lastSync, pattern).c_str(), f.diftime, f.dayLight, f.lastDiff);
     return buf;
 }

@@ -8,6 +8,7 @@
 #include "core/AuctionItem.h"
 #include "core/Cipher.h"
 #include "core/DisplayFormats.h"
+#include "core/ItemStatusColors.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
@@ -252,6 +253,7 @@ void CGlobals::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     marks_ = BuildMarkList();
     LoadVersion();
     LoadMail();
+    LoadGridSettings();
     LoadUsers();
     LoadImportLists();
     LoadBlockedSellers();
@@ -335,6 +337,7 @@ bool CGlobals::SaveSettingsAll(bool withPasswords, bool withLists) {
     SaveUsers(withPasswords);
     SaveInternetSettings();
     SaveCurrencyRates();
+    SaveGridSettings();
     if (withLists) {
         SaveImportListsUnlocked(3, withPasswords);
         SaveBlockedSellers();

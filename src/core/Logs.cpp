@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -99,46 +100,88 @@ void LogSettingsProblem(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// Keys whose value is a secret. Header-like keys hide the whole rest of the
+// field (a cookie list, an authorization scheme and its token).
+struct SecretKey {
+    const char* name;
+    bool wholeField;
+};
+const SecretKey kSecretKeys[] = {
+    {"set-cookie", true}, {"cookie", true}, {"authorization", true}, {"password", false},
+    {"passwd", false},    {"pass", false},  {"pwd", false},
+};
+
+const SecretKey* SecretKeyAt(const std::string& s, size_t i) {
+    for (const SecretKey& k : kSecretKeys)
+        if (StartsWithNoCase(s, i, k.name))
+            return &k;
+    return nullptr;
+}
+
+// The form-data part header of a multipart body names the field and then,
+// after its blank line, holds the value: name="password"  value.
+bool IsPartName(const std::string& s, size_t keyAt) {
+    return keyAt >= 6 && (s[keyAt - 1] == '"' || s[keyAt - 1] == '\'') && StartsWithNoCase(s, keyAt - 6, "name=");
+}
+
+// Where a quoted value that opens at `from` ends: at its closing quote, an
+// escaped quote (\") belonging to the value.
+size_t QuotedValueEnd(const std::string& s, size_t from, char quote) {
+    size_t end = from;
+    while (end < s.size() && s[end] != quote)
+        end += s[end] == '\\' ? 2 : 1;
+    return std::min(end, s.size());
+}
+
+}  // namespace
+
 std::string MaskLogSecrets(const std::string& input) {
     std::string s = input;
     for (char& c : s)
         if (c == '\r' || c == '\n')
             c = ' ';
-    static const char* const kKeys[] = {"set-cookie", "cookie", "password", "passwd", "pass", "pwd"};
     std::string out;
     size_t i = 0;
     while (i < s.size()) {
-        const char* key = nullptr;
-        for (const char* k : kKeys)
-            if (StartsWithNoCase(s, i, k)) {
-                key = k;
-                break;
-            }
+        const SecretKey* key = SecretKeyAt(s, i);
         if (!key) {
             out += s[i++];
             continue;
         }
-        size_t j = i + std::strlen(key);
-        while (j < s.size() && (s[j] == '"' || s[j] == '\'' || s[j] == ' ')) ++j;
-        if (j >= s.size() || (s[j] != '=' && s[j] != ':')) {
+        const bool partName = IsPartName(s, i);
+        size_t j = i + std::strlen(key->name);
+        while (j < s.size() && (s[j] == '"' || s[j] == '\'' || s[j] == ' '))
+            ++j;
+        const bool separated = j < s.size() && (s[j] == '=' || s[j] == ':');
+        // A part header ends with its line: its value follows the blank line.
+        const bool partValue = partName && j < s.size() &&
+                               std::any_of(input.begin() + static_cast<std::ptrdiff_t>(i),
+                                           input.begin() + static_cast<std::ptrdiff_t>(j),
+                                           [](char c) { return c == '\r' || c == '\n'; });
+        if (!separated && !partValue) {
             out.append(s, i, j - i);
             i = j;
             continue;
         }
-        ++j;
-        while (j < s.size() && s[j] == ' ') ++j;
+        if (separated) {
+            ++j;
+            while (j < s.size() && s[j] == ' ')
+                ++j;
+        }
         char quote = 0;
-        if (j < s.size() && (s[j] == '"' || s[j] == '\''))
+        if (separated && j < s.size() && (s[j] == '"' || s[j] == '\''))
             quote = s[j++];
-        bool cookie = std::strstr(key, "cookie") != nullptr;
         size_t end = j;
         if (quote) {
-            end = s.find(quote, j);
-            if (end == std::string::npos)
-                end = s.size();
+            end = QuotedValueEnd(s, j, quote);
+        } else if (!separated) {
+            // A part's value runs to the end of its line, blanks and all.
+            end = std::min(input.find_first_of("\r\n", j), s.size());
         } else {
             while (end < s.size() && s[end] != '\t' &&
-                   (cookie || (s[end] != '&' && s[end] != ';' && s[end] != ' ' && s[end] != ',')))
+                   (key->wholeField || (s[end] != '&' && s[end] != ';' && s[end] != ' ' && s[end] != ',')))
                 ++end;
         }
         out.append(s, i, j - i);

@@ -54,6 +54,15 @@ int LocalOffsetSeconds(int64_t instant) {
     return static_cast<int>(tm.tm_gmtoff);
 }
 
+int64_t LocalWallToInstant(int64_t wallAsUtc) {
+    std::time_t wall = static_cast<std::time_t>(wallAsUtc);
+    std::tm tm{};
+    if (!gmtime_r(&wall, &tm))
+        return wallAsUtc;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&tm));
+}
+
 int64_t WallAsUtc(int year, int month, int day, int hour, int minute, int second) {
     std::tm tm{};
     tm.tm_year = year - 1900;

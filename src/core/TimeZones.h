@@ -19,6 +19,10 @@ int ZoneOffsetSeconds(const std::string& zone, int64_t instant, bool* dst = null
 bool ZoneIsDaylightTime(const std::string& zone, int64_t instant);
 // Offset from UTC of the computer's own time zone at the instant.
 int LocalOffsetSeconds(int64_t instant);
+// The instant at which the computer's own clocks show the given wall time
+// (written as if it were UTC); inside an hour a clock change skips, the
+// time an hour later.
+int64_t LocalWallToInstant(int64_t wallAsUtc);
 // The instant at which the zone's clocks show the given wall time, written as
 // if it were UTC (timegm of the wall clock's fields).
 int64_t ZoneWallToInstant(const std::string& zone, int64_t wallAsUtc);

@@ -267,6 +267,7 @@ int ParseBidFlowPage(std::string page, CAuctionItem& auction, int recordLastResu
 
     if (auction.Lock()) {
         auction.preparing = 1;
+        auction.bidAttempted = 1;  // the bid page was reached
         auction.SetPrepareResult(r, 0);
         CopyFieldText(auction.bidFormKey, kNameSize, key.c_str());
         auction.SetBidPageTexts(address.c_str(), body.c_str());

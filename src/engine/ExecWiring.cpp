@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/EbayTime.h"
+#include "core/PcClock.h"
 #include "ebay/AccountPage.h"
 #include "ebay/BidHistory.h"
 #include "ebay/BidResultPage.h"
@@ -44,7 +45,7 @@ void InstallExecServices() {
     services.parseCurrencyRatesPage = &ParseCurrencyRatesPage;
     services.parseOfficialTimePage = &ParseOfficialTimePage;
     services.markSignInActivity = &MarkQueueSignInActivity;
-    // No clock setter: the program does not set the computer's clock.
+    services.setPcTime = [](const CTime& t) { return SetPcTime(t); };
     SetExecServices(std::move(services));
 
     BidPageFallbacks fallbacks;

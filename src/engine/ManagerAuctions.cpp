@@ -519,6 +519,16 @@ int CManagerAuctions::SelectItems(CQVArray& out, int filter, int group, int kind
     return out.GetSize();
 }
 
+int CManagerAuctions::CountPendingWebSnipes() {
+    ScopedGlobalLock lock(LOCK_ITEMS);
+    if (!lock)
+        return 0;
+    CQVArray kept;
+    int marked = 0;
+    SelectItems(kept, VIEW_PENDING_BIDS, 0, 0, nullptr, true, nullptr, &marked);
+    return marked;
+}
+
 int CManagerAuctions::CollectSnipeUsers(std::vector<std::string>& out) const {
     for (CObject* o : *this) {
         auto* a = static_cast<CAuctionItem*>(o);

@@ -198,6 +198,11 @@ public:
     int GetCount() const { return GetSize(); }
     bool DropMissingGroups(CQVArray* list);
     int64_t GetNextSnipeTime(const CQVArray* exclude, CTime* outTime, CAuctionItem** outAuction) const;
+    // Web snipes still to be handed to the web-snipe service: pending snipes
+    // of every group that carry both web-snipe item flags.
+    int CountPendingWebSnipes();
+    // A web-snipe row's state changed; nothing follows from it.
+    void OnWebItemState(const char* number, int state) {}
 
     bool IsListStable() const { return listStable_ != 0; }
 

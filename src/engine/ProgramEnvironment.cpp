@@ -10,11 +10,13 @@
 #include "core/Currency.h"
 #include "core/EbayPages.h"
 #include "core/DataFileFormat.h"
+#include "core/DialogServices.h"
 #include "core/Dump.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/GroupItem.h"
 #include "core/Logs.h"
+#include "core/PcClock.h"
 #include "core/Syncronize.h"
 #include "core/TimingStatistics.h"
 #include "core/UserFile.h"
@@ -67,6 +69,12 @@ void ProgramEnvironment::Install() {
         o_.auctions->SetQueue(adapter_.get());
     }
     InstallExecServices();
+    if (o_.useSystemClock)
+        UseSystemClockService();
+    if (o_.auctions) {
+        CManagerAuctions* auctions = o_.auctions;
+        SetPendingWebSnipeCounter([auctions] { return auctions->CountPendingWebSnipes(); });
+    }
     if (o_.globals && o_.ebayTime)
         InstallAuctionServices(*o_.globals, *o_.ebayTime);
     if (CManagerAlerts* alerts = o_.alerts) {
@@ -90,6 +98,9 @@ void ProgramEnvironment::Uninstall() {
         SetEngineEnvironment(nullptr);
     ResetAuctionServices();
     RemoveExecServices();
+    SetPendingWebSnipeCounter({});
+    if (o_.useSystemClock)
+        SetPcTimeSetter({});
     if (o_.auctions) {
         if (o_.alerts)
             o_.auctions->Hooks().buildAlert = nullptr;
@@ -508,5 +519,11 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
     s.timeLeftText = [&ebayTime](CTime endTime) {
         char text[128];
         return std::string(ebayTime.FormatTimeLeft(text, sizeof text, endTime, true, 0));
+    };
+    // The end time in the user's zone (or on the computer's clock), in the user's patterns.
+    s.endDateText = [&ebayTime](CTime endTime) {
+        char text[128];
+        const CTime shown = ebayTime.ToDisplayTime(endTime);
+        return std::string(FormatDateTimeText(&shown, true, text, sizeof text, nullptr));
     };
 }

@@ -34,6 +34,9 @@ struct ProgramObjects {
     CUserFile* userFile = nullptr;
     CManagerLog* log = nullptr;
     CManagerAlerts* alerts = nullptr;
+    // Set the computer's clock through the system's time service (the
+    // program; tests leave it off so the clock is never touched).
+    bool useSystemClock = false;
 };
 
 class ProgramEnvironment : public EngineEnvironment {

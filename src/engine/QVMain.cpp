@@ -1,16 +1,21 @@
 #include "engine/QVMain.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/AuctionItem.h"
 #include "core/ControlServices.h"
 #include "core/DialogServices.h"
+#include "core/EbayTime.h"
+#include "core/FixedText.h"
 #include "core/Globals.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
 #include "ebay/CookieLock.h"
+#include "engine/Exec.h"
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
+#include "engine/RequestTypes.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -414,4 +419,36 @@ void CQVMain::Housekeeping(const EngineCycleState& state) {
         env.MakeBackUp();
         m_.lastBackup = localNow;
     }
+}
+
+char* CQVMain::GetClockStatusText(char* out, int outLen) {
+    if (!out || outLen <= 0)
+        return out;
+    std::string text;
+    const CEbayTime* clock = GetEbayTimePtr();
+    if (clock && EbayIsTimeSet(clock->Get().ebay)) {
+        CTime now;
+        clock->GetUserZoneNow(now);
+        char formatted[64];
+        FormatDateTimeText(&now, true, formatted, sizeof formatted, nullptr);
+        text = formatted;
+    }
+    if (text.empty())
+        text = "Unable to synchronize clock ";
+    const size_t n = FittedTextLength(text, static_cast<size_t>(outLen - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return out;
+}
+
+bool SynchronizeClockNow(qv::MessageTarget*, int, int* outSeconds, int* outMs) {
+    CEbayTime& clock = TheEbayTime();
+    int duration = 0;
+    RunExecCommand(0, GET_DATETIME, &clock, 0, 0, &duration);
+    if (outMs)
+        *outMs = duration;
+    const CEbayTime::Fields f = clock.Get();
+    if (outSeconds)
+        *outSeconds = f.lastDiff;
+    return EbayIsTimeSet(f.ebay);
 }

@@ -58,6 +58,10 @@ public:
                             int flags, CQVArray* out);
     // The computer's clock was changed: forget eBay's clock until it is read again.
     void OnSystemTimeChange();
+    // The status bar's clock: eBay's time now in the user's zone and date
+    // format, or "Unable to synchronize clock " while eBay's time is not
+    // known; copied into out (at most outLen - 1 bytes). Returns out.
+    static char* GetClockStatusText(char* out, int outLen);
     // File New / File Open after the user chose the path: retires the current
     // auctions (deleted 300 s later) and replaces the data file.
     int ReplaceDataFile(const CQVArray& currentAuctions, const std::function<int()>& replace);
@@ -111,6 +115,12 @@ private:
         EngineCycleState state;
     } m_;
 };
+
+// The clock command: reads eBay's time at once on a temporary executor (and
+// sets the computer's clock when that is wanted); outMs receives the
+// request's duration and outSeconds the clock difference measured. True when
+// eBay's time is known afterwards.
+bool SynchronizeClockNow(qv::MessageTarget* window, int arg, int* outSeconds, int* outMs);
 
 // The program's controller (set by whoever builds the global objects).
 CQVMain* GetQVMain();

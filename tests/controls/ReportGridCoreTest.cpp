@@ -138,6 +138,11 @@ TEST(ReportGridCache, GetItemRange) {
     g.core.GetItem(second);
     EXPECT_EQ(g.owner.fills, before + 2);
     EXPECT_EQ(first.text, "r-1c0");
+    // The notification mask filters only what goes to the parent, never the cell requests.
+    g.core.SetNotifyMask(~(1u << 8));
+    CGridItem masked(3, 1);
+    ASSERT_TRUE(g.core.GetItem(masked));
+    EXPECT_EQ(masked.text, "r3c1");
 }
 
 TEST(ReportGridCache, SelectedRowReachesTheFillerSelected) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ShellText.h"
 #include "TempHome.h"
 #include "core/Dump.h"
 #include "core/ZipArchiveWriter.h"
@@ -23,24 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 std::string Quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
 std::vector<std::string> EntryNames(const fs::path& zip) {
     std::vector<std::string> names;
-    std::string listing = Shell("unzip -Z1 " + Quoted(zip));
+    std::string listing = ShellText("unzip -Z1 " + Quoted(zip));
     size_t from = 0;
     for (size_t nl; (nl = listing.find('\n', from)) != std::string::npos; from = nl + 1)
         names.push_back(listing.substr(from, nl - from));
@@ -48,7 +38,7 @@ std::vector<std::string> EntryNames(const fs::path& zip) {
 }
 
 bool ArchiveTestsClean(const fs::path& zip) {
-    return Shell("unzip -tq " + Quoted(zip) + " >/dev/null 2>&1; echo $?") == "0\n";
+    return ShellText("unzip -tq " + Quoted(zip) + " >/dev/null 2>&1; echo $?") == "0\n";
 }
 
 void WriteBytes(const fs::path& path, size_t size) {
@@ -88,12 +78,12 @@ TEST_F(DumpTest, EntriesAreNamedByIndexAndNameAndDeflated) {
     EXPECT_EQ(EntryNames(zip),
               (std::vector<std::string>{"Header.txt", "000ABC.header.txt", "000ABC.stream.html",
                                         "001Stream1.html", "002Header.txt"}));
-    const std::string header = Shell("unzip -p " + Quoted(zip) + " Header.txt");
+    const std::string header = ShellText("unzip -p " + Quoted(zip) + " Header.txt");
     EXPECT_EQ(header.rfind("Request:705\tError:421\t\r\nver:" + GetFileVersionText() + "\r\ntime=812\r\n", 0),
               0u);
-    EXPECT_EQ(Shell("unzip -p " + Quoted(zip) + " 000ABC.stream.html"), "<html>page</html>");
+    EXPECT_EQ(ShellText("unzip -p " + Quoted(zip) + " 000ABC.stream.html"), "<html>page</html>");
     // Every entry deflated; text entries dated when the writer was made.
-    const std::string details = Shell("zipinfo -T " + Quoted(zip));
+    const std::string details = ShellText("zipinfo -T " + Quoted(zip));
     size_t entries = 0;
     for (size_t at = 0; (at = details.find(" defN 20261215.200000 ", at)) != std::string::npos; ++at)
         ++entries;
@@ -107,7 +97,8 @@ TEST_F(DumpTest, AnEmptyDumpStillHasItsHeaderAndATickNameWithoutAName) {
     const fs::path zip = folder / (std::to_string(clock.TickCount()) + ".zip");
     EXPECT_EQ(dump.LastPath(), zip.string());
     EXPECT_EQ(EntryNames(zip), std::vector<std::string>{"Header.txt"});
-    EXPECT_EQ(Shell("unzip -p " + Quoted(zip) + " Header.txt").rfind("Request:0\tError:0\t\r\nver:", 0), 0u);
+    EXPECT_EQ(ShellText("unzip -p " + Quoted(zip) + " Header.txt").rfind("Request:0\tError:0\t\r\nver:", 0),
+              0u);
 }
 
 TEST_F(DumpTest, FileEntriesCarryTheFileTimeAndUnreadableFilesLeaveAnEmptyEntry) {
@@ -127,12 +118,12 @@ TEST_F(DumpTest, FileEntriesCarryTheFileTimeAndUnreadableFilesLeaveAnEmptyEntry)
         EXPECT_TRUE(writer.Close());
     }
     ASSERT_TRUE(ArchiveTestsClean(zip));
-    const std::string details = Shell("zipinfo -T " + Quoted(zip));
+    const std::string details = ShellText("zipinfo -T " + Quoted(zip));
     EXPECT_NE(details.find(" 20210304.050608 log.txt"), std::string::npos) << details;
     EXPECT_NE(details.find(" 20261215.200000 gone.txt"), std::string::npos) << details;
     EXPECT_NE(details.find(" 20261215.200000 007Note.txt"), std::string::npos) << details;
-    EXPECT_EQ(Shell("unzip -p " + Quoted(zip) + " log.txt"), "log line\r\n");
-    EXPECT_EQ(Shell("unzip -p " + Quoted(zip) + " gone.txt"), "");
+    EXPECT_EQ(ShellText("unzip -p " + Quoted(zip) + " log.txt"), "log line\r\n");
+    EXPECT_EQ(ShellText("unzip -p " + Quoted(zip) + " gone.txt"), "");
 }
 
 TEST_F(DumpTest, SimilarRefreshDumpsOfTheSameStemAreThinned) {

@@ -184,6 +184,16 @@ TEST_F(EbayTimeTest, DisplayInLocalTimeAndCustomOffset) {
     EXPECT_EQ(Shown(CTime(Utc(2024, 7, 10, 14, 0))), "2024-07-10 18:00:00");  // the site's summer adds one
 }
 
+TEST_F(EbayTimeTest, ClockLinesShowEbayOnItsPacificWallClock) {
+    UseSite(0);
+    SyncAt(Utc(2024, 1, 10, 12, 0), 60);  // eBay a minute ahead; the computer is in Berlin
+    EXPECT_EQ(ebay_.FormatClockLine().rfind("Curr=2024.01.10 13:00:00 eBay=2024.01.10 04:01:00 Sync=1", 0),
+              0u)
+        << ebay_.FormatClockLine();
+    EXPECT_EQ(ebay_.FormatDumpTimes(nullptr).rfind("eBayUS:2024.01.10 04:01:00\t", 0), 0u)
+        << ebay_.FormatDumpTimes(nullptr);
+}
+
 TEST_F(EbayTimeTest, ResyncEveryTenMinutesNearABid) {
     SyncAt(Utc(2024, 5, 1, 12, 0));
     EXPECT_FALSE(ebay_.NeedResync(3600));

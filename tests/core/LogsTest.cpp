@@ -151,6 +151,14 @@ TEST(LogMasking, SecretsAndLineBreaks) {
         {"Set-Cookie: a=1; b=2\tnext", "Set-Cookie: ***\tnext"},
         {"line\r\nforged", "line  forged"},
         {"passed the test", "passed the test"},
+        {"{\"password\" : \"SEC\\\"RET\", \"n\": 1}", "{\"password\" : \"***\", \"n\": 1}"},
+        {"Authorization: Basic dXNlcjpwdw==\tnext", "Authorization: ***\tnext"},
+        {"Proxy-Authorization: Bearer t0k3n", "Proxy-Authorization: ***"},
+        {"Content-Disposition: form-data; name=\"password\"\r\n\r\nhunter 2\r\n--b",
+         "Content-Disposition: form-data; name=\"password\"    ***  --b"},
+        {"a=1&Passwd=hunter2&pwd=x%40y", "a=1&Passwd=***&pwd=***"},
+        {"the password is required", "the password is required"},
+        {"<input name=\"pass\" type=\"password\">", "<input name=\"pass\" type=\"password\">"},
     };
     for (const Case& c : cases) EXPECT_EQ(MaskLogSecrets(c.in), c.out) << c.in;
 }

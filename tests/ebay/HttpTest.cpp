@@ -331,6 +331,16 @@ TEST(TraceMasking, PasswordsAndCookieValuesNeverShow) {
         {"&pwd=p%40ss&keep=1", "p@ss", "&pwd=mypassword&keep=1"},
         {"{\"user\":\"me\",\"password\":\"s\\\"x\",\"n\":1}", "", "{\"user\":\"me\",\"password\":\"mypassword\",\"n\":1}"},
         {"&a=1&b=2", "", "&a=1&b=2"},
+        {"{\"password\" : \"s3cret\"}", "", "{\"password\" : \"mypassword\"}"},
+        {"{\"pwd\":\t\"a\\\"b\",\"k\":2}", "", "{\"pwd\":\t\"mypassword\",\"k\":2}"},
+        {"user=me&pwd=s3cret", "", "user=me&pwd=mypassword"},
+        {"user=me&Passwd=s3cret&x=1", "", "user=me&Passwd=mypassword&x=1"},
+        // The password in each encoding the program writes it in, wherever it stands.
+        {"note=a<b&c\"d", "a<b&c\"d", "note=mypassword"},
+        {"<p>a&lt;b&amp;c&quot;d</p>", "a<b&c\"d", "<p>mypassword</p>"},
+        {"{\"v\":\"a<b&c\\\"d\"}", "a<b&c\"d", "{\"v\":\"mypassword\"}"},
+        {"v=a%3Cb%26c%22d", "a<b&c\"d", "v=mypassword"},
+        {"v=a<b&c\"d", "a%3Cb%26c%22d", "v=mypassword"},  // handed over URL-encoded
     };
     for (const Case& c : cases) {
         ST_STREAM r;
@@ -338,6 +348,11 @@ TEST(TraceMasking, PasswordsAndCookieValuesNeverShow) {
         r.password = c.password;
         EXPECT_EQ(c.shown, r.MaskedPostData()) << c.post;
     }
+    // What makes a body one that must stay on eBay's https hosts.
+    for (const char* body : {"pass=x", "a=1&pwd=x", "Passwd=x", "{\"password\" : \"x\"}", "{\"pwd\":1}"})
+        EXPECT_TRUE(BodyCarriesPassword(body)) << body;
+    for (const char* body : {"a=1", "passport=x", "{\"passwords\":[]}", "bypass=1"})
+        EXPECT_FALSE(BodyCarriesPassword(body)) << body;
     ST_STREAM r;
     r.address = "https://www.ebay.com/x";
     r.postData = "pass=secret";

@@ -24,6 +24,7 @@
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
 #include "engine/ManagerAlerts.h"
+#include "fakes/FakeSmtpServer.h"
 #include "platform/MessageTarget.h"
 #include "platform/Sound.h"
 
@@ -420,6 +421,47 @@ TEST_F(AlertsTest, AlertThreadPlaysSoundsAndLogsMissingFilesAndMissingMailSettin
                  "Send email error: please enter email settings");
     alerts->Stop();
     EXPECT_FALSE(alerts->IsRunning());
+}
+
+TEST_F(AlertsTest, AMailServerThatFailsLosesNoLaterAlert) {
+    using fakes::FakeSmtpServer;
+    globals->SetText(&CGlobals::eMailSendTo_, "me@example.test");
+    alerts->Defaults().flags[3] = ALERT_ON | ALERT_EMAIL;
+    alerts->Defaults().flags[1] = ALERT_ON | ALERT_SOUND;
+    const std::string won = SoundFile("Won.wav");
+    alerts->FindAlertRow(1)->soundFile = won;
+    ASSERT_EQ(alerts->Start(), 0);
+    size_t errors = 0;
+    for (auto mode : {FakeSmtpServer::Mode::Silent, FakeSmtpServer::Mode::Reject, FakeSmtpServer::Mode::Drop,
+                      FakeSmtpServer::Mode::NoTls}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        FakeSmtpServer server(mode);
+        ASSERT_TRUE(server.Start());
+        alerts->SetMailSettingsSource([&] {
+            AlertMailSettings s;
+            s.server = server.Host();
+            s.port = server.Port();
+            s.from = "sniper@example.test";
+            s.caBundle = server.CaFile();
+            s.connectTo = {server.ConnectTo()};
+            s.connectTimeoutMs = 1000;
+            s.totalTimeoutMs = 1500;
+            return s;
+        });
+        auto a = Auction();
+        alerts->BuildAlert(3, a.get());
+        // The e-mail is under way when the next alert comes.
+        ASSERT_TRUE(WaitUntil([&] { return alerts->QueuedJobs() == 0; }));
+        alerts->BuildAlert(1, a.get());
+        ++errors;
+        ASSERT_TRUE(WaitUntil([&] { return EntriesOfKind(*log, LOG_EMAIL_ALERT).size() == errors; }));
+        EXPECT_EQ(
+            std::string(EntriesOfKind(*log, LOG_EMAIL_ALERT).back()->text).rfind("Send email error : ", 0),
+            0u);
+        ASSERT_TRUE(WaitUntil([&] { return player.Played().size() == errors; }));
+        EXPECT_TRUE(server.Messages().empty());
+    }
+    alerts->SetMailSettingsSource(nullptr);
 }
 
 TEST_F(AlertsTest, ScheduledImportAlertUsesTheDefaultsOnly) {

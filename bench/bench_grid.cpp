@@ -1,0 +1,171 @@
+// The auction grid with 100,000 auctions, offscreen: cold paint of a full
+// 1920x1080 viewport, the owner fills of a warm repaint, the countdown update,
+// sorting by every column, find over all rows, select-all, and the grid's
+// memory per row beyond the auctions. The last line carries the figures.
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/AuctionItem.h"
+#include "core/Globals.h"
+#include "core/SettingsStore.h"
+#include "engine/ManagerAuctions.h"
+#include "mainwindow/AuctionGrid.h"
+#include "mainwindow/ColumnSet.h"
+
+namespace {
+
+constexpr int kAuctions = 100000;
+
+double Ms(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+class CountingGrid : public CAuctionListGtrl {
+public:
+    void OnGetItemInfo(CGridItem& cell) override {
+        ++fills;
+        CAuctionListGtrl::OnGetItemInfo(cell);
+    }
+    long fills = 0;
+};
+
+const char* kWords[] = {"brass",  "oak",   "red", "lamp", "vinyl", "record", "film",  "camera",
+                        "silver", "spoon", "old", "map",  "tin",   "toy",    "robot", "watch"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char tmpl[] = "/tmp/qvbenchgridXXXXXX";
+    const char* home = mkdtemp(tmpl);
+    if (!home)
+        return 1;
+    setenv("HOME", home, 1);
+    setenv("XDG_DATA_HOME", (std::string(home) + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (std::string(home) + "/config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    int result = 0;
+    {
+        CGlobals globals;
+        SetSettingsFolder(globals.GetSettingsFolder());
+        auto manager = std::make_unique<CManagerAuctions>();
+        for (int i = 0; i < kAuctions; ++i) {
+            auto* a = new CAuctionItem();
+            a->SetItemNumber(std::to_string(100000000 + i).c_str());
+            const std::string title =
+                std::string(kWords[i % 16]) + " " + kWords[(i / 16) % 16] + " lot " + std::to_string(i);
+            a->SetTitle(title.c_str());
+            a->seller = "seller" + std::to_string(i % 997);
+            a->currentPrice = (i * 7919) % 100000;
+            a->currencyId = i % 3;
+            a->bidCount = i % 40;
+            a->state = (i % 3 == 0) ? STATE_HIGH_BIDDER : STATE_OUTBID;
+            a->endTime = CTime::GetCurrentTime() + 60 * (i % 5000);
+            manager->Add(a);
+        }
+        CGridHeaderManager columns;
+        columns.LoadSettings();
+        CountingGrid grid;
+        grid.Initialise(nullptr, manager.get(), &columns);
+
+        const size_t heapBefore = mallinfo2().uordblks;
+        ViewFilter all;
+        all.mask = 1;
+        all.viewId = VIEW_ALL;
+        grid.ApplyViewFilter(all);
+        const size_t heapLists = mallinfo2().uordblks;
+        grid.resize(1920 + 40, 1080 + 60);
+        grid.show();
+        QCoreApplication::processEvents();
+        // Make the rows area exactly 1920 x 1080.
+        grid.resize(grid.width() - grid.viewport()->width() + 1920,
+                    grid.height() - grid.viewport()->height() + 1080);
+        QCoreApplication::processEvents();
+        const QSize size = grid.viewport()->size();
+        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+
+        // Cold paint: an empty cache, a full viewport.
+        grid.Core().InvalidateCache(-2);
+        grid.fills = 0;
+        auto start = std::chrono::steady_clock::now();
+        grid.viewport()->render(&canvas);
+        const double coldMs = Ms(start);
+        const long coldFills = grid.fills;
+
+        grid.fills = 0;
+        start = std::chrono::steady_clock::now();
+        grid.viewport()->render(&canvas);
+        const double warmMs = Ms(start);
+        const long warmFills = grid.fills;
+
+        // The countdown: the two countdown columns are fetched again and only they are painted.
+        QRegion changed;
+        for (int column : {11, 12}) {
+            const int pos = grid.Core().SubItemToColumnPosition(column);
+            if (pos >= 0)
+                changed += QRect(grid.Core().ColumnLeft(pos) - grid.Core().GetScrollPosition(0), 0,
+                                 grid.Core().SubItem(column).width, size.height());
+        }
+        double tickMs = 0;
+        for (int i = 0; i < 10; ++i) {
+            start = std::chrono::steady_clock::now();
+            grid.CountdownTick();
+            grid.viewport()->render(&canvas, QPoint(), changed);
+            tickMs = std::max(tickMs, Ms(start));
+        }
+
+        double sortMs = 0;
+        int slowest = -1;
+        for (int column = 0; column < 30; ++column) {
+            start = std::chrono::steady_clock::now();
+            grid.OnSortChanged(column, column % 2 == 0, false, false);
+            const double ms = Ms(start);
+            if (ms > sortMs) {
+                sortMs = ms;
+                slowest = column;
+            }
+        }
+
+        start = std::chrono::steady_clock::now();
+        const int found = grid.ApplyFind("lamp lot");
+        const double findMs = Ms(start);
+        grid.ClearFind();
+
+        const size_t heapBeforeSelect = mallinfo2().uordblks;
+        start = std::chrono::steady_clock::now();
+        grid.Core().SelectRange(0, grid.GetItemCount() - 1, true, false, false, true);
+        const double selectMs = Ms(start);
+        std::vector<int> selected;
+        grid.GetSelectedItems(selected);
+
+        // The lists of the view and of the shown rows, the selection list and its row marks.
+        const size_t heapAfter = mallinfo2().uordblks;
+        const double bytesPerRow =
+            ((static_cast<double>(heapLists) - static_cast<double>(heapBefore)) +
+             (static_cast<double>(heapAfter) - static_cast<double>(heapBeforeSelect))) /
+            kAuctions;
+
+        std::printf("rows=%d viewport=%dx%d cold_fills=%ld warm_fills=%ld warm_paint_ms=%.2f\n",
+                    grid.GetItemCount(), size.width(), size.height(), coldFills, warmFills, warmMs);
+        std::printf("slowest_sort_column=%d find_matches=%d selected=%zu\n", slowest, found, selected.size());
+        std::printf(
+            "cold_paint_ms=%.2f tick_ms=%.2f sort_ms=%.2f find_ms=%.2f select_all_ms=%.2f "
+            "bytes_per_row=%.0f\n",
+            coldMs, tickMs, sortMs, findMs, selectMs, bytesPerRow);
+        manager->SetGridWnd(nullptr);
+        grid.hide();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return result;
+}

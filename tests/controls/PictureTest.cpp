@@ -1,0 +1,93 @@
+// Pictures: the fitted rectangle, broken and missing files, the 50-slot ring,
+// and the tooltip's plain-text markup.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "controls/GridTooltip.h"
+#include "controls/Picture.h"
+#include "support/QtTestSupport.h"
+
+namespace {
+
+TEST(Picture, FitRect) {
+    struct Case {
+        int w, h;
+        QRect want;
+    } cases[] = {
+        {400, 100, QRect(0, 75, 200, 50)},
+        {100, 400, QRect(75, 0, 50, 200)},
+        {200, 200, QRect(0, 0, 200, 200)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPicture::FitRect(c.w, c.h, 0, 0, 200, 200), c.want) << c.w << "x" << c.h;
+}
+
+TEST(Picture, LoadsScaledAndRefusesBrokenFiles) {
+    qv::test::EnsureQApplication();
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.png");
+    QImage(800, 400, QImage::Format_RGB32).save(good, "PNG");
+    const QString broken = dir.filePath("broken.jpg");
+    QFile f(broken);
+    f.open(QIODevice::WriteOnly);
+    f.write("\xFF\xD8\xFF\xE0 not really a jpeg");
+    f.close();
+
+    CPicture picture;
+    ASSERT_TRUE(picture.LoadFromFile(good, QSize(100, 100)));
+    EXPECT_EQ(picture.Width(), 800);
+    EXPECT_EQ(picture.Height(), 400);
+    EXPECT_LE(picture.Image().width(), 100) << "decoded already scaled";
+    EXPECT_TRUE(picture.IsLoadedFrom(good));
+    for (const QString& path : {broken, dir.filePath("missing.png"), QString()}) {
+        CPicture p;
+        EXPECT_FALSE(p.LoadFromFile(path));
+        EXPECT_EQ(p.Width(), 0);
+        EXPECT_EQ(p.Height(), 0);
+    }
+    CStPicture view;
+    view.resize(100, 100);
+    EXPECT_FALSE(view.SetPictureFile(dir.filePath("missing.png")));
+    EXPECT_FALSE(view.isVisibleTo(nullptr));
+}
+
+TEST(Picture, RingKeepsFiftyAndReloadsTheEvicted) {
+    QTemporaryDir folder;
+    PictureRing ring;
+    int loads = 0;
+    ring.SetLoader([&](CPicture& picture, const QString& path, QSize bound) {
+        ++loads;
+        return picture.LoadFromFile(path, bound);
+    });
+    auto file = [&](int i) {
+        const QString path = folder.filePath(QString("p%1.png").arg(i));
+        if (!QFile::exists(path))
+            QImage(4, 4, QImage::Format_RGB32).save(path, "PNG");
+        return path;
+    };
+    for (int i = 0; i < 51; ++i) ASSERT_NE(ring.GetPicture(file(i), {}), nullptr);
+    EXPECT_EQ(loads, 51);
+    ring.GetPicture(file(50), {});
+    EXPECT_EQ(loads, 51) << "held in the ring";
+    ring.GetPicture(file(0), {});
+    EXPECT_EQ(loads, 52) << "the 51st replaced the first";
+    bool failed = false;
+    EXPECT_EQ(ring.GetPicture(folder.filePath("missing.png"), {}, &failed), nullptr);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ring.Cursor(), 3) << "a failed load still moves the cursor";
+}
+
+TEST(GridTooltip, PlainTextNeverMarkup) {
+    qv::test::EnsureQApplication();
+    const QFontMetrics fm(QFont{});
+    const QString markup = CQvToolTip::ToTipMarkup("<b>x</b> & <img src=y>\r\nline\x01two", fm, 300);
+    EXPECT_TRUE(markup.contains("&lt;b&gt;x&lt;/b&gt; &amp; &lt;img src=y&gt;"));
+    EXPECT_TRUE(markup.contains("<br>line two"));
+    const QString wrapped = CQvToolTip::ToTipMarkup(QString(200, 'w'), fm, 100);
+    EXPECT_GE(wrapped.count("<br>"), 2) << "a long word is cut to the maximum width";
+}
+
+}  // namespace
