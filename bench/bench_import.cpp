@@ -29,9 +29,13 @@ double MsSince(Clock::time_point start) {
 // misses of their markers (every reader scans it to the end).
 std::string UnknownPage(size_t bytes) {
     std::string page = "<html><body>";
-    const char* misses[] = {"<span class=\"s-item__link\">x</span>", "<p class=\"s-item__info\">y</p>",
-                            "<i listingId=\"1\">z</i>", "<b class=\"li nol\">w</b>", "<em class=\"lyr\">v</em>",
-                            "<div class=\"ittl\">no link</div>", "<tr class=\"single\"><td>row</td></tr>"};
+    const char* misses[] = {"<span class=\"s-item__link\">x</span>",
+                            "<p class=\"s-item__info\">y</p>",
+                            "<i listingId=\"1\">z</i>",
+                            "<b class=\"li nol\">w</b>",
+                            "<em class=\"lyr\">v</em>",
+                            "<div class=\"ittl\">no link</div>",
+                            "<tr class=\"single\"><td>row</td></tr>"};
     for (size_t i = 0; page.size() < bytes; ++i) {
         page += misses[i % 7];
         page += "<div class=\"filler\">some ordinary text of a result page</div>\n";

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CImportSearchParser parser;
             std::string next;
             int current = 0, total = 0;
-            parser.FindNextPage(page, "https://www.ebay.com/sch/i.html?_nkw=a&_pgn=2QfrtsZ50", next, current, total);
+            parser.FindNextPage(page, "https://www.ebay.com/sch/i.html?_nkw=a&_pgn=2QfrtsZ50", next, current,
+                                total);
             ResolvePageAddress("https://www.ebay.com/sch/i.html", next);
             break;
         }
