@@ -8,7 +8,7 @@ using SettingPageFactory = CSettingPage* (*)(CGlobals* globals);
 
 CSettingPage* CreateGeneralPage(CGlobals* globals);
 CSettingPage* CreateInternetPage(CGlobals* globals);
-constexpr SettingPageFactory CreateUsersPage = nullptr;
+CSettingPage* CreateUsersPage(CGlobals* globals);
 constexpr SettingPageFactory CreateColorsPage = nullptr;
 constexpr SettingPageFactory CreateAdvancedPage = nullptr;
 constexpr SettingPageFactory CreateEventLogPage = nullptr;
