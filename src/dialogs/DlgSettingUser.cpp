@@ -14,19 +14,13 @@
 #include "dialogs/DialogMessages.h"
 #include "dialogs/DlgUser.h"
 #include "dialogs/OptionsPages.h"
+#include "dialogs/PageControls.h"
 #include "dialogs/SignInTest.h"
 
 namespace {
 
 constexpr int kUsersPageId = 173;
 CDlgSettingUser::AccountDialogRunner g_runner;
-
-QPushButton* Button(int id, const char* text, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setAutoDefault(false);
-    SetControlId(button, id);
-    return button;
-}
 
 }  // namespace
 
@@ -42,11 +36,11 @@ CDlgSettingUser::CDlgSettingUser(CGlobals* globals, QWidget* parent)
     : CSettingPage(kUsersPageId, globals, parent) {
     list = new QListWidget(this);
     SetControlId(list, 1117);
-    add = Button(1124, "&Add", this);
-    modify = Button(1111, "&Modify", this);
-    remove = Button(1130, "&Delete", this);
-    test = Button(1071, "&Test eBay account", this);
-    deleteCookies = Button(1112, "Delete Cookies", this);
+    add = PageButton(1124, "&Add", this);
+    modify = PageButton(1111, "&Modify", this);
+    remove = PageButton(1130, "&Delete", this);
+    test = PageButton(1071, "&Test eBay account", this);
+    deleteCookies = PageButton(1112, "Delete Cookies", this);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Users:"), this), 0, 0);

@@ -16,6 +16,7 @@
 #include "core/Sites.h"
 #include "dialogs/OptionsPages.h"
 #include "dialogs/OptionsRules.h"
+#include "dialogs/PageControls.h"
 
 namespace {
 
@@ -24,29 +25,6 @@ constexpr int kGeneralPageId = 172;
 // Selects the entry whose item data equals the value, or none.
 void SelectByData(QComboBox* combo, int value) {
     combo->setCurrentIndex(combo->findData(value));
-}
-
-QLineEdit* NumberEdit(int id, QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setMaxLength(10);
-    SetControlId(edit, id);
-    return edit;
-}
-
-QCheckBox* Check(int id, const char* text, QWidget* parent) {
-    auto* check = new QCheckBox(QString::fromUtf8(text), parent);
-    SetControlId(check, id);
-    return check;
-}
-
-QWidget* WithUnit(QWidget* field, const char* unit, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(field);
-    layout->addWidget(new QLabel(QString::fromUtf8(unit), row));
-    layout->addStretch();
-    return row;
 }
 
 }  // namespace
@@ -62,24 +40,24 @@ CSettingGeneralPage::CSettingGeneralPage(CGlobals* globals, QWidget* parent)
 }
 
 void CSettingGeneralPage::BuildControls() {
-    spineTime = NumberEdit(1061, this);
-    autoRefresh = NumberEdit(1052, this);
-    clockHours = NumberEdit(1077, this);
-    synchronizeClock = Check(1335, "Synchronize PC clock (Admin account)", this);
-    useEbayTimeServer = Check(1617, "use eBay time server instead of official time", this);
+    spineTime = PageEdit(1061, 10, this);
+    autoRefresh = PageEdit(1052, 10, this);
+    clockHours = PageEdit(1077, 10, this);
+    synchronizeClock = PageCheck(1335, "Synchronize PC clock (Admin account)", this);
+    useEbayTimeServer = PageCheck(1617, "use eBay time server instead of official time", this);
     useEbayTimeServer->setVisible(false);
     useEbayTimeServer->setEnabled(false);
     site = new QComboBox(this);
     SetControlId(site, 1201);
     for (const auto& s : globals_->Sites()) site->addItem(QString::fromStdString(s->name));
-    customGmt = Check(1415, "Custom eBay GMT offset:", this);
+    customGmt = PageCheck(1415, "Custom eBay GMT offset:", this);
     gmtOffset = new QComboBox(this);
     SetControlId(gmtOffset, 1337);
     for (const auto& [text, hours] : GmtOffsetItems())
         gmtOffset->addItem(QString::fromStdString(text), hours);
-    dayLight = Check(1339, "Adjust Local daylight savings automatically", this);
-    endDateLocal = Check(1408, "Display End Date column in Local time", this);
-    hideCurrency = Check(1480, "Hide local currency symbols", this);
+    dayLight = PageCheck(1339, "Adjust Local daylight savings automatically", this);
+    endDateLocal = PageCheck(1408, "Display End Date column in Local time", this);
+    hideCurrency = PageCheck(1480, "Hide local currency symbols", this);
     country = new QComboBox(this);
     SetControlId(country, 1204);
     for (const Country& c : GetCountryTable()) country->addItem(QString::fromUtf8(c.name), c.code);
@@ -96,13 +74,13 @@ void CSettingGeneralPage::BuildControls() {
     dateFormat->lineEdit()->setMaxLength(63);
     SetControlId(dateFormat, 1210);
     for (const std::string& preset : DateFormatPresets()) dateFormat->addItem(QString::fromStdString(preset));
-    time24 = Check(1263, "&24hr time format", this);
+    time24 = PageCheck(1263, "&24hr time format", this);
     example = new QLabel(this);
     SetControlId(example, 1212);
-    refreshOnStart = Check(1215, "Refresh auctions on program start", this);
-    updateOnStart = Check(1192, "Check for updates on program start", this);
-    updateEvery = Check(1194, "Check for updates every", this);
-    updateDays = NumberEdit(1070, this);
+    refreshOnStart = PageCheck(1215, "Refresh auctions on program start", this);
+    updateOnStart = PageCheck(1192, "Check for updates on program start", this);
+    updateEvery = PageCheck(1194, "Check for updates every", this);
+    updateDays = PageEdit(1070, 10, this);
 
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Default snipe time :"), WithUnit(spineTime, "seconds", this));

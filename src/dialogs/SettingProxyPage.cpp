@@ -13,6 +13,7 @@
 #include "dialogs/DialogMessages.h"
 #include "dialogs/OptionsPages.h"
 #include "dialogs/OptionsRules.h"
+#include "dialogs/PageControls.h"
 #include "ebay/Http.h"
 #include "engine/Exec.h"
 #include "engine/RequestTypes.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr int kInternetPageId = 138;
 constexpr size_t kHomePageLimit = 2048;
-
-QPushButton* Button(int id, const char* text, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setAutoDefault(false);
-    SetControlId(button, id);
-    return button;
-}
 
 }  // namespace
 
@@ -39,8 +33,8 @@ CDlgSettingProxyPage::CDlgSettingProxyPage(CGlobals* globals, QWidget* parent)
     : CSettingPage(kInternetPageId, globals, parent) {
     homePage = new QLineEdit(this);
     SetControlId(homePage, 1425);
-    useDefault = Button(1427, "Use &Default", this);
-    useBlank = Button(1428, "Use &Blank", this);
+    useDefault = PageButton(1427, "Use &Default", this);
+    useBlank = PageButton(1428, "Use &Blank", this);
     useIntBrowser = new QCheckBox(QStringLiteral("Use internal browser"), this);
     SetControlId(useIntBrowser, 1414);
     useProxy = new QCheckBox(QStringLiteral("Use proxy server"), this);
@@ -55,8 +49,8 @@ CDlgSettingProxyPage::CDlgSettingProxyPage(CGlobals* globals, QWidget* parent)
     proxyType->addItem(QStringLiteral("HTTP"), 0);
     proxyType->addItem(QStringLiteral("SOCKS 5"), 5);
     proxyType->addItem(QStringLiteral("SOCKS 4"), 4);
-    systemProxy = Button(1290, "Get system proxy settings", this);
-    testConnection = Button(1271, "Test connection", this);
+    systemProxy = PageButton(1290, "Get system proxy settings", this);
+    testConnection = PageButton(1271, "Test connection", this);
 
     auto* homeRow = new QWidget(this);
     auto* homeLayout = new QHBoxLayout(homeRow);
