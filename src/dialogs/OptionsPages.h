@@ -13,4 +13,4 @@ constexpr SettingPageFactory CreateColorsPage = nullptr;
 constexpr SettingPageFactory CreateAdvancedPage = nullptr;
 constexpr SettingPageFactory CreateEventLogPage = nullptr;
 constexpr SettingPageFactory CreateAutoDeletePage = nullptr;
-constexpr SettingPageFactory CreateAlertsPage = nullptr;
+CSettingPage* CreateAlertsPage(CGlobals* globals);
