@@ -121,18 +121,7 @@ Summary g_summary;
 
 // An auction as the data file leaves it: open, its end time known.
 CAuctionItem* LoadAuction(ProgramHarness& program, const std::string& number, CTime ebayEnd) {
-    auto* a = new CAuctionItem();
-    a->SetItemNumber(number.c_str());
-    a->SetTitle(("Fake item " + number).c_str());
-    a->SetEndTime(ebayEnd);
-    a->state = STATE_OPEN;
-    a->listingKind = LISTING_AUCTION;
-    a->currentPrice = 1000;
-    a->quantity = 1;
-    a->SetNextUpdateTime(CTime::GetCurrentTime() + 3600, 0);  // no routine refresh during the run
-    ScopedGlobalLock items(LOCK_ITEMS);
-    program.auctions->MainList().Add(a);
-    return a;
+    return program.LoadAuction(number, ebayEnd, 3600);  // no routine refresh during the run
 }
 
 void BM_SnipeTiming(benchmark::State& state) {

@@ -33,7 +33,7 @@ public:
     virtual int CountGroupBidRequests(int group, CAuctionItem* leaveOut) = 0;
     // Deletes the auction's waiting bid, Buy It Now and prepare-bid requests.
     virtual int DropBidRequests(CAuctionItem* auction) = 0;
-    // Takes the auction's refreshes back out of the drip feed. True when they
-    // were the only requests standing for it: its request state is then 0.
+    // Takes the auction's plain refresh back out of the drip feed. True when
+    // no other request stands for it: its request state is then 0.
     virtual bool TakeBackDripFed(CAuctionItem* auction) { return false; }
 };

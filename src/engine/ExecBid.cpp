@@ -26,6 +26,7 @@ constexpr int kBidSignedOut = 543;
 constexpr int kAttentionBuyer = 544;
 constexpr int kBidFormFound = 550;
 constexpr int kOutbid = 560;
+constexpr int kUnrecognized = 580;
 constexpr int kFirstPrepareFailure = 410;
 constexpr int kLastPrepareFailure = 490;
 
@@ -282,10 +283,13 @@ int CExec::ProcessBid(CAuctionItem* auction) {
             }
             request_.address = formAddress;
             request_.postData = formBody;
-            r = ReadBidAnswer(auction, Execute(&request_), "ProcessBid2");
-            // A failed transfer or a server error ends the bid like any failed
-            // post: eBay may have taken it, so it is never sent again.
-            if (IsTransferFailure(r) || r == RC_BID_SERVER_ERROR || r == kBidAccepted || r == kOutbid)
+            const int transfer = Execute(&request_);
+            r = ReadBidAnswer(auction, transfer, "ProcessBid2");
+            // A failed transfer, a server error or a page nobody knows ends the
+            // bid like any failed post: eBay may have taken it, so it is never
+            // sent again.
+            if (transfer != 0 || r == RC_BID_SERVER_ERROR || r == kUnrecognized || r == kBidAccepted ||
+                r == kOutbid)
                 break;
             if (pass <= 1) {
                 ++pass;

@@ -239,7 +239,7 @@ bool CManagerQueue::HasRequestFor(const void* object) const {
                 return true;
         return false;
     };
-    return inMap(waiting_) || inMap(dripFeed_) || inList(inProgress_) || inList(parked_);
+    return inMap(waiting_) || inList(inProgress_) || inMap(dripFeed_) || inList(parked_);
 }
 
 void CManagerQueue::SettleRequestState(CAuctionItem* auction) {
@@ -270,10 +270,11 @@ bool CManagerQueue::TakeBackDripFed(CAuctionItem* auction) {
     QueueLockScope scope(true);
     if (!scope.Locked())
         return false;
-    auto found = dripIndex_.find({GET_REFRESH_ITEM, auction, -1});
-    if (found == dripIndex_.end() || found->second->second->Next)
-        return false;
-    EraseDripFed(found->second);
+    if (auto found = dripIndex_.find({GET_REFRESH_ITEM, auction, -1}); found != dripIndex_.end()) {
+        if (found->second->second->Next)
+            return false;
+        EraseDripFed(found->second);
+    }
     if (HasRequestFor(auction))
         return false;
     SettleRequestState(auction);

@@ -58,8 +58,9 @@ public:
     // Drops the auction's waiting bid, Buy It Now and prepare-bid requests; its
     // other requests stay. Returns how many went, -1 without the lock.
     int DropBidRequests(CAuctionItem* auction);
-    // Takes the auction's plain refreshes back out of the drip feed. True when
-    // no other request stands for the auction (its request state is then 0).
+    // Takes the auction's plain refresh back out of the drip feed. True when
+    // no other request stands for the auction (its request state is then 0,
+    // also when a stale mark was all there was).
     bool TakeBackDripFed(CAuctionItem* auction);
     void DescribeRequest(const CRequest* request, std::string& out, bool withItem);
     void MarkSigninActivity(bool lock);

@@ -270,3 +270,37 @@ TEST_F(ExecFixture, AnswersThatMayHideATakenBidEndTheBidWithoutASecondPost) {
     EXPECT_NE(std::string::npos, text.find("server error")) << text;
     EXPECT_NE(std::string::npos, text.find("unknown until the next refresh")) << text;
 }
+
+// eBay asks the buyer to confirm; the answer to the confirming post may hide a
+// taken bid: nothing is posted again, neither the bid nor the form.
+TEST_F(ExecFixture, UnclearAnswersToTheConfirmingFormEndTheBid) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* page;
+        int code;
+    };
+    const Case cases[] = {
+        {"unknown layout", 200, "<html><body><p>Thanks for visiting.</p></body></html>", 580},
+        {"server error", 502, "<html><body>Bad Gateway</body></html>", RC_BID_SERVER_ERROR},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string number = "16600000000" + std::to_string(n++);
+        auto a = AddAuction(number, 1500, BidOutcome::AttentionBuyer);
+        ASSERT_EQ(400, Run(PRE_BID, a.get()));
+        fakes::Fault form;
+        form.method = "POST";
+        form.pathRegex = "/ws/eBayISAPI.dll";
+        form.status = c.status;
+        form.body = c.page;
+        site_.ClearFaults();
+        site_.AddFault(form);
+        site_.ClearRequests();
+        EXPECT_EQ(c.code, Run(BID_ITEM, a.get()));
+        EXPECT_EQ(1u, site_.RequestsTo("/ws/eBayISAPI.dll").size());
+        EXPECT_EQ(1u, routes_.BidPostsFor(number).size());
+        EXPECT_EQ(1, routes_.ReviewCount(number));
+    }
+}

@@ -164,7 +164,10 @@ TEST_F(ManagerQueueTest, DripFedRefreshIsTakenBackOnlyWhenNothingElseStandsForTh
     EXPECT_EQ(busy->GetRequestState(1), 4);
     EXPECT_FALSE(queue.TakeBackDripFed(chained)) << "a refresh with chained work stays";
     EXPECT_EQ(queue.CountDripFeed(), 1);
-    EXPECT_FALSE(queue.TakeBackDripFed(alone));
+    // A queued mark that no request stands for is cleared as well.
+    alone->SetRequestState(4, 1);
+    EXPECT_TRUE(queue.TakeBackDripFed(alone));
+    EXPECT_EQ(alone->GetRequestState(1), 0);
 }
 
 TEST_F(ManagerQueueTest, FeederThreadLetsOneRequestInPerSecond) {

@@ -270,6 +270,23 @@ public:
         return out.IsEmpty() ? nullptr : static_cast<CAuctionItem*>(out.GetAt(0));
     }
 
+    // An auction as the data file leaves it: open, its end time (eBay's clock)
+    // known, its next routine refresh refreshIn seconds from now.
+    CAuctionItem* LoadAuction(const std::string& number, CTime ebayEnd, int64_t refreshIn) {
+        auto* a = new CAuctionItem();
+        a->SetItemNumber(number.c_str());
+        a->SetTitle(("Fake item " + number).c_str());
+        a->SetEndTime(ebayEnd);
+        a->state = STATE_OPEN;
+        a->listingKind = LISTING_AUCTION;
+        a->currentPrice = 1000;
+        a->quantity = 1;
+        a->SetNextUpdateTime(CTime::GetCurrentTime() + refreshIn, 0);
+        ScopedGlobalLock items(LOCK_ITEMS);
+        auctions->MainList().Add(a);
+        return a;
+    }
+
     // The user sets (or changes) the snipe: maximum in cents, lead in seconds.
     void Snipe(CAuctionItem* auction, int maxBidCents, int leadSeconds) {
         auctions->PlaceBid(auction, BIDTYPE_SNIPE, 0, maxBidCents, 1, leadSeconds, kAccount, nullptr, true,
