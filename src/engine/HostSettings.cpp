@@ -154,7 +154,8 @@ void LoadHttpHosts() {
     h.caBundle = bundle;
     std::string connectTo;
     ReadSettingString(connectTo, kHostSettingsSection, "ConnectTo", "");
-    h.connectTo = LoopbackConnectTo(connectTo);
+    if (!connectTo.empty())
+        h.connectTo = LoopbackConnectTo(connectTo);
     SetHttpSettings(h);
 }
 
