@@ -137,7 +137,8 @@ std::vector<std::string> LoopbackConnectTo(const std::string& text) {
         if (loopback)
             entries.push_back(entry);
         else
-            ReportSettingProblem("Options\\Hosts ConnectTo: \"" + entry + "\" ignored (only 127.0.0.1 targets)");
+            ReportSettingProblem("Options\\Hosts ConnectTo: \"" + entry +
+                                 "\" ignored (only 127.0.0.1 targets)");
     }
     return entries;
 }
