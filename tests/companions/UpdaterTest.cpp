@@ -180,6 +180,9 @@ TEST(UpdaterWindow, WaitWindowShowsItsLine) {
     EXPECT_EQ(window.cursor().shape(), Qt::BusyCursor);
     EXPECT_GT(window.width(), window.fontMetrics().horizontalAdvance(window.Text()));
     EXPECT_FALSE(qv::test::SaveScreenshot(window, "BrindlemoorWaitWindow").empty());
+    WaitWindow closing(QString::fromLatin1(kClosingText));
+    closing.ShowCentred();
+    EXPECT_FALSE(qv::test::SaveScreenshot(closing, "CindervaultClosingWindow").empty());
 }
 
 }  // namespace
