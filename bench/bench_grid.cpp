@@ -101,6 +101,15 @@ int main(int argc, char** argv) {
         grid.viewport()->render(&canvas);
         const double coldMs = Ms(start);
         const long coldFills = grid.fills;
+        // For profiling: "--cold-loop" repeats the cold paint and stops there.
+        if (argc > 1 && std::string(argv[1]) == "--cold-loop") {
+            for (int i = 0; i < 300; ++i) {
+                grid.Core().InvalidateCache(-2);
+                grid.viewport()->render(&canvas);
+            }
+            manager->SetGridWnd(nullptr);
+            return 0;
+        }
 
         grid.fills = 0;
         start = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include "app/StartupRegistrations.h"
 #include "controls/BaseWnd.h"
 #include "controls/WindowUtils.h"
+#include "core/Globals.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
 #include "platform/Paths.h"
@@ -177,6 +178,13 @@ int CQuorvaneApp::Run(int argc, char** argv) {
                 Print(
                     "no graphical display is available (DISPLAY or WAYLAND_DISPLAY is not set); "
                     "start Quorvane from a desktop session");
+                code = 1;
+                break;
+            }
+            // The user's cookies, passwords and bids never go into a data
+            // folder that another user owns or can reach into.
+            if (!PrepareDataFolders(&message)) {
+                Print(message);
                 code = 1;
                 break;
             }

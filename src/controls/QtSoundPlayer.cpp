@@ -9,10 +9,8 @@
 #include <memory>
 #include <mutex>
 
-namespace {
-
 // What the GUI thread reports back to the waiting alert thread.
-struct PlayState {
+struct QtSoundPlayer::PlayState {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
@@ -28,13 +26,21 @@ struct PlayState {
     }
 };
 
-}  // namespace
+void QtSoundPlayer::Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current_)
+        current_->Finish(false);
+}
 
 bool QtSoundPlayer::PlaySync(const std::string& path) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
     auto state = std::make_shared<PlayState>();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ = state;
+    }
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
     const int64_t longest = longestMs_;
     QMetaObject::invokeMethod(
@@ -62,8 +68,16 @@ bool QtSoundPlayer::PlaySync(const std::string& path) {
             effect->setSource(url);
         },
         Qt::QueuedConnection);
-    std::unique_lock<std::mutex> lock(state->mutex);
-    // A little longer than the GUI thread's own limit, should that thread be busy.
-    state->done.wait_for(lock, std::chrono::milliseconds(longestMs_ + 5000), [&] { return state->finished; });
-    return state->finished && state->played;
+    bool played;
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        // A little longer than the GUI thread's own limit, should that thread be busy.
+        state->done.wait_for(lock, std::chrono::milliseconds(longestMs_ + 5000),
+                             [&] { return state->finished; });
+        played = state->finished && state->played;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current_ == state)
+        current_.reset();
+    return played;
 }

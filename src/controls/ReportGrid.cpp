@@ -634,9 +634,12 @@ int CReportCtrl::DrawImage(QPainter& painter, const GridRect& rect, const CGridI
 int CReportCtrl::DrawTextSingle(QPainter& painter, const GridRect& rect, const CGridItem& cell) {
     if (rect.Width() <= 0 || !(cell.mask & GIF_TEXT))
         return 0;
-    painter.setFont(cell.bold ? boldFont_ : font_);
+    // The painter holds the normal font for the whole paint; only bold cells change it.
+    if (cell.bold)
+        painter.setFont(boldFont_);
     DrawLine(painter, ToQRect(rect), cell.text.left(kCellTextLimit), CellAlignment(cell.format));
-    painter.setFont(font_);
+    if (cell.bold)
+        painter.setFont(font_);
     return 0;
 }
 

@@ -1075,7 +1075,7 @@ void ReportGridCore::PaintRows(IReportPainter& painter, const GridRect& clip) {
         layoutChanged_ = false;
         NotifyParent(RGN_COLUMNS_CHANGED, -1, 0, 0);
     }
-    painter.FillRect(clip, (style_ & GRS_DISABLED) ? colors_.face : colors_.background);
+    const GridColor background = (style_ & GRS_DISABLED) ? colors_.face : colors_.background;
     const int rowLeft = -hScroll_;
     const int rowRight = rowLeft + totalWidth_;
     const std::vector<int> shown = ShownSubItems();
@@ -1106,6 +1106,13 @@ void ReportGridCore::PaintRows(IReportPainter& painter, const GridRect& clip) {
         lastBottom = bottom;
         top = bottom;
     }
+    // Every cell fills its own rectangle: the background is painted only where no cell is.
+    if (rowRight < clip.right)
+        painter.FillRect(
+            {std::max(clip.left, rowRight), clip.top, clip.right, std::min(clip.bottom, lastBottom)},
+            background);
+    if (lastBottom < clip.bottom)
+        painter.FillRect({clip.left, std::max(clip.top, lastBottom), clip.right, clip.bottom}, background);
     if ((style_ & GRS_HGRID) && lastBottom > 0) {
         const int end = std::min(lastBottom, rowsHeight_);
         painter.DrawLine(rowLeft, 0, rowLeft, end, colors_.gridLine);

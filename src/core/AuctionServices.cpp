@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/AuctionItem.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -31,9 +32,9 @@ std::string DefaultEndDate(CTime endTime) {
     return buf;
 }
 
-std::string DefaultMoney(int cents, int) {
+std::string DefaultMoney(const CAuctionItem* auction, int) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", cents / 100.0);
+    std::snprintf(buf, sizeof buf, "%.2f", auction ? auction->shippingCost / 100.0 : 0.0);
     return buf;
 }
 

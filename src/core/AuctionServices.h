@@ -38,8 +38,8 @@ struct AuctionServices {
     std::function<std::string(CTime endTime)> timeLeftText;
     // End time as shown to the user.
     std::function<std::string(CTime endTime)> endDateText;
-    // Money text of the shipping column.
-    std::function<std::string(int cents, int flags)> shippingMoneyText;
+    // Money text of the auction's shipping cost (flags non-zero: convert to the display currency).
+    std::function<std::string(const CAuctionItem* auction, int flags)> shippingMoneyText;
     // "Country ZIP" of the auction's snipe account, or of the program's settings.
     std::function<std::string(const CAuctionItem* auction)> userText;
 };

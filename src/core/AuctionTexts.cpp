@@ -360,7 +360,7 @@ char* FormatShippingText(const CAuctionItem* a, char* out, int size, int, bool l
         case 0:
             break;
         default:
-            Put(out, size, GetAuctionServices().shippingMoneyText(a->shippingCost, flags));
+            Put(out, size, GetAuctionServices().shippingMoneyText(a, flags));
     }
     return out;
 }

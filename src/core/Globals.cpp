@@ -327,6 +327,19 @@ void CGlobals::LoadMail() {
     }
 }
 
+void CGlobals::SaveMail() {
+    WriteSettingString(kAlerts, "eMailSendTo", GetText(&CGlobals::eMailSendTo_));
+    WriteSettingString(kAlerts, "eMailSendFrom", GetText(&CGlobals::eMailSendFrom_));
+    WriteSettingString(kAlerts, "eMailServer", GetText(&CGlobals::eMailServer_));
+    WriteSettingString(kAlerts, "eMailUser", GetText(&CGlobals::eMailUser_));
+    WriteSettingInt(kAlerts, "eMailServerPort", eMailServerPort);
+    WriteSettingInt(kAlerts, "eMailConnType", eMailConnType);
+    WriteSettingInt(kAlerts, "eMailUseAuth", eMailUseAuth);
+    WriteSettingInt(kAlerts, "eMailPlainText", eMailPlainText);
+    const std::string password = GetText(&CGlobals::eMailPass_);
+    WriteSettingString(kAlerts, "eMailPass", password.empty() ? std::string() : EncryptStoredValue(password));
+}
+
 bool CGlobals::SaveSettingsAll(bool withPasswords, bool withLists) {
     ScopedGlobalLock lock(LOCK_LISTS);
     if (!lock)

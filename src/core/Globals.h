@@ -109,6 +109,9 @@ public:
     std::string BlockedAuctionsPath() const { return GetSettingsFolder() + "/BlockedAuctions.txt"; }
     void DeleteScheduledImport(CImportItems* entry);
     CFavourite* FindFavourite(int type, int id);
+    // Removes the favourite and everything inside it (under the lists lock)
+    // and deletes them; false when it is not in the list or the lock could not be had.
+    bool DeleteFavourite(CFavourite* favourite);
     // Adds the entries (name, address) not yet among the favourites under the
     // folder "From eBay"; returns how many were new.
     int MergeFavouritesFromEbay(const std::vector<std::pair<std::string, std::string>>& entries);
@@ -167,6 +170,8 @@ public:
 
     // Whether a stored value can be a cipher text (hex digits, a multiple of 16).
     static bool LooksEnciphered(const std::string& value);
+    // Writes the e-mail settings of the alerts (the password enciphered).
+    void SaveMail();
 
 private:
     void MakeFolders();

@@ -98,6 +98,9 @@ public:
     virtual int SelectItemInGrid(int x, int y, const std::string& itemNumber, int source, bool popup) {
         return -1;
     }
+    // Asks the user for a data file (a save chooser for New and Save As, an
+    // open chooser for Open); false when cancelled.
+    virtual bool BrowseDataFile(bool save, std::string& path) { return false; }
     // The default value of a registry-store key; 0 and the value on success,
     // otherwise an error code with value untouched.
     virtual int ReadRegistryDefaultValue(const std::string& root, const std::string& subKey,

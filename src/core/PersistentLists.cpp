@@ -197,6 +197,29 @@ void CGlobals::DeleteScheduledImport(CImportItems* entry) {
     }
 }
 
+bool CGlobals::DeleteFavourite(CFavourite* favourite) {
+    ScopedGlobalLock lock(LOCK_LISTS);
+    if (!lock || !favourite)
+        return false;
+    auto isIt = [&](const std::unique_ptr<CFavourite>& e) { return e.get() == favourite; };
+    if (std::find_if(favourites_.begin(), favourites_.end(), isIt) == favourites_.end())
+        return false;
+    // The ids of the entry and of every folder inside it, nested folders included.
+    std::vector<int> removed{favourite->ID()};
+    for (size_t next = 0; next < removed.size(); ++next)
+        for (const auto& e : favourites_)
+            if (e.get() != favourite && e->parent == removed[next] && e->folder != 0 &&
+                std::find(removed.begin(), removed.end(), e->ID()) == removed.end())
+                removed.push_back(e->ID());
+    // The entry itself may go first: nothing below reads it any more.
+    const bool isFolder = favourite->folder != 0;
+    std::erase_if(favourites_, [&](const std::unique_ptr<CFavourite>& e) {
+        return e.get() == favourite ||
+               (isFolder && std::find(removed.begin(), removed.end(), e->parent) != removed.end());
+    });
+    return true;
+}
+
 CFavourite* CGlobals::FindFavourite(int type, int id) {
     for (auto& favourite : favourites_)
         if (favourite->type == type && favourite->ID() == id)

@@ -352,6 +352,8 @@ struct CHTTP::Guard {
     bool account = false;  // a named account's cookie file
     bool refused = false;
     bool skipRedirectBodies = false;  // redirects are followed for the caller
+    long hopStatus = 0;               // status of the response being received
+    bool hopHasLocation = false;      // ... and whether it names a Location
     std::vector<std::string> domains;
     unsigned progressMessage = 0;
 
@@ -408,16 +410,32 @@ size_t FileCallback(char* data, size_t size, size_t count, void* user) {
 }
 
 // The body of a redirect that the layer follows is not part of the answer.
-bool IsFollowedRedirect(CHTTP::Guard* guard) {
-    if (!guard->skipRedirectBodies)
-        return false;
-    long status = 0;
-    curl_easy_getinfo(guard->handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 300 || status > 399)
-        return false;
-    char* location = nullptr;
-    curl_easy_getinfo(guard->handle, CURLINFO_REDIRECT_URL, &location);
-    return location != nullptr;
+bool IsFollowedRedirect(const CHTTP::Guard* guard) {
+    return guard->skipRedirectBodies && guard->hopStatus >= 300 && guard->hopStatus <= 399 &&
+           guard->hopHasLocation;
+}
+
+// Every response header line passes here: the status and the Location of
+// the response are noted, and with the header flag the line goes in front of
+// the body.
+size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
+    auto* guard = static_cast<CHTTP::Guard*>(user);
+    const size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line.size() > 9 && line.substr(0, 5) == "HTTP/") {
+        long status = 0;
+        for (size_t i = line.find(' ') + 1;
+             i > 0 && i < line.size() && line[i] >= '0' && line[i] <= '9' && status < 1000; ++i)
+            status = status * 10 + (line[i] - '0');
+        guard->hopStatus = status;
+        guard->hopHasLocation = false;
+    } else if (ebay::AsciiLower(line.substr(0, 9)) == "location:") {
+        guard->hopHasLocation = true;
+    }
+    if (!guard->request->headerFlag)
+        return StopRequested(guard->request) ? 0 : bytes;
+    return guard->request->type == 2 ? MemoryCallback(data, size, count, user)
+                                     : FileCallback(data, size, count, user);
 }
 
 size_t MemoryBodyCallback(char* data, size_t size, size_t count, void* user) {
@@ -591,11 +609,8 @@ void CHTTP::SetCommonOptions(ST_STREAM* request) {
     curl_easy_setopt(handle_, CURLOPT_WRITEDATA, guard_.get());
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION,
                      request->type == 2 ? MemoryBodyCallback : FileBodyCallback);
-    if (request->headerFlag) {
-        // Response headers go in front of the body, as they arrive.
-        curl_easy_setopt(handle_, CURLOPT_HEADERDATA, guard_.get());
-        curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, request->type == 2 ? MemoryCallback : FileCallback);
-    }
+    curl_easy_setopt(handle_, CURLOPT_HEADERDATA, guard_.get());
+    curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, HeaderCallback);
     curl_easy_setopt(handle_, CURLOPT_URL, request->address.c_str());
     if (!request->postData.empty()) {
         curl_easy_setopt(handle_, CURLOPT_POST, 1L);
@@ -738,7 +753,8 @@ int CHTTP::Execute(ST_STREAM* request) {
             *request->finalAddress = url;
     }
     long status = 0;
-    if (code == CURLE_OK && !guard_->refused) curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_OK && !guard_->refused)
+        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
     request->httpStatus = static_cast<int>(status);
     int result = code == CURLE_OK ? 0 : 7000 + static_cast<int>(code);
     if (guard_->refused)
@@ -766,20 +782,23 @@ bool CHTTP::FirstHopAllowed(ST_STREAM* request) {
 }
 
 CURLcode CHTTP::PerformHops(ST_STREAM* request) {
+    // Followed redirects leave the request's address as the caller set it;
+    // manual ones move it on, as the caller asked.
+    std::string address = request->address;
     CURLcode code = CURLE_OK;
     for (int redirects = 0;; ++redirects) {
-        const Guard::Hop hop = guard_->Check(request->address);
+        const Guard::Hop hop = guard_->Check(address);
         if (hop == Guard::Hop::Refused)
             return CURLE_OK;
         if (request->json && redirects > 0) {
             // The forced headers follow the hop's own host.
-            curl_slist* list = JsonHeaders(request, request->address);
+            curl_slist* list = JsonHeaders(request, address);
             curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, list);
             if (headers_)
                 curl_slist_free_all(headers_);
             headers_ = list;
         }
-        curl_easy_setopt(handle_, CURLOPT_URL, request->address.c_str());
+        curl_easy_setopt(handle_, CURLOPT_URL, address.c_str());
         if (!cookies_.loaded) {
             CurlCookieLoadLocked(handle_, cookies_);
             cookies_.loaded = true;
@@ -804,11 +823,12 @@ CURLcode CHTTP::PerformHops(ST_STREAM* request) {
             return code;
         if (redirects >= kMaxRedirects)
             return CURLE_TOO_MANY_REDIRECTS;
-        const std::string previous = request->address;
-        request->address = location;
+        const std::string previous = address;
+        address = WithoutFragment(location);
         if (request->manualRedirect) {
             // The same request again at the new address (a POST keeps its body).
-            ebay::ReplaceAll(request->address, "?SignIn&", "?");
+            ebay::ReplaceAll(address, "?SignIn&", "?");
+            request->address = address;
             continue;
         }
         if (!request->postData.empty() && RedirectTurnsIntoGet(status))

@@ -13,6 +13,7 @@
 #include "platform/MessageTarget.h"
 
 class CAuctionItem;
+class CQVArray;
 
 // Runs one request's operation; one per worker thread.
 class IRequestExecutor {
@@ -133,6 +134,13 @@ public:
     virtual int64_t SecondsSinceLastSave() { return 0; }
     virtual int SaveDataFile(int force, int makeBackup) { return 0; }
     virtual std::string DataFilePath() { return {}; }
+    // File New / File Open after the current file was saved: an empty data
+    // file at the path, or the file at the path loaded (backed up first).
+    virtual int NewDataFile(const std::string& path) { return 0; }
+    virtual int OpenDataFile(const std::string& path) { return 0; }
+    virtual int SaveDataFileAs(const std::string& path) { return 0; }
+    // The auctions of the open data file (null when there are none).
+    virtual const CQVArray* CurrentAuctions() { return nullptr; }
     virtual void MakeBackUp() {}
     // The auction's data-file line without secrets, for diagnostics.
     virtual std::string AuctionLine(CAuctionItem* auction) { return {}; }

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Sites.h"
 #include "ebay/Forms.h"
+#include "engine/RequestDump.h"
 #include "engine/RequestTypes.h"
 #include "platform/Clock.h"
 
@@ -120,6 +121,9 @@ int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source
         case DOWNLOAD_FILE:
             result = DownloadFile(static_cast<CDownloadRequest*>(object));
             break;
+        case GET_URL_TO_FILE:
+            result = GetUrlToFile(static_cast<CUrlToFileRequest*>(object));
+            break;
         case GET_URL_WITH_PROXY:
             result = TestProxy(static_cast<CProxyTestRequest*>(object));
             break;
@@ -181,6 +185,10 @@ int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source
 }
 
 int RunExecCommand(int spare, int type, void* object, int source, int value, int* duration, ExecDump* dump) {
+    // A dump of its own when the caller gives none.
+    RequestDump own;
+    own.Dump().Reset(type);
+    if (!dump) dump = &own;
     CExec exec(-1, dump);
     int result = exec.ExecuteCommand(nullptr, type, object, source, value, spare);
     if (dump) dump->SetError(result);

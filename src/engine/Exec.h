@@ -52,6 +52,25 @@ struct CDownloadRequest {
     int64_t expectedSize = 0;  // 0 = any size
 };
 
+// The object of the member service's query: the address (with its query)
+// goes in, the answer's values come out. Unless skipUpdateInfo is set, the
+// update information the answer names is fetched into a private temporary
+// file, which the caller deletes.
+struct CUrlToFileRequest {
+    std::string address;
+    bool skipUpdateInfo = false;
+    int resultCode = 0;       // the service's code; 99 when the answer gives none
+    int64_t serviceTime = 0;  // the service's clock, seconds since 1970
+    int userId = 0;
+    std::string updateInfoAddress;
+    std::string passwordDigest;  // at most 127 characters
+    std::string tempFilePath;
+};
+
+// The member service's answer: one "key=value" a line ("Result", "Time",
+// "UID", "UpdateInfo", "Digest"); the values read into the request.
+void ParseMemberServiceAnswer(const std::string& answer, CUrlToFileRequest* request);
+
 // The object of the object call: Call runs first; when it returns non-zero,
 // CallAgain runs 2000 ms later.
 class CExecCallObject {
@@ -152,6 +171,7 @@ public:
     int SyncEbayTime(CEbayTime* clock);
     int GetItemImage(CAuctionItem* auction);
     int DownloadFile(CDownloadRequest* request);
+    int GetUrlToFile(CUrlToFileRequest* request);
     int TestProxy(CProxyTestRequest* request);
     int DirectSignIn(CSignInRecord* record);
     int GetCurrencyRates();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/AuctionItem.h"
@@ -15,6 +16,7 @@
 #include "engine/Exec.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -125,6 +127,101 @@ int CExec::DownloadFile(CDownloadRequest* download) {
     if (result == 0 && download->expectedSize != 0 && written != download->expectedSize) result = kWrongSize;
     if (result != 0) RemoveFile(download->targetPath);
     return result;
+}
+
+void ParseMemberServiceAnswer(const std::string& answer, CUrlToFileRequest* request) {
+    request->resultCode = 99;
+    size_t start = 0;
+    while (start < answer.size()) {
+        size_t end = answer.find('\n', start);
+        if (end == std::string::npos)
+            end = answer.size();
+        std::string line = answer.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "Result")
+            request->resultCode = std::atoi(value.c_str());
+        else if (key == "Time")
+            request->serviceTime = std::atoll(value.c_str());
+        else if (key == "UID")
+            request->userId = std::atoi(value.c_str());
+        else if (key == "UpdateInfo")
+            request->updateInfoAddress = value;
+        else if (key == "Digest")
+            request->passwordDigest = value.substr(0, 127);
+    }
+}
+
+namespace {
+
+// The body of a response read with its headers; false unless the last status is 200.
+bool BodyOfOkResponse(const std::string& response, std::string* body) {
+    size_t at = 0;
+    int status = 0;
+    while (response.compare(at, 5, "HTTP/") == 0) {
+        const size_t space = response.find(' ', at);
+        const size_t end = response.find("\r\n\r\n", at);
+        if (space == std::string::npos || end == std::string::npos)
+            return false;
+        status = std::atoi(response.c_str() + space + 1);
+        at = end + 4;
+    }
+    if (status != 200)
+        return false;
+    *body = response.substr(at);
+    return true;
+}
+
+// The transfer code of an answer that is not the page asked for.
+constexpr int kHttpError = 7022;
+
+}  // namespace
+
+int CExec::GetUrlToFile(CUrlToFileRequest* query) {
+    if (!query)
+        return 0;
+    query->tempFilePath.clear();
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.address = query->address;
+    int result = Execute(&request_);
+    if (result != 0)
+        return result;
+    ParseMemberServiceAnswer(request_.responseText, query);
+    if (query->skipUpdateInfo || query->updateInfoAddress.empty())
+        return 0;
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.address = query->updateInfoAddress;
+    request_.headerFlag = 1;
+    result = Execute(&request_);
+    std::string body;
+    if (result == 0 && !BodyOfOkResponse(request_.responseText, &body))
+        result = kHttpError;
+    if (result != 0)
+        return result;
+    // A private file of our own, never a fixed name in a shared folder.
+    const std::filesystem::path folder = qv::DataFolder() / "Temp";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string path = (folder / "temlate01201-XXXXXX").string();
+    const int fd = mkstemp(path.data());
+    if (fd < 0)
+        return kFileNotOpened;
+    std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "wb"));
+    const bool written = file && std::fwrite(body.data(), 1, body.size(), file.get()) == body.size() &&
+                         std::fflush(file.get()) == 0;
+    if (!file)
+        close(fd);
+    file.reset();
+    if (!written) {
+        RemoveFile(path);
+        return kFileNotOpened;
+    }
+    query->tempFilePath = path;
+    return 0;
 }
 
 int CExec::TestProxy(CProxyTestRequest* test) {

@@ -17,8 +17,8 @@
 #include "core/Logs.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
-#include "core/Utilities.h"
 #include "core/Syncronize.h"
+#include "core/Utilities.h"
 #include "ebay/Http.h"
 #include "engine/Exec.h"
 #include "engine/SmtpMail.h"
@@ -227,6 +227,14 @@ std::string Cut(const std::string& text, size_t size) {
     return text.size() < size ? text : text.substr(0, size - 1);
 }
 
+// An event-log entry of the alert thread about a job's auction, named by its number.
+void LogForJob(const CAlertItem& job, int kind, int icon, const std::string& text) {
+    CLogItem entry;
+    FillLogItem(&entry, kind, 0, nullptr, -1, icon, 0, "%s", text.c_str());
+    std::snprintf(entry.itemNumber, sizeof entry.itemNumber, "%s", job.itemNumber.c_str());
+    AddLogItem(&entry, true, false);
+}
+
 }  // namespace
 
 CManagerAlerts* GetManagerAlerts() {
@@ -418,14 +426,17 @@ int CManagerAlerts::RaiseScheduledImportAlert(const ScheduledImportResult& impor
 void CManagerAlerts::QueueAlertItems(const AlertRow& row, CAlertItem* sound, CAlertItem* mail,
                                      const std::string& shortText, const std::string& body,
                                      CAuctionItem* item) {
+    const std::string number = item ? Snapshot(*item).number : std::string();
     if (sound) {
         sound->job = ALERT_JOB_SOUND;
         sound->auction = item;
+        sound->itemNumber = number;
         sound->target = Cut(row.soundFile, kAlertPathSize);
     }
     if (mail) {
         mail->job = ALERT_JOB_EMAIL;
         mail->auction = item;
+        mail->itemNumber = number;
         mail->shortText = shortText;
         mail->body = PlainTextMail() ? body : "<html><body>" + body + "</body></html>";
         mail->target = Cut(Recipient(), kAlertPathSize);
@@ -493,6 +504,7 @@ int CManagerAlerts::Stop(int, int) {
     if (!thread_.joinable())
         return 0;
     stopping_ = true;
+    qv::GetSoundPlayer().Stop();
     GetSyncronize().SignalAlert();  // wakes the thread when the exit event is not set
     if (finished_.Wait(kStopGraceMs) || finished_.Wait(kStopLongestMs)) {
         thread_.join();
@@ -526,21 +538,18 @@ void CManagerAlerts::HandleJob(CAlertItem& job) {
         if (SoundsMuted())
             return;
         if (::access(job.target.c_str(), R_OK) != 0) {
-            WriteLog(LOG_SYSTEM, 0, job.auction, -1, 49, 0, "Alert sound file cannot be read: %s",
-                     job.target.c_str());
+            LogForJob(job, LOG_SYSTEM, 49, "Alert sound file cannot be read: " + job.target);
             return;
         }
         if (!qv::GetSoundPlayer().PlaySync(job.target))
-            WriteLog(LOG_SYSTEM, 0, job.auction, -1, 49, 0, "Alert sound cannot be played: %s",
-                     job.target.c_str());
+            LogForJob(job, LOG_SYSTEM, 49, "Alert sound cannot be played: " + job.target);
         return;
     }
     if (job.job != ALERT_JOB_EMAIL)
         return;
     AlertMailSettings settings = MailSettings();
     if (settings.server.empty() || settings.from.empty() || settings.port == 0) {
-        WriteLog(LOG_EMAIL_ALERT, 0, job.auction, -1, 77, 0, "%s",
-                 "Send email error: please enter email settings");
+        LogForJob(job, LOG_EMAIL_ALERT, 77, "Send email error: please enter email settings");
         return;
     }
     CSmtpMail mail;
@@ -559,9 +568,9 @@ void CManagerAlerts::HandleJob(CAlertItem& job) {
     mail.SetTimeouts(settings.connectTimeoutMs, settings.totalTimeoutMs);
     mail.SetAbortCheck([this] { return stopping_.load(); });
     if (mail.Send() != 0)
-        WriteLog(LOG_EMAIL_ALERT, 0, job.auction, -1, 77, 0, "Send email error : %s", mail.GetErrorText());
+        LogForJob(job, LOG_EMAIL_ALERT, 77, std::string("Send email error : ") + mail.GetErrorText());
     else
-        WriteLog(LOG_EMAIL_ALERT, 0, job.auction, -1, 77, 0, "Send alert email : %s", job.shortText.c_str());
+        LogForJob(job, LOG_EMAIL_ALERT, 77, "Send alert email : " + job.shortText);
 }
 
 // ---- settings ----

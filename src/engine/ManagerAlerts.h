@@ -43,6 +43,9 @@ class CAlertItem : public CBaseItem {
 public:
     int job = 0;  // ALERT_JOB_SOUND or ALERT_JOB_EMAIL
     CAuctionItem* auction = nullptr;
+    // The auction's item number: the alert thread names the auction by it,
+    // since the record may be gone by the time the job is handled.
+    std::string itemNumber;
     std::string shortText;
     std::string body;
     std::string target;  // the sound file or the recipient, at most 259 characters

@@ -10,12 +10,14 @@
 #include "core/Currency.h"
 #include "core/DataFileFormat.h"
 #include "core/DialogServices.h"
+#include "core/DisplayFormats.h"
 #include "core/Dump.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/GroupItem.h"
 #include "core/Logs.h"
 #include "core/PcClock.h"
+#include "core/Sites.h"
 #include "core/Syncronize.h"
 #include "core/TimingStatistics.h"
 #include "core/UserFile.h"
@@ -383,6 +385,22 @@ std::string ProgramEnvironment::DataFilePath() {
     return o_.userFile ? o_.userFile->GetPath() : std::string();
 }
 
+int ProgramEnvironment::NewDataFile(const std::string& path) {
+    return o_.userFile ? o_.userFile->NewFile(path) : 0;
+}
+
+int ProgramEnvironment::OpenDataFile(const std::string& path) {
+    return o_.userFile ? o_.userFile->OpenFile(path) : 0;
+}
+
+int ProgramEnvironment::SaveDataFileAs(const std::string& path) {
+    return o_.userFile ? o_.userFile->SaveAs(path) : 0;
+}
+
+const CQVArray* ProgramEnvironment::CurrentAuctions() {
+    return o_.auctions ? &o_.auctions->MainList() : nullptr;
+}
+
 void ProgramEnvironment::MakeBackUp() {
     if (o_.userFile)
         o_.userFile->MakeBackUp(false, false);
@@ -486,6 +504,19 @@ void ProgramEnvironment::WriteDiagnosticZip(const RequestDumpInfo& info) {
 
 // ---- the auction records' services ----
 
+std::string ShippingUserText(CGlobals& globals, const CAuctionItem* auction) {
+    int country = globals.shipCountry;
+    std::string zip = globals.GetText(&CGlobals::shipZipCode_);
+    if (auction && auction->snipeAccount[0] != '\0') {
+        CUsers* account = globals.FindUser(std::string(std::string_view(auction->snipeAccount)), false, {});
+        if (account && account->ownShipping) {
+            country = account->country;
+            zip = account->zip;
+        }
+    }
+    return GetCountryName(country) + " " + zip;
+}
+
 void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
     AuctionServices& s = GetAuctionServices();
     s.isLoading = [] { return CUserFile::IsLoading(); };
@@ -524,4 +555,9 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
         const CTime shown = ebayTime.ToDisplayTime(endTime);
         return std::string(FormatDateTimeText(&shown, true, text, sizeof text, nullptr));
     };
+    s.shippingMoneyText = [](const CAuctionItem* auction, int flags) {
+        char text[128];
+        return std::string(FormatItemMoney(6, auction, text, sizeof text, flags != 0));
+    };
+    s.userText = [&globals](const CAuctionItem* auction) { return ShippingUserText(globals, auction); };
 }

@@ -111,6 +111,10 @@ public:
     int64_t SecondsSinceLastSave() override;
     int SaveDataFile(int force, int makeBackup) override;
     std::string DataFilePath() override;
+    int NewDataFile(const std::string& path) override;
+    int OpenDataFile(const std::string& path) override;
+    int SaveDataFileAs(const std::string& path) override;
+    const CQVArray* CurrentAuctions() override;
     void MakeBackUp() override;
     std::string AuctionLine(CAuctionItem* auction) override;
 
@@ -145,3 +149,6 @@ private:
 // data file and bid groups. Entries without a subsystem behind them yet keep
 // their defaults.
 void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime);
+// "<country> <ZIP>" of the auction's snipe account when it ships on its own
+// settings, else of the program's shipping settings.
+std::string ShippingUserText(CGlobals& globals, const CAuctionItem* auction);

@@ -180,6 +180,39 @@ int CQVMain::ReplaceDataFile(const CQVArray& currentAuctions, const std::functio
     return result;
 }
 
+namespace {
+
+// New (createNew) or Open: the chosen file replaces the current one, which is saved first.
+int ReplaceWithChosenFile(CQVMain& main, bool createNew) {
+    std::string path;
+    if (!GetMainWindowServices().BrowseDataFile(createNew, path) || path.empty())
+        return 0;
+    EngineEnvironment& env = GetEngineEnvironment();
+    static const CQVArray kNoAuctions;
+    const CQVArray* current = env.CurrentAuctions();
+    return main.ReplaceDataFile(current ? *current : kNoAuctions, [&env, &path, createNew] {
+        env.SaveDataFile(0, 0);
+        return createNew ? env.NewDataFile(path) : env.OpenDataFile(path);
+    });
+}
+
+}  // namespace
+
+int CQVMain::OnFileNew(qv::MessageTarget*) {
+    return ReplaceWithChosenFile(*this, true);
+}
+
+int CQVMain::OnFileOpen(qv::MessageTarget*) {
+    return ReplaceWithChosenFile(*this, false);
+}
+
+int CQVMain::OnFileSaveAs(qv::MessageTarget*) {
+    std::string path;
+    if (!GetMainWindowServices().BrowseDataFile(true, path) || path.empty())
+        return 0;
+    return GetEngineEnvironment().SaveDataFileAs(path);
+}
+
 int CQVMain::RetiredCount() {
     return retired_.GetSize();
 }
@@ -319,8 +352,8 @@ void CQVMain::SignInChecks(CTime now) {
             ScopedGlobalLock queueLock(LOCK_QUEUE);
             if (queueLock) {
                 CRequest* made =
-                    queue_.AddRequest(SOURCE_ENGINE, EBAY_SIGN_IN_TEST, record, grid_, PRIORITY_SIGNIN_CHECK, -1,
-                                      nullptr, UIK_SIGNIN_CHECKED, 0, 0, true, 0, 0);
+                    queue_.AddRequest(SOURCE_ENGINE, EBAY_SIGN_IN_TEST, record, grid_, PRIORITY_SIGNIN_CHECK,
+                                      -1, nullptr, UIK_SIGNIN_CHECKED, 0, 0, true, 0, 0);
                 taken = made && made->object == record;
             }
         }

@@ -65,6 +65,11 @@ public:
     // File New / File Open after the user chose the path: retires the current
     // auctions (deleted 300 s later) and replaces the data file.
     int ReplaceDataFile(const CQVArray& currentAuctions, const std::function<int()>& replace);
+    // The File menu's New, Open and Save As: the user chooses the path (0 when
+    // cancelled or when the engine would not pause); the data file's result.
+    int OnFileNew(qv::MessageTarget* window);
+    int OnFileOpen(qv::MessageTarget* window);
+    int OnFileSaveAs(qv::MessageTarget* window);
 
     bool IsEngineThreadRunning() const { return engineRunning_.load(); }
     bool IsCycleBusy() const { return cycleBusy_.load() != 0; }

@@ -9,6 +9,7 @@ enum RequestType : int {
     EBAY_SIGN_IN = 712,
     BID_ITEM = 713,
     DELETE_ITEM = 717,
+    GET_URL_TO_FILE = 718,
     DOWNLOAD_FILE = 719,
     GET_URL_WITH_PROXY = 721,
     BUY_IT_NOW_ITEM = 722,

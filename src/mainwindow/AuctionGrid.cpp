@@ -6,11 +6,13 @@
 
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
+#include "core/Logs.h"
 #include "core/MainWindowServices.h"
 #include "core/QVArray.h"
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
 #include "engine/EngineEnvironment.h"
+#include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/RequestTypes.h"
 #include "mainwindow/ColumnSet.h"
@@ -74,6 +76,8 @@ void CAuctionListGtrl::Initialise(qv::MessageTarget* mainWnd, CManagerAuctions* 
     initialised_ = false;
     if (manager_)
         manager_->SetGridWnd(MessageTarget());
+    if (CManagerAlerts* alerts = GetManagerAlerts())
+        alerts->SetAlertWindows(nullptr, MessageTarget());
     if (Core().ImageWidth() == 0)
         SetImageLists(MakeFallbackGridIcons());
     ApplyGridColours();
@@ -527,10 +531,18 @@ qv::LRESULT CAuctionListGtrl::OnUiMessage(int kind, void* data) {
             }
             return 0;
         case UIK_ITEM_RESULT:
-        case UIK_ITEM_UPDATED:
-        case UIK_ITEM_CHANGED:
+            if (CAuctionItem* a = auctionOf())
+                ReportNotice(a);
+            [[fallthrough]];
         case UIK_ITEM_CHECKED:
         case UIK_ITEM_CHECKED_PREBID:
+            if (CAuctionItem* a = auctionOf())
+                if (CManagerAlerts* alerts = GetManagerAlerts())
+                    alerts->RaiseItemAlert(a);
+            RedrawAuction(auctionOf());
+            return 0;
+        case UIK_ITEM_UPDATED:
+        case UIK_ITEM_CHANGED:
             RedrawAuction(auctionOf());
             return 0;
         case UIK_SELECT_NEXT_ITEM: {
@@ -566,6 +578,24 @@ qv::LRESULT CAuctionListGtrl::OnUiMessage(int kind, void* data) {
         default:
             return 0;
     }
+}
+
+void CAuctionListGtrl::ReportNotice(CAuctionItem* auction) {
+    int code, kind;
+    std::string text;
+    {
+        AuctionReadLock lock(auction);
+        code = auction->noticeCode;
+        kind = auction->noticeKind;
+        if (code != 0)
+            text = auction->FormatResultMessage(nullptr, code);
+    }
+    if (code == 0)
+        return;
+    // Kind bit 1: the event log ("Errors"). Bit 2 names the alert messages window.
+    if (kind & 1)
+        WriteLog(LOG_ERRORS, code, auction, 0, 27, 0, "%s", text.c_str());
+    auction->SetNotice(0, 0, 1);
 }
 
 void CAuctionListGtrl::OnItemLoaded(CAuctionItem* auction, bool reloaded) {

@@ -92,6 +92,8 @@ private:
     int SortShown(int column, bool ascending, bool refresh, bool store);
     qv::LRESULT OnUiMessage(int kind, void* data);
     void OnItemLoaded(CAuctionItem* auction, bool reloaded);
+    // An auction's notice after a result: to the event log, then cleared.
+    void ReportNotice(CAuctionItem* auction);
 
     std::vector<CAuctionItem*> shown_;
     std::vector<CAuctionItem*> view_;

@@ -11,9 +11,8 @@
 #include "mainwindow/ColumnSet.h"
 
 CDlgGridColumn::CDlgGridColumn(CGridHeaderManager& manager, QWidget* parent)
-    : QDialog(parent), manager_(manager) {
+    : CResDialog(IDD, parent), manager_(manager) {
     setWindowTitle(QStringLiteral("Auction Grid Columns"));
-    setSizeGripEnabled(true);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("list1108"));
     up_ = new QPushButton(QStringLiteral("Move &UP"), this);
@@ -51,6 +50,8 @@ CDlgGridColumn::CDlgGridColumn(CGridHeaderManager& manager, QWidget* parent)
     list_->setCurrentRow(0);
     UpdateButtons();
     resize(320, 420);
+    // The size is remembered between runs.
+    EnableSaveRestore("Views\\Grid", "GridColumnDialog");
 }
 
 void CDlgGridColumn::FillList() {
@@ -96,5 +97,5 @@ void CDlgGridColumn::accept() {
     }
     set = std::move(order);
     SetSettingsChanged(1, true);
-    QDialog::accept();
+    CResDialog::accept();
 }

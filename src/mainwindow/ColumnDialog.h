@@ -2,16 +2,18 @@
 // "Auction Grid Columns": the column chooser for the current column set.
 // Ticking a row shows its column; "Move UP" and "Move Down" change the order.
 // OK stores the choice into the set; the caller then applies the set.
-#include <QDialog>
 #include <vector>
+
+#include "controls/BaseDialog.h"
 
 class QListWidget;
 class QPushButton;
 class CGridHeaderManager;
 class CHeaderItem;
 
-class CDlgGridColumn : public QDialog {
+class CDlgGridColumn : public CResDialog {
 public:
+    static constexpr int IDD = 135;
     static constexpr int IDC_LIST = 1108;
     static constexpr int IDC_MOVE_UP = 1100;
     static constexpr int IDC_MOVE_DOWN = 1103;

@@ -15,6 +15,8 @@ public:
     // Plays the file and returns when it has finished (or failed); false when
     // it could not be played. Called on the alert thread.
     virtual bool PlaySync(const std::string& path) = 0;
+    // Makes a PlaySync in progress return at once (the program is ending).
+    virtual void Stop() {}
 };
 
 // The program's player; never null (one that plays nothing until a player is set).

@@ -321,10 +321,11 @@ TEST(ReportGridCommands, UpdateLockPaintsNothing) {
         g.core.PaintRows(painter, g.core.RowsRect());
     }
     EXPECT_EQ(painter.fills, 0);
+    EXPECT_TRUE(painter.cells.empty());
     EXPECT_FALSE(g.core.IsUpdateLocked());
     g.core.UnlockUpdate();  // an unmatched unlock stays at zero
     g.core.PaintRows(painter, g.core.RowsRect());
-    EXPECT_GT(painter.fills, 0);
+    EXPECT_FALSE(painter.cells.empty());
 }
 
 TEST(ReportGridColors, CellColourTable) {

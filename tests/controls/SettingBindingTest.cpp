@@ -159,4 +159,21 @@ TEST(QtSoundPlayerTest, AFileThatCannotBePlayedReturnsWithoutHanging) {
     EXPECT_EQ(result, 2);
 }
 
+TEST(QtSoundPlayerTest, StoppingReleasesTheWaitingAlertThread) {
+    qv::test::EnsureQApplication();
+    QtSoundPlayer player(20000);
+    std::atomic<int> result{0};
+    const auto start = std::chrono::steady_clock::now();
+    // The GUI thread is busy elsewhere: the sound never starts.
+    std::thread alertThread([&] { result = player.PlaySync("/nonexistent/Won.wav") ? 1 : 2; });
+    while (result == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        player.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    alertThread.join();
+    EXPECT_EQ(result, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    QCoreApplication::processEvents();
+}
+
 }  // namespace

@@ -264,3 +264,30 @@ TEST(ImportRecordsTest, CopyFromKeepsRunOptionsAndKeptPagesStopAtFive) {
     EXPECT_FALSE(job.KeepPage("page"));
     EXPECT_EQ(5u, job.keptPages.size());
 }
+
+// Deleting a folder takes everything inside it along, nested folders too;
+// deleting a link removes that link alone.
+TEST_F(PersistentListsTest, DeleteFavouriteRemovesTheFolderAndAllInside) {
+    CGlobals g;
+    g.Init(nullptr, nullptr);
+    auto& list = g.Favourites();
+    list.push_back(Favourite(1, "Cameras", 1, 0));
+    list.push_back(Favourite(2, "Lenses", 1, 1));
+    list.push_back(Favourite(3, "Nikon", 0, 2, "u1"));
+    list.push_back(Favourite(4, "Canon", 0, 1, "u2"));
+    list.push_back(Favourite(5, "Books", 1, 0));
+    list.push_back(Favourite(6, "Novels", 0, 5, "u3"));
+    CFavourite* cameras = list[0].get();
+    CFavourite* novels = list[5].get();
+
+    EXPECT_TRUE(g.DeleteFavourite(novels));
+    EXPECT_EQ(5u, list.size());
+    EXPECT_TRUE(g.DeleteFavourite(cameras));
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ("Books", list[0]->name);
+
+    CFavourite stranger;
+    EXPECT_FALSE(g.DeleteFavourite(&stranger));
+    EXPECT_FALSE(g.DeleteFavourite(nullptr));
+    EXPECT_EQ(1u, list.size());
+}

@@ -1,7 +1,5 @@
 // An account's cookies, its password and the US site's forced headers against
 // a stranger's server, reached directly or through eBay's redirects.
-#include <fstream>
-
 #include "ebay/HttpFixture.h"
 #include "ebay/TextUtil.h"
 #include "fakes/ForeignHost.h"
@@ -22,9 +20,8 @@ protected:
         HttpFixture::SetUp();
         ASSERT_TRUE(foreign_.Start());
         HttpSettings settings = GetHttpSettings();
-        const std::string bundle = (root_ / "both-cas.pem").string();
-        std::ofstream(bundle) << ReadFile(site_.CaFile()) << foreign_.CaPem();
-        settings.caBundle = bundle;
+        settings.caBundle = (root_ / "both-cas.pem").string();
+        ASSERT_TRUE(foreign_.WriteCaBundle(settings.caBundle, site_.CaFile()));
         for (const std::string& entry : foreign_.ConnectToEntries()) settings.connectTo.push_back(entry);
         SetHttpSettings(settings);
         for (const char* method : {"GET", "POST"})

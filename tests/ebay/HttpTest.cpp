@@ -19,7 +19,8 @@ std::set<std::string> CookieSet(const std::string& header) {
     std::string part;
     while (std::getline(in, part, ';')) {
         part.erase(0, part.find_first_not_of(' '));
-        if (!part.empty()) out.insert(part);
+        if (!part.empty())
+            out.insert(part);
     }
     return out;
 }
@@ -40,7 +41,8 @@ TEST_F(HttpFixture, GetAndPostSendStoredCookiesAndStoreNewOnes) {
     auto requests = site_.RequestsTo("/c");
     ASSERT_EQ(2u, requests.size());
     EXPECT_EQ("GET", requests[0].method);
-    EXPECT_EQ((std::set<std::string>{"session=S3ss10n", "nonce=abc"}), CookieSet(requests[0].Header("Cookie")));
+    EXPECT_EQ((std::set<std::string>{"session=S3ss10n", "nonce=abc"}),
+              CookieSet(requests[0].Header("Cookie")));
     EXPECT_EQ("POST", requests[1].method);
     EXPECT_EQ("a=1&b=2", requests[1].body);
     EXPECT_EQ("application/x-www-form-urlencoded", requests[1].Header("Content-Type"));
@@ -52,7 +54,8 @@ TEST_F(HttpFixture, GetAndPostSendStoredCookiesAndStoreNewOnes) {
     EXPECT_NE(std::string::npos, file.find("\tfresh\t1\n"));
     EXPECT_NE(std::string::npos, file.find("#HttpOnly_.ebay.com\t"));
     EXPECT_NE(std::string::npos, file.find("\tforeign\tnope\n"));  // kept, never sent to eBay
-    EXPECT_EQ(0600u, static_cast<unsigned>(std::filesystem::status(CookieFile("alice")).permissions()) & 0777u);
+    EXPECT_EQ(0600u,
+              static_cast<unsigned>(std::filesystem::status(CookieFile("alice")).permissions()) & 0777u);
 }
 
 TEST_F(HttpFixture, CurlCommandLineSendsTheSameCookiesFromTheFile) {
@@ -153,14 +156,14 @@ TEST_F(HttpFixture, AccountDataNeverLeavesHttpsEbayHosts) {
         const char* post;
         bool refused;
     } cases[] = {
-        {"http://www.ebay.com/p", "alice", "", "", true},                    // account cookies over http
+        {"http://www.ebay.com/p", "alice", "", "", true},  // account cookies over http
         {"https://www.ebay.com/p", "alice", "", "", false},
-        {"https://www.example.net/p", "", "secret", "pass=secret", true},    // password off eBay
-        {"http://www.ebay.com/p", "", "", "userid=a&pass=secret", true},     // password over http
-        {"https://www.ebay.com.evil.net/p", "", "", "pass=x", true},         // look-alike host
+        {"https://www.example.net/p", "", "secret", "pass=secret", true},  // password off eBay
+        {"http://www.ebay.com/p", "", "", "userid=a&pass=secret", true},   // password over http
+        {"https://www.ebay.com.evil.net/p", "", "", "pass=x", true},       // look-alike host
         {"https://signin.ebay.com/p", "", "secret", "pass=secret", false},
-        {"https://www.example.net/p", "alice", "", "a=1", true},             // an account's request stays on eBay
-        {"https://www.example.net/p", "", "", "a=1", false},                 // no account: goes, without cookies
+        {"https://www.example.net/p", "alice", "", "a=1", true},  // an account's request stays on eBay
+        {"https://www.example.net/p", "", "", "a=1", false},      // no account: goes, without cookies
     };
     for (const Case& c : cases) {
         site_.ClearRequests();
@@ -226,6 +229,43 @@ TEST_F(HttpFixture, RedirectLimitAndSignInRewrite) {
         ST_STREAM seven = Request("https://www.ebay.com/hop/7");
         seven.manualRedirect = static_cast<unsigned char>(manual);
         EXPECT_EQ(7000 + CURLE_TOO_MANY_REDIRECTS, http_.Execute(&seven)) << manual;
+    }
+}
+
+// Redirects followed for the caller: a POST answered by 301/302/303 goes on
+// as a GET without its body, 307/308 repeat it; the redirect's own body is
+// not part of the answer and the request keeps the address it was given.
+TEST_F(HttpFixture, FollowedRedirectsGoOnAsABrowserWould) {
+    for (const char* method : {"GET", "POST"})
+        site_.AddRoute(method, "/moved", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.get_param_value("status"));
+            res.set_header("Location", "/landing#part");
+            res.set_content("REDIRECT-BODY", "text/plain");
+        });
+    site_.SetPage("/landing", "arrived");
+    struct Case {
+        int status;
+        const char* method;
+        const char* body;
+    } cases[] = {
+        {301, "GET", ""}, {302, "GET", ""}, {303, "GET", ""}, {307, "POST", "a=1"}, {308, "POST", "a=1"}};
+    for (const Case& c : cases) {
+        site_.ClearRequests();
+        const std::string address = "https://www.ebay.com/moved?status=" + std::to_string(c.status);
+        ST_STREAM r = Request(address);
+        r.postData = "a=1";
+        std::string final;
+        r.finalAddress = &final;
+        ASSERT_EQ(0, http_.Execute(&r)) << c.status;
+        const auto landed = site_.RequestsTo("/landing");
+        ASSERT_EQ(1u, landed.size()) << c.status;
+        EXPECT_EQ(c.method, landed[0].method) << c.status;
+        EXPECT_EQ(c.body, landed[0].body) << c.status;
+        EXPECT_EQ(address, landed[0].Header("Referer")) << c.status;
+        EXPECT_EQ(std::string::npos, r.responseText.find("REDIRECT-BODY")) << c.status;
+        EXPECT_NE(std::string::npos, r.responseText.find("arrived")) << c.status;
+        EXPECT_EQ(address, r.address) << c.status;
+        EXPECT_EQ("https://www.ebay.com/landing", final) << c.status;
     }
 }
 
@@ -329,7 +369,8 @@ TEST(TraceMasking, PasswordsAndCookieValuesNeverShow) {
         {"&userid=me&pass=p%40ss&x=1", "p@ss", "&userid=me&pass=mypassword&x=1"},
         {"&userid=me&pass=secret", "", "&userid=me&pass=mypassword"},
         {"&pwd=p%40ss&keep=1", "p@ss", "&pwd=mypassword&keep=1"},
-        {"{\"user\":\"me\",\"password\":\"s\\\"x\",\"n\":1}", "", "{\"user\":\"me\",\"password\":\"mypassword\",\"n\":1}"},
+        {"{\"user\":\"me\",\"password\":\"s\\\"x\",\"n\":1}", "",
+         "{\"user\":\"me\",\"password\":\"mypassword\",\"n\":1}"},
         {"&a=1&b=2", "", "&a=1&b=2"},
         {"{\"password\" : \"s3cret\"}", "", "{\"password\" : \"mypassword\"}"},
         {"{\"pwd\":\t\"a\\\"b\",\"k\":2}", "", "{\"pwd\":\t\"mypassword\",\"k\":2}"},
@@ -360,7 +401,10 @@ TEST(TraceMasking, PasswordsAndCookieValuesNeverShow) {
     EXPECT_EQ("HTTP/1.1 200 OK\r\nSet-Cookie: (dropped)\r\nContent-Type: text/html\r\n\r\nbody",
               r.MaskedResponseText());
     const std::string trace = r.FormatTrace();
-    EXPECT_EQ(0u, trace.find("ST_STREAM\r\ntype=0\tcmode=0\ttout=0\tstop=0\r\nhttps://www.ebay.com/x\r\npass=mypassword\r\n"));
+    EXPECT_EQ(
+        0u,
+        trace.find(
+            "ST_STREAM\r\ntype=0\tcmode=0\ttout=0\tstop=0\r\nhttps://www.ebay.com/x\r\npass=mypassword\r\n"));
     EXPECT_EQ(std::string::npos, trace.find("secret"));
 }
 

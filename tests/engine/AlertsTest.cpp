@@ -520,4 +520,27 @@ TEST_F(AlertsTest, SettingsRoundTripAndOlderDefaultsGainTheWindowLine) {
     EXPECT_EQ(again.Defaults().version, '1');
 }
 
+TEST_F(AlertsTest, TheMailPasswordIsStoredEncipheredAndAClearOneIsTakenOver) {
+    const char* section = CManagerAlerts::kSection;
+    WriteSettingString(section, "eMailPass", "old clear pass");
+    WriteSettingString(section, "eMailServer", "smtp.example.test");
+    CGlobals loaded;
+    loaded.Init(nullptr, nullptr);
+    EXPECT_EQ(loaded.GetText(&CGlobals::eMailPass_), "old clear pass");
+    std::string stored;
+    ReadSettingString(stored, section, "eMailPass", "");
+    EXPECT_TRUE(CGlobals::LooksEnciphered(stored)) << stored;
+
+    loaded.SetText(&CGlobals::eMailPass_, "n3w p@ss");
+    loaded.eMailServerPort = 587;
+    loaded.SaveMail();
+    ReadSettingString(stored, section, "eMailPass", "");
+    EXPECT_EQ(stored.find("n3w"), std::string::npos);
+    CGlobals again;
+    again.Init(nullptr, nullptr);
+    EXPECT_EQ(again.GetText(&CGlobals::eMailPass_), "n3w p@ss");
+    EXPECT_EQ(again.eMailServerPort.load(), 587);
+    EXPECT_EQ(again.GetText(&CGlobals::eMailServer_), "smtp.example.test");
+}
+
 }  // namespace

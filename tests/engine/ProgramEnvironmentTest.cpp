@@ -10,6 +10,8 @@
 #include "../core/TempHome.h"
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
+#include "core/AuctionTexts.h"
+#include "core/DisplayFormats.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/Logs.h"
@@ -114,6 +116,52 @@ TEST_F(ProgramEnvironmentTest, RecordsSeeEbaysClockOnlyOnceItWasRead) {
     ASSERT_TRUE(GetAuctionServices().getEbayNow(&now));
     EXPECT_LE(std::llabs(now - ebay), 1);
     EXPECT_EQ(now, env_->EbayNow());
+    ResetAuctionServices();
+}
+
+// The records' texts use the program's own formats once the services are in.
+TEST_F(ProgramEnvironmentTest, RecordTextsUseTheProgramsFormats) {
+    InstallAuctionServices(globals_, ebayTime_);
+    globals_.shipCountry = 1;
+    globals_.SetText(&CGlobals::shipZipCode_, "94103");
+    auto own = std::make_unique<CUsers>();
+    own->userName = "traveller";
+    own->ownShipping = 1;
+    own->country = 2;
+    own->zip = "K1A0B1";
+    globals_.Users().push_back(std::move(own));
+    auto plain = std::make_unique<CUsers>();
+    plain->userName = "homebody";
+    plain->country = 2;
+    plain->zip = "ignored";
+    globals_.Users().push_back(std::move(plain));
+
+    struct Case {
+        const char* account;  // null: no auction
+        const char* text;
+    };
+    for (const Case& c : {Case{nullptr, "United States 94103"}, Case{"", "United States 94103"},
+                          Case{"traveller", "Canada K1A0B1"}, Case{"homebody", "United States 94103"},
+                          Case{"unknown", "United States 94103"}}) {
+        CAuctionItem auction;
+        if (c.account)
+            auction.SetSnipeUser(c.account, false);
+        char text[128];
+        EXPECT_STREQ(FormatUserText(c.account ? &auction : nullptr, text, sizeof text), c.text) << c.text;
+    }
+
+    CAuctionItem auction;
+    auction.shippingCost = 1250;
+    char text[128];
+    EXPECT_NE(std::string(FormatShippingText(&auction, text, sizeof text, 0, false, 0)).find("12.50"),
+              std::string::npos);
+
+    // The end date in the user's date pattern (mid-day, so no zone moves the day).
+    const std::string saved = GetDatePattern();
+    SetDatePattern("%Y-%m-%d");
+    auction.endTime = CTime(2026, 6, 15, 12, 0, 0);
+    EXPECT_EQ(std::string(FormatEndDateText(&auction, text, sizeof text)).substr(0, 10), "2026-06-15");
+    SetDatePattern(saved);
     ResetAuctionServices();
 }
 

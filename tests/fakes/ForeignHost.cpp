@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "fakes/TestCertificates.h"
 
@@ -68,6 +69,13 @@ std::vector<std::string> ForeignHost::ConnectToEntries() const {
 
 std::string ForeignHost::CaPem() const {
     return certs_->CaPem();
+}
+
+bool ForeignHost::WriteCaBundle(const std::string& path, const std::string& otherCaFile) const {
+    std::ifstream other(otherCaFile, std::ios::binary);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << other.rdbuf() << CaPem();
+    return other.good() && out.good();
 }
 
 std::vector<RecordedRequest> ForeignHost::Requests() const {

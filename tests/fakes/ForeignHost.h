@@ -30,6 +30,9 @@ public:
     // libcurl connect-to entries for its hosts (ports 443 and 80).
     std::vector<std::string> ConnectToEntries() const;
     std::string CaPem() const;
+    // Writes a CA bundle that trusts this server and the CA in otherCaFile
+    // (e.g. the fake eBay's), for a client that must reach both.
+    bool WriteCaBundle(const std::string& path, const std::string& otherCaFile) const;
 
     std::vector<RecordedRequest> Requests() const;
     void ClearRequests();

@@ -11,6 +11,7 @@
 #include "core/AuctionItem.h"
 #include "core/ControlServices.h"
 #include "core/Globals.h"
+#include "core/Logs.h"
 #include "core/MainWindowServices.h"
 #include "core/TempHome.h"
 #include "engine/ManagerAuctions.h"
@@ -196,6 +197,19 @@ TEST_F(AuctionGridTest, LoadedAuctionOfABlockedSellerIsRemovedOnce) {
     ASSERT_EQ(queue.requests.size(), 1u);
     EXPECT_EQ(queue.requests[0], std::make_pair(static_cast<int>(DELETE_BLOCKED_SELLER_ITEM), 20));
     delete auctions[4];  // the request owned it
+}
+
+TEST_F(AuctionGridTest, ResultNoticeGoesToTheEventLogOnce) {
+    CManagerLog log;
+    auctions[6]->SetNotice(206, 1, 1);
+    ItemResultRecord record{auctions[6], 206};
+    STR_MESSAGE message;
+    SendStrMessage(&message, grid.MessageTarget(), UIK_ITEM_RESULT, &record, 0);
+    SendStrMessage(&message, grid.MessageTarget(), UIK_ITEM_RESULT, &record, 0);
+    int errors = 0;
+    for (CLogItem* entry : log.Entries()) errors += entry->kind == LOG_ERRORS && entry->sub == 206;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(auctions[6]->noticeCode, 0);
 }
 
 TEST_F(AuctionGridTest, HostileTextsDrawAsPlainText) {

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "controls/AppProfile.h"
 #include "core/SettingsStore.h"
 #include "core/TempHome.h"
 #include "mainwindow/ColumnDialog.h"
@@ -120,6 +121,7 @@ TEST(ColumnDialog, MovesChecksAndStores) {
     m.LoadSettings();
     m.SetViewMode(1);
     CDlgGridColumn dialog(m);
+    dialog.show();
     QListWidget* list = dialog.List();
     ASSERT_EQ(list->count(), 29) << "every column but Picture";
     EXPECT_EQ(list->item(0)->text(), "Item #");
@@ -136,6 +138,7 @@ TEST(ColumnDialog, MovesChecksAndStores) {
     const std::vector<int> order = Order(m, 1);
     EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{0, 2, 1}));
     EXPECT_FALSE(m.FindEntry(COL_DESCRIPTION, 1)->shown);
+    EXPECT_FALSE(qv::AppProfile::GetString("Views\\Grid", "GridColumnDialog").empty()) << "its size is kept";
 }
 
 }  // namespace

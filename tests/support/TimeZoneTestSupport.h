@@ -37,10 +37,10 @@ private:
     std::string old_;
 };
 
-// The computer zones every time reader is tried under. Chicago changes to
-// summer time on 8 March 2026 and back on 1 November, Berlin on 29 March and
-// 25 October, Sydney the other way round: tests that span those dates see a
-// change of the computer's clock between now and the end.
+// The computer zones every time reader is tried under. Chicago's clocks go
+// back at 07:00 UTC on 1 November 2026, two hours before Pacific clocks do;
+// Sydney's go forward on 4 October 2026 (southern summer): a test that spans
+// such a date sees the computer's clock change between now and the end.
 inline constexpr const char* kComputerZones[] = {
     "UTC",        "America/Los_Angeles", "Europe/London",    "Europe/Berlin",
     "Asia/Tokyo", "America/Chicago",     "Australia/Sydney",
