@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "browserbutton/ButtonCommand.h"
 #include "browserbutton/ButtonRegistration.h"
 #include "platform/AtomicFile.h"
+#include "platform/InstanceSocket.h"
 #include "platform/Process.h"
 #include "platform/RegistryStore.h"
 
@@ -62,6 +65,26 @@ bool AwaitFile(const fs::path& file) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// Runs the front end with the given arguments and environment; its exit
+// code, or -1 when it did not end in time.
+int RunCli(std::vector<std::string> args, std::vector<std::string> env) {
+    args.insert(args.begin(), QV_BUTTON_CLI);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    env.push_back("PATH=/usr/bin:/bin");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, QV_BUTTON_CLI, nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    if (!qv::WaitChildProcess(pid, 10000, &status))
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(ButtonTest, MainProgramPathFollowsTheLookupOrder) {
@@ -244,23 +267,8 @@ TEST_F(ButtonTest, CommandLineFrontEndRegistersAndStartsTheRegisteredProgram) {
     qv::RegistryStore store(config / "Quorvane" / "registry");
     ASSERT_TRUE(store.SetString(kUser1, "InstallPath", install.string()));
 
-    auto run = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), QV_BUTTON_CLI);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env{"XDG_CONFIG_HOME=" + config.string(), "HOME=" + base_.string(),
-                                     "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, QV_BUTTON_CLI, nullptr, nullptr, argv.data(), envp.data()) != 0)
-            return -1;
-        int status = 0;
-        if (!qv::WaitChildProcess(pid, 10000, &status))
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto run = [&](const std::vector<std::string>& args) {
+        return RunCli(args, {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + base_.string()});
     };
 
     EXPECT_EQ(run({"register"}), 0);
@@ -282,6 +290,56 @@ TEST_F(ButtonTest, CommandLineFrontEndRegistersAndStartsTheRegisteredProgram) {
     EXPECT_EQ(run({"unregister"}), 0);
     EXPECT_FALSE(store.KeyExists(server));
     EXPECT_FALSE(fs::exists(install / "args.txt"));
+}
+
+// The button's command starts the real main program, which finds a program
+// already running (this test) and hands it exactly one record with the
+// encoded address.
+TEST_F(ButtonTest, RealMainProgramHandsTheAddressOverToTheRunningOne) {
+    const fs::path run = base_ / "run";
+    const fs::path home = base_ / "home";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    fs::create_directories(home / ".config");
+    qv::RegistryStore store(home / ".config" / "Quorvane" / "registry");
+    ASSERT_TRUE(store.SetString(kUser1, "InstallPath", fs::path(QV_QUORVANE).parent_path().string()));
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    const fs::path folder = qv::InstanceFolder();
+    unsetenv("XDG_RUNTIME_DIR");
+    qv::InstanceServer server(folder);
+    ASSERT_TRUE(server.TryBecomeMain());
+
+    const std::string url =
+        "https://www.ebay.com/itm/123456789012?x=\" --type=renderer <SYNHRO_TIME>1</SYNHRO_TIME>";
+    ASSERT_EQ(
+        RunCli({"exec", url}, {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                               "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                               "XDG_RUNTIME_DIR=" + run.string(), "QT_QPA_PLATFORM=offscreen"}),
+        0);
+
+    std::vector<qv::InstanceMessage> got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (got.empty() || got.back().type != qv::INSTANCE_HANDOVER)) {
+        pollfd p{server.ListenFd(), POLLIN, 0};
+        if (poll(&p, 1, 20) > 0)
+            server.HandlePending([&](const qv::InstanceMessage& m) {
+                got.push_back(m);
+                return 1u;
+            });
+    }
+    ASSERT_FALSE(got.empty());
+    ASSERT_EQ(got.back().type, uint32_t(qv::INSTANCE_HANDOVER));
+    EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const qv::InstanceMessage& m) { return m.type == qv::INSTANCE_HANDOVER; }),
+              1);
+    ExternalCommandRecord record{};
+    ASSERT_TRUE(DeserializeExternalRecord(got.back().payload.data(), got.back().payload.size(), &record));
+    EXPECT_EQ(record.kind, EXTERNAL_KIND_ITEM_OR_LIST);
+    EXPECT_EQ(record.count, 0);
+    EXPECT_STREQ(record.url,
+                 "https://www.ebay.com/itm/123456789012?x=%22%20%2D%2Dtype=renderer%20%3CSYNHRO_TIME%3E1%3C/"
+                 "SYNHRO_TIME%3E");
 }
 
 }  // namespace

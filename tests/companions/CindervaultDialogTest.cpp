@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "CompanionTestSupport.h"
 #include "companions/CindervaultDlg.h"
 #include "core/SettingsStore.h"
 #include "platform/InstanceSocket.h"
+#include "platform/Process.h"
 #include "support/QtTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +210,36 @@ TEST_F(CindervaultDialogTest, MainProgramThatDoesNotAnswerEndsInABoundedWait) {
     EXPECT_EQ(dialog_->StatusText(), "Please try again");
     EXPECT_FALSE(fs::exists(base_ / "never.zip"));
     EXPECT_TRUE(ControlsEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The real main program closes on the centre's request and lets go of its
+// instance lock within the centre's wait.
+TEST_F(CindervaultDialogTest, RealMainProgramClosesOnRequest) {
+    const fs::path home = base_ / "home";
+    fs::create_directories(home);
+    const pid_t pid = qv::test::StartProgram(
+        QV_QUORVANE, {}, home, {"XDG_RUNTIME_DIR=" + run_.string(), "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_GT(pid, 0);
+    bool running = false;
+    for (int i = 0; i < 500 && !running; ++i) {
+        running = IsMainProgramRunning(config_.instanceFolder);
+        if (!running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(running);
+    std::string error;
+    EXPECT_TRUE(CloseMainProgramAndWait(config_.instanceFolder, CloseTimeouts{}, &error)) << error;
+    int status = -1;
+    const bool ended = qv::WaitChildProcess(pid, 10000, &status);
+    if (!ended)
+        qv::EndProcess(pid, 100);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(IsMainProgramRunning(config_.instanceFolder));
 }
 
 }  // namespace
