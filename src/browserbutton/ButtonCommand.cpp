@@ -126,6 +126,15 @@ bool RunButtonCommand(const qv::RegistryStore& store, std::string_view url, std:
     return StartMainProgram(FindMainProgramPath(store), url, error, spawner);
 }
 
+int ExecButtonCommand(const std::string& program, std::string_view url) {
+    std::string error;
+    if (!StartMainProgram(program, url, &error)) {
+        ButtonLog(error);
+        return 1;
+    }
+    return 0;
+}
+
 void SetButtonLog(std::function<void(const std::string&)> log) {
     LogFunction() = std::move(log);
 }

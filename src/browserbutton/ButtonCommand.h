@@ -49,6 +49,8 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
 // nothing was started.
 bool StartMainProgram(const std::string& program, std::string_view url, std::string* error,
                       const ButtonSpawner& spawner = SpawnDetached);
+// StartMainProgram with the failure logged; 0 when the program was started, else 1.
+int ExecButtonCommand(const std::string& program, std::string_view url);
 // The whole command: find the main program, build the argument and start it.
 // False with *error set when nothing was started.
 bool RunButtonCommand(const qv::RegistryStore& store, std::string_view url, std::string* error,

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <string>
+
 #include "browserbutton/ButtonCommand.h"
 #include "browserbutton/ButtonRegistration.h"
 #include "platform/RegistryStore.h"
@@ -20,31 +23,7 @@ std::string ModulePath() {
     return ec ? std::string(info.dli_fname) : path.string();
 }
 
-// Runs the command on the main program at a known path; failures are logged.
-int ExecAt(const std::string& program, const std::string& url) {
-    std::string error;
-    if (!StartMainProgram(program, url, &error)) {
-        ButtonLog(error);
-        return 1;
-    }
-    return 0;
-}
-
 }  // namespace
-
-CQVButton::CQVButton() : mainProgramPath_(FindMainProgramPath(qv::RegistryStore())) {}
-
-ButtonResult CQVButton::Exec(const char* group, uint32_t commandId, uint32_t options) {
-    if (group)
-        return BUTTON_UNKNOWN_GROUP;
-    if (commandId != 0)
-        return BUTTON_NOT_SUPPORTED;
-    if (options == kButtonShowHelp)
-        return BUTTON_NO_HELP;
-    if (site_)
-        ExecAt(mainProgramPath_, site_->LocationURL());
-    return BUTTON_OK;
-}
 
 }  // namespace button
 
@@ -70,5 +49,5 @@ extern "C" int DllUnregisterServer(void) {
 
 extern "C" int QVButtonExec(const char* url) {
     qv::RegistryStore store;
-    return button::ExecAt(button::FindMainProgramPath(store), url ? url : "");
+    return button::ExecButtonCommand(button::FindMainProgramPath(store), url ? url : "");
 }

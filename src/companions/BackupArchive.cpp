@@ -134,6 +134,15 @@ std::string ReadTextEntry(unzFile zip, size_t limit) {
 // Moves every staged file to its place in the data folder.
 bool MoveIntoPlace(const fs::path& staging, const fs::path& dataFolder, const std::vector<std::string>& paths,
                    std::string* error) {
+    // A folder where a file is to go would stop the moves half-way: refuse first.
+    for (const std::string& relative : paths) {
+        std::error_code ec;
+        const fs::path target = dataFolder / relative;
+        if (fs::is_directory(fs::symlink_status(target, ec))) {
+            *error = "Error in create file (" + target.string() + ")!";
+            return false;
+        }
+    }
     for (const std::string& relative : paths) {
         std::error_code ec;
         const fs::path target = dataFolder / relative;

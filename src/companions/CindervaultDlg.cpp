@@ -127,6 +127,7 @@ QString CCindervaultDlg::ResultText() const {
 }
 
 void CCindervaultDlg::EnableControls(bool on) {
+    busy_ = !on;
     for (QWidget* control : {static_cast<QWidget*>(backup_), static_cast<QWidget*>(restore_),
                              static_cast<QWidget*>(exit_), static_cast<QWidget*>(runOnExit_)})
         control->setEnabled(on);
@@ -164,7 +165,6 @@ int CCindervaultDlg::CloseRunningMainProgram() {
 void CCindervaultDlg::RunWorker(std::function<void()> work) {
     if (worker_.joinable())
         worker_.join();
-    busy_ = true;
     worker_ = std::thread(std::move(work));
 }
 
@@ -183,7 +183,6 @@ void CCindervaultDlg::ReportProgress(const std::string& entry, int index, int to
 void CCindervaultDlg::Finish() {
     if (worker_.joinable())
         worker_.join();
-    busy_ = false;
     EnableControls(true);
     emit operationFinished();
 }

@@ -12,6 +12,7 @@
 
 #include "app/CommandLine.h"
 #include "browserbutton/ButtonCommand.h"
+#include "browserbutton/ButtonObject.h"
 #include "browserbutton/ButtonRegistration.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstanceSocket.h"
@@ -208,6 +209,38 @@ TEST_F(ButtonTest, StartsTheMainProgramWithAnArgumentVector) {
         EXPECT_FALSE(button::StartMainProgram(path, "https://www.ebay.com/itm/1", &error, spawner)) << path;
         EXPECT_EQ(pid, -1);
     }
+}
+
+TEST_F(ButtonTest, ButtonObjectAnswersCommandsAndStartsOnlyForItsOwnCommand) {
+    struct Site : button::ButtonSite {
+        std::string url;
+        std::string LocationURL() override { return url; }
+    } site;
+    site.url = "https://www.ebay.com/itm/42";
+    const fs::path folder = base_ / "install";
+    button::CQVButton object(MakeRecordingProgram(folder).string());
+    std::vector<std::string> logged;
+    button::SetButtonLog([&](const std::string& line) { logged.push_back(line); });
+
+    EXPECT_EQ(object.Exec(nullptr, 0, 0), button::BUTTON_OK);  // no site yet: nothing to do
+    object.SetSite(&site);
+    EXPECT_EQ(object.GetSite(), nullptr);
+    EXPECT_EQ(object.Exec("group", 0, 0), button::BUTTON_UNKNOWN_GROUP);
+    EXPECT_EQ(object.Exec(nullptr, 1, 0), button::BUTTON_NOT_SUPPORTED);
+    EXPECT_EQ(object.Exec(nullptr, 0, button::kButtonShowHelp), button::BUTTON_NO_HELP);
+    EXPECT_FALSE(fs::exists(folder / "args.txt"));
+
+    site.url = std::string(3000, 'x');
+    EXPECT_EQ(object.Exec(nullptr, 0, 0), button::BUTTON_OK);  // refused, logged, still OK
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("too long"), std::string::npos);
+
+    site.url = "https://www.ebay.com/itm/42";
+    EXPECT_EQ(object.Exec(nullptr, 0, 0), button::BUTTON_OK);
+    ASSERT_TRUE(AwaitFile(folder / "args.txt"));
+    EXPECT_EQ(Lines(folder / "args.txt").back(),
+              "<ADD_QV_AAL_ITEM><COUNT>0</COUNT><URL>https://www.ebay.com/itm/42</URL></ADD_QV_END>");
+    button::SetButtonLog(nullptr);
 }
 
 TEST_F(ButtonTest, RegistrationIsIdempotentAndUnregisterRemovesOnlyItsOwnKeys) {

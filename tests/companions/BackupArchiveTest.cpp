@@ -8,6 +8,7 @@
 
 #include "CompanionTestSupport.h"
 #include "companions/BackupArchive.h"
+#include "core/ZipArchiveWriter.h"
 
 extern char** environ;
 
@@ -248,6 +249,19 @@ TEST_F(BackupArchiveTest, ArchiveCorruptHalfWayLeavesTheOldDataUntouched) {
     EXPECT_TRUE(error == "Error reading file (Data\\big.dat)" ||
                 error == "Error closing file (Data\\big.dat)")
         << error;
+    EXPECT_EQ(Snapshot(data_), before);
+
+    // A file entry where the data folder has a folder: refused before anything moves.
+    const fs::path clash = base_ / "clash.zip";
+    {
+        ZipArchiveWriter writer;
+        ASSERT_TRUE(writer.Open(clash.string()));
+        ASSERT_TRUE(writer.AddText("Auctions.qv3", "from the archive"));
+        ASSERT_TRUE(writer.AddText("Settings", "a file, not a folder"));
+        ASSERT_TRUE(writer.Close());
+    }
+    EXPECT_FALSE(RestoreBackupArchive(clash.string(), data_, nullptr, &result, &error));
+    EXPECT_EQ(error, "Error in create file (" + (data_ / "Settings").string() + ")!");
     EXPECT_EQ(Snapshot(data_), before);
 
     const fs::path notZip = Write("notzip.zip", "PK but not really");
