@@ -119,6 +119,9 @@ public:
     std::vector<std::unique_ptr<CFavourite>>& Favourites() { return favourites_; }
     std::vector<std::string>& BlockedAuctions() { return blockedAuctions_; }
 
+    // The address of an eBay page about the auction (EbayPages.h); empty for an unknown kind.
+    std::string& BuildEbayUrl(int kind, std::string& out, const CAuctionItem* auction, int arg);
+
     // Currency.
     void SetDisplayCurrency(int id);
     CurrencyEntry* GetDisplayCurrency() { return displayCurrencyEntry_.load(); }

@@ -23,11 +23,8 @@ int HexValue(char c) {
     return -1;
 }
 
-// The reserved characters of URL encoding, in the order of the program's table.
-constexpr std::string_view kUrlReserved = "\"<>%\\^[]`+$,@:;/!#?=&";
-
 bool MustPercentEncode(unsigned char c) {
-    return c < 33 || c > 122 || kUrlReserved.find(static_cast<char>(c)) != std::string_view::npos;
+    return c < 33 || c > 122 || kUrlUnsafeCharacters.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // Decodes src[0..length) the way the "%XX" reader always did: the two characters

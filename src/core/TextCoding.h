@@ -21,6 +21,10 @@ int HexToBytes(char* out, int outSize, const char* hex, int hexLength);
 // always zero-terminated when outSize > 0.
 void BytesToHex(char* out, int outSize, const char* data, int length);
 
+// The characters UrlEncode escapes besides controls and bytes above "z", in
+// their order.
+inline constexpr std::string_view kUrlUnsafeCharacters = "\"<>%\\^[]`+$,@:;/!#?=&";
+
 // Percent-encodes the UTF-8 bytes of text in place: the 21 reserved characters,
 // bytes below 33 and bytes above 122 become "%XX". Returns the text.
 const std::string& UrlEncode(std::string& text);

@@ -685,15 +685,19 @@ curl_slist* CHTTP::JsonHeaders(const ST_STREAM* request, const std::string& addr
     list = AppendHeader(list, AcceptLanguageLine());
     list = AppendHeader(list, "Connection: keep-alive");
     list = AppendHeader(list, "Content-Type: application/json; charset=utf-8");
-    // The US site's Host, Origin and Referer go to eBay's hosts only: libcurl
-    // matches cookies against a given Host, so elsewhere they would hand the
-    // account's eBay cookies to whoever the address names.
+    // The US site's Origin and Referer go to eBay's hosts only. libcurl
+    // matches cookies against a given Host instead of the address's, so the
+    // US site's Host is named only where it is the address's own host: cookies
+    // always follow the address, and a foreign (or another eBay) host is
+    // never handed the cookies of www.ebay.com.
     const HttpSettings settings = GetHttpSettings();
-    if (IsEbayHost(ParseUrl(address).host, settings.ebayDomains)) {
-        const std::string& host = settings.usPagesHost;
-        list = AppendHeader(list, "Host: " + host);
-        list = AppendHeader(list, "Origin: https://" + host);
-        list = AppendHeader(list, "Referer: https://" + host + "/itm/194133643983?&LH_Auction=1");
+    const std::string host = ParseUrl(address).host;
+    if (IsEbayHost(host, settings.ebayDomains)) {
+        const std::string& usHost = settings.usPagesHost;
+        if (ebay::EqualsNoCase(host, usHost))
+            list = AppendHeader(list, "Host: " + usHost);
+        list = AppendHeader(list, "Origin: https://" + usHost);
+        list = AppendHeader(list, "Referer: https://" + usHost + "/itm/194133643983?&LH_Auction=1");
     }
     if (!request->extraHeader.empty())
         list = AppendHeader(list, request->extraHeader);

@@ -48,7 +48,13 @@ bool AddIfNewNumber(ImportItemList& list, std::unique_ptr<CImportItem> item) {
 int ParseMyEbayContainerItems(std::string_view page, ImportItemList& list) {
     std::unordered_set<std::string> numbers;
     for (const auto& item : list) numbers.insert(item->itemNumber);
-    ForEachBlock(page, "<actionParam>", "</actionParam>", [&](const std::string& block) {
+    // The sign-in browser hands over its document as serialised HTML, which
+    // spells the element names in lower case.
+    const bool lower = page.find("<actionParam>") == std::string_view::npos &&
+                       page.find("<actionparam>") != std::string_view::npos;
+    const char* begin = lower ? "<actionparam>" : "<actionParam>";
+    const char* end = lower ? "</actionparam>" : "</actionParam>";
+    ForEachBlock(page, begin, end, [&](const std::string& block) {
         std::string url;
         if (TextBetween(block, url, "<url>", "</url>") != kFound)
             return false;

@@ -147,6 +147,10 @@ ExecServices GetExecServices();
 // unless another one was set (an empty path restores that).
 void SetSignInProgram(const std::filesystem::path& program);
 std::filesystem::path GetSignInProgram();
+// The channel the My eBay imports talk to the sign-in browser over ("Import";
+// tests that run side by side give each process its own).
+void SetImportChannelName(const std::string& name);
+std::string GetImportChannelName();
 
 class CExec : public CQVHTTP, public IRequestExecutor {
 public:

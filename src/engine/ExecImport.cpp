@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kImportChannel = "Import";
+constexpr const char* kDefaultImportChannel = "Import";
 constexpr int kConfirmationForm = 278;
 constexpr int kSecondSignIn = 208;
 constexpr int kImportBusy = 212;
@@ -31,6 +31,8 @@ constexpr int64_t kImportLockWaitMs = 60000;
 // One My eBay import at a time in this program; other programs are kept out
 // by the channel, which is created exclusively.
 std::timed_mutex g_importChannel;
+std::mutex g_channelNameMutex;
+std::string g_channelName = kDefaultImportChannel;
 
 // Where the sign-in steps of an import report: the dump log and the step
 // lines, never with the password.
@@ -50,6 +52,16 @@ private:
 };
 
 }  // namespace
+
+void SetImportChannelName(const std::string& name) {
+    std::lock_guard lock(g_channelNameMutex);
+    g_channelName = name.empty() ? kDefaultImportChannel : name;
+}
+
+std::string GetImportChannelName() {
+    std::lock_guard lock(g_channelNameMutex);
+    return g_channelName;
+}
 
 int CExec::GetImportData(ImportPageRequest* r) {
     std::string name, encodedPassword;
@@ -124,11 +136,12 @@ int CExec::ImportWithBrowserProgram(int type, CImportItems* job, bool resetCount
         job->AppendLog(summary);
         return 0;
     }
+    const std::string channelName = GetImportChannelName();
     SharedTextChannel channel;
     BrowserProcess browser;
-    if (channel.Open(SharedTextChannel::kRoleMain, kImportChannel) != 0 ||
+    if (channel.Open(SharedTextChannel::kRoleMain, channelName) != 0 ||
         (DumpLogPrintf("Im.CreateProcess import for %s", word.c_str()),
-         browser.Start(GetSignInProgram(), {word, kImportChannel}) != 0)) {
+         browser.Start(GetSignInProgram(), {word, channelName}) != 0)) {
         DumpLogPrintf("Im.CreateProcess %s - ERROR [%d]", word.c_str(), kSignInProgramNotStarted);
         channel.Close();
         return kSignInProgramNotStarted;

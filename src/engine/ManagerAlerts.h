@@ -87,7 +87,7 @@ public:
     int Idle(int a = 0, int b = 0) override { return 0; }
 
     // The kind's flag byte for this auction (0 = off); used receives the
-    // options record that decided.
+    // options record that decided (valid until the next call on this thread).
     int GetAlertSetting(unsigned kind, const CAuctionItem* item, const CAlertOptions** used = nullptr);
     // Raises the alert; 1 when raised.
     int BuildAlert(unsigned kind, CAuctionItem* item);

@@ -8,6 +8,7 @@
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
 #include "core/Currency.h"
+#include "core/EbayPages.h"
 #include "core/DataFileFormat.h"
 #include "core/DialogServices.h"
 #include "core/DisplayFormats.h"
@@ -520,6 +521,7 @@ std::string ShippingUserText(CGlobals& globals, const CAuctionItem* auction) {
 void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
     AuctionServices& s = GetAuctionServices();
     s.isLoading = [] { return CUserFile::IsLoading(); };
+    s.openEbayPage = [](CAuctionItem* auction, int kind, int arg) { OpenEbayPage(auction, kind, arg); };
     s.getEbayNow = [&ebayTime](CTime* now) {
         if (!ebayTime.IsSynchronized())
             return false;

@@ -16,8 +16,6 @@
 #include "engine/ProgramEnvironment.h"
 #include "engine/QVMain.h"
 
-const char* const kUrlUnsafeCharacters = "\"<>%\\^[]`+$,@:;/!#?=&";
-
 namespace {
 
 std::mutex g_traceMutex;

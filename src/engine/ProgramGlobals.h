@@ -25,9 +25,6 @@ class CSyncronize;
 class CUserFile;
 class ProgramEnvironment;
 
-// The characters UrlEncode escapes, in their order.
-extern const char* const kUrlUnsafeCharacters;
-
 class ProgramGlobals {
 public:
     // Builds every row in order; the request queue's feeder thread is running afterwards.

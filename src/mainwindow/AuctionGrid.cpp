@@ -368,7 +368,15 @@ int CAuctionListGtrl::SelectRowByNumber(const std::string& itemNumber) {
 }
 
 void CAuctionListGtrl::RedrawAuctions(const std::vector<CAuctionItem*>& list) {
-    for (CAuctionItem* a : list) RedrawAuction(a);
+    if (list.size() <= 1) {
+        for (CAuctionItem* a : list) RedrawAuction(a);
+        return;
+    }
+    // One walk over the rows, whatever the length of the list.
+    const std::unordered_set<const CAuctionItem*> wanted(list.begin(), list.end());
+    for (size_t row = 0; row < shown_.size(); ++row)
+        if (wanted.count(shown_[row]))
+            RedrawItem(static_cast<int>(row), -2);
 }
 
 void CAuctionListGtrl::RedrawAuction(const CAuctionItem* auction) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/CommandLine.h"
+#include "core/SettingsStore.h"
 #include "platform/InstanceSocket.h"
 
 extern char** environ;
@@ -45,6 +46,10 @@ protected:
         Set("QT_QPA_PLATFORM", "offscreen");
         folder_ = qv::InstanceFolder();
         ASSERT_FALSE(folder_.empty());
+        // The started programs log in without asking and reach no network:
+        // every connection goes to a closed loopback port.
+        WriteSettingInt("Options", "RememberMe", 1);
+        WriteSettingString("Options\\Hosts", "ConnectTo", ":443:127.0.0.1:9;:80:127.0.0.1:9");
     }
     void TearDown() override {
         for (pid_t pid : children_) {
@@ -183,6 +188,19 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverExactlyOneRecordAndEnds) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].type, uint32_t(qv::INSTANCE_ACTIVATE));
 
+    // Kept minimised on import: the request goes over without bringing the window up.
+    fs::create_directories(base_ / "home/.local/share/Quorvane 3/Settings");
+    WriteSettingInt("Options\\Advanced", "KeepMinimizedOnImport", 1);
+    pid_t quiet = Start("quiet", kButtonLine);
+    got = ServeWhile(server, quiet, &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, uint32_t(qv::INSTANCE_HANDOVER));
+    pid_t quietPlain = Start("quietPlain");
+    got = ServeWhile(server, quietPlain, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(got.empty());
+
     // A clock start never reaches the running program and opens no window.
     pid_t clock = Start("clock", "<SYNHRO_TIME></SYNHRO_TIME><EBAY_TIME>5</EBAY_TIME>");
     got = ServeWhile(server, clock, &code);
@@ -198,14 +216,18 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverExactlyOneRecordAndEnds) {
 }
 
 TEST_F(SingleInstanceTest, RealProgramsOneMainProgramAndStaleSocketRecovered) {
-    // Two simultaneous starts: one main program.
+    // Two simultaneous starts: one main program; the other hands over and ends.
     pid_t first = Start("first");
     pid_t second = Start("second");
-    int endedFirst = WaitExit(first, 1500), endedSecond = -1;
-    if (endedFirst < 0)
-        endedSecond = WaitExit(second, 10000);
+    int endedFirst = -1, endedSecond = -1;
+    for (int i = 0; i < 1000 && endedFirst < 0 && endedSecond < 0; ++i) {
+        endedFirst = WaitExit(first, 5);
+        if (endedFirst < 0)
+            endedSecond = WaitExit(second, 5);
+    }
+    ASSERT_TRUE(endedFirst >= 0 || endedSecond >= 0);
+    EXPECT_EQ(std::max(endedFirst, endedSecond), 0);
     const bool firstIsMain = endedFirst < 0;
-    EXPECT_EQ(firstIsMain ? endedSecond : endedFirst, 0);
     pid_t main = firstIsMain ? first : second;
     const std::string mainLog = firstIsMain ? "first" : "second";
     ASSERT_TRUE(WaitLog(mainLog, "main program started"));

@@ -105,21 +105,37 @@ TEST_F(ForeignHostFixture, NothingOfTheAccountReachesAStranger) {
                 }
 }
 
-// A JSON request on eBay's hosts keeps the US site's forced headers; its
-// cookies are still eBay's own.
-TEST_F(ForeignHostFixture, JsonHeadersStayForEbayHosts) {
-    ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kJar));
+// JSON requests on eBay's hosts name the US site as their origin, while the
+// Host and with it the cookies sent are always the address's own.
+TEST_F(ForeignHostFixture, JsonRequestsSendTheCookiesOfTheirOwnHost) {
+    const std::string jar = std::string(kJar) + ".ebay.co.uk\tTRUE\t/\tTRUE\t4070908800\tuksession\tUK\n";
+    ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), jar));
     site_.SetPage("/bid", "ok");
-    ST_STREAM r = Request("https://offer.ebay.com/bid");
-    r.json = 1;
-    ASSERT_EQ(0, http_.Execute(&r));
-    const auto got = site_.RequestsTo("/bid");
-    ASSERT_EQ(1u, got.size());
-    EXPECT_EQ("www.ebay.com", got[0].host);
-    EXPECT_EQ("https://www.ebay.com", got[0].Header("Origin"));
-    EXPECT_EQ("https://www.ebay.com/itm/194133643983?&LH_Auction=1", got[0].Header("Referer"));
-    EXPECT_NE(std::string::npos, got[0].Header("Cookie").find("ebaysession=S3ss10n"));
-    EXPECT_EQ(std::string::npos, got[0].Header("Cookie").find("planted"));
+    struct Case {
+        const char* address;
+        const char* host;
+        const char* cookie;
+        const char* notCookie;
+    } cases[] = {
+        {"https://www.ebay.com/bid", "www.ebay.com", "ebaysession=S3ss10n", "uksession"},
+        {"https://offer.ebay.com/bid", "offer.ebay.com", "ebaysession=S3ss10n", "uksession"},
+        {"https://offer.ebay.co.uk/bid", "offer.ebay.co.uk", "uksession=UK", "ebaysession"},
+    };
+    for (const Case& c : cases) {
+        site_.ClearRequests();
+        ST_STREAM r = Request(c.address);
+        r.json = 1;
+        ASSERT_EQ(0, http_.Execute(&r)) << c.address;
+        const auto got = site_.RequestsTo("/bid");
+        ASSERT_EQ(1u, got.size()) << c.address;
+        EXPECT_EQ(c.host, got[0].host) << c.address;
+        EXPECT_EQ("https://www.ebay.com", got[0].Header("Origin")) << c.address;
+        EXPECT_EQ("https://www.ebay.com/itm/194133643983?&LH_Auction=1", got[0].Header("Referer"))
+            << c.address;
+        EXPECT_NE(std::string::npos, got[0].Header("Cookie").find(c.cookie)) << c.address;
+        EXPECT_EQ(std::string::npos, got[0].Header("Cookie").find(c.notCookie)) << c.address;
+        EXPECT_EQ(std::string::npos, got[0].Header("Cookie").find("planted")) << c.address;
+    }
 }
 
 // Two accounts whose names come out as one file name never share a session;

@@ -104,7 +104,7 @@ TEST_F(HttpFixture, BrowserHeadersInOrderForFormAndJsonRequests) {
     EXPECT_EQ("POST", j.method);
     EXPECT_NE(std::string::npos, j.Header("User-Agent").find("Firefox/88.0"));
     EXPECT_EQ("application/json; charset=utf-8", j.Header("Content-Type"));
-    EXPECT_EQ("www.ebay.com", j.Header("Host"));  // the US page host, whatever the address
+    EXPECT_EQ("www.ebay.co.uk", j.Header("Host"));  // never another host than the address's
     EXPECT_EQ("https://www.ebay.com", j.Header("Origin"));
     EXPECT_EQ("https://www.ebay.com/itm/194133643983?&LH_Auction=1", j.Header("Referer"));
     EXPECT_EQ("yes", j.Header("X-Extra"));

@@ -135,6 +135,13 @@ TEST(SearchPageTest, InfoLayoutReadsBidsAndPricesUpToTheStatedCount) {
     EXPECT_EQ(3, list[0]->bidCount);
     EXPECT_EQ("$12.00", list[0]->price);
     EXPECT_EQ(-1, list[1]->bidCount);
+
+    // The same entries as the browser serialises its document.
+    ImportItemList serialised;
+    EXPECT_EQ(
+        1, ParseMyEbayContainerItems("<body><container><entry><actionparam><url>https://www.ebay.com/itm/"
+                                     "323456789012</url><label>X</label></actionparam></entry></container>",
+                                     serialised));
 }
 
 TEST(SearchPageTest, ListingIdLayoutValidatesTheNumber) {

@@ -13,6 +13,7 @@
 #include "../core/TempHome.h"
 #include "core/Globals.h"
 #include "core/SettingsStore.h"
+#include "core/TextCoding.h"
 #include "core/Syncronize.h"
 #include "core/UserFile.h"
 #include "ebay/Http.h"
@@ -74,8 +75,8 @@ TEST_F(ProgramGlobalsTest, RowsAreBuiltInOrderAndDestroyedInReverse) {
         EXPECT_EQ(g.userFile->GetPath().rfind(g.globals->GetDataFolder() + "/", 0), 0u)
             << g.userFile->GetPath();
         EXPECT_EQ(GetManagerAlerts(), g.alerts.get());
-        EXPECT_STREQ(kUrlUnsafeCharacters, "\"<>%\\^[]`+$,@:;/!#?=&");
-        EXPECT_EQ(std::string(kUrlUnsafeCharacters).size(), 21u);
+        EXPECT_EQ(kUrlUnsafeCharacters, "\"<>%\\^[]`+$,@:;/!#?=&");
+        EXPECT_EQ(kUrlUnsafeCharacters.size(), 21u);
         char text[kAlertTextLength + 1];
         g.alerts->Defaults().ToText(text, sizeof text);
         EXPECT_EQ(std::string(text, 2), "01");

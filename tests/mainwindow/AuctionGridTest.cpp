@@ -119,6 +119,17 @@ TEST_F(AuctionGridTest, ShowsTicksChangesColourAndRemovesRows) {
     }
     grid.RedrawAuction(first);
     EXPECT_EQ(Cell(0, COL_DESCRIPTION).bkColor, 0x8CFDA3);
+    // The engine's redraw command for a list of auctions.
+    CQVArray lost;
+    for (int row : {1, 3}) {
+        AuctionReadLock lock(grid.AuctionAt(row));
+        grid.AuctionAt(row)->state = STATE_LOST;
+        lost.Add(grid.AuctionAt(row));
+    }
+    ASSERT_TRUE(grid.MessageTarget()->SendMessage(MSG_GRID_COMMAND, GC_REDRAW_ITEMS,
+                                                  reinterpret_cast<qv::LPARAM>(&lost), 1000, nullptr));
+    EXPECT_EQ(Cell(1, COL_DESCRIPTION).bkColor, 0x688AFD);
+    EXPECT_EQ(Cell(3, COL_DESCRIPTION).bkColor, 0x688AFD);
 
     // The engine's remove command takes the rows out while the records still exist.
     CQVArray gone;
