@@ -336,9 +336,14 @@ TEST_F(ButtonTest, RealMainProgramHandsTheAddressOverToTheRunningOne) {
     fs::create_directories(home / ".config");
     qv::RegistryStore store(home / ".config" / "Quorvane" / "registry");
     ASSERT_TRUE(store.SetString(kUser1, "InstallPath", fs::path(QV_QUORVANE).parent_path().string()));
+    const char* oldRun = getenv("XDG_RUNTIME_DIR");
+    const std::string savedRun = oldRun ? oldRun : "";
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     const fs::path folder = qv::InstanceFolder();
-    unsetenv("XDG_RUNTIME_DIR");
+    if (oldRun)
+        setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
     qv::InstanceServer server(folder);
     ASSERT_TRUE(server.TryBecomeMain());
 

@@ -37,9 +37,7 @@ protected:
         Write("Quorvane 3/Settings/Options.ini", "");
         SetSettingsFolder((data_ / "Settings").string());
         WriteSettingString("Options\\General", "LastFileName", (data_ / "Auctions.qv3").string());
-        setenv("XDG_RUNTIME_DIR", run_.c_str(), 1);
-        config_.instanceFolder = qv::InstanceFolder();
-        unsetenv("XDG_RUNTIME_DIR");
+        config_.instanceFolder = qv::test::InstanceFolderIn(run_);
         config_.dataFolder = data_;
         config_.mainProgram = "/opt/quorvane/Quorvane";
         dialog_ = std::make_unique<CCindervaultDlg>(config_);

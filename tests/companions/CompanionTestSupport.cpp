@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/InstanceSocket.h"
+
 namespace fs = std::filesystem;
 
 namespace qv::test {
@@ -47,6 +49,18 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
         return -1;
     return pid;
+}
+
+fs::path InstanceFolderIn(const fs::path& run) {
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    const fs::path folder = qv::InstanceFolder();
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    return folder;
 }
 
 bool AwaitFile(const fs::path& file, int ms) {

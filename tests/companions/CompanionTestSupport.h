@@ -23,6 +23,10 @@ protected:
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& home, const std::vector<std::string>& extraEnv = {});
 
+// The instance folder the programs find with XDG_RUNTIME_DIR set to run
+// (this process's own setting is left as it was).
+std::filesystem::path InstanceFolderIn(const std::filesystem::path& run);
+
 // Waits (bounded by ms of real time) until a file exists.
 bool AwaitFile(const std::filesystem::path& file, int ms = 10000);
 

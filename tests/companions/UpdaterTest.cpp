@@ -154,9 +154,7 @@ TEST_F(UpdaterTest, RestartsOnceAfterTheOldInstanceHasEnded) {
     const fs::path starts = program.parent_path() / "starts.txt";
 
     // This test plays the old instance.
-    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    auto instance = std::make_unique<qv::InstanceServer>(qv::InstanceFolder());
-    unsetenv("XDG_RUNTIME_DIR");
+    auto instance = std::make_unique<qv::InstanceServer>(qv::test::InstanceFolderIn(run));
     ASSERT_TRUE(instance->TryBecomeMain());
 
     const pid_t pid = qv::test::StartProgram(QV_BRINDLEMOOR, {program.string() + "&Restart"}, home,
