@@ -8,8 +8,9 @@
 // configured eBay domains, and so does a named account's request. Redirects
 // are followed here hop by hop and every hop is checked before it is sent:
 // cookies of any cookie file (the no-account jar too) travel only to https
-// addresses on eBay's hosts, a hop elsewhere goes without them, and the US
-// site's Host, Origin and Referer of JSON requests go to eBay's hosts only. A
+// addresses on eBay's hosts, a hop elsewhere goes without them. JSON requests
+// name the US site as Origin and Referer on eBay's hosts only, and as Host only
+// where it is the address's own host, so cookies always follow the address. A
 // refused transfer returns RC_ADDRESS_REFUSED and is reported to the refusal
 // log with its scheme and host only. TLS peer and host verification are
 // always on.

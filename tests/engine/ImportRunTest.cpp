@@ -9,6 +9,7 @@
 #include "ScanHarness.h"
 #include "core/DialogServices.h"
 #include "core/Globals.h"
+#include "core/MainWindowServices.h"
 #include "core/Sites.h"
 #include "ebay/Http.h"
 #include "engine/AddAuctions.h"
@@ -16,6 +17,7 @@
 #include "engine/ImportRun.h"
 #include "engine/ImportScheduler.h"
 #include "engine/ManagerAuctions.h"
+#include "engine/ProgramEnvironment.h"
 #include "fakes/FakeEbay.h"
 #include "fakes/ListRoutes.h"
 #include "platform/AtomicFile.h"
@@ -328,4 +330,73 @@ TEST(ImportSchedulerTest, RunsACopyOnItsOwnThreadOneAtATimeAndCancels) {
     ASSERT_TRUE(scheduler.Start(schedule, 1, nullptr));
     scheduler.Stop(5000);  // the run notices the cancel
     EXPECT_FALSE(scheduler.Busy());
+}
+
+TEST_F(ImportRunTest, BrowserHandOverImportsOnlyEbayAddressesWithItsLimitAndGroup) {
+    fakes::ListResult result;
+    result.pages = {{Listing("100000000061", 1), Listing("100000000062", 2), Listing("100000000063", 3)}};
+    routes_.SetSearch("flash", result);
+    ExternalCommandRecord record{};
+    std::snprintf(record.url, sizeof record.url, "%s", "https://www.ebay.com/sch/i.html?_nkw=flash");
+    record.count = 2;
+    record.bidGroup = 3;
+    ImportStatusText status;
+    ImportFromBrowserRequest(nullptr, record, &status);
+    EXPECT_EQ(3, manager_.FindItem("100000000061")->bidGroup);
+    EXPECT_NE(nullptr, manager_.FindItem("100000000062"));
+    EXPECT_EQ(nullptr, manager_.FindItem("100000000063"));  // past the limit
+
+    const size_t before = site_.Requests().size();
+    for (const char* address : {"file:///etc/passwd", "https://www.ebay.com.evil.example/sch/i.html",
+                                "https://user@evil.example/?www.ebay.com/"}) {
+        std::snprintf(record.url, sizeof record.url, "%s", address);
+        ImportFromBrowserRequest(nullptr, record, &status);
+    }
+    EXPECT_EQ(before, site_.Requests().size());
+}
+
+TEST_F(ImportRunTest, ListAddressTemplatesFollowThePreferredSite) {
+    std::string out = "unchanged";
+    EXPECT_EQ("unchanged", BuildImportListUrl(out, IMPORT_WATCH));
+    EXPECT_EQ("https://www.ebay.com/sch/%s/m.html?_ipg&_from&_nkw&_armrs=1&_sop=12",
+              BuildImportListUrl(out, 4));
+    globals_.preferredSite = 1;
+    EXPECT_EQ("https://www.ebay.co.uk/sch/%s/m.html?_ipg&_from&_nkw&_armrs=1&_sop=12",
+              BuildImportListUrl(out, 4));
+    EXPECT_EQ(
+        0u,
+        BuildImportListUrl(out, IMPORT_SOLD).find("https://my.ebay.co.uk/ws/eBayISAPI.dll?MyeBay&LogUID=%s"));
+    globals_.preferredSite = 0;
+    // A seller import always reads the US site, with the seller id encoded.
+    EXPECT_EQ("https://www.ebay.com/sch/a%2Fb%25s/m.html?_ipg&_from&_nkw&_armrs=1&_sop=12",
+              SellerListAddress("a/b%s"));
+}
+
+TEST_F(ImportRunTest, EngineStartsADueScheduleOnTheImportThreadAndSkipsDeletedOnes) {
+    ProgramObjects objects;
+    objects.globals = &globals_;
+    objects.auctions = &manager_;
+    ProgramEnvironment env(objects);
+    auto schedule = std::make_unique<CImportItems>();
+    schedule->name = "nothing to fetch";
+    schedule->type = IMPORT_FILTERED_WATCH;  // alone it fetches nothing
+    schedule->timeHour = 1;
+    schedule->lastRun = CTime(1000);
+    CImportItems* entry = schedule.get();
+    globals_.Schedules().push_back(std::move(schedule));
+
+    const auto views = env.ScheduledImports();
+    ASSERT_EQ(1u, views.size());
+    EXPECT_EQ(entry, views[0].job);
+    EXPECT_EQ(1, views[0].timeHour);
+    env.AutoImport(entry, 1);
+    ASSERT_TRUE(env.Imports().WaitIdle(10000));
+    EXPECT_GT(entry->lastRun, CTime(1000));
+    EXPECT_EQ("", env.Imports().StatusText());
+
+    CImportItems stranger;
+    stranger.lastRun = CTime(1000);
+    env.AutoImport(&stranger, 1);
+    EXPECT_FALSE(env.Imports().Busy());
+    EXPECT_EQ(CTime(1000), stranger.lastRun);
 }
