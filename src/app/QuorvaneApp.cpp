@@ -1,5 +1,7 @@
 #include "app/QuorvaneApp.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -8,13 +10,17 @@
 
 #include "app/ExitCommand.h"
 #include "app/InstanceChannel.h"
-#include "app/PlaceholderWindow.h"
 #include "app/StartupRegistrations.h"
 #include "controls/BaseWnd.h"
 #include "controls/WindowUtils.h"
 #include "core/Globals.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsStore.h"
+#include "engine/ProgramGlobals.h"
+#include "mainwindow/MainEngine.h"
+#include "mainwindow/QuorvaneDlg.h"
+#include "mainwindow/StartFiles.h"
+#include "mainwindow/SystemEvents.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/RegistryStore.h"
@@ -119,32 +125,59 @@ std::string CQuorvaneApp::GetPreviousProfileString(std::string_view section, std
 }
 
 int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
+    // Damaged files are copied aside before anything writes over them.
+    const std::string unreadable =
+        CheckSettingsAndRegistry(GetSettingsFolder(), qv::RegistryStore::DefaultPath());
     RegisterAtStart();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quorvane");
     QApplication::setApplicationDisplayName("Quorvane 3");
+    // The window may live in the tray: only its end ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    PlaceholderWindow window;
-    InstanceChannel channel(TakeServer());
-    QObject::connect(&channel, &InstanceChannel::activateRequested, &window, &PlaceholderWindow::Activate);
-    QObject::connect(&channel, &InstanceChannel::handoverReceived, &window,
-                     &PlaceholderWindow::HandleExternalRecord);
-    QObject::connect(&channel, &InstanceChannel::closeRequested, &window, [&window] {
-        CloseOwnedPopups(&window);
-        window.reject();
+    ProgramGlobals globals;
+    std::unique_ptr<IMainEngine> engine = MakeProgramEngine(globals, unreadable);
+    CQuorvaneDlg window(*engine);
+    window.SetStartMinimized(request_.startMinimized);
+    window.SetWatchdogAction([] {
+        RunOnExit();
+        ::_exit(0);
     });
+    InstanceChannel channel(TakeServer());
+    QObject::connect(&channel, &InstanceChannel::activateRequested, &window, &CQuorvaneDlg::Activate);
+    QObject::connect(&channel, &InstanceChannel::handoverReceived, &window,
+                     [&window](const ExternalCommandRecord& r) {
+                         std::printf("hand-over: kind=%d count=%d from=1 url=%.*s\n", r.kind, r.count,
+                                     int(sizeof r.url), r.url);
+                         std::fflush(stdout);
+                         window.OnHandover(r);
+                     });
+    QObject::connect(&channel, &InstanceChannel::closeRequested, &window, &CQuorvaneDlg::OnEndSession);
+    SessionEndSignals sessionEnd;
+    if (!sessionEnd.Install())
+        Print("SIGTERM and SIGHUP cannot be caught: the data is saved only by a normal exit");
+    QObject::connect(&sessionEnd, &SessionEndSignals::endRequested, &window, &CQuorvaneDlg::OnEndSession);
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.OnQueryEndSession(); });
+    ClockStepWatch clockWatch;
+    if (clockWatch.Start())
+        QObject::connect(&clockWatch, &ClockStepWatch::clockStepped, &window,
+                         &CQuorvaneDlg::OnSystemTimeChange);
     QObject::connect(&window, &QDialog::finished, &application, &QApplication::quit);
 
-    if (request_.record.kind != 0)
-        window.HandleExternalRecord(request_.record);
-    if (request_.startMinimized)
-        window.showMinimized();
-    else
-        window.show();
-    std::printf("main program started\n");
-    std::fflush(stdout);
-    const int code = application.exec();
-
+    window.EnsureInitialized();
+    int code = 0;
+    if (!window.StartRefused()) {
+        if (request_.record.kind != 0)
+            window.OnHandover(request_.record, false);
+        if (request_.startMinimized)
+            window.showMinimized();
+        else
+            window.show();
+        std::printf("main program started\n");
+        std::fflush(stdout);
+        code = application.exec();
+    }
     qv::BeginMessageShutdown();
     channel.Close();
     RunOnExit();

@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
+#include "core/MainWindowServices.h"  // MSG_WAKE_TIMER
 #include "core/Time.h"
 #include "platform/KeepAwake.h"
 #include "platform/MessageTarget.h"
 #include "platform/WakeAlarm.h"
 
-constexpr uint32_t MSG_WAKE_TIMER = 1357;
 
 enum WakeTimerCode : int {
     WT_FIRED = 4503,      // the alarm came (after the wake actions ran)

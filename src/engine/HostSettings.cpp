@@ -1,5 +1,6 @@
 #include "engine/HostSettings.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -114,6 +115,34 @@ void LoadPageHosts() {
     SetPageHosts(h);
 }
 
+// "HOST:PORT:127.0.0.1:PORT" entries separated by ";": connections to a
+// host and port go to another port of this computer (a local test site or
+// proxy). Entries that lead anywhere but the loopback address are ignored.
+std::vector<std::string> LoopbackConnectTo(const std::string& text) {
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(';', start), text.size());
+        const std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty())
+            continue;
+        const size_t first = entry.find(':');
+        const size_t second = first == std::string::npos ? first : entry.find(':', first + 1);
+        const std::string target = second == std::string::npos ? std::string() : entry.substr(second + 1);
+        const size_t colon = target.rfind(':');
+        const bool loopback = colon != std::string::npos && target.substr(0, colon) == "127.0.0.1" &&
+                              colon + 1 < target.size() &&
+                              target.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+        if (loopback)
+            entries.push_back(entry);
+        else
+            ReportSettingProblem("Options\\Hosts ConnectTo: \"" + entry +
+                                 "\" ignored (only 127.0.0.1 targets)");
+    }
+    return entries;
+}
+
 void LoadHttpHosts() {
     const HttpSettings def = DefaultHttpSettings();
     HttpSettings h = GetHttpSettings();
@@ -124,6 +153,10 @@ void LoadHttpHosts() {
     std::string bundle;
     ReadSettingString(bundle, kHostSettingsSection, "CaBundle", def.caBundle);
     h.caBundle = bundle;
+    std::string connectTo;
+    ReadSettingString(connectTo, kHostSettingsSection, "ConnectTo", "");
+    if (!connectTo.empty())
+        h.connectTo = LoopbackConnectTo(connectTo);
     SetHttpSettings(h);
 }
 

@@ -46,6 +46,10 @@ protected:
         Set("QT_QPA_PLATFORM", "offscreen");
         folder_ = qv::InstanceFolder();
         ASSERT_FALSE(folder_.empty());
+        // The started programs log in without asking and reach no network:
+        // every connection goes to a closed loopback port.
+        WriteSettingInt("Options", "RememberMe", 1);
+        WriteSettingString("Options\\Hosts", "ConnectTo", ":443:127.0.0.1:9;:80:127.0.0.1:9");
     }
     void TearDown() override {
         for (pid_t pid : children_) {

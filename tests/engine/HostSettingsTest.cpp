@@ -102,3 +102,24 @@ TEST_F(HostSettingsTest, ValuesThatAreNotHostNamesKeepTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostSettingsTest, ConnectToTakesOnlyLoopbackTargets) {
+    HttpSettings start = GetHttpSettings();
+    start.connectTo = {"kept:443:127.0.0.1:1"};
+    SetHttpSettings(start);
+    LoadHostSettings();
+    EXPECT_EQ(GetHttpSettings().connectTo, std::vector<std::string>{"kept:443:127.0.0.1:1"})
+        << "nothing stored leaves the list alone";
+
+    Store("ConnectTo",
+          "www.ebay.com:443:127.0.0.1:8443;;:80:127.0.0.1:8080;www.ebay.com:443:10.0.0.5:443;"
+          "www.ebay.com:443:127.0.0.1:;www.ebay.com:443:evil.example:443;x:1:127.0.0.1:99x");
+    LoadHostSettings();
+    EXPECT_EQ(GetHttpSettings().connectTo,
+              (std::vector<std::string>{"www.ebay.com:443:127.0.0.1:8443", ":80:127.0.0.1:8080"}));
+    EXPECT_EQ(logged_.size(), 4u) << "each refused entry is logged";
+}
+
+}  // namespace

@@ -1,0 +1,775 @@
+#include "mainwindow/QuorvaneDlg.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <ctime>
+
+#include "controls/WindowUtils.h"
+#include "core/AuctionItem.h"
+#include "core/Globals.h"
+#include "core/Logs.h"
+#include "core/SettingsStore.h"
+#include "core/Time.h"
+#include "core/WakeTimer.h"
+#include "engine/ManagerAuctions.h"
+#include "mainwindow/AuctionGrid.h"
+#include "mainwindow/MainEngine.h"
+#include "mainwindow/MainWindowLogic.h"
+#include "mainwindow/SystemEvents.h"
+
+namespace {
+
+constexpr const char* kMainViewSection = "Views\\MainView";
+constexpr const char* kMessagesSection = "Views\\Messages";
+constexpr const char* kInternetSection = "Options\\Internet";
+constexpr const char* kExitQuestion =
+    "Pending bids will not be placed if the program is not running. \nExit anyway ?";
+constexpr const char* kStatusTip = "eBay time | auction refresh countdown";
+constexpr int kBalloonMs = 10000;
+// The grid's smallest height and the bottom pane's, in pixels.
+constexpr int kMinTopPane = 120;
+constexpr int kMinBottomPane = 40;
+
+bool LocalDaylightTime() {
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return local.tm_isdst > 0;
+}
+
+QToolButton* FlatButton(QWidget* parent, int id, const QString& text, const QString& tip) {
+    auto* button = new QToolButton(parent);
+    SetControlId(button, id);
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QFrame* Line(QWidget* parent, QFrame::Shape shape) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// Takes the heap record a posted hand-over carries.
+std::unique_ptr<ExternalCommandRecord> TakeRecord(STR_MESSAGE* record) {
+    return std::unique_ptr<ExternalCommandRecord>(record ? static_cast<ExternalCommandRecord*>(record->data)
+                                                         : nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the user's answers
+
+bool MainWindowAsk::LoginGate(QWidget* parent) {
+    // Until the member service's login dialog exists: a remembered login goes
+    // on at once, otherwise the user chooses to go on or to leave.
+    if (ReadSettingInt("Options", "RememberMe", 0) != 0)
+        return true;
+    QDialog gate(parent);
+    gate.setWindowTitle("Quorvane");
+    auto* layout = new QVBoxLayout(&gate);
+    layout->addWidget(
+        new QLabel("The member service cannot be reached from this version.\n"
+                   "Continue offline?",
+                   &gate));
+    auto* remember = new QCheckBox("&Remember me", &gate);
+    layout->addWidget(remember);
+    auto* buttons = new QDialogButtonBox(&gate);
+    buttons->addButton("&Continue", QDialogButtonBox::AcceptRole);
+    buttons->addButton("E&xit", QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &gate, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &gate, &QDialog::reject);
+    if (gate.exec() != QDialog::Accepted)
+        return false;
+    WriteSettingInt("Options", "RememberMe", remember->isChecked() ? 1 : 0);
+    return true;
+}
+
+bool MainWindowAsk::ConfirmExit(QWidget* parent, bool* alertOnExit) {
+    QMessageBox box(QMessageBox::Question, "Quorvane", kExitQuestion, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    auto* check = new QCheckBox("Alert on program exit while bids pending", &box);
+    check->setChecked(*alertOnExit);
+    box.setCheckBox(check);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    *alertOnExit = check->isChecked();
+    return yes;
+}
+
+bool MainWindowAsk::AskImportLimit(QWidget* parent, ExternalCommandRecord* record) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Import auctions");
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel("Number of auctions to import:", &dialog));
+    auto* count = new QSpinBox(&dialog);
+    count->setRange(1, 10000);
+    count->setValue(record->count > 0 ? record->count : 100);
+    layout->addWidget(count);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    record->count = count->value();
+    return true;
+}
+
+void MainWindowAsk::ShowMessage(QWidget* parent, const QString& text) {
+    QMessageBox::information(parent, "Quorvane", text);
+}
+
+// ---------------------------------------------------------------- construction
+
+CQuorvaneDlg::CQuorvaneDlg(IMainEngine& engine, MainWindowAsk* ask, QWidget* parent)
+    : CResDialog(IDD_QUORVANE_DIALOG, parent), engine_(engine), ask_(ask) {
+    if (!ask_) {
+        ownAsk_ = std::make_unique<MainWindowAsk>();
+        ask_ = ownAsk_.get();
+    }
+    setObjectName("QuorvaneDlg");
+    setWindowTitle("Quorvane 3");
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setAcceptDrops(true);
+    secondSel_ = qv::AppProfile::GetInt(kMainViewSection, "SecondSel", PANE_BROWSER);
+    extIE_ = qv::AppProfile::GetInt(kInternetSection, "ExtIE", 0);
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &CQuorvaneDlg::OnTimer);
+    BuildLayout();
+    CreateTray();
+    resize(900, 560);
+}
+
+CQuorvaneDlg::~CQuorvaneDlg() {
+    qApp->removeEventFilter(this);
+    if (!destroyed_)
+        OnDestroy();
+    if (ProgramValues::MainWnd() == MessageTarget())
+        ProgramValues::SetMainWnd(nullptr);
+}
+
+void CQuorvaneDlg::SetWakeTimer(std::unique_ptr<CWakeTimer> timer) {
+    wakeTimer_ = std::move(timer);
+}
+
+void CQuorvaneDlg::BuildLayout() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(3, 2, 3, 2);
+    outer->setSpacing(2);
+
+    // Menu strip, information link, search and add boxes.
+    auto* top = new QHBoxLayout;
+    menuStrip_ = new QWidget(this);
+    menuStrip_->setObjectName("menuStrip");
+    top->addWidget(menuStrip_);
+    infoLink_ = new QLabel(this);
+    SetControlId(infoLink_, IDC_INFO_LINK);
+    infoLink_->setOpenExternalLinks(false);
+    top->addWidget(infoLink_, 1);
+    searchBox_ = new QLineEdit(this);
+    SetControlId(searchBox_, IDC_SEARCH_BOX);
+    searchBox_->setPlaceholderText("Find");
+    searchBox_->setClearButtonEnabled(true);
+    top->addWidget(searchBox_);
+    top->addWidget(FlatButton(this, 1129, "Find", "Find"));
+    top->addWidget(Line(this, QFrame::VLine));
+    addBox_ = new QLineEdit(this);
+    SetControlId(addBox_, IDC_ADD_ITEM_BOX);
+    addBox_->setPlaceholderText("Item number or address");
+    top->addWidget(addBox_);
+    auto* add = FlatButton(this, IDC_ADD, "Add", "Add eBay auction");
+    add->setObjectName("addButton");
+    top->addWidget(add);
+    outer->addLayout(top);
+    outer->addWidget(Line(this, QFrame::HLine));
+    connect(add, &QToolButton::clicked, this, [this] {
+        if (AddItemsFromText(addBox_->text().toStdString(), false))
+            addBox_->clear();
+    });
+    connect(addBox_, &QLineEdit::returnPressed, add, &QToolButton::click);
+    connect(searchBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (grid_ && grid_->ApplyFind(text.toStdString()) == -1 && text.isEmpty())
+            grid_->ClearFind();
+    });
+
+    // Pane strip: grid images, the views and bid-group drop-downs, the action strip.
+    auto* panes = new QHBoxLayout;
+    auto* images = new QCheckBox("Show grid images", this);
+    SetControlId(images, 1510);
+    panes->addWidget(images);
+    panes->addWidget(new QLabel("Show:", this));
+    viewsButton_ = FlatButton(this, 1063, "All auctions", "Show selected items");
+    panes->addWidget(viewsButton_);
+    panes->addWidget(Line(this, QFrame::VLine));
+    groupsButton_ = FlatButton(this, 1068, "All groups", "Show selected bid group");
+    panes->addWidget(groupsButton_);
+    actionStrip_ = new QWidget(this);
+    actionStrip_->setObjectName("actionStrip");
+    panes->addWidget(actionStrip_, 1);
+    panes->addWidget(FlatButton(this, 1101, "More", "More"));
+    outer->addLayout(panes);
+    connect(images, &QCheckBox::toggled, this, [this](bool on) {
+        if (grid_)
+            grid_->SetPictureViewMode(on);
+    });
+
+    // The grid over the bottom pane (event log, browser, item details).
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    SetControlId(splitter_, 6742);
+    grid_ = new CAuctionListGtrl(splitter_);
+    SetControlId(grid_, IDC_GRID);
+    bottomPane_ = new QStackedWidget(splitter_);
+    bottomPane_->setObjectName("bottomPane");
+    for (const char* name : {"logPane", "browserPane", "detailsPane"}) {
+        auto* pane = new QWidget(bottomPane_);
+        pane->setObjectName(name);
+        bottomPane_->addWidget(pane);
+    }
+    splitter_->addWidget(grid_);
+    splitter_->addWidget(bottomPane_);
+    splitter_->setChildrenCollapsible(true);
+    grid_->setMinimumHeight(kMinTopPane);
+    bottomPane_->setMinimumHeight(kMinBottomPane);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 1);
+    outer->addWidget(splitter_, 1);
+
+    // Status line and, right-aligned, eBay time and the refresh countdown.
+    auto* status = new QHBoxLayout;
+    statusLine_ = new QLabel(this);
+    SetControlId(statusLine_, IDC_STATUS);
+    statusLine_->setTextFormat(Qt::PlainText);
+    status->addWidget(statusLine_, 1);
+    statusRight_ = new QLabel(this);
+    SetControlId(statusRight_, IDC_STATUS_RIGHT);
+    statusRight_->setObjectName("statusRight");
+    statusRight_->setTextFormat(Qt::PlainText);
+    statusRight_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusRight_->setToolTip(kStatusTip);
+    status->addWidget(statusRight_);
+    outer->addLayout(status);
+}
+
+void CQuorvaneDlg::CreateTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        Log("No system tray on this desktop: the program runs without a tray icon");
+        return;
+    }
+    tray_ = new QSystemTrayIcon(this);
+    tray_->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    tray_->setToolTip("Quorvane");
+    trayMenu_ = new QMenu(this);
+    QAction* open = trayMenu_->addAction("Open Quorvane");
+    open->setObjectName("trayOpen");
+    QAction* refresh = trayMenu_->addAction("&Refresh All");
+    refresh->setObjectName("trayRefreshAll");
+    QAction* exit = trayMenu_->addAction("&Exit");
+    exit->setObjectName("trayExit");
+    connect(open, &QAction::triggered, this, [this] {
+        if (!isVisible() || isMinimized())
+            Activate();
+    });
+    connect(refresh, &QAction::triggered, this, [this] { engine_.RefreshAll(); });
+    connect(exit, &QAction::triggered, this, &CQuorvaneDlg::OnExit);
+    tray_->setContextMenu(trayMenu_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+            Activate();
+    });
+    tray_->show();
+}
+
+// ---------------------------------------------------------------- start-up
+
+void CQuorvaneDlg::OnInitDialog() {
+    CResDialog::OnInitDialog();
+    ProgramValues::SetMainWnd(MessageTarget());
+    ProgramValues::SetGridWnd(grid_->MessageTarget());
+    AllowWakeTimers();
+    if (!wakeTimer_)
+        wakeTimer_ = std::make_unique<CWakeTimer>();
+
+    const int init = engine_.Init(MessageTarget(), nullptr, grid_->MessageTarget());
+    engineInitialised_ = init == 0;
+    if (init != 0) {
+        ask_->ShowMessage(this, QString::fromStdString(engine_.Problem()));
+        startRefused_ = true;
+        QTimer::singleShot(0, this, [this] { EndDialog(); });
+        return;
+    }
+    const std::string unreadable = engine_.StartReport();
+    if (!unreadable.empty()) {
+        Log(unreadable);
+        ask_->ShowMessage(this, QString::fromStdString(unreadable));
+    }
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+
+    if (!ask_->LoginGate(this)) {
+        startRefused_ = true;
+        QTimer::singleShot(0, this, [this] { EndDialog(); });
+        return;
+    }
+
+    SetMinTrackSize(width(), height() / 2);
+    grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
+    ViewFilter all;
+    all.mask = 1;
+    all.viewId = VIEW_ALL;
+    grid_->ApplyViewFilter(all);
+
+    ShowSecondPane(secondSel_);
+    viewsReady_ = true;
+    grid_->setFocus();
+    localDst_ = LocalDaylightTime();
+    EnableSaveRestore(kMainViewSection, "Size", startMinimized_ ? SW_SHOWMINIMIZED : -1);
+    qApp->installEventFilter(this);
+    StartEngine();
+    MessageTarget()->PostMessage(MSG_ENGINE_NOTIFY, EN_START_UI, 0);
+    popupAnchor_ = addBox_->mapToGlobal(QPoint(-100, addBox_->height()));
+}
+
+void CQuorvaneDlg::StartEngine() {
+    const int result = engine_.Start();
+    engineStarted_ = true;
+    if (result != 0)
+        Log("The engine could not start all its threads (" + std::to_string(result) + ")");
+}
+
+void CQuorvaneDlg::ShowSecondPane(int pane) {
+    secondSel_ = pane;
+    if (pane == 0) {
+        splitter_->setSizes({1, 0});
+        return;
+    }
+    bottomPane_->setCurrentIndex(pane == PANE_LOG ? 0 : pane == PANE_BROWSER ? 1 : 2);
+}
+
+void CQuorvaneDlg::OnStartUi() {
+    timer_.start();
+    OnTimer();
+}
+
+// ---------------------------------------------------------------- exit
+
+void CQuorvaneDlg::SaveDataOnce(const char* reason) {
+    if (savedOnce_)
+        return;
+    savedOnce_ = true;
+    grid_->StoreSortSettings();
+    engine_.Save(reason);
+}
+
+bool CQuorvaneDlg::CheckExit() {
+    bool alert = TheGlobals().alertOnExit.load() != 0;
+    if (ExitNeedsQuestion(alert, engine_.CountOpenBids())) {
+        if (!ask_->ConfirmExit(this, &alert))
+            return false;
+    }
+    TheGlobals().alertOnExit = alert ? 1 : 0;
+    WriteSettingInt(kMessagesSection, "AlertOnExit", alert ? 1 : 0);
+    return true;
+}
+
+void CQuorvaneDlg::OnExit() {
+    if (closing_ || destroyed_)
+        return;
+    if (engineStarted_ && TheGlobals().autoWebSync.load() && engine_.CountOpenBids().unsynced > 0)
+        Log("Pending web snipes are not synchronised: the web-snipe synchronisation is not available here");
+    SaveDataOnce("OnExit");
+    if (!CheckExit()) {
+        // Changes from now on are saved again by a later exit.
+        savedOnce_ = false;
+        return;
+    }
+    closing_ = true;
+    EndDialog();
+}
+
+void CQuorvaneDlg::OnCancel() {
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void CQuorvaneDlg::reject() {
+    OnCancel();
+}
+
+void CQuorvaneDlg::OnSysClose() {
+    if (!viewsReady_) {
+        EndDialog();
+        return;
+    }
+    if (TheGlobals().minimizeOnClose.load())
+        MinimizeToTray();
+    else
+        OnExit();
+}
+
+void CQuorvaneDlg::closeEvent(QCloseEvent* event) {
+    if (destroyed_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    OnSysClose();
+}
+
+void CQuorvaneDlg::MinimizeToTray() {
+    if (closing_)
+        return;
+    if (tray_ && TheGlobals().hideMainIcon.load())
+        hide();
+    else
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void CQuorvaneDlg::changeEvent(QEvent* event) {
+    CResDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_ &&
+        TheGlobals().hideMainIcon.load() && !closing_)
+        QTimer::singleShot(0, this, [this] { hide(); });
+}
+
+void CQuorvaneDlg::OnQueryEndSession() {
+    SaveDataOnce("OnQueryEndSession");
+    // Linux cannot hold the session end; the question comes as a normal exit would ask it.
+    if (TheGlobals().alertOnExit.load() && !CanExitWithoutWarning(engine_.CountOpenBids()))
+        MessageTarget()->PostMessage(MSG_ENGINE_NOTIFY, EN_EXIT, 0);
+}
+
+void CQuorvaneDlg::OnEndSession() {
+    if (destroyed_)
+        return;
+    closing_ = true;
+    CloseOwnedPopups(this);
+    EndDialog();
+}
+
+void CQuorvaneDlg::EndDialog() {
+    if (!destroyed_)
+        done(QDialog::Rejected);
+}
+
+void CQuorvaneDlg::done(int result) {
+    if (destroyed_)
+        return;
+    OnDestroy();
+    CResDialog::done(result);
+}
+
+void CQuorvaneDlg::OnDestroy() {
+    destroyed_ = true;
+    closing_ = true;
+    qv::AppProfile::WriteInt(kMainViewSection, "SecondSel", secondSel_);
+    qv::AppProfile::WriteInt(kInternetSection, "ExtIE", extIE_);
+    if (tray_)
+        tray_->hide();
+    timer_.stop();
+    if (wakeTimer_)
+        wakeTimer_->Close();
+    // Workers that wait on the window stop waiting, then the engine stops.
+    qv::BeginMessageShutdown();
+    if (engineInitialised_) {
+        engine_.Exit();
+        // Whatever happened since an earlier save (a bid result during the exit question) is kept.
+        if (engineStarted_)
+            grid_->StoreSortSettings();
+        const int saved = engine_.Save("OnDestroy");
+        savedOnce_ = true;
+        if (saved != 0 && saved != 1)
+            Log("The data file could not be saved at exit (" + std::to_string(saved) + ")");
+    }
+    if (watchdogAction_)
+        StartShutdownWatchdog(kShutdownWatchdogMs, watchdogAction_);
+    ProgramValues::SetMainWnd(nullptr);
+    ProgramValues::SetGridWnd(nullptr);
+}
+
+// ---------------------------------------------------------------- messages
+
+qv::LRESULT CQuorvaneDlg::OnWindowMessage(const qv::Message& message) {
+    switch (message.msg) {
+        case MSG_ENGINE_NOTIFY:
+            return OnEngineMessage(static_cast<int>(message.wParam), message.lParam);
+        case MSG_UI_MESSAGE:
+            return OnWorkerMessage(static_cast<int>(message.wParam),
+                                   reinterpret_cast<STR_MESSAGE*>(message.lParam));
+        case MSG_WAKE_TIMER:
+            OnWakeUpMessage(static_cast<int>(message.wParam), message.lParam);
+            return 0;
+        default:
+            return CResDialog::OnWindowMessage(message);
+    }
+}
+
+qv::LRESULT CQuorvaneDlg::OnEngineMessage(int code, qv::LPARAM lParam) {
+    const auto* record = reinterpret_cast<const EngineNotifyRecord*>(lParam);
+    switch (code) {
+        case EN_SHOW_ITEM_POPUP:
+            if (lParam && !destroyed_)
+                grid_->SelectRowOfItem(reinterpret_cast<const CAuctionItem*>(lParam));
+            return 0;
+        case EN_REFRESH_VIEW:
+            if (viewsReady_ && !destroyed_)
+                grid_->ApplyViewFilter(grid_->CurrentViewFilter());
+            return 0;
+        case EN_START_UI:
+            if (!destroyed_)
+                OnStartUi();
+            return 0;
+        case EN_CLOSE:
+            closing_ = true;
+            EndDialog();
+            return 0;
+        case EN_IS_VISIBLE:
+            return IsMainWindowVisible() ? 1 : 0;
+        case EN_NOTIFY_TRAY:
+        case EN_NOTIFY_BOX:
+        case EN_NOTIFY_BALLOON_OR_BOX:
+            if (record)
+                ShowNotice(code, record->text);
+            return 0;
+        case EN_REMEMBER_POPUP_POS:
+            popupAnchor_ = addBox_->mapToGlobal(QPoint(-100, addBox_->height()));
+            return 0;
+        case EN_CHECK_UPDATE:
+            // Updates are offered only as a verified download, which this version does not fetch.
+            Log("Update check: no verified update information is available");
+            return 0;
+        case EN_WEB_SYNC:
+            Log("Web-snipe synchronisation is not available in this version");
+            return 0;
+        case EN_GET_LAST_INPUT_TICK:
+            return static_cast<qv::LRESULT>(lastInputTick_.load());
+        case EN_EXIT:
+            OnExit();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
+    void* data = ReceiveStrMessage(kind, record, 2);
+    qv::LRESULT result = 0;
+    switch (kind) {
+        case UIK_EXTERNAL_RECORD: {
+            auto external = TakeRecord(record);
+            if (record)
+                record->data = nullptr;
+            const int handled = destroyed_ ? 0 : ProcessExternalRecord(std::move(external));
+            emit externalRecordProcessed(handled);
+            break;
+        }
+        case UIK_CHECK_WAKE:
+            if (!destroyed_)
+                CheckWakeUp(0);
+            break;
+        case UIK_SELECTION_CHANGED:
+            statusLine_->clear();
+            break;
+        case UIK_REFRESH_ALL_VIEWS:
+        case UIK_REFRESH_VIEWS_SELECTOR:
+        case UIK_REFRESH_CURRENT_VIEW:
+            if (viewsReady_ && !destroyed_)
+                grid_->ApplyViewFilter(grid_->CurrentViewFilter());
+            break;
+        case UIK_AUTO_SHUTDOWN:
+            Log("Shutting the computer down after the last bid is not available in this version");
+            break;
+        default:
+            (void)data;
+            break;
+    }
+    ReleaseStrMessage(record);
+    return result;
+}
+
+void CQuorvaneDlg::OnTimer() {
+    const std::string status = BuildStatusText(engine_.ClockText(), engine_.CountdownText());
+    statusRight_->setText(QString::fromStdString(status));
+    ++tick_;
+    if (tick_ % 2 == 0)
+        grid_->CountdownTick();
+    const bool dst = LocalDaylightTime();
+    if (dst != localDst_) {
+        localDst_ = dst;
+        OnSystemTimeChange();
+    }
+}
+
+void CQuorvaneDlg::OnSystemTimeChange() {
+    Log("The computer's clock changed: eBay time is read again");
+    engine_.OnSystemTimeChange();
+}
+
+bool CQuorvaneDlg::IsMainWindowVisible() const {
+    if (TheGlobals().hideMainIcon.load() && tray_)
+        return isVisible();
+    return isVisible() && !isMinimized();
+}
+
+void CQuorvaneDlg::ShowNotice(int code, const std::string& text) {
+    lastNotice_ = text;
+    const bool balloon =
+        code == EN_NOTIFY_TRAY || (code == EN_NOTIFY_BALLOON_OR_BOX && !IsMainWindowVisible());
+    if (balloon) {
+        if (tray_ && QSystemTrayIcon::supportsMessages())
+            tray_->showMessage("Quorvane", QString::fromStdString(text), QSystemTrayIcon::Information,
+                               kBalloonMs);
+        else
+            Log(text);
+        return;
+    }
+    Activate();
+    ask_->ShowMessage(this, QString::fromStdString(text));
+}
+
+void CQuorvaneDlg::Activate() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void CQuorvaneDlg::Log(const std::string& line) {
+    std::fprintf(stderr, "Quorvane: %s\n", line.c_str());
+    if (GetManagerLog())
+        WriteLog(16, 0, nullptr, 0, 27, 0, "%s", line.c_str());
+}
+
+// ---------------------------------------------------------------- hand-over
+
+void CQuorvaneDlg::OnHandover(const ExternalCommandRecord& received, bool fromOtherInstance) {
+    auto record = std::make_unique<ExternalCommandRecord>(received);
+    record->url[sizeof record->url - 1] = '\0';
+    record->fromOtherInstance = fromOtherInstance ? 1 : 0;
+    record->bidGroup = 0;
+    if (record->kind == EXTERNAL_KIND_CLOCK) {
+        // Another program must not move the clock bids are timed by.
+        Log("A clock hand-over from another program was ignored");
+        return;
+    }
+    ExternalCommandRecord* raw = record.release();
+    if (!::PostStrMessage(MessageTarget(), UIK_EXTERNAL_RECORD, raw, 0, STRMSG_EXTERNAL_RECORD))
+        delete raw;
+}
+
+int CQuorvaneDlg::ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> record) {
+    if (!record)
+        return 0;
+    std::string reason;
+    const std::string url(record->url, strnlen(record->url, sizeof record->url));
+    if (!IsAcceptableHandoverText(url, &reason)) {
+        Log("A hand-over was refused (" + reason + ")");
+        return 0;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool added =
+        engine_.AddAuctionFromText(url, record->fromOtherInstance != 0, grid_->MessageTarget());
+    QApplication::restoreOverrideCursor();
+    if (added)
+        return 1;
+    // A list page: its auctions are imported, as many as the user allows.
+    if (TheGlobals().onImportAlert.load() && !ask_->AskImportLimit(this, record.get()))
+        return 0;
+    engine_.ImportListPage(MessageTarget(), *record);
+    return 1;
+}
+
+bool CQuorvaneDlg::AddItemsFromText(const std::string& text, bool fromOtherInstance) {
+    std::string reason;
+    if (!IsAcceptableHandoverText(text, &reason)) {
+        Log("\"" + text.substr(0, 80) + "\" was not added (" + reason + ")");
+        return false;
+    }
+    return engine_.AddAuctionFromText(text, fromOtherInstance, grid_->MessageTarget());
+}
+
+void CQuorvaneDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void CQuorvaneDlg::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasText())
+        return;
+    AddItemsFromText(event->mimeData()->text().toStdString(), true);
+    event->acceptProposedAction();
+}
+
+bool CQuorvaneDlg::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            lastInputTick_ = GetTickCount();
+            break;
+        default:
+            break;
+    }
+    return CResDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- wake-up
+
+int64_t CQuorvaneDlg::CheckWakeUp(int source) {
+    if (!wakeTimer_)
+        return 0;
+    WakeCheckPorts ports;
+    ports.nextSnipe = [this](const std::vector<std::string>& excluded, int64_t* bid, std::string* item) {
+        return engine_.NextSnipe(excluded, bid, item);
+    };
+    ports.arm = [this](int64_t wakeAt) {
+        const CTime due(wakeAt);
+        return wakeTimer_->Arm(MessageTarget(), &due, MSG_WAKE_TIMER);
+    };
+    ports.cancel = [this] { wakeTimer_->Cancel(false, true); };
+    ports.setKeepAwake = [this](bool on) { return wakeTimer_->SetKeepAwake(on); };
+    ports.now = [] { return CTime::GetCurrentTime().GetTime(); };
+    ports.log = [](const std::string& line) { DumpLogPrintf("%s\n", line.c_str()); };
+    const WakeCheckResult result = CheckWakeUpPlan(source, ports);
+    nextSnipeItem_ = result.item;
+    return result.seconds;
+}
+
+void CQuorvaneDlg::OnWakeUpMessage(int code, qv::LPARAM lParam) {
+    const auto* due = reinterpret_cast<const CTime*>(lParam);
+    char moment[32] = "";
+    if (due && due->GetTime() > 0) {
+        const time_t t = static_cast<time_t>(due->GetTime());
+        struct tm local {};
+        localtime_r(&t, &local);
+        std::strftime(moment, sizeof moment, "%Y %m %d %H:%M:%S", &local);
+    }
+    if (code == WT_FIRED || code == WT_FAILED) {
+        if (!nextSnipeItem_.empty())
+            engine_.RefreshItem(nextSnipeItem_);
+        DumpLogPrintf("WaitTimer %s %s\n", code == WT_FIRED ? "Signaled" : "Fail", moment);
+    } else if (code == WT_SET) {
+        DumpLogPrintf("WaitTimer set %s\n", moment);
+    }
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The main window: the auction grid over the bottom pane in a splitter, the
+// search and add-item boxes, the pane and action strips, the status line and
+// the tray icon. It starts the engine, is the one place where the engine, the
+// workers, other starts of the program and the system reach the user
+// interface, and shuts everything down with the data saved.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "controls/BaseDialog.h"
+#include "core/MainWindowServices.h"
+#include "mainwindow/ColumnSet.h"
+
+class CAuctionListGtrl;
+class CWakeTimer;
+class IMainEngine;
+class QMenu;
+class QSessionManager;
+
+// Dialog, control and command ids the window's logic and stored settings use.
+enum MainWindowIds : int {
+    IDD_QUORVANE_DIALOG = 102,
+    IDC_GRID = 1000,
+    IDC_ADD = 1003,
+    IDC_STATUS_RIGHT = 1021,
+    IDC_STATUS = 1025,
+    IDC_ADD_ITEM_BOX = 1032,
+    IDC_SEARCH_BOX = 1310,
+    IDC_INFO_LINK = 1496,
+    ID_OPEN_QUORVANE = 1517,
+    ID_REFRESH_ALL = 1114,
+    ID_APP_EXIT = 57665,
+    PANE_LOG = 1350,
+    PANE_BROWSER = 1351,
+    PANE_DETAILS = 1352,
+};
+
+// Main-window notification codes besides the ones the core names.
+enum MainNotifyCode : int {
+    EN_SHOW_ITEM_POPUP = 18,
+    EN_ENGINE_STARTED = 701,
+    EN_START_UI = 703,
+    EN_CLOSE = 704,
+    EN_NOTIFY_BOX = 711,
+    EN_SYNC_BUTTONS = 715,
+    EN_EXIT = 720,
+};
+
+// Kinds of MSG_UI_MESSAGE only the windows use.
+enum MainUiKind : int {
+    UIK_SELECTION_CHANGED = 2,
+    UIK_NEW_GROUP = 23,
+    UIK_SHOW_BROWSER = 33,
+    UIK_REFRESH_CURRENT_VIEW = 44,
+    UIK_EXTERNAL_RECORD = 46,
+    UIK_OPEN_OPTIONS = 47,
+    UIK_REFRESH_VIEWS_SELECTOR = 72,
+    UIK_MAIN_CLOSING = 82,
+};
+
+// The flag of the hand-over record posted to the window itself.
+constexpr int STRMSG_EXTERNAL_RECORD = 0x8000000;
+// How long the process may take to end after the window is gone.
+constexpr int kShutdownWatchdogMs = 4000;
+
+// The questions and boxes the main window puts to the user. Tests replace it
+// so no test waits on a modal box.
+class MainWindowAsk {
+public:
+    virtual ~MainWindowAsk() = default;
+    // The member-service login at start: true to go on, false when the user chose Exit.
+    virtual bool LoginGate(QWidget* parent);
+    // Pending bids at exit: true for Yes. *alertOnExit is the box's "ask again" check box.
+    virtual bool ConfirmExit(QWidget* parent, bool* alertOnExit);
+    // The number of auctions to import from a list page: false for Cancel.
+    virtual bool AskImportLimit(QWidget* parent, ExternalCommandRecord* record);
+    virtual void ShowMessage(QWidget* parent, const QString& text);
+};
+
+class CQuorvaneDlg : public CResDialog {
+    Q_OBJECT
+public:
+    // The engine lives longer than the window; ask may be null (the real boxes).
+    explicit CQuorvaneDlg(IMainEngine& engine, MainWindowAsk* ask = nullptr, QWidget* parent = nullptr);
+    ~CQuorvaneDlg() override;
+
+    // Start minimised (skips the update notice).
+    void SetStartMinimized(bool on) { startMinimized_ = on; }
+    // The wake alarm and keep-awake request (the system's when none is given).
+    void SetWakeTimer(std::unique_ptr<CWakeTimer> timer);
+    // What the shut-down watchdog does when the process has not ended in time
+    // (none: no watchdog).
+    void SetWatchdogAction(std::function<void()> action) { watchdogAction_ = std::move(action); }
+
+    // True when start-up ended the window (login left by Exit, engine refused).
+    bool StartRefused() const { return startRefused_; }
+    bool EngineStarted() const { return engineStarted_; }
+    bool IsClosing() const { return closing_; }
+    bool IsDestroyed() const { return destroyed_; }
+
+    // ---- commands and system events ----
+    void OnExit();
+    bool CheckExit();
+    void OnCancel();
+    // The close box (system menu close).
+    void OnSysClose();
+    void OnQueryEndSession();
+    // The session ends or the backup centre closes the program: no question.
+    void OnEndSession();
+    // A hand-over from another start of the program (the record as it came over the socket).
+    void OnHandover(const ExternalCommandRecord& record, bool fromOtherInstance = true);
+    // Adds the auction a text names (drop, add box).
+    bool AddItemsFromText(const std::string& text, bool fromOtherInstance);
+    // Brings the window up (another start asked for it, the tray).
+    void Activate();
+    // Arms the wake alarm for the next snipe; seconds until it (0: none).
+    int64_t CheckWakeUp(int source);
+    void OnSystemTimeChange();
+    // Answers EN_IS_VISIBLE.
+    bool IsMainWindowVisible() const;
+
+    // ---- for tests ----
+    CAuctionListGtrl* Grid() const { return grid_; }
+    QLabel* StatusRight() const { return statusRight_; }
+    QLabel* StatusLine() const { return statusLine_; }
+    QSplitter* Splitter() const { return splitter_; }
+    QSystemTrayIcon* Tray() const { return tray_; }
+    int TickCount() const { return tick_; }
+    // One tick of the one-second timer.
+    void OnTimer();
+    QTimer& SecondTimer() { return timer_; }
+    const std::string& LastNotice() const { return lastNotice_; }
+
+signals:
+    // A hand-over was handled (1) or refused/cancelled (0).
+    void externalRecordProcessed(int result);
+
+protected:
+    void OnInitDialog() override;
+    qv::LRESULT OnWindowMessage(const qv::Message& message) override;
+    void reject() override;
+    void done(int result) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void CreateTray();
+    void StartEngine();
+    void OnDestroy();
+    void SaveDataOnce(const char* reason);
+    void MinimizeToTray();
+    void EndDialog();
+    qv::LRESULT OnEngineMessage(int code, qv::LPARAM lParam);
+    qv::LRESULT OnWorkerMessage(int kind, STR_MESSAGE* record);
+    void OnStartUi();
+    void OnWakeUpMessage(int code, qv::LPARAM lParam);
+    int ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
+    void ShowNotice(int code, const std::string& text);
+    void ShowSecondPane(int pane);
+    void Log(const std::string& line);
+
+    IMainEngine& engine_;
+    std::unique_ptr<MainWindowAsk> ownAsk_;
+    MainWindowAsk* ask_;
+    std::unique_ptr<CWakeTimer> wakeTimer_;
+    std::function<void()> watchdogAction_;
+    CGridHeaderManager columns_;
+
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    QWidget* menuStrip_ = nullptr;
+    QLabel* infoLink_ = nullptr;
+    QLineEdit* searchBox_ = nullptr;
+    QLineEdit* addBox_ = nullptr;
+    QToolButton* viewsButton_ = nullptr;
+    QToolButton* groupsButton_ = nullptr;
+    QWidget* actionStrip_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    CAuctionListGtrl* grid_ = nullptr;
+    QStackedWidget* bottomPane_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    QLabel* statusRight_ = nullptr;
+    QTimer timer_;
+
+    int secondSel_ = PANE_BROWSER;
+    int extIE_ = 0;
+    bool startMinimized_ = false;
+    bool startRefused_ = false;
+    bool engineInitialised_ = false;
+    bool engineStarted_ = false;
+    bool viewsReady_ = false;
+    bool closing_ = false;
+    bool destroyed_ = false;
+    bool savedOnce_ = false;
+    bool localDst_ = false;
+    int tick_ = 0;
+    std::atomic<uint32_t> lastInputTick_{0};
+    std::string nextSnipeItem_;
+    std::string lastNotice_;
+    QPoint popupAnchor_;
+};

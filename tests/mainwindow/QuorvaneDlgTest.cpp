@@ -1,0 +1,369 @@
+// The main window over a fake engine: start-up order, exit with and without
+// the pending-bid question, the close box, the login gate, hand-overs, the
+// one-second timer and the wake check.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cstring>
+
+#include "../core/TempHome.h"
+#include "controls/BaseWnd.h"
+#include "core/Globals.h"
+#include "core/SettingsStore.h"
+#include "core/WakeTimer.h"
+#include "mainwindow/AuctionGrid.h"
+#include "mainwindow/MainEngine.h"
+#include "mainwindow/QuorvaneDlg.h"
+#include "support/QtTestSupport.h"
+
+namespace {
+
+class FakeEngine : public IMainEngine {
+public:
+    int Init(qv::MessageTarget*, qv::MessageTarget*, qv::MessageTarget*) override {
+        calls.push_back("init");
+        return initResult;
+    }
+    std::string Problem() const override { return "refused"; }
+    std::string StartReport() const override { return startReport; }
+    int Start() override {
+        calls.push_back("start");
+        return 0;
+    }
+    void Exit() override { calls.push_back("exit"); }
+    int Save(const char* reason) override {
+        calls.push_back(std::string("save ") + reason);
+        return 0;
+    }
+    OpenBidCounts CountOpenBids() override { return bids; }
+    std::string ClockText() override { return "12:00:0" + std::to_string(clock++ % 10) + " PST"; }
+    std::string CountdownText() override { return "01:00"; }
+    bool AddAuctionFromText(const std::string& text, bool fromOther, qv::MessageTarget*) override {
+        added.push_back(text + (fromOther ? " (other)" : ""));
+        return text.find("/sch/") == std::string::npos;
+    }
+    int ImportListPage(qv::MessageTarget*, const ExternalCommandRecord& record) override {
+        imported.push_back(std::string(record.url) + " " + std::to_string(record.count));
+        return 1;
+    }
+    int64_t NextSnipe(const std::vector<std::string>& excluded, int64_t* bid, std::string* item) override {
+        if (snipeIn == 0 || !excluded.empty())
+            return 0;
+        *bid = CTime::GetCurrentTime().GetTime() + snipeIn;
+        *item = "123456789012";
+        return snipeIn;
+    }
+    void RefreshItem(const std::string& number) override { refreshed.push_back(number); }
+    void RefreshAll() override { calls.push_back("refresh all"); }
+    void OnSystemTimeChange() override { calls.push_back("time change"); }
+    CManagerAuctions* Auctions() override { return nullptr; }
+
+    int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+
+    int initResult = 0;
+    std::string startReport;
+    OpenBidCounts bids;
+    int clock = 0;
+    int64_t snipeIn = 0;
+    std::vector<std::string> calls, added, imported, refreshed;
+};
+
+class FakeAsk : public MainWindowAsk {
+public:
+    bool LoginGate(QWidget*) override {
+        ++logins;
+        return loginAnswer;
+    }
+    bool ConfirmExit(QWidget*, bool* alertOnExit) override {
+        ++questions;
+        *alertOnExit = keepAsking;
+        return exitAnswer;
+    }
+    bool AskImportLimit(QWidget*, ExternalCommandRecord* record) override {
+        ++importQuestions;
+        record->count = 25;
+        return importAnswer;
+    }
+    void ShowMessage(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
+
+    bool loginAnswer = true, exitAnswer = true, keepAsking = true, importAnswer = true;
+    int logins = 0, questions = 0, importQuestions = 0;
+    std::vector<std::string> messages;
+};
+
+// A wake alarm and keep-awake request that only remember what they were asked.
+class FakeAlarm : public qv::WakeAlarm {
+public:
+    explicit FakeAlarm(std::vector<int64_t>* sets) : sets_(sets) {}
+    bool Open() override { return true; }
+    bool Set(int64_t utc) override {
+        sets_->push_back(utc);
+        return true;
+    }
+    bool Cancel() override { return true; }
+    qv::WakeWait Wait() override {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return interrupted_; });
+        interrupted_ = false;
+        return qv::WakeWait::Interrupted;
+    }
+    void Interrupt() override {
+        std::lock_guard<std::mutex> lock(m_);
+        interrupted_ = true;
+        cv_.notify_all();
+    }
+    void ClearInterrupt() override {
+        std::lock_guard<std::mutex> lock(m_);
+        interrupted_ = false;
+    }
+    void Close() override {}
+
+private:
+    std::vector<int64_t>* sets_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool interrupted_ = false;
+};
+
+class FakeKeepAwake : public qv::KeepAwake {
+public:
+    explicit FakeKeepAwake(bool* held) : held_(held) {}
+    bool Hold(const std::string&) override { return *held_ = true; }
+    void Release() override { *held_ = false; }
+    bool Holding() const override { return *held_; }
+    std::string LastError() const override { return {}; }
+
+private:
+    bool* held_;
+};
+
+class QuorvaneDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::test::EnsureQApplication();
+        qv::ResetMessageShutdown();
+        TheGlobals().alertOnExit = 1;
+        TheGlobals().minimizeOnClose = 1;
+        TheGlobals().hideMainIcon = 0;
+        TheGlobals().onImportAlert = 1;
+    }
+    void TearDown() override {
+        window.reset();
+        qv::ResetMessageShutdown();
+    }
+    CQuorvaneDlg& Open() {
+        window = std::make_unique<CQuorvaneDlg>(engine, &ask);
+        window->SetWakeTimer(std::make_unique<CWakeTimer>(std::make_unique<FakeAlarm>(&alarmSets),
+                                                          std::make_unique<FakeKeepAwake>(&awake)));
+        window->EnsureInitialized();
+        window->show();
+        return *window;
+    }
+
+    TempHome home;
+    FakeEngine engine;
+    FakeAsk ask;
+    std::vector<int64_t> alarmSets;
+    bool awake = false;
+    std::unique_ptr<CQuorvaneDlg> window;
+};
+
+TEST_F(QuorvaneDlgTest, StartsTheEngineAndTicksTheStatusLine) {
+    CQuorvaneDlg& w = Open();
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"init", "start"}));
+    EXPECT_EQ(ask.logins, 1);
+    EXPECT_TRUE(w.EngineStarted());
+    // The start of the user interface is posted: the timer runs once it arrives.
+    QTRY_VERIFY(w.SecondTimer().isActive());
+    const QString first = w.StatusRight()->text();
+    EXPECT_TRUE(first.endsWith(" | 01:00")) << first.toStdString();
+    w.OnTimer();
+    EXPECT_NE(w.StatusRight()->text(), first) << "eBay time moves on every second";
+    EXPECT_EQ(w.StatusRight()->toolTip(), "eBay time | auction refresh countdown");
+    EXPECT_NE(w.Splitter()->indexOf(w.Grid()), -1) << "the grid is the splitter's top pane";
+    qv::test::SaveScreenshot(w, "QuorvaneDlg");
+}
+
+TEST_F(QuorvaneDlgTest, ExitTable) {
+    struct Case {
+        const char* name;
+        bool alertOnExit;
+        OpenBidCounts bids;
+        bool answer;
+        int questions;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"no bids", true, {0, 0, 0}, true, 0, true},
+        {"local pending bid, Yes", true, {1, 0, 0}, true, 1, true},
+        {"local pending bid, No", true, {1, 0, 0}, false, 1, false},
+        {"web snipe held by the service", true, {1, 1, 0}, true, 0, true},
+        {"web snipe not handed over, No", true, {1, 1, 1}, false, 1, false},
+        {"question switched off", false, {1, 0, 0}, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        engine = FakeEngine();
+        ask = FakeAsk();
+        TheGlobals().alertOnExit = c.alertOnExit ? 1 : 0;
+        engine.bids = c.bids;
+        ask.exitAnswer = c.answer;
+        CQuorvaneDlg& w = Open();
+        w.OnExit();
+        EXPECT_EQ(ask.questions, c.questions) << c.name;
+        EXPECT_EQ(w.IsDestroyed(), c.ends) << c.name;
+        EXPECT_EQ(engine.Count("save OnExit"), 1) << c.name << ": saved before the question";
+        if (c.ends) {
+            EXPECT_EQ(engine.Count("exit"), 1) << c.name;
+            EXPECT_EQ(engine.Count("save OnDestroy"), 1) << c.name << ": saved after the engine stopped";
+            EXPECT_LT(
+                std::find(engine.calls.begin(), engine.calls.end(), "exit") - engine.calls.begin(),
+                std::find(engine.calls.begin(), engine.calls.end(), "save OnDestroy") - engine.calls.begin())
+                << c.name;
+        } else {
+            // Answered No: still running; a later exit saves again and ends it.
+            EXPECT_EQ(engine.Count("exit"), 0) << c.name;
+            EXPECT_TRUE(w.isVisible()) << c.name;
+            ask.exitAnswer = true;
+            w.OnExit();
+            EXPECT_EQ(engine.Count("save OnExit"), 2) << c.name;
+            EXPECT_TRUE(w.IsDestroyed()) << c.name;
+            EXPECT_EQ(engine.Count("save OnDestroy"), 1) << c.name;
+        }
+        window.reset();
+        qv::ResetMessageShutdown();
+    }
+}
+
+TEST_F(QuorvaneDlgTest, CloseBoxAndEscapeFollowTheSettings) {
+    CQuorvaneDlg& w = Open();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.IsDestroyed()) << "Escape never ends the program";
+    EXPECT_TRUE(w.isMinimized());
+    w.showNormal();
+
+    TheGlobals().minimizeOnClose = 1;
+    w.close();
+    EXPECT_FALSE(w.IsDestroyed());
+    EXPECT_TRUE(w.isMinimized());
+    w.showNormal();
+
+    TheGlobals().minimizeOnClose = 0;
+    engine.bids = {1, 0, 0};
+    ask.exitAnswer = false;
+    w.close();
+    EXPECT_EQ(ask.questions, 1) << "the close box runs the exit with its question";
+    EXPECT_FALSE(w.IsDestroyed());
+    ask.exitAnswer = true;
+    w.close();
+    EXPECT_TRUE(w.IsDestroyed());
+}
+
+TEST_F(QuorvaneDlgTest, LoginGateExitLeavesTheEngineUnstarted) {
+    ask.loginAnswer = false;
+    CQuorvaneDlg& w = Open();
+    EXPECT_TRUE(w.StartRefused());
+    QTRY_VERIFY(w.IsDestroyed());
+    EXPECT_EQ(engine.Count("start"), 0);
+    EXPECT_EQ(engine.Count("exit"), 1) << "the prepared engine is still taken down";
+    EXPECT_FALSE(w.SecondTimer().isActive());
+}
+
+TEST_F(QuorvaneDlgTest, EndOfSessionSavesWithoutAsking) {
+    engine.bids = {2, 0, 0};
+    CQuorvaneDlg& w = Open();
+    w.OnQueryEndSession();
+    EXPECT_EQ(engine.Count("save OnQueryEndSession"), 1);
+    w.OnEndSession();
+    EXPECT_EQ(ask.questions, 0);
+    EXPECT_TRUE(w.IsDestroyed());
+    EXPECT_EQ(engine.Count("save OnDestroy"), 1);
+}
+
+TEST_F(QuorvaneDlgTest, UnreadableFilesAreReportedOnce) {
+    engine.startReport = "The data file /x/a.qv3 could not be read; a copy was kept as a.qv3.damaged-1";
+    Open();
+    EXPECT_EQ(ask.messages, std::vector<std::string>{engine.startReport});
+    EXPECT_EQ(engine.Count("start"), 1) << "the program starts all the same";
+}
+
+ExternalCommandRecord Record(const std::string& url, int kind = 2) {
+    ExternalCommandRecord r{};
+    std::strncpy(r.url, url.c_str(), sizeof r.url - 1);
+    r.kind = kind;
+    return r;
+}
+
+TEST_F(QuorvaneDlgTest, HandoverTable) {
+    CQuorvaneDlg& w = Open();
+    std::vector<int> results;
+    QObject::connect(&w, &CQuorvaneDlg::externalRecordProcessed, [&](int r) { results.push_back(r); });
+
+    // An item page from another start: one add, marked as from another instance.
+    w.OnHandover(Record("https://www.ebay.com/itm/123456789012"));
+    QTRY_COMPARE(results.size(), size_t(1));
+    EXPECT_EQ(results.back(), 1);
+    EXPECT_EQ(engine.added, std::vector<std::string>{"https://www.ebay.com/itm/123456789012 (other)"});
+
+    // A clock record never reaches the engine.
+    w.OnHandover(Record("", EXTERNAL_KIND_CLOCK));
+    // Addresses outside eBay and plain http are refused.
+    w.OnHandover(Record("https://evil.example/itm/123456789012"));
+    w.OnHandover(Record("http://www.ebay.com/itm/123456789012"));
+    QTRY_COMPARE(results.size(), size_t(3));
+    EXPECT_EQ(results[1], 0);
+    EXPECT_EQ(results[2], 0);
+    EXPECT_EQ(engine.added.size(), 1u);
+
+    // An unterminated text is cut inside the field.
+    ExternalCommandRecord full = Record("");
+    std::memset(full.url, '7', sizeof full.url);
+    w.OnHandover(full);
+    QTRY_COMPARE(results.size(), size_t(4));
+    EXPECT_EQ(results.back(), 0) << "2047 digits are no item number";
+
+    // A list page asks for the number: Cancel imports nothing; OK imports the number chosen.
+    ask.importAnswer = false;
+    w.OnHandover(Record("https://www.ebay.com/sch/i.html?_nkw=lamp"));
+    QTRY_COMPARE(results.size(), size_t(5));
+    EXPECT_EQ(results.back(), 0);
+    EXPECT_TRUE(engine.imported.empty());
+    ask.importAnswer = true;
+    w.OnHandover(Record("https://www.ebay.com/sch/i.html?_nkw=lamp"));
+    QTRY_COMPARE(results.size(), size_t(6));
+    EXPECT_EQ(results.back(), 1);
+    EXPECT_EQ(engine.imported, std::vector<std::string>{"https://www.ebay.com/sch/i.html?_nkw=lamp 25"});
+    EXPECT_EQ(ask.importQuestions, 2);
+}
+
+TEST_F(QuorvaneDlgTest, WakeCheckArmsTheAlarmAndHoldsTheComputerAwake) {
+    CQuorvaneDlg& w = Open();
+    engine.snipeIn = 300;
+    const int64_t before = CTime::GetCurrentTime().GetTime();
+    EXPECT_EQ(w.CheckWakeUp(0), 300);
+    EXPECT_TRUE(awake) << "a snipe 300 s away holds off suspend";
+    ASSERT_EQ(alarmSets.size(), 1u);
+    EXPECT_GE(alarmSets[0], before + 300 - 296);
+    EXPECT_LE(alarmSets[0], before + 300 - 296 + 2);
+
+    engine.snipeIn = 700;
+    EXPECT_EQ(w.CheckWakeUp(1), 700);
+    EXPECT_FALSE(awake) << "700 s away lets the computer sleep";
+
+    engine.snipeIn = 0;
+    EXPECT_EQ(w.CheckWakeUp(0), 0);
+    EXPECT_FALSE(awake);
+}
+
+TEST_F(QuorvaneDlgTest, GridCountdownOnEverySecondTickAndDaylightCheck) {
+    CQuorvaneDlg& w = Open();
+    QTRY_VERIFY(w.TickCount() >= 1);
+    const int start = w.TickCount();
+    for (int i = 0; i < 4; ++i) w.OnTimer();
+    EXPECT_EQ(w.TickCount(), start + 4);
+    EXPECT_EQ(engine.Count("time change"), 0) << "no clock change, no re-sync";
+    w.OnSystemTimeChange();
+    EXPECT_EQ(engine.Count("time change"), 1);
+}
+
+}  // namespace

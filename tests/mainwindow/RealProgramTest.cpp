@@ -1,0 +1,195 @@
+// The real Quorvane program against the fake eBay: it starts with a fresh
+// data folder, takes a hand-over from a second start, refreshes the auction
+// from the fake, and on SIGTERM ends within the watchdog time with the data
+// file saved.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "../core/TempHome.h"
+#include "core/SettingsStore.h"
+#include "engine/HostSettings.h"
+#include "fakes/BidRoutes.h"
+#include "fakes/FakeEbay.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef QV_QUORVANE
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Eventually(const std::function<bool()>& condition, int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class RealProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run_ = home_.Root() / "run";
+        fs::create_directories(run_);
+        fs::permissions(run_, fs::perms::owner_all);
+        Set("XDG_RUNTIME_DIR", run_.string());
+        Set("QT_QPA_PLATFORM", "offscreen");
+        fakes::FakeEbay::Options plain;
+        plain.https = false;
+        plain.hosts.push_back("www.x-rates.com");
+        plainSite_ = std::make_unique<fakes::FakeEbay>(plain);
+        ASSERT_TRUE(site_.Start());
+        ASSERT_TRUE(plainSite_->Start());
+        plainSite_->SetPage("/table/",
+                            "<html><body><table class=\"tablesorter ratesTable\"></table></body></html>");
+        // Every connection of the program goes to the fakes on loopback.
+        std::string connectTo;
+        for (const std::string& e : plainSite_->ConnectToEntries())
+            if (e.find(":80:") != std::string::npos)
+                connectTo += e + ";";
+        for (const std::string& e : site_.ConnectToEntries())
+            if (e.find(":443:") != std::string::npos)
+                connectTo += e + ";";
+        connectTo += ":443:127.0.0.1:" + std::to_string(site_.Port()) +
+                     ";:80:127.0.0.1:" + std::to_string(plainSite_->Port());
+        WriteSettingString(kHostSettingsSection, "ConnectTo", connectTo);
+        WriteSettingString(kHostSettingsSection, "CaBundle", site_.CaFile());
+        WriteSettingInt("Options", "RememberMe", 1);
+    }
+    void TearDown() override {
+        for (pid_t pid : children_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second.empty())
+                unsetenv(it->first.c_str());
+            else
+                setenv(it->first.c_str(), it->second.c_str(), 1);
+        }
+        plainSite_->Stop();
+        site_.Stop();
+    }
+    void Set(const char* name, const std::string& value) {
+        const char* old = getenv(name);
+        saved_.emplace_back(name, old ? old : "");
+        setenv(name, value.c_str(), 1);
+    }
+    pid_t Start(const std::string& name, const std::string& argument = {}) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = (home_.Root() / (name + ".log")).string();
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> args{QV_QUORVANE};
+        if (!argument.empty())
+            args.push_back(argument);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, QV_QUORVANE, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        children_.push_back(pid);
+        return pid;
+    }
+    int WaitExit(pid_t pid, int ms) {
+        int code = -1;
+        Eventually(
+            [&] {
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) != pid)
+                    return false;
+                children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return true;
+            },
+            ms);
+        return code;
+    }
+    std::string Paths() {
+        std::string out;
+        for (const auto& r : site_.Requests()) out += "tls " + r.host + r.path + "\n";
+        for (const auto& r : plainSite_->Requests()) out += "plain " + r.host + r.path + "\n";
+        return out;
+    }
+    std::string Log(const std::string& name) { return ReadAll(home_.Root() / (name + ".log")); }
+
+    TempHome home_;
+    fs::path run_;
+    fakes::FakeEbay site_;
+    fakes::BidRoutes routes_{site_};
+    std::unique_ptr<fakes::FakeEbay> plainSite_;
+    std::vector<pid_t> children_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(RealProgramTest, HandOverRefreshAndSigtermSaveTheData) {
+    const std::string number = "284466220011";
+    fakes::BidItem item;
+    item.number = number;
+    item.endMs = site_.NowMs() + 3 * 3600 * 1000;
+    routes_.AddItem(item);
+
+    pid_t program = Start("main");
+    ASSERT_TRUE(
+        Eventually([&] { return Log("main").find("main program started") != std::string::npos; }, 15000))
+        << Log("main");
+    // The engine runs: it reads eBay's time from the fake.
+    EXPECT_TRUE(
+        Eventually([&] { return !site_.Requests().empty() || !plainSite_->Requests().empty(); }, 10000));
+
+    pid_t second = Start("second", "<ADD_QV_AAL_ITEM><COUNT>0</COUNT><URL>https://www.ebay.com/itm/" +
+                                       number + "</URL></ADD_QV_END>");
+    EXPECT_EQ(WaitExit(second, 10000), 0) << Log("second");
+    auto itemRead = [&] {
+        for (const auto& r : site_.Requests())
+            if (r.path.size() > number.size() &&
+                r.path.compare(r.path.size() - number.size(), number.size(), number) == 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Eventually(itemRead, 20000)) << "the handed-over auction is refreshed from the fake\n"
+                                             << Log("main") << Paths();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the result reaches the list
+
+    const auto sent = Clock::now();
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    const int code = WaitExit(program, 6000);
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    EXPECT_EQ(code, 0) << Log("main");
+    EXPECT_LT(tookMs, 4500) << "ends within the watchdog time";
+
+    const fs::path data = fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3" / "Quorvane.qv3";
+    ASSERT_TRUE(fs::exists(data)) << Log("main");
+    const std::string text = ReadAll(data);
+    EXPECT_NE(text.find(number), std::string::npos);
+    EXPECT_NE(text.find(number + "\t1\t1\t1\t0\tFake item\t"), std::string::npos)
+        << "saved with the title the refresh read\n"
+        << text;
+}
+
+#endif
+
+}  // namespace
