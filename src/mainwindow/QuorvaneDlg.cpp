@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -267,6 +268,9 @@ void CQuorvaneDlg::BuildLayout() {
     statusRight_->setTextFormat(Qt::PlainText);
     statusRight_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusRight_->setToolTip(kStatusTip);
+    // Wide enough for a date, a time and the countdown, so the line does not jump every second.
+    statusRight_->setMinimumWidth(
+        statusRight_->fontMetrics().horizontalAdvance("00/00/00 00:00:00 PST | 00:00:00") + 8);
     status->addWidget(statusRight_);
     outer->addLayout(status);
 }
@@ -363,6 +367,11 @@ void CQuorvaneDlg::ShowSecondPane(int pane) {
         return;
     }
     bottomPane_->setCurrentIndex(pane == PANE_LOG ? 0 : pane == PANE_BROWSER ? 1 : 2);
+    const QList<int> sizes = splitter_->sizes();
+    if (sizes.size() == 2 && sizes[1] < kMinBottomPane) {
+        const int total = std::max(sizes[0] + sizes[1], kMinTopPane + 3 * kMinBottomPane);
+        splitter_->setSizes({total - total / 4, total / 4});
+    }
 }
 
 void CQuorvaneDlg::OnStartUi() {
