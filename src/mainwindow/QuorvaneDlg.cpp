@@ -375,8 +375,12 @@ void CQuorvaneDlg::ShowSecondPane(int pane) {
 }
 
 void CQuorvaneDlg::OnStartUi() {
+    uiStarted_ = true;
     timer_.start();
     OnTimer();
+    std::vector<std::unique_ptr<ExternalCommandRecord>> pending;
+    pending.swap(pendingRecords_);
+    for (auto& record : pending) emit externalRecordProcessed(ProcessExternalRecord(std::move(record)));
 }
 
 // ---------------------------------------------------------------- exit
@@ -586,6 +590,11 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             auto external = TakeRecord(record);
             if (record)
                 record->data = nullptr;
+            if (!uiStarted_ && !destroyed_ && external) {
+                // Before the user interface runs the list is not loaded yet: keep it for then.
+                pendingRecords_.push_back(std::move(external));
+                break;
+            }
             const int handled = destroyed_ ? 0 : ProcessExternalRecord(std::move(external));
             emit externalRecordProcessed(handled);
             break;

@@ -41,6 +41,7 @@ public:
     std::string CountdownText() override { return "01:00"; }
     bool AddAuctionFromText(const std::string& text, bool fromOther, qv::MessageTarget*) override {
         added.push_back(text + (fromOther ? " (other)" : ""));
+        calls.push_back("add");
         return text.find("/sch/") == std::string::npos;
     }
     int ImportListPage(qv::MessageTarget*, const ExternalCommandRecord& record) override {
@@ -334,6 +335,20 @@ TEST_F(QuorvaneDlgTest, HandoverTable) {
     EXPECT_EQ(results.back(), 1);
     EXPECT_EQ(engine.imported, std::vector<std::string>{"https://www.ebay.com/sch/i.html?_nkw=lamp 25"});
     EXPECT_EQ(ask.importQuestions, 2);
+}
+
+TEST_F(QuorvaneDlgTest, AHandoverBeforeTheStartWaitsForTheLoadedList) {
+    window = std::make_unique<CQuorvaneDlg>(engine, &ask);
+    std::vector<int> results;
+    QObject::connect(window.get(), &CQuorvaneDlg::externalRecordProcessed,
+                     [&](int r) { results.push_back(r); });
+    window->OnHandover(Record("123456789012"), false);
+    QApplication::processEvents();
+    EXPECT_TRUE(engine.added.empty()) << "nothing is added before the data file is loaded";
+    window->EnsureInitialized();
+    QTRY_COMPARE(results.size(), size_t(1));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"init", "start", "add"}));
+    EXPECT_EQ(engine.added, std::vector<std::string>{"123456789012"});
 }
 
 TEST_F(QuorvaneDlgTest, WakeCheckArmsTheAlarmAndHoldsTheComputerAwake) {
