@@ -33,8 +33,13 @@ enum EngineNotifyCode : int {
 constexpr uint32_t MSG_GRID_COMMAND = 0x8004;
 
 enum GridCommand : int {
-    GC_REDRAW_ITEMS = 3,    // redraw the rows of the listed auctions
-    GC_REMOVE_ITEMS = 9,    // remove the rows of the listed auctions
+    GC_REDRAW_ITEMS = 3,  // redraw the rows of the listed auctions
+    // Remove the rows of the listed auctions (lParam: const CQVArray* of
+    // CAuctionItem*). The purges send it, and wait, before they free records:
+    // the handler drops every row and every pointer it keeps to them and
+    // returns non-zero; on 0, a failed send or a time-out the records are kept
+    // and offered again at the next purge.
+    GC_REMOVE_ITEMS = 9,
     GC_LOG_TO_PANE = 57,    // a log entry for the alert messages window
     GC_REDRAW_ITEM = 58,    // redraw one auction's row
     GC_REDRAW_QUEUED = 60,  // mark the listed auctions as queued

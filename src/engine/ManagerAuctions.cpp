@@ -377,6 +377,9 @@ int CManagerAuctions::RestoreDeletedItems(const CQVArray& list) {
                 int r = removed_.IndexOf(o);
                 if (r >= 0)
                     removed_.RemoveAt(r);  // taken out, not deleted: it is back in the main list
+                int p = purging_.IndexOf(o);
+                if (p >= 0)
+                    purging_.RemoveAt(p);  // a purge whose rows were not dropped yet
             }
         }
     }
@@ -390,40 +393,84 @@ int CManagerAuctions::DeleteDeletedItems() {
     Log(LOG_SYSTEM, 65, 32, nullptr,
         "Deleted items : Automatically delete auctions after " + std::to_string(options_.deletedItemsDays) +
             " days");
-    ScopedGlobalLock lock(LOCK_ITEMS);
-    if (!lock)
-        return 0;
-    int count = 0;
-    for (int i = deleted_.GetSize() - 1; i >= 0; --i) {
-        CAuctionItem* a = AuctionAt(deleted_, i);
-        const bool endOldEnough = (now - a->endTime) / 86400 >= options_.deletedItemsDays;
-        if (!endOldEnough || WholeMinutesSince(a->deletionTime, now) <= 5)
-            continue;
-        deleted_.RemoveAt(i);
-        ForgetBidSerial(a);
-        delete a;
-        ++count;
+    {
+        ScopedGlobalLock lock(LOCK_ITEMS);
+        if (!lock)
+            return 0;
+        for (int i = deleted_.GetSize() - 1; i >= 0; --i) {
+            CAuctionItem* a = AuctionAt(deleted_, i);
+            const bool endOldEnough = (now - a->endTime) / 86400 >= options_.deletedItemsDays;
+            if (!endOldEnough || WholeMinutesSince(a->deletionTime, now) <= 5)
+                continue;
+            deleted_.RemoveAt(i);
+            purging_.Add(a);
+        }
     }
-    return count;
+    return FreePurgedItems();
 }
 
 int CManagerAuctions::DeleteRemovedItems() {
     const CTime now = CTime::GetCurrentTime();
     lastRemovedSweep_ = now;
-    if (removed_.IsEmpty())
+    {
+        ScopedGlobalLock lock(LOCK_ITEMS);
+        if (!lock)
+            return 0;
+        for (int i = removed_.GetSize() - 1; i >= 0; --i) {
+            CAuctionItem* a = AuctionAt(removed_, i);
+            if (WholeMinutesSince(a->deletionTime, now) <= 5)
+                continue;
+            removed_.RemoveAt(i);  // the list owns its records, but RemoveAt only takes the pointer out
+            purging_.Add(a);
+        }
+    }
+    FreePurgedItems();
+    return 0;
+}
+
+bool CManagerAuctions::GridDroppedRows(const CQVArray& list) {
+    if (!grid_)
+        return true;
+    qv::LRESULT result = 0;
+    if (!grid_->SendMessage(MSG_GRID_COMMAND, static_cast<qv::WPARAM>(GC_REMOVE_ITEMS),
+                            reinterpret_cast<qv::LPARAM>(&list), kPurgeSendTimeoutMs, &result))
+        return false;
+    return result != 0;
+}
+
+int CManagerAuctions::FreePurgedItems() {
+    CQVArray batch;
+    {
+        ScopedGlobalLock lock(LOCK_ITEMS);
+        if (!lock)
+            return 0;
+        for (CObject* o : purging_) batch.Add(o);
+    }
+    if (batch.IsEmpty())
         return 0;
+    // The grid may still paint these records: they are freed only once it has
+    // dropped their rows. Without an answer they wait for the next pass, or
+    // for the manager's end when no window is left to read them.
+    if (!GridDroppedRows(batch)) {
+        Log(LOG_SYSTEM, 65, 32, nullptr,
+            std::to_string(batch.GetSize()) + " purged auction(s) kept until the auction list lets them go");
+        return 0;
+    }
     ScopedGlobalLock lock(LOCK_ITEMS);
     if (!lock)
         return 0;
-    for (int i = removed_.GetSize() - 1; i >= 0; --i) {
-        CAuctionItem* a = AuctionAt(removed_, i);
-        if (WholeMinutesSince(a->deletionTime, now) <= 5)
-            continue;
+    int count = 0;
+    for (CObject* o : batch) {
+        auto* a = static_cast<CAuctionItem*>(o);
+        const int index = purging_.IndexOf(a);
+        if (index < 0)
+            continue;  // restored while the grid was told
+        purging_.RemoveAt(index);
         ForgetBidSerial(a);
-        removed_.RemoveAt(i);
         delete a;
+        ++count;
     }
-    return 0;
+    return count;
 }
 
 int CManagerAuctions::DeleteOldAuction(bool daily) {
@@ -724,9 +771,9 @@ int CManagerAuctions::GetRefreshCountdownText(const char* groupName, std::string
 int CManagerAuctions::CheckItemPicture(CAuctionItem* auction, const char* path) {
     if (!auction)
         return 0;
-    std::filesystem::path file =
-        path && *path ? std::filesystem::path(path)
-                      : std::filesystem::path(GetAuctionServices().pictureFolder()) / auction->itemNumber.c_str();
+    std::filesystem::path file = path && *path ? std::filesystem::path(path)
+                                               : std::filesystem::path(GetAuctionServices().pictureFolder()) /
+                                                     auction->itemNumber.c_str();
     int attempts = 0;
     const int64_t since = auction->SecondsSinceAttempt(&attempts);
     if (attempts >= 7 || (attempts > 0 && since < 60))

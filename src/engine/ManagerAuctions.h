@@ -60,6 +60,9 @@ constexpr int VIEW_DELETED = 0xF140;
 constexpr int VIEW_ENDED_RECENTLY = 0xF180;
 constexpr int VIEW_ALL = 0xFFFF;
 
+// How long a purge waits for the grid to drop the rows of the records it frees.
+constexpr int64_t kPurgeSendTimeoutMs = 5000;
+
 // Pending web snipes the web-snipe service takes at most.
 constexpr int kWebSnipeLimit = 50;
 
@@ -172,6 +175,9 @@ public:
     int RemoveItem(CAuctionItem* auction);
     int EmptyDeletedItems();
     int RestoreDeletedItems(const CQVArray& list);
+    // The purges: auctions deleted (or removed) more than five minutes ago and
+    // due leave their list, and are freed once the grid has dropped their rows
+    // (see GC_REMOVE_ITEMS). DeleteDeletedItems returns how many were freed.
     int DeleteDeletedItems();
     int DeleteRemovedItems();
     int DeleteOldAuction(bool daily);
@@ -214,6 +220,11 @@ private:
     void Log(int kind, int icon, int flags, const CAuctionItem* auction, const std::string& text,
              bool alertWindow = false) const;
     void SendGrid(int code, const CQVArray& list);
+    // Sends GC_REMOVE_ITEMS for the list; true once the grid answered that the
+    // rows are gone, or when there is no grid.
+    bool GridDroppedRows(const CQVArray& list);
+    // Frees the purged records the grid has let go; returns how many.
+    int FreePurgedItems();
     void PostMain(int code);
     void BumpBidSerial(const CAuctionItem* auction);
     void ForgetBidSerial(const CAuctionItem* auction);
@@ -223,6 +234,9 @@ private:
 
     CQVArray deleted_{false};
     CQVArray removed_{true};
+    // Purged records waiting for the grid to drop their rows; owned, so the
+    // ones still waiting are freed with the manager.
+    CQVArray purging_{true};
     qv::MessageTarget* grid_ = nullptr;
     IAuctionRequestQueue* queue_ = nullptr;
     AuctionOptions options_;

@@ -226,6 +226,20 @@ TEST(MyEbayPagesTest, ContainerBlocksGiveEachItemOnce) {
     EXPECT_EQ(-1, list[1]->bidCount);
 }
 
+TEST(MyEbayPagesTest, ThousandsOfBlocksAreReadOnceEach) {
+    std::string page = "<container>";
+    for (int i = 0; i < 6000; ++i)
+        page += "<actionParam><url>https://www.ebay.com/itm/" + std::to_string(400000000000LL + i % 5000) +
+                "</url><label>x</label></actionParam>";
+    page += "<actionParam><url>https://www.ebay.com/itm/499999999999";  // cut off
+    ImportItemList list;
+    EXPECT_EQ(5000, ParseMyEbayContainerItems(page, list));
+    CImportItems job;
+    job.limit = 100;
+    EXPECT_FALSE(FilterImportedItems(IMPORT_WATCH, list, job, nullptr));
+    EXPECT_EQ(100u, job.items.size());
+}
+
 TEST(MyEbayPagesTest, JsonReadersByType) {
     const std::string entries =
         "\"title\":\"All (2)\",\"entryId\":123456789012,\"label\":\"Lens\",\"itemId\":1,"

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ScanHarness.h"
+#include "core/MainWindowServices.h"
+#include "platform/MessageTarget.h"
 
 namespace {
 
@@ -57,6 +59,127 @@ TEST_F(AuctionList, DeletedAuctionsArePurgedOnlyAfterSixWholeMinutes) {
     sc.clock.Advance(1000);
     m.DeleteRemovedItems();
     EXPECT_EQ(m.RemovedList().GetSize(), 0);
+}
+
+// The item numbers of a GC_REMOVE_ITEMS send, read from the records while the
+// send lasts (a record already freed would be caught by the sanitizer build).
+std::vector<std::string> NumbersOf(const qv::Message& message) {
+    std::vector<std::string> numbers;
+    if (message.msg != MSG_GRID_COMMAND || message.wParam != GC_REMOVE_ITEMS)
+        return numbers;
+    for (CObject* o : *reinterpret_cast<const CQVArray*>(message.lParam))
+        numbers.emplace_back(static_cast<CAuctionItem*>(o)->itemNumber.str());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// A window that is gone: every send fails.
+class GoneTarget : public qv::MessageTarget {
+public:
+    bool PostMessage(uint32_t, qv::WPARAM, qv::LPARAM) override { return false; }
+    bool SendMessage(uint32_t, qv::WPARAM, qv::LPARAM, int64_t, qv::LRESULT*) override {
+        ++sends;
+        return false;
+    }
+    int sends = 0;
+};
+
+TEST_F(AuctionList, PurgeTellsTheGridTheExactAuctionsBeforeFreeingThem) {
+    const int64_t days = m.Options().deletedItemsDays;
+    CAuctionItem* a = AddAuction(m, "171000000001", t0 - days * 86400 - 10);
+    CAuctionItem* b = AddAuction(m, "171000000002", t0 - days * 86400 - 10);
+    CAuctionItem* young = AddAuction(m, "171000000003", t0 - 3600);
+    CAuctionItem* gone = AddAuction(m, "171000000004", t0 + 3600);
+    CQVArray deleted;
+    for (CAuctionItem* x : {a, b, young}) deleted.Add(x);
+    m.DeleteItems(0, deleted, 0, 0, false, false);
+    CQVArray removed(gone, false);
+    m.DeleteItems(0, removed, 0, 0, true, false);
+    sc.clock.Advance(6 * 60 * 1000LL);
+
+    qv::RecordingTarget grid;
+    std::vector<std::vector<std::string>> told;
+    grid.SetReply([&](const qv::Message& message) -> qv::LRESULT {
+        told.push_back(NumbersOf(message));
+        return 1;
+    });
+    m.SetGridWnd(&grid);
+    EXPECT_EQ(m.DeleteDeletedItems(), 2);
+    m.DeleteRemovedItems();
+    const std::vector<std::vector<std::string>> expected = {{"171000000001", "171000000002"},
+                                                            {"171000000004"}};
+    EXPECT_EQ(told, expected);
+    ASSERT_EQ(m.DeletedList().GetSize(), 1);
+    EXPECT_EQ(m.DeletedList().GetAt(0), young);
+    EXPECT_EQ(m.RemovedList().GetSize(), 0);
+
+    // Nothing due: the grid is not bothered.
+    EXPECT_EQ(m.DeleteDeletedItems(), 0);
+    m.DeleteRemovedItems();
+    EXPECT_EQ(told.size(), 2u);
+    m.SetGridWnd(nullptr);
+}
+
+TEST_F(AuctionList, PurgeKeepsTheRecordsWhileTheGridHasNotLetThemGo) {
+    const int64_t days = m.Options().deletedItemsDays;
+    GoneTarget closedWindow;
+    qv::RecordingTarget unhandled;  // answers 0: the rows were not dropped
+    struct {
+        const char* name;
+        qv::MessageTarget* grid;
+    } cases[] = {{"send fails", &closedWindow}, {"not handled", &unhandled}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAuctionItem* a = AddAuction(m, "172000000001", t0 - days * 86400 - 10);
+        CAuctionItem* b = AddAuction(m, "172000000002", t0 - days * 86400 - 10);
+        CQVArray list;
+        list.Add(a);
+        list.Add(b);
+        m.DeleteItems(0, list, 0, 0, false, false);
+        sc.clock.Advance(6 * 60 * 1000LL);
+
+        m.SetGridWnd(c.grid);
+        EXPECT_EQ(m.DeleteDeletedItems(), 0);
+        EXPECT_EQ(m.DeleteDeletedItems(), 0) << "a later pass offers them again";
+        // Still readable: the grid may be painting them.
+        EXPECT_STREQ(a->itemNumber, "172000000001");
+        EXPECT_EQ(m.DeletedList().GetSize(), 0) << "out of the list, so no new view shows them";
+
+        // The user restores one from the stale row meanwhile: it is in use again.
+        CQVArray restore(b, false);
+        m.RestoreDeletedItems(restore);
+
+        // The grid answers at last: only the auction still purged is freed.
+        qv::RecordingTarget grid;
+        std::vector<std::string> told;
+        grid.SetReply([&](const qv::Message& message) -> qv::LRESULT {
+            told = NumbersOf(message);
+            return 1;
+        });
+        m.SetGridWnd(&grid);
+        EXPECT_EQ(m.DeleteDeletedItems(), 1);
+        EXPECT_EQ(told, std::vector<std::string>{"172000000001"});
+        ASSERT_EQ(m.GetCount(), 1);
+        EXPECT_EQ(m.GetAt(0), b);
+        EXPECT_STREQ(b->itemNumber, "172000000002");
+        m.SetGridWnd(nullptr);
+        m.RemoveAllItems(true);
+    }
+    EXPECT_EQ(closedWindow.sends, 2);
+}
+
+TEST_F(AuctionList, RecordsTheGridNeverLetGoAreFreedWithTheManager) {
+    // The sanitizer build checks the fixture's manager frees the record once, at its end.
+    GoneTarget closedWindow;
+    m.SetGridWnd(&closedWindow);
+    CAuctionItem* a = AddAuction(m, "173000000001", t0);
+    CQVArray removed(a, false);
+    m.DeleteItems(0, removed, 0, 0, true, false);
+    sc.clock.Advance(6 * 60 * 1000LL);
+    m.DeleteRemovedItems();
+    EXPECT_EQ(closedWindow.sends, 1);
+    EXPECT_EQ(m.RemovedList().GetSize(), 0);
+    m.SetGridWnd(nullptr);
 }
 
 TEST_F(AuctionList, RestoreBringsAuctionsBackFromEitherList) {

@@ -400,3 +400,18 @@ TEST_F(ImportRunTest, EngineStartsADueScheduleOnTheImportThreadAndSkipsDeletedOn
     EXPECT_FALSE(env.Imports().Busy());
     EXPECT_EQ(CTime(1000), stranger.lastRun);
 }
+
+TEST_F(ImportRunTest, DiagnosticsArchiveHoldsTheReportAndTheKeptPages) {
+    CImportItems job;
+    job.name = "kept";
+    job.pass = "secret";
+    job.KeepPage("<html>one</html>");
+    job.KeepPage("<html>two</html>");
+    EXPECT_EQ(0, WriteImportDiagnostics(job));
+    const std::string zip = GetTempFolder() + "/Import.zip";
+    EXPECT_EQ("Header.txt\nImp-0000.html\nImp-0001.html\n", Shell("unzip -Z1 '" + zip + "'"));
+    EXPECT_EQ("<html>two</html>", Shell("unzip -p '" + zip + "' Imp-0001.html"));
+    const std::string header = Shell("unzip -p '" + zip + "' Header.txt");
+    EXPECT_EQ(0u, header.find("QV import:\r\nName=kept\r\n"));
+    EXPECT_EQ(std::string::npos, header.find("secret"));
+}

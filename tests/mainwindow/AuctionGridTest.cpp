@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "core/AuctionItem.h"
 #include "core/ControlServices.h"
@@ -138,9 +140,31 @@ TEST_F(AuctionGridTest, ShowsTicksChangesColourAndRemovesRows) {
     qv::LRESULT result = 0;
     ASSERT_TRUE(grid.MessageTarget()->SendMessage(MSG_GRID_COMMAND, GC_REMOVE_ITEMS,
                                                   reinterpret_cast<qv::LPARAM>(&gone), 1000, &result));
+    EXPECT_NE(result, 0) << "the purges free the records only on this answer";
     EXPECT_EQ(grid.GetItemCount(), 6);
     for (CAuctionItem* a : grid.ShownList()) EXPECT_TRUE(a != auctions[2] && a != auctions[5]);
     grid.grab();
+}
+
+TEST_F(AuctionGridTest, EnginePurgeDropsTheRowsBeforeTheRecordsAreFreed) {
+    // Deleted long ago while the grid still shows them (no remove command was
+    // sent): the engine thread's purge must take the rows out first.
+    CQVArray old;
+    old.Add(auctions[1]);
+    old.Add(auctions[6]);
+    manager->DeleteItems(0, old, 0, 0, false, false);
+    for (CAuctionItem* a : {auctions[1], auctions[6]}) {
+        a->endTime = CTime::GetCurrentTime() - 400 * 86400;
+        a->deletionTime = CTime::GetCurrentTime() - 3600;
+    }
+    ASSERT_EQ(grid.GetItemCount(), 8);
+    std::atomic<int> freed{-1};
+    std::thread engine([&] { freed = manager->DeleteDeletedItems(); });
+    for (int i = 0; i < 500 && freed < 0; ++i) QTest::qWait(10);
+    engine.join();
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(grid.GetItemCount(), 6);
+    grid.grab();  // paints only live records
 }
 
 TEST_F(AuctionGridTest, FindSortAndSelect) {
