@@ -83,6 +83,8 @@ void CDlgOptions::EnsurePage(int tab) {
     if (index < 0 || pages_[index])
         return;
     CSettingPage* page = kPages[index].create(globals_);
+    if (!page)
+        return;  // the page has nothing to edit in this run
     pages_[index] = page;
     sheet_->widget(tab)->layout()->addWidget(page);
 }

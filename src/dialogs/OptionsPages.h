@@ -9,7 +9,7 @@ using SettingPageFactory = CSettingPage* (*)(CGlobals* globals);
 CSettingPage* CreateGeneralPage(CGlobals* globals);
 CSettingPage* CreateInternetPage(CGlobals* globals);
 CSettingPage* CreateUsersPage(CGlobals* globals);
-constexpr SettingPageFactory CreateColorsPage = nullptr;
+CSettingPage* CreateColorsPage(CGlobals* globals);
 CSettingPage* CreateAdvancedPage(CGlobals* globals);
 CSettingPage* CreateEventLogPage(CGlobals* globals);
 CSettingPage* CreateAutoDeletePage(CGlobals* globals);
