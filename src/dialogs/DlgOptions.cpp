@@ -39,6 +39,7 @@ CDlgOptions::CDlgOptions(QWidget* parent, int firstPage, CGlobals* globals)
     : CBaseDialog(kOptionsDialogId, parent), globals_(globals ? globals : &TheGlobals()) {
     setWindowTitle(QStringLiteral("Options"));
     sheet_ = new CBasePropertySheet(this);
+    sheet_->setUsesScrollButtons(false);  // every tab in view
     pageOfTab_.fill(-1);
     for (int i = 0; i < OPTIONS_PAGE_COUNT; ++i) {
         if (!kPages[i].create)
