@@ -16,14 +16,11 @@
 
 #include "controls/BaseWnd.h"
 #include "core/AuctionItem.h"
-#include "core/SettingsStore.h"
 #include "core/UserFile.h"
-#include "engine/HostSettings.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ProgramGlobals.h"
 #include "engine/QVMain.h"
-#include "fakes/BidRoutes.h"
-#include "fakes/FakeEbay.h"
+#include "mainwindow/LoopbackSites.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
 
@@ -153,26 +150,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    fakes::FakeEbay site;
-    fakes::BidRoutes routes(site);
-    fakes::FakeEbay::Options plainOptions;
-    plainOptions.https = false;
-    plainOptions.hosts.push_back("www.x-rates.com");
-    fakes::FakeEbay plain(plainOptions);
-    if (!site.Start() || !plain.Start())
+    LoopbackSites sites;
+    if (!sites.Start())
         return 1;
-    std::string connectTo;
-    for (const std::string& e : plain.ConnectToEntries())
-        if (e.find(":80:") != std::string::npos)
-            connectTo += e + ";";
-    for (const std::string& e : site.ConnectToEntries())
-        if (e.find(":443:") != std::string::npos)
-            connectTo += e + ";";
-    connectTo +=
-        ":443:127.0.0.1:" + std::to_string(site.Port()) + ";:80:127.0.0.1:" + std::to_string(plain.Port());
-    WriteSettingString(kHostSettingsSection, "ConnectTo", connectTo);
-    WriteSettingString(kHostSettingsSection, "CaBundle", site.CaFile());
-    WriteSettingInt("Options", "RememberMe", 1);
+    sites.StoreSettings();
+    fakes::FakeEbay& site = sites.site;
 
     WriteDataFile(10000, 300000000000, nullptr, 0);
     std::vector<double> shown, cycle;
@@ -183,14 +165,12 @@ int main(int argc, char** argv) {
         std::printf("run %d: shown %.0f ms, first cycle %.0f ms\n", i + 1, run.shownMs, run.firstCycleMs);
     }
 
-    WriteDataFile(500, 400000000000, &routes, site.NowMs());
+    WriteDataFile(500, 400000000000, &sites.routes, site.NowMs());
     site.SetResponseDelayMs(300);
     const double gap = LongestGuiGap(8);
     std::printf("longest GUI event gap with 500 auctions refreshing (300 ms answers): %.0f ms\n", gap);
     std::printf("gui_gap_ms=%.0f\n", gap);
 
-    site.Stop();
-    plain.Stop();
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
     std::printf("shown_ms=%.0f first_cycle_ms=%.0f\n", Median(shown), Median(cycle));

@@ -85,6 +85,8 @@ void SetTimePattern(const std::string& pattern) {
 std::string ConvertDateFormat(const std::string& userFormat) {
     std::string s = userFormat;
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // A typed "%" is shown as itself, never read as a conversion.
+    ReplaceAll(s, "%", "%%");
     // Placeholders keep a replaced code from being matched again by a shorter one.
     const std::pair<const char*, const char*> steps[] = {{"MMMM",
                                                           "\x01"

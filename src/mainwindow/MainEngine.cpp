@@ -1,5 +1,9 @@
 #include "mainwindow/MainEngine.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "core/AuctionItem.h"
 #include "core/QVArray.h"
 #include "core/Syncronize.h"
@@ -12,6 +16,8 @@
 
 namespace {
 
+// How long the exit waits for a running list import.
+constexpr int kImportStopMs = 2000;
 // Open auctions with a bid: outbid, high bidder, pending bid.
 constexpr int kOpenWithBidFilter = 33;
 
@@ -36,7 +42,11 @@ public:
                report_;
     }
     int Start() override { return g_.main->Start(); }
-    void Exit() override { g_.main->QVExit(); }
+    void Exit() override {
+        g_.main->QVExit();
+        // The exit event ends their transfers; one that still runs is left to the process exit.
+        ReapImports(kImportStopMs);
+    }
     int Save(const char* reason) override { return g_.main->SaveQVFile(nullptr, 0, true, 1, reason); }
 
     OpenBidCounts CountOpenBids() override {
@@ -63,8 +73,16 @@ public:
                             qv::MessageTarget* grid) override {
         return g_.main->AddAuctionFromText(text, 0, -1, grid, true, fromOtherInstance) != 0;
     }
+    // The import reads pages from eBay: it runs beside the window, never on its thread.
     int ImportListPage(qv::MessageTarget* window, const ExternalCommandRecord& record) override {
-        return ImportFromBrowserRequest(window, record, nullptr);
+        ReapImports(0);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        imports_.push_back({std::thread([window, record, done] {
+                                ImportFromBrowserRequest(window, record, nullptr);
+                                *done = true;
+                            }),
+                            done});
+        return 1;
     }
 
     int64_t NextSnipe(const std::vector<std::string>& excluded, int64_t* bidMoment,
@@ -97,7 +115,26 @@ public:
     CManagerAuctions* Auctions() override { return g_.auctions.get(); }
 
 private:
+    struct Import {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Joins the imports that ended; with waitMs, waits that long for the others, then lets them go.
+    void ReapImports(int waitMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (Import& import : imports_) {
+            while (!*import.done && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (*import.done)
+                import.thread.join();
+            else if (waitMs > 0)
+                import.thread.detach();
+        }
+        std::erase_if(imports_, [](const Import& i) { return !i.thread.joinable(); });
+    }
+
     ProgramGlobals& g_;
+    std::vector<Import> imports_;
     std::string report_;
 };
 

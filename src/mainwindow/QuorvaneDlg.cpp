@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -267,6 +268,9 @@ void CQuorvaneDlg::BuildLayout() {
     statusRight_->setTextFormat(Qt::PlainText);
     statusRight_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusRight_->setToolTip(kStatusTip);
+    // Wide enough for a date, a time and the countdown, so the line does not jump every second.
+    statusRight_->setMinimumWidth(
+        statusRight_->fontMetrics().horizontalAdvance("00/00/00 00:00:00 PST | 00:00:00") + 8);
     status->addWidget(statusRight_);
     outer->addLayout(status);
 }
@@ -363,11 +367,20 @@ void CQuorvaneDlg::ShowSecondPane(int pane) {
         return;
     }
     bottomPane_->setCurrentIndex(pane == PANE_LOG ? 0 : pane == PANE_BROWSER ? 1 : 2);
+    const QList<int> sizes = splitter_->sizes();
+    if (sizes.size() == 2 && sizes[1] < kMinBottomPane) {
+        const int total = std::max(sizes[0] + sizes[1], kMinTopPane + 3 * kMinBottomPane);
+        splitter_->setSizes({total - total / 4, total / 4});
+    }
 }
 
 void CQuorvaneDlg::OnStartUi() {
+    uiStarted_ = true;
     timer_.start();
     OnTimer();
+    std::vector<std::unique_ptr<ExternalCommandRecord>> pending;
+    pending.swap(pendingRecords_);
+    for (auto& record : pending) emit externalRecordProcessed(ProcessExternalRecord(std::move(record)));
 }
 
 // ---------------------------------------------------------------- exit
@@ -577,6 +590,11 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             auto external = TakeRecord(record);
             if (record)
                 record->data = nullptr;
+            if (!uiStarted_ && !destroyed_ && external) {
+                // Before the user interface runs the list is not loaded yet: keep it for then.
+                pendingRecords_.push_back(std::move(external));
+                break;
+            }
             const int handled = destroyed_ ? 0 : ProcessExternalRecord(std::move(external));
             emit externalRecordProcessed(handled);
             break;

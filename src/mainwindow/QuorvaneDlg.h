@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/BaseDialog.h"
 #include "core/MainWindowServices.h"
@@ -203,6 +204,7 @@ private:
     bool engineInitialised_ = false;
     bool engineStarted_ = false;
     bool viewsReady_ = false;
+    bool uiStarted_ = false;
     bool closing_ = false;
     bool destroyed_ = false;
     bool savedOnce_ = false;
@@ -210,6 +212,8 @@ private:
     int tick_ = 0;
     std::atomic<uint32_t> lastInputTick_{0};
     std::string nextSnipeItem_;
+    // Hand-overs that came before the user interface started.
+    std::vector<std::unique_ptr<ExternalCommandRecord>> pendingRecords_;
     std::string lastNotice_;
     QPoint popupAnchor_;
 };

@@ -89,11 +89,9 @@ TEST(DisplayFormats, DateAndTimePatterns) {
     struct DateCase {
         const char* user;
         const char* pattern;
-    } dates[] = {{"MMM DD,YYYY", "%b %d,%Y"},
-                 {"M/d/yyyy", "%m/%d/%Y"},
-                 {"DD.MM.YYYY", "%d.%m.%Y"},
-                 {"d mmm yy", "%d %b %y"},
-                 {"MMMM W", "%B %a"}};
+    } dates[] = {{"MMM DD,YYYY", "%b %d,%Y"}, {"M/d/yyyy", "%m/%d/%Y"}, {"DD.MM.YYYY", "%d.%m.%Y"},
+                 {"d mmm yy", "%d %b %y"},    {"MMMM W", "%B %a"},      {"W DD MMM,YYYY", "%a %d %b,%Y"},
+                 {"DD% MM", "%d%% %m"},       {"%n%s", "%%N%%S"}};
     for (const DateCase& c : dates) EXPECT_EQ(ConvertDateFormat(std::string(c.user)), c.pattern) << c.user;
 
     struct TimeCase {

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "../core/TempHome.h"
 #include "controls/BaseWnd.h"
@@ -15,6 +18,7 @@
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
+#include "mainwindow/SystemEvents.h"
 #include "support/QtTestSupport.h"
 
 namespace {
@@ -41,6 +45,7 @@ public:
     std::string CountdownText() override { return "01:00"; }
     bool AddAuctionFromText(const std::string& text, bool fromOther, qv::MessageTarget*) override {
         added.push_back(text + (fromOther ? " (other)" : ""));
+        calls.push_back("add");
         return text.find("/sch/") == std::string::npos;
     }
     int ImportListPage(qv::MessageTarget*, const ExternalCommandRecord& record) override {
@@ -334,6 +339,58 @@ TEST_F(QuorvaneDlgTest, HandoverTable) {
     EXPECT_EQ(results.back(), 1);
     EXPECT_EQ(engine.imported, std::vector<std::string>{"https://www.ebay.com/sch/i.html?_nkw=lamp 25"});
     EXPECT_EQ(ask.importQuestions, 2);
+}
+
+TEST_F(QuorvaneDlgTest, EngineNotificationsFromAnotherThreadAreHandledOnTheWindowsThread) {
+    CQuorvaneDlg& w = Open();
+    QTRY_VERIFY(w.SecondTimer().isActive());
+    qv::LRESULT visible = -1, boxed = -1;
+    EngineNotifyRecord box;
+    box.text = "Auction 123456789012 is already loaded";
+    std::atomic<bool> done{false};
+    std::thread engineThread([&] {
+        qv::MessageTarget* target = ProgramValues::MainWnd();
+        target->SendMessage(MSG_ENGINE_NOTIFY, EN_IS_VISIBLE, 0, 5000, &visible);
+        target->SendMessage(MSG_ENGINE_NOTIFY, EN_NOTIFY_BOX, reinterpret_cast<qv::LPARAM>(&box), 5000,
+                            &boxed);
+        done = true;
+    });
+    QTRY_VERIFY(done.load());
+    engineThread.join();
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(boxed, 0);
+    EXPECT_EQ(ask.messages, std::vector<std::string>{box.text});
+
+    // Once the window is closing, a sender no longer waits for it.
+    w.OnEndSession();
+    qv::LRESULT late = -1;
+    const auto sent = std::chrono::steady_clock::now();
+    std::thread lateThread(
+        [&] { w.MessageTarget()->SendMessage(MSG_ENGINE_NOTIFY, EN_IS_VISIBLE, 0, 5000, &late); });
+    lateThread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+    EXPECT_NE(late, 1);
+}
+
+TEST_F(QuorvaneDlgTest, ShutdownWatchdogActsOnceAfterItsTime) {
+    std::atomic<int> runs{0};
+    StartShutdownWatchdog(30, [&] { ++runs; });
+    EXPECT_EQ(runs.load(), 0);
+    QTRY_COMPARE(runs.load(), 1);
+}
+
+TEST_F(QuorvaneDlgTest, AHandoverBeforeTheStartWaitsForTheLoadedList) {
+    window = std::make_unique<CQuorvaneDlg>(engine, &ask);
+    std::vector<int> results;
+    QObject::connect(window.get(), &CQuorvaneDlg::externalRecordProcessed,
+                     [&](int r) { results.push_back(r); });
+    window->OnHandover(Record("123456789012"), false);
+    QApplication::processEvents();
+    EXPECT_TRUE(engine.added.empty()) << "nothing is added before the data file is loaded";
+    window->EnsureInitialized();
+    QTRY_COMPARE(results.size(), size_t(1));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"init", "start", "add"}));
+    EXPECT_EQ(engine.added, std::vector<std::string>{"123456789012"});
 }
 
 TEST_F(QuorvaneDlgTest, WakeCheckArmsTheAlarmAndHoldsTheComputerAwake) {

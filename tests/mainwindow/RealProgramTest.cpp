@@ -15,10 +15,7 @@
 #include <thread>
 
 #include "../core/TempHome.h"
-#include "core/SettingsStore.h"
-#include "engine/HostSettings.h"
-#include "fakes/BidRoutes.h"
-#include "fakes/FakeEbay.h"
+#include "LoopbackSites.h"
 
 extern char** environ;
 
@@ -55,27 +52,8 @@ protected:
         fs::permissions(run_, fs::perms::owner_all);
         Set("XDG_RUNTIME_DIR", run_.string());
         Set("QT_QPA_PLATFORM", "offscreen");
-        fakes::FakeEbay::Options plain;
-        plain.https = false;
-        plain.hosts.push_back("www.x-rates.com");
-        plainSite_ = std::make_unique<fakes::FakeEbay>(plain);
-        ASSERT_TRUE(site_.Start());
-        ASSERT_TRUE(plainSite_->Start());
-        plainSite_->SetPage("/table/",
-                            "<html><body><table class=\"tablesorter ratesTable\"></table></body></html>");
-        // Every connection of the program goes to the fakes on loopback.
-        std::string connectTo;
-        for (const std::string& e : plainSite_->ConnectToEntries())
-            if (e.find(":80:") != std::string::npos)
-                connectTo += e + ";";
-        for (const std::string& e : site_.ConnectToEntries())
-            if (e.find(":443:") != std::string::npos)
-                connectTo += e + ";";
-        connectTo += ":443:127.0.0.1:" + std::to_string(site_.Port()) +
-                     ";:80:127.0.0.1:" + std::to_string(plainSite_->Port());
-        WriteSettingString(kHostSettingsSection, "ConnectTo", connectTo);
-        WriteSettingString(kHostSettingsSection, "CaBundle", site_.CaFile());
-        WriteSettingInt("Options", "RememberMe", 1);
+        ASSERT_TRUE(sites_.Start());
+        sites_.StoreSettings();
     }
     void TearDown() override {
         for (pid_t pid : children_) {
@@ -88,8 +66,6 @@ protected:
             else
                 setenv(it->first.c_str(), it->second.c_str(), 1);
         }
-        plainSite_->Stop();
-        site_.Stop();
     }
     void Set(const char* name, const std::string& value) {
         const char* old = getenv(name);
@@ -131,16 +107,15 @@ protected:
     std::string Paths() {
         std::string out;
         for (const auto& r : site_.Requests()) out += "tls " + r.host + r.path + "\n";
-        for (const auto& r : plainSite_->Requests()) out += "plain " + r.host + r.path + "\n";
+        for (const auto& r : sites_.plain->Requests()) out += "plain " + r.host + r.path + "\n";
         return out;
     }
     std::string Log(const std::string& name) { return ReadAll(home_.Root() / (name + ".log")); }
 
     TempHome home_;
     fs::path run_;
-    fakes::FakeEbay site_;
-    fakes::BidRoutes routes_{site_};
-    std::unique_ptr<fakes::FakeEbay> plainSite_;
+    LoopbackSites sites_;
+    fakes::FakeEbay& site_ = sites_.site;
     std::vector<pid_t> children_;
     std::vector<std::pair<std::string, std::string>> saved_;
 };
@@ -150,7 +125,7 @@ TEST_F(RealProgramTest, HandOverRefreshAndSigtermSaveTheData) {
     fakes::BidItem item;
     item.number = number;
     item.endMs = site_.NowMs() + 3 * 3600 * 1000;
-    routes_.AddItem(item);
+    sites_.routes.AddItem(item);
 
     pid_t program = Start("main");
     ASSERT_TRUE(
@@ -158,7 +133,7 @@ TEST_F(RealProgramTest, HandOverRefreshAndSigtermSaveTheData) {
         << Log("main");
     // The engine runs: it reads eBay's time from the fake.
     EXPECT_TRUE(
-        Eventually([&] { return !site_.Requests().empty() || !plainSite_->Requests().empty(); }, 10000));
+        Eventually([&] { return !site_.Requests().empty() || !sites_.plain->Requests().empty(); }, 10000));
 
     pid_t second = Start("second", "<ADD_QV_AAL_ITEM><COUNT>0</COUNT><URL>https://www.ebay.com/itm/" +
                                        number + "</URL></ADD_QV_END>");

@@ -1,0 +1,16 @@
+#pragma once
+// The factories of the options pages, in tab order. A page that the program
+// does not offer yet has a null factory.
+class CGlobals;
+class CSettingPage;
+
+using SettingPageFactory = CSettingPage* (*)(CGlobals* globals);
+
+CSettingPage* CreateGeneralPage(CGlobals* globals);
+CSettingPage* CreateInternetPage(CGlobals* globals);
+CSettingPage* CreateUsersPage(CGlobals* globals);
+constexpr SettingPageFactory CreateColorsPage = nullptr;
+constexpr SettingPageFactory CreateAdvancedPage = nullptr;
+constexpr SettingPageFactory CreateEventLogPage = nullptr;
+constexpr SettingPageFactory CreateAutoDeletePage = nullptr;
+constexpr SettingPageFactory CreateAlertsPage = nullptr;
