@@ -100,9 +100,9 @@ TEST_F(MultipleBidDialog, OpensWithTheDefaultAccountLeadAndLowestMinimum) {
     EXPECT_EQ(Find<CXrNumericEdit>(*dlg, "1017")->numberText(), "8.00");
     EXPECT_TRUE(Find<QCheckBox>(*dlg, "1418")->isChecked());
     EXPECT_TRUE(Find<QPushButton>(*dlg, "IDOK")->isEnabled());
+    qv::test::SaveScreenshot(*dlg, "MultipleBidDialog");
     Find<QLineEdit>(*dlg, "1170")->setText("secreT");
     EXPECT_FALSE(Find<QPushButton>(*dlg, "IDOK")->isEnabled());
-    qv::test::SaveScreenshot(*dlg, "MultipleBidDialog");
 }
 
 TEST_F(MultipleBidDialog, ClosesOnMixedCurrenciesOrNothingToBidOn) {
