@@ -23,6 +23,7 @@
 #include "core/QVArray.h"
 #include "core/Sites.h"
 #include "core/Values.h"
+#include "dialogs/SignInTest.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/QVMain.h"
 
@@ -84,10 +85,14 @@ bool MultipleBidHost::CheckUserBeforeBid() {
     return TheGlobals().bidCheckUser.load() != 0;
 }
 
-bool MultipleBidHost::TestAccount(const std::string&, const std::string&) {
-    // The account test belongs to the users page; until the program installs
-    // it, the check lets the bid go on as when the setting is off.
-    return true;
+bool MultipleBidHost::TestAccount(QWidget* parent, const std::string& name, const std::string& password) {
+    // The users page's test, on a copy of the account with the name and password typed here.
+    CUsers account;
+    if (const CUsers* known = TheGlobals().FindUser(name, false, std::string()))
+        account.CopyFrom(*known);
+    account.userName = name;
+    account.password = password;
+    return TestSignIn(0, parent, &account, kSignInTestFromPage, false, false) == 1;
 }
 
 std::vector<const CAuctionItem*> MultipleBidHost::PendingWebSnipes() {
@@ -354,7 +359,7 @@ void CDlgMultipleBid::OnOK() {
         return;
     if (host_->CheckUserBeforeBid()) {
         status_->setText(tr("Verifying your eBay user..."));
-        const bool signedIn = host_->TestAccount(account, password);
+        const bool signedIn = host_->TestAccount(this, account, password);
         status_->clear();
         if (!signedIn &&
             host_->AskYesNoCancel(this, tr(kSignInFailed), tr("Place Bid")) != MultipleBidHost::Yes)

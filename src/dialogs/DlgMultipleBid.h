@@ -40,7 +40,7 @@ public:
     virtual int DefaultLeadSeconds();   // "SpineTime"
     virtual bool CheckUserBeforeBid();  // "BidCheckUser"
     // The eBay sign-in test of the account; true when it signed in.
-    virtual bool TestAccount(const std::string& name, const std::string& password);
+    virtual bool TestAccount(QWidget* parent, const std::string& name, const std::string& password);
     // Auctions with a pending bid that carry the web-snipe flag.
     virtual std::vector<const CAuctionItem*> PendingWebSnipes();
     virtual int PlaceBid(CAuctionItem* auction, int bidType, int price, int lead, const std::string& account,

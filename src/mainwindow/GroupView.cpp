@@ -75,6 +75,7 @@ CGroupViewDialog::~CGroupViewDialog() {
 
 void CGroupViewDialog::SetOwnerButton(CBtnDlgView* button, int value) {
     CBaseDialogDropDown::SetOwnerButton(button, value);
+    EnableSaveRestore(kSection, "GroupViewDialog");
     selectedGroup_ = ReadSettingInt(kSection, "LastSelectedGroup", 0);
     GetGroupManager().RecountItems();
 }

@@ -28,7 +28,7 @@ public:
     std::vector<Account> Accounts() override { return {{"other", "x", false}, {"buyer", "secret", true}}; }
     int DefaultLeadSeconds() override { return 65; }
     bool CheckUserBeforeBid() override { return checkUser; }
-    bool TestAccount(const std::string& name, const std::string&) override {
+    bool TestAccount(QWidget*, const std::string& name, const std::string&) override {
         log.push_back("test:" + name);
         return signInOk;
     }
