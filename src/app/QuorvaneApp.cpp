@@ -143,6 +143,8 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
         RunOnExit();
         ::_exit(0);
     });
+    window.SetRestartAction(
+        [this] { SetExitCommand(RestartCommand(request_.programFolder, request_.programPath)); });
     InstanceChannel channel(TakeServer());
     QObject::connect(&channel, &InstanceChannel::activateRequested, &window, &CQuorvaneDlg::Activate);
     QObject::connect(&channel, &InstanceChannel::handoverReceived, &window,

@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "core/Logs.h"
 #include "core/MainWindowServices.h"
+#include "dialogs/GridColumnsOpener.h"
 #include "dialogs/OptionsPages.h"
 #include "dialogs/OptionsRules.h"
 #include "dialogs/PageControls.h"
@@ -92,6 +93,8 @@ CDlgSettingAdvanced::CDlgSettingAdvanced(CGlobals* globals, QWidget* parent)
     sellerFeedback = PageEdit(1214, 10, this);
     settings = new QListWidget(this);
     SetControlId(settings, 1490);
+    gridColumns = PageButton(1281, "Grid Columns", this);
+    gridColumns->setEnabled(HasGridColumnsOpener());
 
     auto* form = new QFormLayout(this);
     form->addRow(notesIcon);
@@ -105,6 +108,7 @@ CDlgSettingAdvanced::CDlgSettingAdvanced(CGlobals* globals, QWidget* parent)
     form->addRow(QStringLiteral("Warn if seller positive feedback less than:"),
                  WithUnit(sellerFeedback, "%", this));
     form->addRow(QStringLiteral("Settings"), settings);
+    form->addRow(gridColumns);
 
     notesIcon->setChecked(g.showIconWithNotes != 0);
     resortAfterAdd->setChecked(g.resortAfterAdd != 0);
@@ -125,6 +129,7 @@ CDlgSettingAdvanced::CDlgSettingAdvanced(CGlobals* globals, QWidget* parent)
     for (QLineEdit* e : {recentDays, threads, refreshBeforeBid, sellerFeedback})
         connect(e, &QLineEdit::textEdited, this, modified);
     connect(unknownBidder, &QComboBox::activated, this, modified);
+    connect(gridColumns, &QPushButton::clicked, this, [this] { OpenGridColumns(window()); });
     SetModified(false);
 }
 

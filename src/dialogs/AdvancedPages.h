@@ -21,6 +21,8 @@ public:
     QComboBox* unknownBidder = nullptr;
     // Each tick is written into the options at once (and stays after Cancel).
     QListWidget* settings = nullptr;
+    // Opens the grid's column chooser (disabled when the program has no grid).
+    QPushButton* gridColumns = nullptr;
 
 private:
     void OnSettingTicked(int row, bool on);

@@ -140,6 +140,11 @@ private:
 
 }  // namespace
 
+void IMainEngine::OnRefreshSettingsChanged() {
+    if (CManagerAuctions* auctions = Auctions())
+        auctions->OnRefreshSettingsChanged();
+}
+
 std::unique_ptr<IMainEngine> MakeProgramEngine(ProgramGlobals& globals, const std::string& earlyReport) {
     return std::make_unique<ProgramEngine>(globals, earlyReport);
 }

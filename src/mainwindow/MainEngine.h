@@ -49,6 +49,8 @@ public:
     virtual void OnSystemTimeChange() = 0;
     // The auction list (null in tests without one).
     virtual CManagerAuctions* Auctions() = 0;
+    // The refresh options may have changed: the auction list reads them again.
+    virtual void OnRefreshSettingsChanged();
 };
 
 // The engine of the running program; earlyReport says what could not be read

@@ -30,8 +30,10 @@
 #include "core/Time.h"
 #include "core/WakeTimer.h"
 #include "dialogs/DlgOptions.h"
+#include "dialogs/GridColumnsOpener.h"
 #include "engine/ManagerAuctions.h"
 #include "mainwindow/AuctionGrid.h"
+#include "mainwindow/ColumnDialog.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/SystemEvents.h"
@@ -44,6 +46,7 @@ constexpr const char* kInternetSection = "Options\\Internet";
 constexpr const char* kExitQuestion =
     "Pending bids will not be placed if the program is not running. \nExit anyway ?";
 constexpr const char* kStatusTip = "eBay time | auction refresh countdown";
+constexpr const char* kRestartQuestion = "Would you like to restart application for changes to take effect?";
 constexpr int kBalloonMs = 10000;
 // The grid's smallest height and the bottom pane's, in pixels.
 constexpr int kMinTopPane = 120;
@@ -142,6 +145,15 @@ void MainWindowAsk::ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, "Quorvane", text);
 }
 
+int MainWindowAsk::RunOptions(QWidget* parent, int startPage) {
+    return RunOptionsDialog(parent, startPage);
+}
+
+bool MainWindowAsk::AskRestart(QWidget* parent) {
+    return QMessageBox::question(parent, "Quorvane", kRestartQuestion, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 // ---------------------------------------------------------------- construction
 
 CQuorvaneDlg::CQuorvaneDlg(IMainEngine& engine, MainWindowAsk* ask, QWidget* parent)
@@ -159,11 +171,14 @@ CQuorvaneDlg::CQuorvaneDlg(IMainEngine& engine, MainWindowAsk* ask, QWidget* par
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &CQuorvaneDlg::OnTimer);
     BuildLayout();
+    BuildMenus();
     CreateTray();
     resize(900, 560);
+    SetGridColumnsOpener([this](QWidget* parent) { OpenGridColumns(parent); });
 }
 
 CQuorvaneDlg::~CQuorvaneDlg() {
+    SetGridColumnsOpener({});
     qApp->removeEventFilter(this);
     if (!destroyed_)
         OnDestroy();
@@ -229,7 +244,9 @@ void CQuorvaneDlg::BuildLayout() {
     actionStrip_ = new QWidget(this);
     actionStrip_->setObjectName("actionStrip");
     panes->addWidget(actionStrip_, 1);
-    panes->addWidget(FlatButton(this, 1101, "More", "More"));
+    moreButton_ = FlatButton(this, IDC_MORE, "More", "More");
+    moreButton_->setObjectName("moreButton");
+    panes->addWidget(moreButton_);
     outer->addLayout(panes);
     connect(images, &QCheckBox::toggled, this, [this](bool on) {
         if (grid_)
@@ -276,6 +293,65 @@ void CQuorvaneDlg::BuildLayout() {
     outer->addLayout(status);
 }
 
+QAction* CQuorvaneDlg::Command(int id, const char* name, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setData(id);
+    addAction(action);
+    return action;
+}
+
+void CQuorvaneDlg::BuildMenus() {
+    QAction* exit = Command(ID_APP_EXIT, "actionExit", "&Exit");
+    connect(exit, &QAction::triggered, this, &CQuorvaneDlg::OnExit);
+    QAction* columns = Command(ID_GRID_COLUMNS, "actionGridColumns", "Auction Grid Columns");
+    connect(columns, &QAction::triggered, this, [this] { OpenGridColumns(this); });
+    QAction* options = Command(ID_OPTIONS, "actionOptions", "Options");
+    options->setToolTip("Options ...");
+    connect(options, &QAction::triggered, this, [this] { OpenOptions(OPTIONS_GENERAL); });
+
+    // The menu strip: one drop-down button per menu.
+    auto* strip = new QHBoxLayout(menuStrip_);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    const struct {
+        const char* caption;
+        const char* name;
+        std::vector<QAction*> actions;
+    } menus[] = {
+        {"File", "menuFile", {exit}},
+        {"View", "menuView", {columns}},
+        {"Tools", "menuTools", {options}},
+    };
+    for (const auto& entry : menus) {
+        auto* button = new QToolButton(menuStrip_);
+        button->setText(entry.caption);
+        button->setAutoRaise(true);
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(button);
+        menu->setObjectName(entry.name);
+        for (QAction* action : entry.actions) menu->addAction(action);
+        button->setMenu(menu);
+        strip->addWidget(button);
+    }
+
+    // The action strip's Options button and the More menu.
+    auto* actions = new QHBoxLayout(actionStrip_);
+    actions->setContentsMargins(0, 0, 0, 0);
+    auto* optionsButton = new QToolButton(actionStrip_);
+    SetControlId(optionsButton, ID_OPTIONS);
+    optionsButton->setDefaultAction(options);
+    optionsButton->setAutoRaise(true);
+    actions->addWidget(optionsButton);
+    actions->addStretch(1);
+    moreMenu_ = new QMenu(this);
+    moreMenu_->setObjectName("menuMore");
+    moreMenu_->addAction(options);
+    moreMenu_->addAction(columns);
+    moreButton_->setMenu(moreMenu_);
+    moreButton_->setPopupMode(QToolButton::InstantPopup);
+}
+
 void CQuorvaneDlg::CreateTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         Log("No system tray on this desktop: the program runs without a tray icon");
@@ -291,7 +367,7 @@ void CQuorvaneDlg::CreateTray() {
     refresh->setObjectName("trayRefreshAll");
     QAction* options = trayMenu_->addAction("&Options...");
     options->setObjectName("trayOptions");
-    connect(options, &QAction::triggered, this, [this] { RunOptionsDialog(this, OPTIONS_GENERAL); });
+    connect(options, &QAction::triggered, this, [this] { OpenOptions(OPTIONS_GENERAL); });
     QAction* exit = trayMenu_->addAction("&Exit");
     exit->setObjectName("trayExit");
     connect(open, &QAction::triggered, this, [this] {
@@ -385,6 +461,35 @@ void CQuorvaneDlg::OnStartUi() {
     std::vector<std::unique_ptr<ExternalCommandRecord>> pending;
     pending.swap(pendingRecords_);
     for (auto& record : pending) emit externalRecordProcessed(ProcessExternalRecord(std::move(record)));
+}
+
+// ---------------------------------------------------------------- settings
+
+void CQuorvaneDlg::OpenOptions(int startPage) {
+    if (destroyed_)
+        return;
+    const int answer = ask_->RunOptions(this, startPage);
+    // The session may have ended while the dialog was open.
+    if (destroyed_)
+        return;
+    // Some options (the Advanced page's ticks) take effect even when the dialog was cancelled.
+    grid_->ApplyGridColours();
+    if (answer == 1 && ask_->AskRestart(this)) {
+        if (restartAction_)
+            restartAction_();
+        closing_ = true;
+        EndDialog();
+    }
+    engine_.OnRefreshSettingsChanged();
+}
+
+void CQuorvaneDlg::OpenGridColumns(QWidget* parent) {
+    if (destroyed_)
+        return;
+    CDlgGridColumn dialog(columns_, parent ? parent : this);
+    if (dialog.exec() == QDialog::Accepted && !destroyed_)
+        // The set now holds the choice: the header's old layout must not be stored over it.
+        grid_->ApplyColumnSet(columns_.GetViewMode(), true);
 }
 
 // ---------------------------------------------------------------- exit
@@ -616,6 +721,13 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             if (viewsReady_ && !destroyed_)
                 grid_->ApplyViewFilter(grid_->CurrentViewFilter());
             break;
+        case UIK_OPEN_OPTIONS: {
+            // The sender names the page; the dialog runs once this message is done with.
+            const int page = static_cast<int>(reinterpret_cast<intptr_t>(data));
+            if (!destroyed_)
+                QTimer::singleShot(0, this, [this, page] { OpenOptions(page); });
+            break;
+        }
         case UIK_AUTO_SHUTDOWN:
             Log("Shutting the computer down after the last bid is not available in this version");
             break;

@@ -33,10 +33,13 @@ enum MainWindowIds : int {
     IDD_QUORVANE_DIALOG = 102,
     IDC_GRID = 1000,
     IDC_ADD = 1003,
+    ID_OPTIONS = 1015,
     IDC_STATUS_RIGHT = 1021,
     IDC_STATUS = 1025,
     IDC_ADD_ITEM_BOX = 1032,
     IDC_SEARCH_BOX = 1310,
+    IDC_MORE = 1101,
+    ID_GRID_COLUMNS = 1324,
     IDC_INFO_LINK = 1496,
     ID_OPEN_QUORVANE = 1517,
     ID_REFRESH_ALL = 1114,
@@ -86,6 +89,10 @@ public:
     // The number of auctions to import from a list page: false for Cancel.
     virtual bool AskImportLimit(QWidget* parent, ExternalCommandRecord* record);
     virtual void ShowMessage(QWidget* parent, const QString& text);
+    // Runs the Options dialog on a page: -1 Cancel, else 1 when a change needs a restart.
+    virtual int RunOptions(QWidget* parent, int startPage);
+    // "Restart for the changes to take effect?": true for Yes.
+    virtual bool AskRestart(QWidget* parent);
 };
 
 class CQuorvaneDlg : public CResDialog {
@@ -102,6 +109,9 @@ public:
     // What the shut-down watchdog does when the process has not ended in time
     // (none: no watchdog).
     void SetWatchdogAction(std::function<void()> action) { watchdogAction_ = std::move(action); }
+    // Arranges the restart of the program once this one has ended (none: the
+    // window only ends).
+    void SetRestartAction(std::function<void()> action) { restartAction_ = std::move(action); }
 
     // True when start-up ended the window (login left by Exit, engine refused).
     bool StartRefused() const { return startRefused_; }
@@ -129,6 +139,11 @@ public:
     void OnSystemTimeChange();
     // Answers EN_IS_VISIBLE.
     bool IsMainWindowVisible() const;
+    // The Options dialog on a page (an OptionsPage), then the changed settings
+    // applied or, when a change needs it, the restart offered.
+    void OpenOptions(int startPage);
+    // The column chooser for the grid's current column set; on OK the grid shows the new set.
+    void OpenGridColumns(QWidget* parent);
 
     // ---- for tests ----
     CAuctionListGtrl* Grid() const { return grid_; }
@@ -140,6 +155,7 @@ public:
     // One tick of the one-second timer.
     void OnTimer();
     QTimer& SecondTimer() { return timer_; }
+    QMenu* MoreMenu() const { return moreMenu_; }
     const std::string& LastNotice() const { return lastNotice_; }
 
 signals:
@@ -159,6 +175,8 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildMenus();
+    QAction* Command(int id, const char* name, const QString& text);
     void CreateTray();
     void StartEngine();
     void OnDestroy();
@@ -179,6 +197,7 @@ private:
     MainWindowAsk* ask_;
     std::unique_ptr<CWakeTimer> wakeTimer_;
     std::function<void()> watchdogAction_;
+    std::function<void()> restartAction_;
     CGridHeaderManager columns_;
 
     QSystemTrayIcon* tray_ = nullptr;
@@ -190,6 +209,8 @@ private:
     QToolButton* viewsButton_ = nullptr;
     QToolButton* groupsButton_ = nullptr;
     QWidget* actionStrip_ = nullptr;
+    QToolButton* moreButton_ = nullptr;
+    QMenu* moreMenu_ = nullptr;
     QSplitter* splitter_ = nullptr;
     CAuctionListGtrl* grid_ = nullptr;
     QStackedWidget* bottomPane_ = nullptr;

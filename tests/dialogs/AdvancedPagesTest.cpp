@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <filesystem>
 
 #include "dialogs/AdvancedPages.h"
 #include "dialogs/DlgOptions.h"
+#include "dialogs/GridColumnsOpener.h"
 #include "dialogs/OptionsFixture.h"
 #include "dialogs/SettingPage.h"
 
@@ -24,6 +26,25 @@ protected:
         return static_cast<Page*>(dialog.Page(index));
     }
 };
+
+TEST_F(AdvancedPagesTest, GridColumnsButtonUsesTheOpenerTheProgramSets) {
+    {
+        SetGridColumnsOpener({});
+        CDlgOptions dialog(nullptr, OPTIONS_GENERAL, globals.get());
+        auto* page = Open<CDlgSettingAdvanced>(dialog, OPTIONS_ADVANCED);
+        EXPECT_FALSE(page->gridColumns->isEnabled()) << "no grid to choose columns for";
+    }
+    std::vector<QWidget*> parents;
+    SetGridColumnsOpener([&parents](QWidget* parent) { parents.push_back(parent); });
+    {
+        CDlgOptions dialog(nullptr, OPTIONS_GENERAL, globals.get());
+        auto* page = Open<CDlgSettingAdvanced>(dialog, OPTIONS_ADVANCED);
+        ASSERT_TRUE(page->gridColumns->isEnabled());
+        page->gridColumns->click();
+        EXPECT_EQ(parents, std::vector<QWidget*>{&dialog}) << "the chooser opens over the Options dialog";
+    }
+    SetGridColumnsOpener({});
+}
 
 TEST_F(AdvancedPagesTest, WorkingThreadsAndRefreshBeforeBidAreChecked) {
     struct Case {

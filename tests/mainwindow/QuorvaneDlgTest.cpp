@@ -1,13 +1,22 @@
 // The main window over a fake engine: start-up order, exit with and without
 // the pending-bid question, the close box, the login gate, hand-overs, the
-// one-second timer and the wake check.
+// one-second timer and the wake check; the menu commands that open the
+// Options dialog and the column chooser.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "../core/TempHome.h"
@@ -15,7 +24,10 @@
 #include "core/Globals.h"
 #include "core/SettingsStore.h"
 #include "core/WakeTimer.h"
+#include "dialogs/AdvancedPages.h"
+#include "dialogs/DlgOptions.h"
 #include "mainwindow/AuctionGrid.h"
+#include "mainwindow/ColumnDialog.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
 #include "mainwindow/SystemEvents.h"
@@ -63,6 +75,7 @@ public:
     void RefreshAll() override { calls.push_back("refresh all"); }
     void OnSystemTimeChange() override { calls.push_back("time change"); }
     CManagerAuctions* Auctions() override { return nullptr; }
+    void OnRefreshSettingsChanged() override { calls.push_back("settings changed"); }
 
     int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
@@ -91,9 +104,20 @@ public:
         return importAnswer;
     }
     void ShowMessage(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
+    // The real dialog unless a test gives the answer.
+    int RunOptions(QWidget* parent, int page) override {
+        optionsPages.push_back(page);
+        return optionsAnswer ? *optionsAnswer : MainWindowAsk::RunOptions(parent, page);
+    }
+    bool AskRestart(QWidget*) override {
+        ++restartQuestions;
+        return restartAnswer;
+    }
 
-    bool loginAnswer = true, exitAnswer = true, keepAsking = true, importAnswer = true;
-    int logins = 0, questions = 0, importQuestions = 0;
+    bool loginAnswer = true, exitAnswer = true, keepAsking = true, importAnswer = true, restartAnswer = false;
+    int logins = 0, questions = 0, importQuestions = 0, restartQuestions = 0;
+    std::optional<int> optionsAnswer;
+    std::vector<int> optionsPages;
     std::vector<std::string> messages;
 };
 
@@ -142,6 +166,37 @@ public:
 private:
     bool* held_;
 };
+
+// Acts on the next modal dialog of type T once it shows, from inside the
+// dialog's own event loop, so no test blocks. Gives up after about three
+// seconds, closing whatever modal dialog is up.
+template <class T>
+void WhenModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = dynamic_cast<T*>(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        } else if (++*tries > 300) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the expected dialog did not show";
+            if (auto* other = qobject_cast<QDialog*>(modal))
+                other->reject();
+        }
+    });
+    timer->start();
+}
+
+QAction* FindAction(QWidget& window, const char* name) {
+    auto* action = window.findChild<QAction*>(name);
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+}
 
 class QuorvaneDlgTest : public ::testing::Test {
 protected:
@@ -424,3 +479,117 @@ TEST_F(QuorvaneDlgTest, GridCountdownOnEverySecondTickAndDaylightCheck) {
 }
 
 }  // namespace
+
+TEST_F(QuorvaneDlgTest, OptionsCommandAndTheRestartQuestion) {
+    struct Case {
+        const char* name;
+        int dialogAnswer;  // -1 Cancel, 0 OK, 1 OK with a change that needs a restart
+        bool restartAnswer;
+        bool asked;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"cancelled", -1, true, false, false},
+        {"OK", 0, true, false, false},
+        {"restart declined", 1, false, true, false},
+        {"restart accepted", 1, true, true, true},
+    };
+    for (const Case& c : cases) {
+        engine = FakeEngine();
+        ask = FakeAsk();
+        // Pending bids: a restart still ends the window without the exit question.
+        engine.bids = {1, 0, 0};
+        ask.optionsAnswer = c.dialogAnswer;
+        ask.restartAnswer = c.restartAnswer;
+        CQuorvaneDlg& w = Open();
+        int restarts = 0;
+        w.SetRestartAction([&restarts] { ++restarts; });
+        FindAction(w, "actionOptions")->trigger();
+        EXPECT_EQ(ask.optionsPages, std::vector<int>{OPTIONS_GENERAL}) << c.name;
+        EXPECT_EQ(ask.restartQuestions, c.asked ? 1 : 0) << c.name;
+        EXPECT_EQ(w.IsDestroyed(), c.ends) << c.name;
+        EXPECT_EQ(restarts, c.ends ? 1 : 0) << c.name;
+        EXPECT_EQ(ask.questions, 0) << c.name;
+        EXPECT_EQ(engine.Count("exit"), c.ends ? 1 : 0) << c.name;
+        EXPECT_EQ(engine.Count("save OnDestroy"), c.ends ? 1 : 0) << c.name;
+        // The refresh options are read again in every case; declining the
+        // restart must not leave the running program on the old ones.
+        EXPECT_EQ(engine.Count("settings changed"), 1) << c.name;
+        window.reset();
+        qv::ResetMessageShutdown();
+    }
+}
+
+TEST_F(QuorvaneDlgTest, EventLogAsksForTheOptionsOnItsPage) {
+    ask.optionsAnswer = 0;
+    CQuorvaneDlg& w = Open();
+    ASSERT_TRUE(PostStrMessage(w.MessageTarget(), UIK_OPEN_OPTIONS,
+                               reinterpret_cast<void*>(intptr_t{OPTIONS_EVENT_LOG}), 0));
+    QTRY_COMPARE(ask.optionsPages, std::vector<int>{OPTIONS_EVENT_LOG});
+    EXPECT_EQ(ask.restartQuestions, 0);
+}
+
+TEST_F(QuorvaneDlgTest, MenusReachTheRealOptionsDialogAndItsColumnsButton) {
+    CQuorvaneDlg& w = Open();
+    QAction* options = FindAction(w, "actionOptions");
+    QAction* columns = FindAction(w, "actionGridColumns");
+    ASSERT_TRUE(options && columns);
+    EXPECT_TRUE(w.MoreMenu()->actions().contains(options));
+    EXPECT_TRUE(w.MoreMenu()->actions().contains(columns));
+    EXPECT_TRUE(w.findChild<QMenu*>("menuTools")->actions().contains(options));
+    EXPECT_TRUE(w.findChild<QMenu*>("menuView")->actions().contains(columns));
+    w.MoreMenu()->popup(w.mapToGlobal(QPoint(w.width() - 160, 40)));
+    qv::test::SaveScreenshot(*w.MoreMenu(), "MainWindowMenu");
+    w.MoreMenu()->hide();
+
+    // The real dialog: the Advanced page's "Grid Columns" opens the grid's
+    // column chooser over it; both are then cancelled.
+    bool sawOptions = false, sawColumns = false;
+    WhenModal<CDlgOptions>([&](CDlgOptions* dialog) {
+        sawOptions = true;
+        EXPECT_TRUE(dialog->ActivatePage(OPTIONS_ADVANCED));
+        auto* advanced = dynamic_cast<CDlgSettingAdvanced*>(dialog->Page(OPTIONS_ADVANCED));
+        if (advanced && advanced->gridColumns) {
+            EXPECT_TRUE(advanced->gridColumns->isEnabled());
+            WhenModal<CDlgGridColumn>([&](CDlgGridColumn* chooser) {
+                sawColumns = true;
+                EXPECT_EQ(chooser->parentWidget(), dialog);
+                chooser->reject();
+            });
+            advanced->gridColumns->click();
+        } else {
+            ADD_FAILURE() << "no Grid Columns button on the Advanced page";
+        }
+        dialog->reject();
+    });
+    options->trigger();
+    EXPECT_TRUE(sawOptions);
+    EXPECT_TRUE(sawColumns);
+    EXPECT_EQ(ask.restartQuestions, 0) << "a cancelled dialog asks for no restart";
+    EXPECT_FALSE(w.IsDestroyed());
+}
+
+TEST_F(QuorvaneDlgTest, ColumnsCommandShowsTheChosenColumnsOnlyAfterOk) {
+    CQuorvaneDlg& w = Open();
+    QAction* columns = FindAction(w, "actionGridColumns");
+    ASSERT_NE(columns, nullptr);
+    const int shown = w.Grid()->Core().ShownCount();
+    ASSERT_GT(shown, 1);
+    for (const bool ok : {false, true}) {
+        WhenModal<CDlgGridColumn>([ok](CDlgGridColumn* chooser) {
+            QListWidget* list = chooser->List();
+            for (int row = 0; row < list->count(); ++row) {
+                if (list->item(row)->checkState() == Qt::Checked) {
+                    list->item(row)->setCheckState(Qt::Unchecked);
+                    break;
+                }
+            }
+            if (ok)
+                chooser->accept();
+            else
+                chooser->reject();
+        });
+        columns->trigger();
+        EXPECT_EQ(w.Grid()->Core().ShownCount(), ok ? shown - 1 : shown) << (ok ? "OK" : "Cancel");
+    }
+}
