@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "controls/DropDown.h"
 #include "controls/WindowUtils.h"
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
@@ -31,9 +32,11 @@
 #include "core/WakeTimer.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/GridColumnsOpener.h"
+#include "dialogs/GroupDialogs.h"
 #include "engine/ManagerAuctions.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
+#include "mainwindow/GroupView.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/SystemEvents.h"
@@ -179,6 +182,9 @@ CQuorvaneDlg::CQuorvaneDlg(IMainEngine& engine, MainWindowAsk* ask, QWidget* par
 
 CQuorvaneDlg::~CQuorvaneDlg() {
     SetGridColumnsOpener({});
+    // The pane goes before the button it drops down from.
+    delete groupPane_;
+    groupPane_ = nullptr;
     qApp->removeEventFilter(this);
     if (!destroyed_)
         OnDestroy();
@@ -239,7 +245,11 @@ void CQuorvaneDlg::BuildLayout() {
     viewsButton_ = FlatButton(this, 1063, "All auctions", "Show selected items");
     panes->addWidget(viewsButton_);
     panes->addWidget(Line(this, QFrame::VLine));
-    groupsButton_ = FlatButton(this, 1068, "All groups", "Show selected bid group");
+    // The bid groups pane drops down from its button and restricts the grid to one group.
+    groupsButton_ = new CBtnDlgView(this);
+    SetControlId(groupsButton_, 1068);
+    groupsButton_->SetToolTipText("Show selected bid group");
+    groupsButton_->setMinimumWidth(180);
     panes->addWidget(groupsButton_);
     actionStrip_ = new QWidget(this);
     actionStrip_->setObjectName("actionStrip");
@@ -265,6 +275,11 @@ void CQuorvaneDlg::BuildLayout() {
         pane->setObjectName(name);
         bottomPane_->addWidget(pane);
     }
+    groupPane_ = new CGroupViewDialog(this);
+    groupDialogs_ = std::make_unique<CGroupDialogs>(groupPane_);
+    groupPane_->SetGrid(grid_);
+    groupPane_->SetGroupDialogs(groupDialogs_.get());
+    groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->addWidget(grid_);
     splitter_->addWidget(bottomPane_);
     splitter_->setChildrenCollapsible(true);

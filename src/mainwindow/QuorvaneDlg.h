@@ -23,6 +23,9 @@
 #include "mainwindow/ColumnSet.h"
 
 class CAuctionListGtrl;
+class CBtnDlgView;
+class CGroupDialogs;
+class CGroupViewDialog;
 class CWakeTimer;
 class IMainEngine;
 class QMenu;
@@ -156,6 +159,8 @@ public:
     void OnTimer();
     QTimer& SecondTimer() { return timer_; }
     QMenu* MoreMenu() const { return moreMenu_; }
+    CBtnDlgView* GroupsButton() const { return groupsButton_; }
+    CGroupViewDialog* GroupPane() const { return groupPane_; }
     const std::string& LastNotice() const { return lastNotice_; }
 
 signals:
@@ -207,7 +212,9 @@ private:
     QLineEdit* searchBox_ = nullptr;
     QLineEdit* addBox_ = nullptr;
     QToolButton* viewsButton_ = nullptr;
-    QToolButton* groupsButton_ = nullptr;
+    CBtnDlgView* groupsButton_ = nullptr;
+    CGroupViewDialog* groupPane_ = nullptr;
+    std::unique_ptr<CGroupDialogs> groupDialogs_;
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;

@@ -21,13 +21,16 @@
 
 #include "../core/TempHome.h"
 #include "controls/BaseWnd.h"
+#include "controls/DropDown.h"
 #include "core/Globals.h"
+#include "core/GroupItem.h"
 #include "core/SettingsStore.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AdvancedPages.h"
 #include "dialogs/DlgOptions.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
+#include "mainwindow/GroupView.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
 #include "mainwindow/SystemEvents.h"
@@ -592,4 +595,24 @@ TEST_F(QuorvaneDlgTest, ColumnsCommandShowsTheChosenColumnsOnlyAfterOk) {
         columns->trigger();
         EXPECT_EQ(w.Grid()->Core().ShownCount(), ok ? shown - 1 : shown) << (ok ? "OK" : "Cancel");
     }
+}
+
+TEST_F(QuorvaneDlgTest, GroupsButtonDropsDownTheBidGroupsPane) {
+    CGroupItem* cameras = GetGroupManager().AddGroup();
+    cameras->name = "Cameras";
+    CQuorvaneDlg& w = Open();
+    CBtnDlgView* button = w.GroupsButton();
+    ASSERT_EQ(button->DropDown(), w.GroupPane());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 5, button->height() / 2));
+    EXPECT_TRUE(w.GroupPane()->isVisible());
+    ASSERT_EQ(w.GroupPane()->List()->count(), 1);
+    EXPECT_TRUE(w.GroupPane()->List()->item(0)->text().startsWith("Cameras"));
+    w.GroupPane()->List()->item(0)->setSelected(true);
+    EXPECT_TRUE(w.GroupPane()->isHidden());
+    EXPECT_EQ(w.Grid()->CurrentViewFilter().groupId, cameras->id);
+    EXPECT_TRUE(w.GroupPane()->ButtonText().startsWith("Cameras"))
+        << w.GroupPane()->ButtonText().toStdString();
+    w.GroupPane()->SelectGroup(0, true);
+    window.reset();
+    GetGroupManager().DeleteAllObjects();
 }
