@@ -23,6 +23,7 @@
 #include "mainwindow/ColumnSet.h"
 
 class CAuctionListGtrl;
+class CQVArray;
 class CWakeTimer;
 class IMainEngine;
 class QMenu;
@@ -171,6 +172,8 @@ private:
     void OnWakeUpMessage(int code, qv::LPARAM lParam);
     int ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
     void ShowNotice(int code, const std::string& text);
+    // Selected auctions are no longer shown as newly added.
+    void ClearNewMarks(const CQVArray& selected);
     void ShowSecondPane(int pane);
     void Log(const std::string& line);
 
