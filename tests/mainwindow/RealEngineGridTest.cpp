@@ -9,6 +9,7 @@
 
 #include "../core/TempHome.h"
 #include "LoopbackSites.h"
+#include "SilentAsk.h"
 #include "core/AuctionItem.h"
 #include "core/QVArray.h"
 #include "engine/ManagerAuctions.h"
@@ -20,14 +21,6 @@
 #include "support/QtTestSupport.h"
 
 namespace {
-
-class QuietAsk : public MainWindowAsk {
-public:
-    bool LoginGate(QWidget*) override { return true; }
-    bool ConfirmExit(QWidget*, bool*) override { return true; }
-    bool AskImportLimit(QWidget*, ExternalCommandRecord*) override { return false; }
-    void ShowMessage(QWidget*, const QString&) override {}
-};
 
 // The row that shows the auction with this number, -1 when none does.
 int RowOf(CAuctionListGtrl& grid, const std::string& number) {
@@ -80,7 +73,7 @@ TEST(RealEngineGrid, RowsCountDownTakeTheirStatusColourAndGoWhenRemoved) {
         sites.routes.AddItem(item);
     }
 
-    QuietAsk ask;
+    SilentAsk ask;
     ProgramGlobals globals;
     auto engine = MakeProgramEngine(globals);
     {

@@ -11,6 +11,7 @@
 
 #include "../core/TempHome.h"
 #include "LoopbackSites.h"
+#include "SilentAsk.h"
 #include "controls/BaseWnd.h"
 #include "engine/ProgramGlobals.h"
 #include "mainwindow/AuctionGrid.h"
@@ -19,15 +20,6 @@
 #include "support/QtTestSupport.h"
 
 namespace {
-
-class SilentAsk : public MainWindowAsk {
-public:
-    bool LoginGate(QWidget*) override { return true; }
-    bool ConfirmExit(QWidget*, bool*) override { return true; }
-    bool AskImportLimit(QWidget*, ExternalCommandRecord*) override { return false; }
-    void ShowMessage(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
-    std::vector<std::string> messages;
-};
 
 TEST(RealEngineWindow, StatusLineTicksAndAnAddedAuctionIsSaved) {
     qv::test::EnsureQApplication();
