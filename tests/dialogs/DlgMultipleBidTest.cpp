@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "controls/XrNumericEdit.h"
+#include "core/AuctionItem.h"
+#include "dialogs/DlgMultipleBid.h"
+#include "support/QtTestSupport.h"
+
+namespace {
+
+// Records every question and bid; the answers are set by the test.
+class RecordingHost : public MultipleBidHost {
+public:
+    bool AskYesNo(QWidget*, const QString& text, const QString&) override {
+        log.push_back("ask:" + text.left(12).toStdString());
+        return yes;
+    }
+    Answer AskYesNoCancel(QWidget*, const QString& text, const QString&) override {
+        log.push_back("ask3:" + text.left(12).toStdString());
+        return signInAnswer;
+    }
+    void Message(QWidget*, const QString& text) override { log.push_back("msg:" + text.toStdString()); }
+    std::vector<Account> Accounts() override { return {{"other", "x", false}, {"buyer", "secret", true}}; }
+    int DefaultLeadSeconds() override { return 65; }
+    bool CheckUserBeforeBid() override { return checkUser; }
+    bool TestAccount(QWidget*, const std::string& name, const std::string&) override {
+        log.push_back("test:" + name);
+        return signInOk;
+    }
+    std::vector<const CAuctionItem*> PendingWebSnipes() override { return pendingWeb; }
+    int PlaceBid(CAuctionItem* a, int bidType, int price, int lead, const std::string& account,
+                 const std::string& password, bool web) override {
+        bids.push_back({a, bidType, price, lead, account, password, web});
+        return 1;
+    }
+    void Save() override { log.push_back("save"); }
+    QString CurrencySymbol(int) override { return "$"; }
+
+    struct Bid {
+        CAuctionItem* auction;
+        int type, price, lead;
+        std::string account, password;
+        bool web;
+    };
+    bool yes = true;
+    bool checkUser = false;
+    bool signInOk = true;
+    Answer signInAnswer = No;
+    std::vector<const CAuctionItem*> pendingWeb;
+    std::vector<std::string> log;
+    std::vector<Bid> bids;
+};
+
+class MultipleBidDialog : public ::testing::Test {
+protected:
+    void SetUp() override { qv::test::EnsureQApplication(); }
+    CAuctionItem* Add(int price, int currency = 1, int flags = 0) {
+        auto a = std::make_unique<CAuctionItem>();
+        a->currentPrice = price;
+        a->bidCount = 0;
+        a->currencyId = currency;
+        a->listingKind = LISTING_AUCTION;
+        a->state = STATE_OPEN;
+        a->bidType = BIDTYPE_NONE;
+        a->itemFlags = flags;
+        a->shippingCost = 0;
+        list.push_back(a.get());
+        owned.push_back(std::move(a));
+        return list.back();
+    }
+    std::unique_ptr<CDlgMultipleBid> Open(int webMode = 0) {
+        auto dlg = std::make_unique<CDlgMultipleBid>(list, webMode, nullptr, &host);
+        opened = dlg->OnInitDialog();
+        return dlg;
+    }
+    template <class T>
+    static T* Find(QWidget& dlg, const char* id) {
+        return dlg.findChild<T*>(id);
+    }
+
+    RecordingHost host;
+    std::vector<CAuctionItem*> list;
+    std::vector<std::unique_ptr<CAuctionItem>> owned;
+    bool opened = false;
+};
+
+TEST_F(MultipleBidDialog, OpensWithTheDefaultAccountLeadAndLowestMinimum) {
+    Add(1200);
+    Add(800);
+    auto dlg = Open();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(Find<QLineEdit>(*dlg, "1080")->text(), "1");
+    EXPECT_EQ(Find<QLineEdit>(*dlg, "1001")->text(), "5");
+    EXPECT_EQ(Find<QLineEdit>(*dlg, "1166")->text(), "secret");
+    EXPECT_EQ(Find<CXrNumericEdit>(*dlg, "1017")->numberText(), "8.00");
+    EXPECT_TRUE(Find<QCheckBox>(*dlg, "1418")->isChecked());
+    EXPECT_TRUE(Find<QPushButton>(*dlg, "IDOK")->isEnabled());
+    qv::test::SaveScreenshot(*dlg, "MultipleBidDialog");
+    Find<QLineEdit>(*dlg, "1170")->setText("secreT");
+    EXPECT_FALSE(Find<QPushButton>(*dlg, "IDOK")->isEnabled());
+}
+
+TEST_F(MultipleBidDialog, ClosesOnMixedCurrenciesOrNothingToBidOn) {
+    Add(1200, 1);
+    Add(800, 3);
+    auto mixed = Open();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(host.log[0], "msg:Can not place multiple bids on auctions in different currencies.");
+
+    list.clear();
+    host.log.clear();
+    auto empty = Open();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(host.log.at(0), "msg:Can not place multiple bids on fixed price auctions.");
+}
+
+TEST_F(MultipleBidDialog, OkAsksInOrderAndPlacesEachBid) {
+    Add(1200);
+    Add(800, 1, IF_WEB_SNIPE);
+    auto dlg = Open();
+    EXPECT_EQ(Find<QCheckBox>(*dlg, "1577")->checkState(), Qt::PartiallyChecked);
+    Find<CXrNumericEdit>(*dlg, "1017")->SetCents(1000);  // below the 12.00 minimum of one
+    Find<QRadioButton>(*dlg, "1298")->setChecked(true);
+    host.checkUser = true;
+    host.signInOk = false;
+
+    host.yes = false;  // "No" to the first question: back to the dialog, nothing placed
+    dlg->OnOK();
+    EXPECT_EQ(host.log, (std::vector<std::string>{"ask:Bid is below"}));
+    EXPECT_TRUE(host.bids.empty());
+
+    host.yes = true;
+    host.log.clear();
+    dlg->OnOK();  // the sign-in test fails and the user answers No
+    EXPECT_EQ(host.log, (std::vector<std::string>{"ask:Bid is below", "ask:Are you sure", "test:buyer",
+                                                  "ask3:eBay sign in"}));
+    EXPECT_TRUE(host.bids.empty());
+
+    host.signInAnswer = MultipleBidHost::Yes;
+    host.log.clear();
+    dlg->OnOK();
+    EXPECT_EQ(host.log.back(), "save");
+    ASSERT_EQ(host.bids.size(), 1u);  // the 12.00 auction is skipped
+    EXPECT_EQ(host.bids[0].auction, list[1]);
+    EXPECT_EQ(host.bids[0].type, BIDTYPE_BID_NOW);
+    EXPECT_EQ(host.bids[0].price, 1000);
+    EXPECT_EQ(host.bids[0].account, "buyer");
+    EXPECT_EQ(host.bids[0].password, "secret");
+    EXPECT_TRUE(host.bids[0].web);  // indeterminate: its own choice
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+TEST_F(MultipleBidDialog, RefusesWhatWouldNeverBePlaced) {
+    Add(500);
+    auto dlg = Open(1);
+    auto* amount = Find<CXrNumericEdit>(*dlg, "1017");
+
+    Find<QLineEdit>(*dlg, "1080")->setText("0");
+    Find<QLineEdit>(*dlg, "1001")->setText("0");
+    dlg->OnOK();
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_NE(host.log[0].find("time before the auction end"), std::string::npos);
+
+    Find<QLineEdit>(*dlg, "1001")->setText("6");
+    amount->SetNumberText(QString(30, '9'));
+    host.log.clear();
+    dlg->OnOK();
+    EXPECT_EQ(host.log, (std::vector<std::string>{"msg:The maximum bid is too large."}));
+
+    amount->SetNumberText("-5");
+    EXPECT_FALSE(Find<QPushButton>(*dlg, "IDOK")->isEnabled());
+
+    // 50 pending web snipes: the 51st is refused and nothing is placed.
+    std::vector<std::unique_ptr<CAuctionItem>> pending(50);
+    for (auto& p : pending) {
+        p = std::make_unique<CAuctionItem>();
+        host.pendingWeb.push_back(p.get());
+    }
+    amount->SetCents(600);
+    host.log.clear();
+    dlg->OnOK();
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_NE(host.log[0].find("limited to 50 pending bids"), std::string::npos);
+    EXPECT_TRUE(host.bids.empty());
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+
+    host.pendingWeb.pop_back();
+    dlg->OnOK();
+    ASSERT_EQ(host.bids.size(), 1u);
+    EXPECT_EQ(host.bids[0].lead, 6);
+    EXPECT_EQ(host.bids[0].type, BIDTYPE_SNIPE);
+}
+
+}  // namespace

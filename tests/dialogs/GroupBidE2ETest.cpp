@@ -1,0 +1,85 @@
+// A bid group of three auctions with a win limit of one gets its bids
+// through the multiple bid dialog; the whole headless program snipes against
+// the fake eBay on the fake clock: the first snipe wins and the engine
+// cancels the other two before they are ever posted.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "controls/XrNumericEdit.h"
+#include "dialogs/DlgMultipleBid.h"
+#include "engine/ProgramHarness.h"
+#include "mainwindow/GroupView.h"
+#include "support/QtTestSupport.h"
+
+namespace {
+
+// The program's host, but every question answered Yes and the harness's account.
+class YesHost : public MultipleBidHost {
+public:
+    bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+    void Message(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
+    std::vector<Account> Accounts() override {
+        return {{ProgramHarness::kAccount, ProgramHarness::kPassword, true}};
+    }
+    std::vector<std::string> messages;
+};
+
+TEST(GroupBidE2E, WinLimitOneWinsOnceAndTheRestAreNeverPosted) {
+    qv::test::EnsureQApplication();
+    ProgramHarness program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
+
+    CGroupItem* group = GetGroupManager().AddGroup();
+    group->name = "Trio";
+    group->winningLimit = 1;
+    const char* numbers[] = {"160000000001", "160000000002", "160000000003"};
+    std::vector<CAuctionItem*> members;
+    for (int i = 0; i < 3; ++i) {
+        CAuctionItem* a = program.AddAuction(numbers[i], 120 + 120 * i);
+        ASSERT_NE(a, nullptr);
+        a->SetBidGroup(group->id, 1);
+        members.push_back(a);
+    }
+    ASSERT_TRUE(program.SecondsUntil(
+        [&] {
+            for (const char* n : numbers)
+                if (program.site.RequestsTo(std::string("/itm/-/") + n).size() != 1)
+                    return false;
+            return true;
+        },
+        5));
+
+    YesHost host;
+    CDlgMultipleBid dlg(members, 0, nullptr, &host);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.findChild<QLineEdit*>("1080")->setText("0");
+    dlg.findChild<QLineEdit*>("1001")->setText("5");
+    dlg.findChild<CXrNumericEdit*>("1017")->SetCents(1500);
+    dlg.OnOK();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted) << (host.messages.empty() ? "" : host.messages[0]);
+    for (CAuctionItem* a : members) EXPECT_EQ(a->bidType, BIDTYPE_SNIPE);
+
+    ASSERT_TRUE(program.SecondsUntil([&] { return ProgramHarness::State(members[0]) == STATE_WON; }, 200));
+    // The other two are cancelled by the group's limit and never posted.
+    program.SecondsUntil([&] { return ProgramHarness::State(members[2]) & STATE_BIT_CLOSED; }, 400);
+    EXPECT_EQ(program.routes.BidPosts().size(), 1u);
+    EXPECT_EQ(program.routes.BidPostsFor(numbers[0]).size(), 1u);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(numbers[i]);
+        EXPECT_TRUE(program.routes.BidPostsFor(numbers[i]).empty());
+        EXPECT_NE(members[i]->bidType, BIDTYPE_SNIPE);
+        EXPECT_EQ(members[i]->keptResult, CANCEL_GROUP_LIMIT);
+    }
+
+    // The groups pane shows the group with its three auctions.
+    CGroupViewDialog pane;
+    pane.SelectGroup(group->id, false);
+    GetGroupManager().RecountItems();
+    EXPECT_EQ(pane.ButtonText(), "Trio (3)");
+    program.Stop();
+    GetGroupManager().DeleteAllObjects();
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+#include "core/AuctionItem.h"
+#include "core/GroupItem.h"
+#include "dialogs/DlgDeleteGroup.h"
+#include "dialogs/DlgGroup.h"
+#include "dialogs/DlgGroupPageMain.h"
+#include "dialogs/DlgMultipleBid.h"
+#include "engine/ManagerAuctions.h"
+#include "support/QtTestSupport.h"
+
+namespace {
+
+class QuietHost : public MultipleBidHost {
+public:
+    bool AskYesNo(QWidget*, const QString& text, const QString&) override {
+        asked.push_back(text.toStdString());
+        return yes;
+    }
+    void Message(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
+    bool yes = true;
+    std::vector<std::string> asked, messages;
+};
+
+class GroupDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::test::EnsureQApplication();
+        m.Options().randomizeRefreshTime = 1;
+    }
+    void TearDown() override {
+        m.RemoveAllItems(true);
+        m.DeletedList().DeleteAllObjects();
+        GetGroupManager().DeleteAllObjects();
+    }
+    CAuctionItem* Add(const char* number, int group, bool pending) {
+        auto* a = new CAuctionItem();
+        a->SetItemNumber(number);
+        a->state = pending ? STATE_PENDING_BID : STATE_OPEN;
+        a->bidType = pending ? BIDTYPE_SNIPE : BIDTYPE_NONE;
+        a->maxBid = pending ? 2500 : 0;
+        a->currentPrice = 1000;
+        a->currencyId = 1;
+        a->bidGroup = group;
+        a->endTime = CTime::GetCurrentTime() + 86400;
+        m.Add(a);
+        return a;
+    }
+    template <class T>
+    static T* Find(QWidget& w, const char* id) {
+        T* found = w.findChild<T*>(id);
+        EXPECT_NE(found, nullptr) << id;
+        return found;
+    }
+
+    CManagerAuctions m;
+    QuietHost host;
+};
+
+TEST_F(GroupDialogs, NewGroupIsCreatedOnOk) {
+    GetGroupManager().AddGroup()->id = 4;
+    CDlgGroup dlg(0, nullptr, &host, &m);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.windowTitle(), "Add Bid Group");
+    auto* page = dlg.MainPage();
+    EXPECT_EQ(Find<QComboBox>(*page, "1029")->count(), 11);
+    EXPECT_FALSE(Find<QLineEdit>(*page, "1052")->isEnabled());
+    dlg.NameEdit()->setText("Cameras");
+    Find<QComboBox>(*page, "1029")->setCurrentIndex(2);
+    Find<QCheckBox>(*page, "1349")->setChecked(true);
+    Find<QLineEdit>(*page, "1052")->setText("5");
+    qv::test::SaveScreenshot(dlg, "GroupDialog");
+    ASSERT_TRUE(dlg.OnOK());
+    CGroupItem* g = GetGroupManager().FindById(5);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->name, "Cameras");
+    EXPECT_EQ(g->winningLimit, 2);
+    EXPECT_EQ(g->refreshInterval, 300);
+    EXPECT_EQ(g->colour, -1);
+}
+
+TEST_F(GroupDialogs, EditingReschedulesOnlyWhenTheIntervalChanges) {
+    CGroupItem* g = GetGroupManager().AddGroup();
+    g->name = "Lenses";
+    g->refreshInterval = 30;  // shown as 1 minute, saved back as 60 seconds
+    CAuctionItem* a = Add("400000000001", g->id, false);
+    const CTime sentinel = CTime::GetCurrentTime() + 9999999;
+    a->nextUpdate = sentinel;
+    g->refreshInterval = 60;
+    {
+        CDlgGroup dlg(g->id, nullptr, &host, &m);
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.windowTitle(), "Group properties");
+        EXPECT_EQ(Find<QLineEdit>(*dlg.MainPage(), "1052")->text(), "1");
+        dlg.NameEdit()->setText("Lenses and caps");
+        ASSERT_TRUE(dlg.OnOK());
+    }
+    EXPECT_EQ(g->name, "Lenses and caps");
+    EXPECT_EQ(a->nextUpdate, sentinel);  // only the name changed
+    {
+        CDlgGroup dlg(g->id, nullptr, &host, &m);
+        dlg.OnInitDialog();
+        Find<QLineEdit>(*dlg.MainPage(), "1052")->setText("2");
+        ASSERT_TRUE(dlg.OnOK());
+    }
+    EXPECT_EQ(g->refreshInterval, 120);
+    EXPECT_NE(a->nextUpdate, sentinel);
+}
+
+TEST_F(GroupDialogs, ANameWithLineBreaksIsCorrectedBeforeItIsStored) {
+    CDlgGroup dlg(0, nullptr, &host, &m);
+    dlg.OnInitDialog();
+    dlg.NameEdit()->setText(QString::fromUtf8("Cameras\tand\nlenses"));
+    EXPECT_FALSE(dlg.OnOK());
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(GetGroupManager().GetSize(), 0);
+    EXPECT_EQ(dlg.NameEdit()->text(), "Cameras and lenses");
+    ASSERT_TRUE(dlg.OnOK());
+    EXPECT_EQ(GetGroupManager().FindById(1)->name, "Cameras and lenses");
+}
+
+TEST_F(GroupDialogs, MainPageButtonsFollowTheGroup) {
+    CGroupItem* g = GetGroupManager().AddGroup();
+    CDlgGroupPageMain page(nullptr, &host, &m);
+    page.LoadGroup(g->id, true);
+    EXPECT_FALSE(Find<QPushButton>(page, "1419")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(page, "1421")->isEnabled());
+    CAuctionItem* a = Add("400000000002", g->id, true);
+    page.LoadGroup(g->id, false);
+    EXPECT_TRUE(Find<QPushButton>(page, "1419")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(page, "1421")->isEnabled());
+    host.yes = false;
+    page.OnCancelPending();
+    EXPECT_EQ(a->bidType, BIDTYPE_SNIPE);
+    host.yes = true;
+    page.OnCancelPending();
+    EXPECT_EQ(host.asked.size(), 2u);
+    EXPECT_EQ(a->bidType, BIDTYPE_NONE);
+    EXPECT_FALSE(Find<QPushButton>(page, "1421")->isEnabled());
+}
+
+TEST_F(GroupDialogs, DeleteDialogOffersWhatTheGroupAllows) {
+    CDlgDeleteGroup missing(99, nullptr, &m);
+    EXPECT_FALSE(missing.OnInitDialog());
+
+    CGroupItem* empty = GetGroupManager().AddGroup();
+    empty->name = "Empty";
+    CDlgDeleteGroup onlyGroup(empty->id, nullptr, &m);
+    ASSERT_TRUE(onlyGroup.OnInitDialog());
+    EXPECT_FALSE(Find<QRadioButton>(onlyGroup, "1279")->isEnabled());
+    EXPECT_FALSE(Find<QRadioButton>(onlyGroup, "1275")->isEnabled());
+    EXPECT_TRUE(Find<QRadioButton>(onlyGroup, "1274")->isChecked());
+    EXPECT_TRUE(Find<QLabel>(onlyGroup, "1278")->isHidden());
+
+    CGroupItem* full = GetGroupManager().AddGroup();
+    full->name = "Watches";
+    Add("400000000003", full->id, true);
+    CDlgDeleteGroup dlg(full->id, nullptr, &m);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.windowTitle(), "Delete Group (Watches)?");
+    EXPECT_EQ(Find<QLabel>(dlg, "1186")->text(),
+              "Are you sure you want to delete group (Watches) or auctions in group?");
+    EXPECT_TRUE(Find<QRadioButton>(dlg, "1275")->isEnabled());
+    EXPECT_FALSE(Find<QLabel>(dlg, "1278")->isHidden());
+    qv::test::SaveScreenshot(dlg, "DeleteGroupDialog");
+    Find<QRadioButton>(dlg, "1275")->setChecked(true);
+    QSignalSpy freed(&dlg, &CDlgDeleteGroup::groupAboutToBeFreed);
+    dlg.OnOK();
+    ASSERT_EQ(freed.count(), 1);
+    EXPECT_EQ(freed.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(GetGroupManager().FindById(2), nullptr);
+    EXPECT_EQ(m.GetSize(), 0);
+    EXPECT_TRUE(dlg.DeletedGroup() && dlg.DeletedAuctions());
+}
+
+}  // namespace
