@@ -38,10 +38,6 @@ CGridItem Cell(CAuctionListGtrl& grid, const std::string& number, int column) {
     return cell;
 }
 
-// Qt's QTRY macros only return on failure inside a gtest case; this one fails the test.
-#define WAIT_UNTIL(condition, ms) \
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, ms)) << #condition
-
 int State(CAuctionListGtrl& grid, const std::string& number) {
     const int row = RowOf(grid, number);
     if (row < 0)
@@ -86,25 +82,25 @@ TEST(RealEngineGrid, RowsCountDownTakeTheirStatusColourAndGoWhenRemoved) {
 
         for (const std::string& number : {running, later, won})
             ASSERT_TRUE(window.AddItemsFromText(number, false)) << number;
-        WAIT_UNTIL(grid.GetItemCount() == 3, 5000);
+        QV_WAIT_UNTIL(grid.GetItemCount() == 3, 5000);
         for (const std::string& number : {running, later, won}) EXPECT_GE(RowOf(grid, number), 0) << number;
 
         // The refresh reads the fake's pages: titles arrive, the ended one is won.
         // (the fake serves "Fake item <number>"; the page reader gives the title as "Fake item")
-        WAIT_UNTIL(Cell(grid, running, COL_DESCRIPTION).text == "Fake item", 20000);
-        WAIT_UNTIL(State(grid, won) == STATE_WON, 20000);
+        QV_WAIT_UNTIL(Cell(grid, running, COL_DESCRIPTION).text == "Fake item", 20000);
+        QV_WAIT_UNTIL(State(grid, won) == STATE_WON, 20000);
 
         // Auctions the user has selected lose the added colours and show their state's.
         grid.SelectItem(RowOf(grid, won), false, true);
-        WAIT_UNTIL(Cell(grid, won, COL_DESCRIPTION).bkColor == GridColor(0x8CFDA3), 3000);
+        QV_WAIT_UNTIL(Cell(grid, won, COL_DESCRIPTION).bkColor == GridColor(0x8CFDA3), 3000);
         EXPECT_EQ(Cell(grid, won, COL_DESCRIPTION).textColor, GridColor(0x454545));
 
         // The time left moves on with the window's timer.
         const QString before = Cell(grid, running, COL_TIME_REMAINING).text;
         ASSERT_FALSE(before.isEmpty());
-        WAIT_UNTIL(Cell(grid, running, COL_TIME_REMAINING).text != before, 5000);
+        QV_WAIT_UNTIL(Cell(grid, running, COL_TIME_REMAINING).text != before, 5000);
         const QString next = Cell(grid, running, COL_TIME_REMAINING).text;
-        WAIT_UNTIL(Cell(grid, running, COL_TIME_REMAINING).text != next, 5000);
+        QV_WAIT_UNTIL(Cell(grid, running, COL_TIME_REMAINING).text != next, 5000);
         qv::test::SaveScreenshot(window, "MainWindowGrid");
 
         grid.SetPictureViewMode(true);
