@@ -1,8 +1,5 @@
 #include "engine/ManagerThread.h"
 
-#include "engine/AuctionEngineBridge.h"
-#include "engine/ManagerAuctions.h"
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,7 +8,10 @@
 #include "core/ControlServices.h"
 #include "core/ResultCodes.h"
 #include "core/Syncronize.h"
+#include "engine/AuctionEngineBridge.h"
+#include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
+#include "engine/QVMain.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -369,7 +369,8 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
         if (IsBidOrBuyType(type) && manager && !IsBidRequestWanted(*manager, *r))
             queueNext = false;
         else
-            result = executor.ExecuteCommand(r->window, type, r->object, r->Source, r->argument1, r->argument2);
+            result =
+                executor.ExecuteCommand(r->window, type, r->object, r->Source, r->argument1, r->argument2);
     }
     r->MarkEnd();
     if (!workerOnly)
@@ -381,6 +382,8 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
     std::string label;
     if (type == GET_DATETIME) {
         writeZip = result == 204 || std::abs(env.LastClockDifference()) > 10;
+        if (CQVMain* main = GetQVMain())
+            main->OnClockRead();
     } else if (IsRefreshType(type) && auction) {
         auction->SetRequestState(0, 1);
         if (auction->GetRuntimeFlags(1) & RF_BLOCKED_SELLER)

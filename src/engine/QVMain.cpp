@@ -32,6 +32,13 @@ bool SleepUntilExit(int64_t ms) {
     return exitEvent && qv::GetClock().WaitEvent(*exitEvent, ms);
 }
 
+// The wait between passes, which the wake event may also end early; true when
+// the exit event ended it.
+bool SleepUntilExitOrWake(qv::Event& wake, int64_t ms) {
+    qv::Event* exitEvent = GetSyncronize().GetExitEvent();
+    return exitEvent && qv::GetClock().WaitAnyEvent({exitEvent, &wake}, ms) == 0;
+}
+
 bool ExitSet() {
     qv::Event* exitEvent = GetSyncronize().GetExitEvent();
     return !exitEvent || exitEvent->IsSet();
@@ -239,7 +246,9 @@ void CQVMain::BeginCycles() {
 
 void CQVMain::LogicalFunction() {
     BeginCycles();
-    if (!ExitSet()) {
+    // The first pass runs at once, so the first eBay clock read is queued
+    // without waiting out a sleep.
+    if (!ExitSet() && RunPass()) {
         while (Cycle()) {
         }
     }
@@ -250,9 +259,14 @@ void CQVMain::LogicalFunction() {
 
 bool CQVMain::Cycle() {
     cycleBusy_ = 0;
-    if (SleepUntilExit(1000))
+    if (SleepUntilExitOrWake(wake_, 1000))
         return false;
     return RunPass();
+}
+
+void CQVMain::OnClockRead() {
+    if (awaitingClock_ && GetEngineEnvironment().HasSyncTime())
+        wake_.Set();
 }
 
 bool CQVMain::RunPass() {
@@ -280,8 +294,14 @@ bool CQVMain::RunPass() {
     }
     if (ExitSet())
         return false;
-    if (!env.HasSyncTime())
-        return !ExitSet();
+    if (!env.HasSyncTime()) {
+        awaitingClock_ = true;
+        // Looked at again: a read that ended just before the flag was set woke nobody.
+        if (!env.HasSyncTime())
+            return !ExitSet();
+    }
+    if (awaitingClock_.exchange(false))
+        wake_.Reset();
 
     int shutDown = GetShutDownWhenBidsEnd();
     if (shutDown != m_.rememberedShutDown) {

@@ -77,10 +77,14 @@ public:
     int RetiredCount();
 
     // The engine thread's steps, also driven directly by benchmarks: the state
-    // at thread start, then one pass of the cycle after its one-second sleep
-    // (false when the exit event is set).
+    // at thread start, then one pass of the cycle (false when the exit event
+    // is set). The thread runs its first pass at once and every later one
+    // after a one-second sleep.
     void BeginCycles();
     bool RunPass();
+    // A worker finished reading eBay's time: while the cycle waits for that
+    // time, the engine thread leaves its sleep and runs its pass now.
+    void OnClockRead();
 
 private:
     std::string startProblem_;
@@ -104,6 +108,10 @@ private:
     std::atomic<int> rescan_{0};
     std::atomic<bool> engineRunning_{false};
     std::atomic<int> cycleCount_{0};
+    // Set while passes are skipped for want of eBay's time; the wake event then
+    // cuts the engine thread's sleep short once a clock read brings it.
+    std::atomic<bool> awaitingClock_{false};
+    qv::Event wake_{false, false};
     std::thread engineThread_;
     qv::Event engineFinished_{true, false};
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace qv {
 
@@ -20,6 +21,10 @@ public:
     // Waits up to `ms` of this clock's time for `event`; true when it was
     // signalled (an auto-reset event is consumed), false on time-out.
     virtual bool WaitEvent(Event& event, int64_t ms) = 0;
+    // Waits up to `ms` of this clock's time for any of `events`; the index of
+    // the one taken, or -1 when none was set in time. This default waits
+    // in real time; a clock with its own time overrides it.
+    virtual int WaitAnyEvent(const std::vector<Event*>& events, int64_t ms);
     // Waits `ms` of this clock's time.
     virtual void SleepMs(int64_t ms) = 0;
 
@@ -44,10 +49,11 @@ public:
     int64_t NowMs() const override;
     uint64_t TickMs() const override;
     bool WaitEvent(Event& event, int64_t ms) override;
+    int WaitAnyEvent(const std::vector<Event*>& events, int64_t ms) override;
     void SleepMs(int64_t ms) override;
 
-    void Advance(int64_t ms);        // moves both the wall clock and the ticks
-    void SetNowMs(int64_t nowMs);    // moves only the wall clock (a clock change)
+    void Advance(int64_t ms);      // moves both the wall clock and the ticks
+    void SetNowMs(int64_t nowMs);  // moves only the wall clock (a clock change)
     // Number of threads currently blocked in WaitEvent/SleepMs.
     int Sleepers() const;
     // Waits (in real time, up to realMs) until at least n threads sleep on this clock.

@@ -87,6 +87,9 @@ TEST(XrNumericModel, LongNumbersStayWithinTheTextBuffer) {
     EXPECT_EQ(m.numberText().size(), kXrValueBufferSize - 1);
     EXPECT_FALSE(m.SetValue(1e309));  // infinity: refused, value kept
     EXPECT_EQ(m.numberText().size(), kXrValueBufferSize - 1);
+    EXPECT_FALSE(m.SetValue(-1e300));  // more than the text buffer holds: refused, value kept
+    EXPECT_EQ(m.numberText().size(), kXrValueBufferSize - 1);
+    EXPECT_FALSE(m.IsNegative());
 }
 
 TEST(XrNumericModel, KeySequences) {

@@ -9,6 +9,8 @@
 #include "controls/XrNumericEdit.h"
 #include "dialogs/DlgMultipleBid.h"
 #include "engine/ProgramHarness.h"
+#include "mainwindow/AuctionGrid.h"
+#include "mainwindow/ColumnSet.h"
 #include "mainwindow/GroupView.h"
 #include "support/QtTestSupport.h"
 
@@ -73,11 +75,25 @@ TEST(GroupBidE2E, WinLimitOneWinsOnceAndTheRestAreNeverPosted) {
         EXPECT_EQ(members[i]->keptResult, CANCEL_GROUP_LIMIT);
     }
 
-    // The groups pane shows the group with its three auctions.
+    // The groups pane shows the group with its three auctions, and choosing it
+    // leaves the grid with those three rows, the first won.
+    CGridHeaderManager columns;
+    columns.LoadSettings();
+    CAuctionListGtrl grid;
+    grid.resize(600, 200);
+    grid.Initialise(nullptr, program.auctions.get(), &columns);
+    ViewFilter all;
+    all.mask = 1;
+    all.viewId = VIEW_ALL;
+    grid.ApplyViewFilter(all);
     CGroupViewDialog pane;
-    pane.SelectGroup(group->id, false);
+    pane.SetGrid(&grid);
     GetGroupManager().RecountItems();
+    pane.SelectGroup(group->id, true);
     EXPECT_EQ(pane.ButtonText(), "Trio (3)");
+    ASSERT_EQ(grid.ViewList().size(), 3u);
+    for (CAuctionItem* a : grid.ViewList()) EXPECT_EQ(a->bidGroup, group->id);
+    EXPECT_EQ(ProgramHarness::State(members[0]), STATE_WON);
     program.Stop();
     GetGroupManager().DeleteAllObjects();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
@@ -26,8 +28,19 @@ public:
         return yes;
     }
     void Message(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
+    std::vector<Account> Accounts() override { return {{"buyer", "secret", true}}; }
+    int PlaceBid(CAuctionItem* a, int, int price, int, const std::string&, const std::string&,
+                 bool) override {
+        placed.push_back(a);
+        a->bidType = BIDTYPE_SNIPE;
+        a->state = STATE_PENDING_BID;
+        a->maxBid = price;
+        return 1;
+    }
+    void Save() override {}
     bool yes = true;
     std::vector<std::string> asked, messages;
+    std::vector<CAuctionItem*> placed;
 };
 
 class GroupDialogs : public ::testing::Test {
@@ -145,6 +158,25 @@ TEST_F(GroupDialogs, MainPageButtonsFollowTheGroup) {
     EXPECT_EQ(host.asked.size(), 2u);
     EXPECT_EQ(a->bidType, BIDTYPE_NONE);
     EXPECT_FALSE(Find<QPushButton>(page, "1421")->isEnabled());
+}
+
+TEST_F(GroupDialogs, GroupBidPlacesThroughTheDialogAndReloadsThePage) {
+    CGroupItem* g = GetGroupManager().AddGroup();
+    CAuctionItem* a = Add("400000000004", g->id, false);
+    CDlgGroupPageMain page(nullptr, &host, &m);
+    page.LoadGroup(g->id, true);
+    EXPECT_FALSE(Find<QPushButton>(page, "1421")->isEnabled());
+    std::vector<CAuctionItem*> redrawn;
+    page.onBidsPlaced = [&](const std::vector<CAuctionItem*>& list) { redrawn = list; };
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CDlgMultipleBid*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->OnOK();
+    });
+    page.OnGroupBid();
+    EXPECT_EQ(host.placed, std::vector<CAuctionItem*>{a});
+    EXPECT_EQ(redrawn, std::vector<CAuctionItem*>{a});
+    EXPECT_TRUE(Find<QPushButton>(page, "1421")->isEnabled());  // reloaded: now a pending bid
 }
 
 TEST_F(GroupDialogs, DeleteDialogOffersWhatTheGroupAllows) {

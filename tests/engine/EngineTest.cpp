@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -35,6 +36,8 @@ public:
         Executor(StubEnvironment& env, int index) : env_(env), index_(index) {}
         int ExecuteCommand(qv::MessageTarget*, int type, void*, int, int, int) override {
             env_.Record(type, index_);
+            if (type == GET_DATETIME)
+                env_.clockKnown = true;
             if (type == env_.gatedType)
                 env_.WaitAtGate();
             return 0;
@@ -52,6 +55,8 @@ public:
     }
     bool RefreshItemsOnStart() override { return false; }
     bool RandomizeRefreshTime() override { return false; }
+    bool IsClockSynchronised() override { return clockKnown; }
+    bool HasSyncTime() override { return clockKnown; }
     std::vector<void*> SignInCheckObjects(bool first) override {
         if (!first)
             return {};
@@ -99,6 +104,7 @@ public:
     }
 
     int gatedType = GET_REFRESH_ITEM;
+    std::atomic<bool> clockKnown{true};  // eBay's time; a clock read brings it
     int signInRecord = 0;
     int scans = 0;
     int backups = 0;
@@ -278,6 +284,22 @@ TEST_F(EngineTest, AddsWaitForTheFirstSignInChecksThenArriveOnePerSecond) {
     EXPECT_GE(addTimes.front(), releasedAfter);
     for (size_t i = 1; i < addTimes.size(); ++i) EXPECT_GE(addTimes[i] - addTimes[i - 1], 1000);
     EXPECT_EQ(queue->CountParked(), 0);
+    StopAndCheck();
+}
+
+TEST_F(EngineTest, FirstCycleRunsAsSoonAsEbayTimeIsReadWithoutWaitingASecond) {
+    env.clockKnown = false;
+    SetQVMain(main.get());  // the worker that reads the clock wakes the engine through it
+    const int64_t started = clock.NowMs();
+    ASSERT_EQ(main->Start(), 0);
+    // Fake time stands still, so no one-second sleep can end: the clock read
+    // must be queued by a pass run at once, and its arrival must start the
+    // counted cycle.
+    ASSERT_TRUE(Eventually([&] { return main->CycleCount() >= 1; }, 5000));
+    EXPECT_EQ(clock.NowMs(), started);
+    int clockReads = 0;
+    for (const auto& e : env.Log()) clockReads += e.type == GET_DATETIME;
+    EXPECT_EQ(clockReads, 1);
     StopAndCheck();
 }
 

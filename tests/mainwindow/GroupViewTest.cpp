@@ -108,6 +108,7 @@ TEST_F(GroupViewTest, ChoosingAGroupFiltersTheGrid) {
     pane.List()->item(1)->setSelected(true);  // "Lamps"
     EXPECT_TRUE(pane.isHidden());
     EXPECT_EQ(pane.SelectedGroup(), 2);
+    EXPECT_EQ(grid.CurrentViewFilter().groupId, 2);
     EXPECT_EQ(grid.ViewList().size(), 1u);
     EXPECT_EQ(button.SplitX(), CGroupViewDialog::kSplitWidth);
     EXPECT_EQ(pane.ButtonText(), "Lamps (1)");
@@ -116,6 +117,7 @@ TEST_F(GroupViewTest, ChoosingAGroupFiltersTheGrid) {
     pane.OnCommand(GVC_SELECT_GROUP_FIRST + 1);
     EXPECT_EQ(grid.ViewList().size(), 2u);
     pane.OnCommand(GVC_SELECT_GROUP_FIRST);  // the right click lifts the restriction
+    EXPECT_EQ(grid.CurrentViewFilter().groupId, -1);
     EXPECT_EQ(grid.ViewList().size(), 4u);
     EXPECT_EQ(pane.ButtonText(), "Bid groups");
 }

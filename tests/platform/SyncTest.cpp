@@ -100,3 +100,29 @@ TEST(FakeClockTest, WaitReturnsWhenTimeIsAdvancedOrEventSet) {
     waiter.join();
     EXPECT_EQ(result.load(), 1);
 }
+
+TEST(FakeClockTest, WaitOnSeveralEventsTakesTheOneSetOrTimesOutOnFakeTime) {
+    FakeClock clock;
+    Event exit(true, false), wake(false, false);
+    std::atomic<int> result{-2};
+    std::thread sleeper([&] { result = clock.WaitAnyEvent({&exit, &wake}, 1000); });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    wake.Set();
+    sleeper.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_FALSE(wake.IsSet()) << "an auto-reset event is consumed by the wait";
+
+    std::thread idle([&] { result = clock.WaitAnyEvent({&exit, &wake}, 1000); });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    clock.Advance(1000);
+    idle.join();
+    EXPECT_EQ(result.load(), -1);
+}
+
+TEST(SystemClockTest, WaitOnSeveralEventsGivesTheIndexOrMinusOneOnTimeOut) {
+    SystemClock clock;
+    Event exit(true, false), wake(true, true);
+    EXPECT_EQ(clock.WaitAnyEvent({&exit, &wake}, 0), 1);
+    EXPECT_EQ(clock.WaitAnyEvent({&exit}, 20), -1);
+    EXPECT_EQ(clock.WaitAnyEvent({}, 0), -1);
+}
