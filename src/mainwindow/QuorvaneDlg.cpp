@@ -27,6 +27,7 @@
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
 #include "core/Logs.h"
+#include "core/QVArray.h"
 #include "core/SettingsStore.h"
 #include "core/Time.h"
 #include "core/WakeTimer.h"
@@ -729,6 +730,8 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             break;
         case UIK_SELECTION_CHANGED:
             statusLine_->clear();
+            if (data)
+                ClearNewMarks(*static_cast<const CQVArray*>(data));
             break;
         case UIK_REFRESH_ALL_VIEWS:
         case UIK_REFRESH_VIEWS_SELECTOR:
@@ -752,6 +755,19 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
     }
     ReleaseStrMessage(record);
     return result;
+}
+
+void CQuorvaneDlg::ClearNewMarks(const CQVArray& selected) {
+    // The user has seen these auctions: they lose the newly-added colours.
+    std::vector<CAuctionItem*> seen;
+    for (CObject* o : selected) {
+        auto* a = static_cast<CAuctionItem*>(o);
+        if (a->GetRuntimeFlags(1) & RF_NEW) {
+            a->ClearRuntimeFlags(RF_NEW, 1);
+            seen.push_back(a);
+        }
+    }
+    grid_->RedrawAuctions(seen);
 }
 
 void CQuorvaneDlg::OnTimer() {

@@ -26,6 +26,7 @@ class CAuctionListGtrl;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
+class CQVArray;
 class CWakeTimer;
 class IMainEngine;
 class QMenu;
@@ -194,6 +195,8 @@ private:
     void OnWakeUpMessage(int code, qv::LPARAM lParam);
     int ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
     void ShowNotice(int code, const std::string& text);
+    // Selected auctions are no longer shown as newly added.
+    void ClearNewMarks(const CQVArray& selected);
     void ShowSecondPane(int pane);
     void Log(const std::string& line);
 

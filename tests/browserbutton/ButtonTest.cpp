@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,12 +10,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/CommandLine.h"
 #include "browserbutton/ButtonCommand.h"
 #include "browserbutton/ButtonObject.h"
 #include "browserbutton/ButtonRegistration.h"
+#include "core/TempHome.h"
+#include "mainwindow/LoopbackSites.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstanceSocket.h"
 #include "platform/Process.h"
@@ -378,6 +383,107 @@ TEST_F(ButtonTest, RealMainProgramHandsTheAddressOverToTheRunningOne) {
     EXPECT_STREQ(record.url,
                  "https://www.ebay.com/itm/123456789012?x=%22%20%2D%2Dtype=renderer%20%3CSYNHRO_TIME%3E1%3C/"
                  "SYNHRO_TIME%3E");
+}
+
+// The whole way with the real main program running against the fake eBay:
+// the button's command starts a second Quorvane, which hands the running one
+// exactly one record; the running one adds the auction, reads it from the
+// fake and, on SIGTERM, saves it with the title the fake serves.
+TEST_F(ButtonTest, ButtonCommandAddsTheAuctionToTheRunningProgram) {
+    TempHome home;
+    const fs::path run = home.Root() / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    LoopbackSites sites;
+    ASSERT_TRUE(sites.Start());
+    sites.StoreSettings();
+    const std::string number = "284466220055";
+    fakes::BidItem item;
+    item.number = number;
+    item.endMs = sites.site.NowMs() + 3 * 3600 * 1000;
+    sites.routes.AddItem(item);
+    qv::RegistryStore store(fs::path(getenv("XDG_CONFIG_HOME")) / "Quorvane" / "registry");
+    ASSERT_TRUE(store.SetString(kUser1, "InstallPath", fs::path(QV_QUORVANE).parent_path().string()));
+
+    std::vector<std::string> env = {"HOME=" + std::string(getenv("HOME")),
+                                    "XDG_CONFIG_HOME=" + std::string(getenv("XDG_CONFIG_HOME")),
+                                    "XDG_DATA_HOME=" + std::string(getenv("XDG_DATA_HOME")),
+                                    "XDG_RUNTIME_DIR=" + run.string(), "QT_QPA_PLATFORM=offscreen"};
+    const fs::path log = home.Root() / "main.log";
+    auto mainLog = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    auto until = [](const std::function<bool()>& condition, int ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+
+    // The running main program, its output in main.log.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> mainEnv = env;
+    mainEnv.push_back("PATH=/usr/bin:/bin");
+    std::vector<char*> envp;
+    for (auto& e : mainEnv) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = QV_QUORVANE;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, QV_QUORVANE, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{pid};
+    ASSERT_TRUE(until([&] { return mainLog().find("main program started") != std::string::npos; }, 15000))
+        << mainLog();
+
+    ASSERT_EQ(RunCli({"exec", "https://www.ebay.com/itm/" + number}, env), 0);
+    auto itemRead = [&] {
+        for (const auto& r : sites.site.Requests())
+            if (r.path == "/itm/-/" + number)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(until(itemRead, 20000)) << "the handed-over auction is read from the fake\n" << mainLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the page's result reaches the list
+
+    const std::string output = mainLog();
+    size_t handOvers = 0;
+    for (size_t at = output.find("hand-over: "); at != std::string::npos;
+         at = output.find("hand-over: ", at + 1))
+        ++handOvers;
+    EXPECT_EQ(handOvers, 1u) << output;
+    EXPECT_NE(output.find("hand-over: kind=" + std::to_string(EXTERNAL_KIND_ITEM_OR_LIST) +
+                          " count=0 from=1 url=https://www.ebay.com/itm/" + number + "\n"),
+              std::string::npos)
+        << output;
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(qv::WaitChildProcess(pid, 6000, &status)) << mainLog();
+    reaper.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mainLog();
+    std::string data;
+    ASSERT_TRUE(qv::ReadWholeFile(fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3" / "Quorvane.qv3", data));
+    EXPECT_NE(data.find(number + "\t1\t1\t1\t0\tFake item\t"), std::string::npos)
+        << "saved with the title the fake serves\n"
+        << data;
 }
 
 }  // namespace

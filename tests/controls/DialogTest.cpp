@@ -153,7 +153,7 @@ TEST_F(DialogTest, CloseRequestFromAnotherThreadClosesOnTheDialogsThread) {
     qv::MessageTarget* target = dialog.MessageTarget();
     std::thread([&] { target->PostMessage(WM_CLOSE_REQUEST, 0, 0); }).join();
     EXPECT_TRUE(dialog.isVisible());
-    QTRY_VERIFY(!dialog.isVisible());
+    QV_WAIT_UNTIL(!dialog.isVisible(), 5000);
     EXPECT_TRUE(dialog.closedByUser);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }

@@ -23,14 +23,17 @@ std::string Page(const std::string& title, const std::string& body) {
 }
 
 // The item number at the end of a path (the site matches routes itself).
-std::string LastPathPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string LastPathPart(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 }  // namespace
 
 int FakePlaceBidAddress(std::string_view page, std::string& address) {
     const std::string_view marker = "data-cta=\"placebid\" data-url=\"";
     size_t p = page.find(marker);
-    if (p == std::string_view::npos) return 205;
+    if (p == std::string_view::npos)
+        return 205;
     size_t e = page.find('"', p + marker.size());
     address = std::string(page.substr(p + marker.size(), e - p - marker.size()));
     return 0;
@@ -50,17 +53,18 @@ BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
         }
         res.set_content(ItemPageFor(found->second), "text/html; charset=utf-8");
     });
-    site_.AddRoute("GET", "/bfl/placebid/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
-        Delay();
-        std::string number = LastPathPart(req.path);
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = items_.find(number);
-        if (found == items_.end()) {
-            res.status = 404;
-            return;
-        }
-        res.set_content(ReviewPage(found->second), "text/html; charset=utf-8");
-    });
+    site_.AddRoute("GET", "/bfl/placebid/([0-9]+)",
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       Delay();
+                       std::string number = LastPathPart(req.path);
+                       std::lock_guard<std::mutex> lock(mutex_);
+                       auto found = items_.find(number);
+                       if (found == items_.end()) {
+                           res.status = 404;
+                           return;
+                       }
+                       res.set_content(ReviewPage(found->second), "text/html; charset=utf-8");
+                   });
     site_.AddRoute("POST", "/bfl/confirm", [this](const httplib::Request& req, httplib::Response& res) {
         const int64_t arrivalMs = site_.NowMs();
         Delay();
@@ -120,11 +124,13 @@ BidRoutes::BidRoutes(FakeEbay& site) : site_(site) {
             return;
         }
         if (found != items_.end() && found->second.commits > 0) {
-            res.set_content(Page("Purchase", "<div>You have previously purchased this item</div>"), "text/html");
+            res.set_content(Page("Purchase", "<div>You have previously purchased this item</div>"),
+                            "text/html");
             return;
         }
         if (found == items_.end() || req.get_param_value("uiid") != "UIID-" + number) {
-            res.set_content(Page("Error", "<div>Sorry, we are experiencing a technical problem</div>"), "text/html");
+            res.set_content(Page("Error", "<div>Sorry, we are experiencing a technical problem</div>"),
+                            "text/html");
             return;
         }
         ++found->second.commits;
@@ -142,9 +148,11 @@ void BidRoutes::Delay() {
     int ms = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (delayHighMs_ <= 0) return;
+        if (delayHighMs_ <= 0)
+            return;
         delaySeed_ = delaySeed_ * 1103515245u + 12345u;
-        ms = delayLowMs_ + static_cast<int>((delaySeed_ >> 16) % static_cast<unsigned>(delayHighMs_ - delayLowMs_ + 1));
+        ms = delayLowMs_ +
+             static_cast<int>((delaySeed_ >> 16) % static_cast<unsigned>(delayHighMs_ - delayLowMs_ + 1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -153,6 +161,7 @@ void BidRoutes::AddItem(const BidItem& item) {
     std::lock_guard<std::mutex> lock(mutex_);
     State& s = items_[item.number];
     s.item = item;
+    s.bidTaken = s.bidTaken || item.bidTaken;
 }
 
 void BidRoutes::SetOutcome(const std::string& number, BidOutcome outcome) {
@@ -168,7 +177,8 @@ std::vector<BidPost> BidRoutes::BidPosts() const {
 std::vector<BidPost> BidRoutes::BidPostsFor(const std::string& number) const {
     std::vector<BidPost> out;
     for (const BidPost& p : BidPosts())
-        if (p.item == number) out.push_back(p);
+        if (p.item == number)
+            out.push_back(p);
     return out;
 }
 
@@ -194,11 +204,12 @@ std::string BidRoutes::ItemPageFor(const State& s) const {
         status = ended ? "You won this auction." : "You're the high bidder on this item.";
     else if (s.bidTaken && s.item.outcome == BidOutcome::Outbid)
         status = ended ? "You didn't win this auction." : "You've been outbid.";
-    if (ended) status += status.empty() ? "Bidding has ended on this item." : " Bidding has ended on this item.";
+    if (ended)
+        status += status.empty() ? "Bidding has ended on this item." : " Bidding has ended on this item.";
     std::string body = "<h1 class=\"x-item-title\">Fake item " + s.item.number + "</h1>\r\n" +
-                       "<script>var d={\"bidPrice\":\"" + Price(s.item.priceCents) + "\",\"totalBids\":" +
-                       std::to_string(s.bidTaken ? 1 : 0) + ",\"itemId\":\"" + s.item.number +
-                       "\",\"endMs\":" + std::to_string(s.item.endMs) + "};</script>\r\n" +
+                       "<script>var d={\"bidPrice\":\"" + Price(s.item.priceCents) +
+                       "\",\"totalBids\":" + std::to_string(s.bidTaken ? 1 : 0) + ",\"itemId\":\"" +
+                       s.item.number + "\",\"endMs\":" + std::to_string(s.item.endMs) + "};</script>\r\n" +
                        "<div class=\"vi-end\"><span class=\"vi-VR-enddate-sec\">" +
                        (s.item.ukEndTime ? UkItemEndTimeText(s.item.endMs) : ItemEndTimeText(s.item.endMs)) +
                        "</span></div>\r\n";
@@ -225,19 +236,22 @@ std::string BidRoutes::ReviewPage(State& s) {
 }
 
 std::string BidRoutes::OutcomePage(State& s, bool tokenValid) {
-    if (!tokenValid) return Page("Error", "<div>Sorry, we are experiencing a technical problem</div>");
+    if (!tokenValid)
+        return Page("Error", "<div>Sorry, we are experiencing a technical problem</div>");
     switch (s.item.outcome) {
         case BidOutcome::HighBidder:
             s.bidTaken = true;
             return Page("Bid confirmation", "<div class=\"msg\">You're the high bidder on this item.</div>");
         case BidOutcome::Outbid:
             s.bidTaken = true;
-            return Page("Bid confirmation", "<div class=\"msg\">You've just been outbid by an earlier bid.</div>");
+            return Page("Bid confirmation",
+                        "<div class=\"msg\">You've just been outbid by an earlier bid.</div>");
         case BidOutcome::ReserveNotMet:
             s.bidTaken = true;
-            return Page("Bid confirmation",
-                        "<div class=\"msg\">You're currently the high bidder, but the reserve hasn't been met."
-                        "</div>");
+            return Page(
+                "Bid confirmation",
+                "<div class=\"msg\">You're currently the high bidder, but the reserve hasn't been met."
+                "</div>");
         case BidOutcome::SignedOut:
             return SignInPage();
         case BidOutcome::AttentionBuyer:

@@ -37,6 +37,7 @@ struct BidItem {
     int priceCents = 1000;
     BidOutcome outcome = BidOutcome::HighBidder;
     bool ukEndTime = false;  // the page gives the end in British time, as the UK site does
+    bool bidTaken = false;   // the user's bid was taken before (placed from elsewhere)
 };
 
 // One bid post as the fake saw it.

@@ -238,7 +238,7 @@ TEST_F(QuorvaneDlgTest, StartsTheEngineAndTicksTheStatusLine) {
     EXPECT_EQ(ask.logins, 1);
     EXPECT_TRUE(w.EngineStarted());
     // The start of the user interface is posted: the timer runs once it arrives.
-    QTRY_VERIFY(w.SecondTimer().isActive());
+    QV_WAIT_UNTIL(w.SecondTimer().isActive(), 5000);
     const QString first = w.StatusRight()->text();
     EXPECT_TRUE(first.endsWith(" | 01:00")) << first.toStdString();
     w.OnTimer();
@@ -326,7 +326,7 @@ TEST_F(QuorvaneDlgTest, LoginGateExitLeavesTheEngineUnstarted) {
     ask.loginAnswer = false;
     CQuorvaneDlg& w = Open();
     EXPECT_TRUE(w.StartRefused());
-    QTRY_VERIFY(w.IsDestroyed());
+    QV_WAIT_UNTIL(w.IsDestroyed(), 5000);
     EXPECT_EQ(engine.Count("start"), 0);
     EXPECT_EQ(engine.Count("exit"), 1) << "the prepared engine is still taken down";
     EXPECT_FALSE(w.SecondTimer().isActive());
@@ -364,7 +364,7 @@ TEST_F(QuorvaneDlgTest, HandoverTable) {
 
     // An item page from another start: one add, marked as from another instance.
     w.OnHandover(Record("https://www.ebay.com/itm/123456789012"));
-    QTRY_COMPARE(results.size(), size_t(1));
+    QV_WAIT_UNTIL(results.size() == size_t(1), 5000);
     EXPECT_EQ(results.back(), 1);
     EXPECT_EQ(engine.added, std::vector<std::string>{"https://www.ebay.com/itm/123456789012 (other)"});
 
@@ -373,7 +373,7 @@ TEST_F(QuorvaneDlgTest, HandoverTable) {
     // Addresses outside eBay and plain http are refused.
     w.OnHandover(Record("https://evil.example/itm/123456789012"));
     w.OnHandover(Record("http://www.ebay.com/itm/123456789012"));
-    QTRY_COMPARE(results.size(), size_t(3));
+    QV_WAIT_UNTIL(results.size() == size_t(3), 5000);
     EXPECT_EQ(results[1], 0);
     EXPECT_EQ(results[2], 0);
     EXPECT_EQ(engine.added.size(), 1u);
@@ -382,18 +382,18 @@ TEST_F(QuorvaneDlgTest, HandoverTable) {
     ExternalCommandRecord full = Record("");
     std::memset(full.url, '7', sizeof full.url);
     w.OnHandover(full);
-    QTRY_COMPARE(results.size(), size_t(4));
+    QV_WAIT_UNTIL(results.size() == size_t(4), 5000);
     EXPECT_EQ(results.back(), 0) << "2047 digits are no item number";
 
     // A list page asks for the number: Cancel imports nothing; OK imports the number chosen.
     ask.importAnswer = false;
     w.OnHandover(Record("https://www.ebay.com/sch/i.html?_nkw=lamp"));
-    QTRY_COMPARE(results.size(), size_t(5));
+    QV_WAIT_UNTIL(results.size() == size_t(5), 5000);
     EXPECT_EQ(results.back(), 0);
     EXPECT_TRUE(engine.imported.empty());
     ask.importAnswer = true;
     w.OnHandover(Record("https://www.ebay.com/sch/i.html?_nkw=lamp"));
-    QTRY_COMPARE(results.size(), size_t(6));
+    QV_WAIT_UNTIL(results.size() == size_t(6), 5000);
     EXPECT_EQ(results.back(), 1);
     EXPECT_EQ(engine.imported, std::vector<std::string>{"https://www.ebay.com/sch/i.html?_nkw=lamp 25"});
     EXPECT_EQ(ask.importQuestions, 2);
@@ -401,7 +401,7 @@ TEST_F(QuorvaneDlgTest, HandoverTable) {
 
 TEST_F(QuorvaneDlgTest, EngineNotificationsFromAnotherThreadAreHandledOnTheWindowsThread) {
     CQuorvaneDlg& w = Open();
-    QTRY_VERIFY(w.SecondTimer().isActive());
+    QV_WAIT_UNTIL(w.SecondTimer().isActive(), 5000);
     qv::LRESULT visible = -1, boxed = -1;
     EngineNotifyRecord box;
     box.text = "Auction 123456789012 is already loaded";
@@ -413,7 +413,7 @@ TEST_F(QuorvaneDlgTest, EngineNotificationsFromAnotherThreadAreHandledOnTheWindo
                             &boxed);
         done = true;
     });
-    QTRY_VERIFY(done.load());
+    QV_WAIT_UNTIL(done.load(), 5000);
     engineThread.join();
     EXPECT_EQ(visible, 1);
     EXPECT_EQ(boxed, 0);
@@ -434,7 +434,7 @@ TEST_F(QuorvaneDlgTest, ShutdownWatchdogActsOnceAfterItsTime) {
     std::atomic<int> runs{0};
     StartShutdownWatchdog(30, [&] { ++runs; });
     EXPECT_EQ(runs.load(), 0);
-    QTRY_COMPARE(runs.load(), 1);
+    QV_WAIT_UNTIL(runs.load() == 1, 5000);
 }
 
 TEST_F(QuorvaneDlgTest, AHandoverBeforeTheStartWaitsForTheLoadedList) {
@@ -446,7 +446,7 @@ TEST_F(QuorvaneDlgTest, AHandoverBeforeTheStartWaitsForTheLoadedList) {
     QApplication::processEvents();
     EXPECT_TRUE(engine.added.empty()) << "nothing is added before the data file is loaded";
     window->EnsureInitialized();
-    QTRY_COMPARE(results.size(), size_t(1));
+    QV_WAIT_UNTIL(results.size() == size_t(1), 5000);
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"init", "start", "add"}));
     EXPECT_EQ(engine.added, std::vector<std::string>{"123456789012"});
 }
@@ -472,7 +472,7 @@ TEST_F(QuorvaneDlgTest, WakeCheckArmsTheAlarmAndHoldsTheComputerAwake) {
 
 TEST_F(QuorvaneDlgTest, GridCountdownOnEverySecondTickAndDaylightCheck) {
     CQuorvaneDlg& w = Open();
-    QTRY_VERIFY(w.TickCount() >= 1);
+    QV_WAIT_UNTIL(w.TickCount() >= 1, 5000);
     const int start = w.TickCount();
     for (int i = 0; i < 4; ++i) w.OnTimer();
     EXPECT_EQ(w.TickCount(), start + 4);

@@ -11,6 +11,7 @@
 
 #include "../core/TempHome.h"
 #include "LoopbackSites.h"
+#include "SilentAsk.h"
 #include "controls/BaseWnd.h"
 #include "engine/ProgramGlobals.h"
 #include "mainwindow/AuctionGrid.h"
@@ -19,15 +20,6 @@
 #include "support/QtTestSupport.h"
 
 namespace {
-
-class SilentAsk : public MainWindowAsk {
-public:
-    bool LoginGate(QWidget*) override { return true; }
-    bool ConfirmExit(QWidget*, bool*) override { return true; }
-    bool AskImportLimit(QWidget*, ExternalCommandRecord*) override { return false; }
-    void ShowMessage(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
-    std::vector<std::string> messages;
-};
 
 TEST(RealEngineWindow, StatusLineTicksAndAnAddedAuctionIsSaved) {
     qv::test::EnsureQApplication();
@@ -54,22 +46,22 @@ TEST(RealEngineWindow, StatusLineTicksAndAnAddedAuctionIsSaved) {
 
         // eBay time is read from the fake; then the clock part moves on every second.
         QLabel* status = window.StatusRight();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !status->text().isEmpty() && !status->text().startsWith("Unable to synchronize clock"), 15000);
+        QV_WAIT_UNTIL(!status->text().isEmpty() && !status->text().startsWith("Unable to synchronize clock"),
+                      15000);
         const QString first = status->text();
         ASSERT_TRUE(first.contains(" | ")) << first.toStdString();
-        QTRY_VERIFY_WITH_TIMEOUT(status->text() != first, 3000);
+        QV_WAIT_UNTIL(status->text() != first, 3000);
         qv::test::SaveScreenshot(window, "QuorvaneDlgRunning");
 
         ASSERT_TRUE(window.AddItemsFromText(number, false));
-        QTRY_VERIFY_WITH_TIMEOUT(window.Grid()->GetItemCount() == 1, 5000);
+        QV_WAIT_UNTIL(window.Grid()->GetItemCount() == 1, 5000);
         auto refreshed = [&] {
             for (const auto& r : sites.site.Requests())
                 if (r.path.find(number) != std::string::npos)
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(refreshed(), 15000);
+        QV_WAIT_UNTIL(refreshed(), 15000);
         window.OnEndSession();
         EXPECT_TRUE(window.IsDestroyed());
     }
