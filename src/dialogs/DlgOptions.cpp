@@ -39,6 +39,7 @@ CDlgOptions::CDlgOptions(QWidget* parent, int firstPage, CGlobals* globals)
     : CBaseDialog(kOptionsDialogId, parent), globals_(globals ? globals : &TheGlobals()) {
     setWindowTitle(QStringLiteral("Options"));
     sheet_ = new CBasePropertySheet(this);
+    sheet_->setUsesScrollButtons(false);  // every tab in view
     pageOfTab_.fill(-1);
     for (int i = 0; i < OPTIONS_PAGE_COUNT; ++i) {
         if (!kPages[i].create)
@@ -83,6 +84,8 @@ void CDlgOptions::EnsurePage(int tab) {
     if (index < 0 || pages_[index])
         return;
     CSettingPage* page = kPages[index].create(globals_);
+    if (!page)
+        return;  // the page has nothing to edit in this run
     pages_[index] = page;
     sheet_->widget(tab)->layout()->addWidget(page);
 }

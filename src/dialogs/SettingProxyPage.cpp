@@ -1,6 +1,5 @@
 #include "dialogs/SettingProxyPage.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -14,6 +13,7 @@
 #include "dialogs/OptionsPages.h"
 #include "dialogs/OptionsRules.h"
 #include "dialogs/PageControls.h"
+#include "dialogs/WorkerWait.h"
 #include "ebay/Http.h"
 #include "engine/Exec.h"
 #include "engine/RequestTypes.h"
@@ -142,10 +142,9 @@ void CDlgSettingProxyPage::OnTestConnection() {
     test.proxyHost = name;
     test.proxyPort = port;
     test.proxyType = StoredProxyType(test.useProxy, proxyType->currentData().toInt());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    int duration = 0;
-    const int result = RunExecCommand(0, GET_URL_WITH_PROXY, &test, 0, 0, &duration);
-    QApplication::restoreOverrideCursor();
+    int duration = 0, result = 0;
+    RunWhileWaiting(this, QStringLiteral("Testing the connection..."),
+                    [&] { result = RunExecCommand(0, GET_URL_WITH_PROXY, &test, 0, 0, &duration); });
     if (result != 0) {
         char text[1024] = {};
         FormatCommErrorText(result, text, sizeof text);

@@ -1,16 +1,13 @@
 #include "dialogs/SignInTest.h"
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QProgressDialog>
-#include <atomic>
-#include <thread>
+#include <QString>
 
 #include "core/AuctionItem.h"
 #include "core/Logs.h"
 #include "core/Sites.h"
 #include "dialogs/AccountRules.h"
 #include "dialogs/TestEbayMessage.h"
+#include "dialogs/WorkerWait.h"
 #include "ebay/Http.h"
 #include "engine/Exec.h"
 #include "engine/RequestDump.h"
@@ -22,38 +19,22 @@ constexpr int kLogKindSignIn = 16;
 constexpr int kIconSuccess = 66;
 constexpr int kIconFailure = 67;
 
-// Runs the sign-in on a worker; the caller's thread keeps its events going
-// under a modal "please wait" until the worker ends.
-int RunSignIn(int checkFirst, QWidget* parent, CSignInRecord& record, int options, RequestDump& dump) {
-    std::atomic<int> result{0};
-    QEventLoop loop;
-    QProgressDialog wait(QStringLiteral("Testing eBay account..."), QString(), 0, 0, parent);
-    wait.setWindowModality(Qt::WindowModal);
-    wait.setMinimumDuration(500);
-    std::thread worker([&] {
-        CExec exec(-1, &dump);
-        result = checkFirst ? exec.CheckSignIn(&record, options) : exec.SignIn(&record, options);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    return result;
-}
-
 }  // namespace
 
 int TestSignIn(int checkFirst, QWidget* parent, CUsers* account, int options, bool allowSaveAnyway,
                bool showResult) {
     if (!account)
         return 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     RequestDump dump;
     dump.Dump().Reset(checkFirst ? EBAY_SIGN_IN_TEST : EBAY_SIGN_IN);
     dump.SetSecrets({account->password});
     CSignInRecord record;
     record.account = account;
-    const int result = RunSignIn(checkFirst, parent, record, options, dump);
-    QApplication::restoreOverrideCursor();
+    int result = 0;
+    RunWhileWaiting(parent, QStringLiteral("Testing eBay account..."), [&] {
+        CExec exec(-1, &dump);
+        result = checkFirst ? exec.CheckSignIn(&record, options) : exec.SignIn(&record, options);
+    });
 
     const int storedCode = record.signInResult != 0 ? record.signInResult : result;
     CAuctionItem scratch;

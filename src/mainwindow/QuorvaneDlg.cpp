@@ -29,6 +29,7 @@
 #include "core/SettingsStore.h"
 #include "core/Time.h"
 #include "core/WakeTimer.h"
+#include "dialogs/DlgOptions.h"
 #include "engine/ManagerAuctions.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/MainEngine.h"
@@ -288,6 +289,9 @@ void CQuorvaneDlg::CreateTray() {
     open->setObjectName("trayOpen");
     QAction* refresh = trayMenu_->addAction("&Refresh All");
     refresh->setObjectName("trayRefreshAll");
+    QAction* options = trayMenu_->addAction("&Options...");
+    options->setObjectName("trayOptions");
+    connect(options, &QAction::triggered, this, [this] { RunOptionsDialog(this, OPTIONS_GENERAL); });
     QAction* exit = trayMenu_->addAction("&Exit");
     exit->setObjectName("trayExit");
     connect(open, &QAction::triggered, this, [this] {

@@ -146,7 +146,8 @@ TEST_F(DlgOptionsTest, BadInputKeepsTheDialogOnThePageAndStoresNothing) {
         ASSERT_EQ(messages.size(), 1u) << c.named;
         EXPECT_EQ(messages[0].rfind(c.named, 0), 0u) << messages[0];
         auto* sheet = dialog.findChild<QTabWidget*>();
-        EXPECT_EQ(sheet->currentIndex(), c.page) << c.named;
+        EXPECT_EQ(sheet->tabText(sheet->currentIndex()), c.page == OPTIONS_GENERAL ? "General" : "Internet")
+            << c.named;
         EXPECT_EQ(dialog.focusWidget(), edit) << c.named;
         std::string zip;
         ReadSettingString(zip, "Options\\General", "ShipZipCode", "none");
@@ -167,7 +168,8 @@ TEST_F(DlgOptionsTest, OnlyOpenedPagesAreStoredAndCancelStoresNothing) {
     EXPECT_EQ(globals->GetText(&CGlobals::proxyName_), "kept.example.net");
     {
         CDlgOptions dialog(nullptr, OPTIONS_INTERNET, globals.get());
-        EXPECT_EQ(dialog.findChild<QTabWidget*>()->currentIndex(), OPTIONS_INTERNET);
+        auto* sheet = dialog.findChild<QTabWidget*>();
+        EXPECT_EQ(sheet->tabText(sheet->currentIndex()), "Internet");
         Internet(dialog)->proxyName->setText("other.example.net");
         General(dialog)->spineTime->setText("40");
         dialog.reject();
