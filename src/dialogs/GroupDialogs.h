@@ -1,18 +1,19 @@
 #pragma once
 // The group dialogs as the bid groups pane opens them.
-#include <QObject>
+#include <functional>
+#include <vector>
 
 #include "mainwindow/GroupDialogsHost.h"
 
-class CGroupViewDialog;
+class CAuctionItem;
 
 class CGroupDialogs : public IGroupDialogs {
 public:
-    // pane (may be null) hears of a group before its record is freed.
-    explicit CGroupDialogs(CGroupViewDialog* pane = nullptr) : pane_(pane) {}
     int EditGroup(int groupId, QWidget* parent) override;
     bool DeleteGroup(int groupId, QWidget* parent, bool* groupDeleted) override;
 
-private:
-    CGroupViewDialog* pane_;
+    // A group is about to be freed (the pane and the grid drop it).
+    std::function<void(int groupId)> groupAboutToBeFreed;
+    // "Group Bid" placed bids on these auctions (the grid redraws them).
+    std::function<void(const std::vector<CAuctionItem*>&)> bidsPlaced;
 };

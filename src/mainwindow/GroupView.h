@@ -71,7 +71,7 @@ public:
     QString ButtonText() const;
     CGroupList* List() const { return list_; }
 
-    // The group record is about to be freed (from the delete dialog): forget it.
+    // The group record is about to be freed (the delete dialog tells it): forget it.
     void GroupFreed(int groupId);
 
 signals:

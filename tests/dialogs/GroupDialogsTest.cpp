@@ -16,6 +16,7 @@
 #include "dialogs/DlgGroup.h"
 #include "dialogs/DlgGroupPageMain.h"
 #include "dialogs/DlgMultipleBid.h"
+#include "dialogs/GroupDialogs.h"
 #include "engine/ManagerAuctions.h"
 #include "support/QtTestSupport.h"
 
@@ -211,6 +212,32 @@ TEST_F(GroupDialogs, DeleteDialogOffersWhatTheGroupAllows) {
     EXPECT_EQ(GetGroupManager().FindById(2), nullptr);
     EXPECT_EQ(m.GetSize(), 0);
     EXPECT_TRUE(dlg.DeletedGroup() && dlg.DeletedAuctions());
+}
+
+TEST_F(GroupDialogs, ThePanesRunnerDeletesAndTellsBeforeTheGroupGoes) {
+    CGroupItem* g = GetGroupManager().AddGroup();
+    g->name = "Old";
+    SetManagerAuctions(&m);
+    CGroupDialogs dialogs;
+    std::vector<int> freed;
+    dialogs.groupAboutToBeFreed = [&](int id) {
+        EXPECT_NE(GetGroupManager().FindById(id), nullptr);
+        freed.push_back(id);
+    };
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CDlgDeleteGroup*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->OnOK();
+    });
+    bool deleted = false;
+    EXPECT_TRUE(dialogs.DeleteGroup(g->id, nullptr, &deleted));
+    SetManagerAuctions(nullptr);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(freed, std::vector<int>{1});
+    EXPECT_EQ(GetGroupManager().GetSize(), 0);
+    // No such group: the dialog ends at once and nothing is deleted.
+    EXPECT_FALSE(dialogs.DeleteGroup(42, nullptr, &deleted));
+    EXPECT_FALSE(deleted);
 }
 
 }  // namespace
