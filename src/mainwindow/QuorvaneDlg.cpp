@@ -277,7 +277,13 @@ void CQuorvaneDlg::BuildLayout() {
         bottomPane_->addWidget(pane);
     }
     groupPane_ = new CGroupViewDialog(this);
-    groupDialogs_ = std::make_unique<CGroupDialogs>(groupPane_);
+    groupDialogs_ = std::make_unique<CGroupDialogs>();
+    groupDialogs_->groupAboutToBeFreed = [this](int groupId) {
+        if (groupPane_) groupPane_->GroupFreed(groupId);
+    };
+    groupDialogs_->bidsPlaced = [this](const std::vector<CAuctionItem*>& list) {
+        if (grid_) grid_->RedrawAuctions(list);
+    };
     groupPane_->SetGrid(grid_);
     groupPane_->SetGroupDialogs(groupDialogs_.get());
     groupsButton_->SetDropDown(groupPane_, 0);
