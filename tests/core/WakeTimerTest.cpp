@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "TempHome.h"
@@ -153,10 +154,16 @@ TEST_F(WakeTimer, FiringRunsTheWakeActionsThenReportsTheDueTime) {
         return true;
     });
     CTime due = CTime::GetCurrentTime() + 60;
-    CTime reported;
+    // The reply runs on the timer's thread after the message is counted: wait for it too.
+    std::mutex reportedMutex;
+    std::condition_variable reportedCv;
+    std::optional<CTime> reported;
     owner_.SetReply([&](const qv::Message& m) {
-        if (m.wParam == WT_FIRED)
+        if (m.wParam == WT_FIRED) {
+            std::lock_guard lock(reportedMutex);
             reported = *reinterpret_cast<const CTime*>(m.lParam);
+            reportedCv.notify_all();
+        }
         return 0;
     });
     ASSERT_TRUE(timer->Arm(&owner_, &due, MSG_WAKE_TIMER));
@@ -168,7 +175,11 @@ TEST_F(WakeTimer, FiringRunsTheWakeActionsThenReportsTheDueTime) {
     ASSERT_TRUE(owner_.WaitForCount(2, 5000));
     EXPECT_EQ(Codes(owner_), (std::vector<int>{WT_SET, WT_FIRED}));
     EXPECT_EQ(actions, 1);
-    EXPECT_EQ(reported, due);
+    {
+        std::unique_lock lock(reportedMutex);
+        ASSERT_TRUE(reportedCv.wait_for(lock, std::chrono::seconds(5), [&] { return reported.has_value(); }));
+        EXPECT_EQ(*reported, due);
+    }
     for (int i = 0; i < 500 && timer->WaitingThreads() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(timer->DueTime(), AuctionFarTime());
