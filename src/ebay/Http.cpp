@@ -185,32 +185,6 @@ std::string JsonEscaped(std::string_view text) {
     return out;
 }
 
-std::string HtmlEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // The password as typed, as the callers hand it over (often URL-encoded) and
 // in every encoding the program writes it in: URL, JSON and HTML. The longest
 // first, so that a form is never cut by a shorter one inside it.
@@ -219,7 +193,7 @@ std::vector<std::string> PasswordForms(const std::string& password) {
     UrlDecodeInPlace(decoded);
     std::vector<std::string> forms;
     for (const std::string& plain : {password, decoded})
-        for (std::string form : {plain, ebay::UrlEncoded(plain), JsonEscaped(plain), HtmlEscaped(plain)})
+        for (std::string form : {plain, ebay::UrlEncoded(plain), JsonEscaped(plain), EscapeHtmlText(plain)})
             if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end())
                 forms.push_back(std::move(form));
     std::stable_sort(forms.begin(), forms.end(),
