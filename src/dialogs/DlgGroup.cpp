@@ -8,11 +8,14 @@
 #include <QVBoxLayout>
 
 #include "controls/DropDown.h"
+#include "core/Globals.h"
 #include "core/GroupItem.h"
 #include "core/Syncronize.h"
 #include "dialogs/DlgGroupPageMain.h"
 #include "dialogs/DlgMultipleBid.h"
+#include "dialogs/DlgSettingAlert.h"
 #include "dialogs/GroupLogic.h"
+#include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
 
 CDlgGroup::CDlgGroup(int groupId, QWidget* parent, MultipleBidHost* host, CManagerAuctions* auctions)
@@ -46,6 +49,13 @@ int CDlgGroup::GroupId() const {
 void CDlgGroup::OnInitDialog() {
     initDone_ = true;
     group_ = mainPage_->LoadGroup(groupId_, true);
+    // The alert page works on its own copy of the group's alert settings
+    // (all off for a new group); OK writes the copy back.
+    if (CManagerAlerts* alerts = GetManagerAlerts()) {
+        alertPage_ = new CDlgAlertPage(group_ ? group_->alertOptions : CAlertOptions(), &alerts->Row(0),
+                                       &TheGlobals(), sheet_);
+        sheet_->addTab(alertPage_, tr("Alerts"));
+    }
     if (!group_)
         return;
     setWindowTitle(tr("Group properties"));
@@ -77,6 +87,8 @@ bool CDlgGroup::OnOK() {
         ScopedGlobalLock lists(LOCK_LISTS);
         if (!group_)
             group_ = GetGroupManager().AddGroup();
+        if (alertPage_)
+            group_->SetAlertSettings(&alertPage_->Options());
         group_->name = name;
         group_->winningLimit = mainPage_->winLimit;
         group_->refreshInterval = mainPage_->refreshInterval;

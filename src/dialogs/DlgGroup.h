@@ -2,6 +2,7 @@
 // The bid group properties dialog: creates a group (id 0) or edits one.
 #include "controls/BaseDialog.h"
 
+class CDlgAlertPage;
 class CDlgGroupPageMain;
 class CBasePropertySheet;
 class CGroupItem;
@@ -25,6 +26,8 @@ public:
     CGroupItem* Group() const { return group_; }
     int GroupId() const;
     CDlgGroupPageMain* MainPage() const { return mainPage_; }
+    // Null until the group is loaded, and without a running alert manager.
+    CDlgAlertPage* AlertPage() const { return alertPage_; }
     QLineEdit* NameEdit() const { return name_; }
 
 private:
@@ -37,4 +40,5 @@ private:
     QLineEdit* name_ = nullptr;
     CBasePropertySheet* sheet_ = nullptr;
     CDlgGroupPageMain* mainPage_ = nullptr;
+    CDlgAlertPage* alertPage_ = nullptr;
 };

@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "core/AuctionItem.h"
@@ -16,7 +18,9 @@
 #include "dialogs/DlgGroup.h"
 #include "dialogs/DlgGroupPageMain.h"
 #include "dialogs/DlgMultipleBid.h"
+#include "dialogs/DlgSettingAlert.h"
 #include "dialogs/GroupDialogs.h"
+#include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
 #include "support/QtTestSupport.h"
 
@@ -139,6 +143,77 @@ TEST_F(GroupDialogs, ANameWithLineBreaksIsCorrectedBeforeItIsStored) {
     EXPECT_EQ(dlg.NameEdit()->text(), "Cameras and lenses");
     ASSERT_TRUE(dlg.OnOK());
     EXPECT_EQ(GetGroupManager().FindById(1)->name, "Cameras and lenses");
+}
+
+TEST_F(GroupDialogs, AlertPageEditsACopyThatOnlyOkWritesBack) {
+    CManagerAlerts alerts;
+    auto rowOf = [&](int kind) {
+        for (int i = 0; i < kAlertRowCount; ++i)
+            if (alerts.Row(i).kind == kind)
+                return i;
+        return -1;
+    };
+    CGroupItem* g = GetGroupManager().AddGroup();
+    g->name = "Clocks";
+    g->alertOptions.enabled = 1;
+    g->alertOptions.inherit = 0;
+    g->alertOptions.flags[3] = ALERT_ON | ALERT_EMAIL;  // outbid, by e-mail only
+    auto edit = [&](CDlgGroup& dlg) {
+        dlg.OnInitDialog();
+        auto* sheet = dlg.findChild<QTabWidget*>();
+        EXPECT_EQ(sheet->count(), 2);
+        EXPECT_EQ(sheet->tabText(1), "Alerts");
+        CDlgAlertPage* page = dlg.AlertPage();
+        EXPECT_TRUE(page->enableCustom->isChecked());
+        EXPECT_FALSE(page->inherit->isChecked());
+        EXPECT_TRUE(page->kinds->isEnabled());
+        EXPECT_EQ(page->kinds->item(rowOf(3))->checkState(), Qt::Checked);
+        EXPECT_EQ(page->kinds->item(rowOf(1))->checkState(), Qt::Unchecked);
+        page->inherit->click();
+        page->kinds->item(rowOf(1))->setCheckState(Qt::Checked);
+        page->kinds->item(rowOf(3))->setCheckState(Qt::Unchecked);
+        sheet->setCurrentWidget(page);
+    };
+    {
+        CDlgGroup dlg(g->id, nullptr, &host, &m);
+        edit(dlg);
+        dlg.reject();
+    }
+    EXPECT_EQ(g->alertOptions.inherit, 0);
+    EXPECT_EQ(g->alertOptions.flags[1], 0);
+    EXPECT_EQ(g->alertOptions.flags[3], ALERT_ON | ALERT_EMAIL);
+    {
+        CDlgGroup dlg(g->id, nullptr, &host, &m);
+        edit(dlg);
+        qv::test::SaveScreenshot(dlg, "GroupDialogAlerts");
+        ASSERT_TRUE(dlg.OnOK());
+    }
+    EXPECT_EQ(g->alertOptions.enabled, 1);
+    EXPECT_EQ(g->alertOptions.inherit, 1);
+    EXPECT_EQ(g->alertOptions.flags[1], 3);
+    EXPECT_EQ(g->alertOptions.flags[3], 0);
+
+    // A new group starts from a fresh record (no custom alerts, inheriting) and
+    // takes the page's settings on OK.
+    CDlgGroup dlg(0, nullptr, &host, &m);
+    dlg.OnInitDialog();
+    CDlgAlertPage* page = dlg.AlertPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->enableCustom->isChecked());
+    EXPECT_TRUE(page->inherit->isChecked());
+    EXPECT_FALSE(page->kinds->isEnabled());
+    EXPECT_FALSE(page->inherit->isEnabled());
+    page->enableCustom->click();
+    EXPECT_TRUE(page->inherit->isEnabled());
+    page->inherit->click();
+    page->kinds->item(rowOf(2))->setCheckState(Qt::Checked);
+    dlg.NameEdit()->setText("Radios");
+    ASSERT_TRUE(dlg.OnOK());
+    CGroupItem* created = GetGroupManager().FindById(2);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->alertOptions.enabled, 1);
+    EXPECT_EQ(created->alertOptions.inherit, 0);
+    EXPECT_EQ(created->alertOptions.flags[2], 3);
 }
 
 TEST_F(GroupDialogs, MainPageButtonsFollowTheGroup) {
