@@ -107,7 +107,9 @@ CDlgSettingAdvanced::CDlgSettingAdvanced(CGlobals* globals, QWidget* parent)
     form->addRow(QStringLiteral("Unknown high bidder -  assume:"), unknownBidder);
     form->addRow(QStringLiteral("Warn if seller positive feedback less than:"),
                  WithUnit(sellerFeedback, "%", this));
-    form->addRow(QStringLiteral("Settings"), settings);
+    // The list spans the page under its title: its entries are long.
+    form->addRow(new QLabel(QStringLiteral("Settings"), this));
+    form->addRow(settings);
     form->addRow(gridColumns);
 
     notesIcon->setChecked(g.showIconWithNotes != 0);
@@ -189,7 +191,9 @@ CDlgSettingEventLog::CDlgSettingEventLog(CGlobals* globals, QWidget* parent)
     maxRows = PageEdit(1270, 10, this);
     viewLog = PageCheck(1266, "&View log", this);
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Events"), events);
+    // The list spans the page under its title: its entries are long.
+    form->addRow(new QLabel(QStringLiteral("Events"), this));
+    form->addRow(events);
     form->addRow(QStringLiteral("Maximum log file size:"), WithUnit(maxFileSize, "KB", this));
     form->addRow(QStringLiteral("Maximum buffer in log view:"), WithUnit(maxRows, "lines", this));
     form->addRow(viewLog);

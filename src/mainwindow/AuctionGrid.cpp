@@ -1,7 +1,9 @@
 #include "mainwindow/AuctionGrid.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <unordered_set>
 
 #include "core/AuctionItem.h"
@@ -134,11 +136,26 @@ void CAuctionListGtrl::DefineColumns(bool pictureView) {
     ShowSetColumns(pictureView);
 }
 
+// The table's default widths suit a smaller font than the desktop's: a column the
+// user never sized is made as wide as its title (and item numbers as wide as
+// twelve digits), so neither is cut.
+int CAuctionListGtrl::ShownWidth(const CHeaderItem& entry) const {
+    if (entry.width != entry.column->width)
+        return entry.width;
+    constexpr int kTitleMargin = 24;  // padding, header image and sort marker
+    int wanted = fontMetrics().horizontalAdvance(QString::fromUtf8(entry.column->caption)) + kTitleMargin;
+    // Item numbers have 12 digits and a state image before them.
+    if (entry.Id() == COL_ITEM_NUMBER)
+        wanted = std::max(wanted,
+                          fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 2 * kTitleMargin);
+    return std::max(entry.width, wanted);
+}
+
 void CAuctionListGtrl::ShowSetColumns(bool pictureView) {
     int position = pictureView ? 1 : 0;
     for (const auto& entry : columns_->CurrentSet())
         if (entry->Id() != COL_PICTURE && entry->shown)
-            ActivateSubItem(entry->Id(), position++, 0, false, entry->width);
+            ActivateSubItem(entry->Id(), position++, 0, false, ShownWidth(*entry));
 }
 
 void CAuctionListGtrl::ApplyColumnSet(int viewMode, bool keepHeader) {

@@ -13,6 +13,7 @@
 
 class CAuctionItem;
 class CGridHeaderManager;
+class CHeaderItem;
 class CManagerAuctions;
 class CQVArray;
 
@@ -89,6 +90,7 @@ private:
     int RowOf(const CAuctionItem* auction) const;
     void ReplaceShown(std::vector<CAuctionItem*> list);
     void ShowSetColumns(bool pictureView);
+    int ShownWidth(const CHeaderItem& entry) const;
     int SortShown(int column, bool ascending, bool refresh, bool store);
     qv::LRESULT OnUiMessage(int kind, void* data);
     void OnItemLoaded(CAuctionItem* auction, bool reloaded);
