@@ -11,18 +11,32 @@ void SetDialogMessageHook(std::function<int(const QString&, DialogMessageKind)> 
 }
 
 int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind) {
+    return ShowDialogMessage(parent, text, kind, QStringLiteral("Quorvane"));
+}
+
+int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind, const QString& title) {
     if (g_hook)
         return g_hook(text, kind);
-    const QString title = QStringLiteral("Quorvane");
+    // The texts carry eBay's titles and names: shown as text, never as markup.
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     switch (kind) {
         case DialogMessageKind::Information:
-            return QMessageBox::information(parent, title, text);
+            box.setIcon(QMessageBox::Information);
+            break;
         case DialogMessageKind::Warning:
-            return QMessageBox::warning(parent, title, text);
+            box.setIcon(QMessageBox::Warning);
+            break;
         case DialogMessageKind::Error:
-            return QMessageBox::critical(parent, title, text);
+            box.setIcon(QMessageBox::Critical);
+            break;
         case DialogMessageKind::Question:
-            return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            return box.exec();
     }
-    return QMessageBox::Ok;
+    box.setStandardButtons(QMessageBox::Ok);
+    return box.exec();
 }

@@ -23,6 +23,7 @@
 #include "mainwindow/ColumnSet.h"
 
 class CAuctionListGtrl;
+class CAuctionProperty;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
@@ -162,6 +163,9 @@ public:
     QMenu* MoreMenu() const { return moreMenu_; }
     CBtnDlgView* GroupsButton() const { return groupsButton_; }
     CGroupViewDialog* GroupPane() const { return groupPane_; }
+    CAuctionProperty* PropertyPanel() const { return propertyPanel_; }
+    // The bottom pane: PANE_LOG, PANE_BROWSER or PANE_DETAILS (0 hides it).
+    void ShowSecondPane(int pane);
     const std::string& LastNotice() const { return lastNotice_; }
 
 signals:
@@ -197,7 +201,6 @@ private:
     void ShowNotice(int code, const std::string& text);
     // Selected auctions are no longer shown as newly added.
     void ClearNewMarks(const CQVArray& selected);
-    void ShowSecondPane(int pane);
     void Log(const std::string& line);
 
     IMainEngine& engine_;
@@ -224,6 +227,7 @@ private:
     QSplitter* splitter_ = nullptr;
     CAuctionListGtrl* grid_ = nullptr;
     QStackedWidget* bottomPane_ = nullptr;
+    CAuctionProperty* propertyPanel_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QTimer timer_;
