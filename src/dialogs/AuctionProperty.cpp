@@ -714,6 +714,8 @@ CAuctionProperty::CAuctionProperty(QWidget* parent, CManagerAuctions* manager)
 CAuctionProperty* CAuctionProperty::CreatePanel(QWidget* parent, CManagerAuctions* manager) {
     auto* panel = new CAuctionProperty(parent, manager);
     panel->setObjectName("detailsPane");
+    // Tall enough that its lines never overlap.
+    panel->setMinimumHeight(panel->minimumSizeHint().height());
     return panel;
 }
 
