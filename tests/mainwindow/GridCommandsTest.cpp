@@ -18,6 +18,7 @@
 #include "core/MainWindowServices.h"
 #include "core/QVArray.h"
 #include "core/TempHome.h"
+#include "core/UserFile.h"
 #include "dialogs/DialogMessages.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/RequestTypes.h"
@@ -296,6 +297,46 @@ TEST_F(GridCommands, RestoredAuctionComesBackWithItsBidAndGroup) {
     EXPECT_EQ(auctions[3]->bidGroup, group->id);
     EXPECT_EQ(auctions[3]->maxBid, 2500);
     EXPECT_EQ(auctions[3]->bidType, BIDTYPE_SNIPE);
+}
+
+TEST_F(GridCommands, AfterARestartTheDataFileHoldsWhatTheViewsShowed) {
+    Select({1, 4});
+    ASSERT_TRUE(grid.DeleteItems(-1, false, false));
+    Select({0});
+    ASSERT_TRUE(grid.DeleteItems(-1, false, true));  // for good
+    ShowView(VIEW_DELETED);
+    Select({0});
+    ASSERT_EQ(grid.RestoreDeleted(-1), 1);
+    auto rows = [this](int view) {
+        ShowView(view);
+        std::vector<std::string> out;
+        for (int r = 0; r < grid.GetItemCount(); ++r) out.push_back(grid.AuctionAt(r)->itemNumber.str());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> all = rows(VIEW_ALL), deleted = rows(VIEW_DELETED);
+    ASSERT_EQ(all.size(), 6u);
+    ASSERT_EQ(deleted.size(), 1u);
+
+    const std::string path = std::string(getenv("XDG_DATA_HOME")) + "/restart.qv3";
+    CUserFile file(manager.get(), &GetGroupManager());
+    file.SetFileName(path);
+    ASSERT_EQ(file.Save(true, false), 0);
+    CManagerAuctions again;
+    CGroupManager groups;
+    CUserFile reader(&again, &groups);
+    reader.SetFileName(path);
+    ASSERT_EQ(reader.Load(false, false), 0);
+    auto numbers = [](const CQVArray& list) {
+        std::vector<std::string> out;
+        for (CObject* o : list) out.push_back(static_cast<CAuctionItem*>(o)->itemNumber.str());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(numbers(again.MainList()), all);
+    EXPECT_EQ(numbers(again.DeletedList()), deleted);
+    again.RemoveAllItems(true);
+    again.DeletedList().DeleteAllObjects();
 }
 
 TEST_F(GridCommands, WithoutASelectionOnlyCtrlAActs) {
