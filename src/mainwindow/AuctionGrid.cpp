@@ -353,7 +353,8 @@ void CAuctionListGtrl::StoreSortSettings() {
 
 void CAuctionListGtrl::StoreLayout() {
     StoreSortSettings();
-    if (!columns_)
+    // Before the set-up the header is empty: storing it would hide every column.
+    if (!columns_ || !initialised_)
         return;
     // Widths change in the header without telling the set: take them now.
     OnColumnsChanged();
