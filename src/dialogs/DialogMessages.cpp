@@ -11,15 +11,15 @@ void SetDialogMessageHook(std::function<int(const QString&, DialogMessageKind)> 
 }
 
 int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind) {
-    return ShowDialogMessage(parent, text, kind, QStringLiteral("Quorvane"));
+    return ShowDialogMessage(parent, text, kind, QString());
 }
 
-int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind, const QString& title) {
+int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind, const QString& caption) {
     if (g_hook)
         return g_hook(text, kind);
     // The texts carry eBay's titles and names: shown as text, never as markup.
     QMessageBox box(parent);
-    box.setWindowTitle(title);
+    box.setWindowTitle(caption.isEmpty() ? QStringLiteral("Quorvane") : caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (kind) {

@@ -11,7 +11,7 @@ enum class DialogMessageKind { Information, Warning, Error, Question };
 // Shows the text; a Question offers Yes and No. Returns QMessageBox::Yes,
 // QMessageBox::No or QMessageBox::Ok.
 int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind);
-// The same with a title of its own.
+// The same under a title of its own (the program's name when empty).
 int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind, const QString& title);
 
 // Replaces the boxes (tests); null restores them. The hook's answer is returned.
