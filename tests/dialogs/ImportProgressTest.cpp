@@ -76,7 +76,7 @@ TEST(ImportProgress, CaptionsResultsAndTexts) {
             WhenShown<CDlgImportProgress>([&](CDlgImportProgress* d) {
                 // The worker's texts arrive as events; wait for the fetch to end.
                 QTimer::singleShot(0, [&, d] {
-                    QTest::qWaitFor([&] { return !d->WorkerRunning(); }, 5000);
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !d->WorkerRunning(); }, 5000));
                     QTest::qWait(20);
                     openAfter = d->isVisible();
                     shown = d->Text()->text();
@@ -152,7 +152,7 @@ TEST(ImportProgress, CancelEndsTheTransferAndAHungWorkerStillEndsBeforeTheDialog
         WhenShown<CDlgImportProgress>([&](CDlgImportProgress* d) {
             d->CancelButton()->click();
             QTimer::singleShot(0, [&, d] {
-                QTest::qWaitFor([&] { return !d->isVisible(); }, 5000);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, 5000));
                 hiddenWhileRunning = !d->isVisible() && !ended;
                 release = true;
             });
@@ -213,7 +213,8 @@ TEST_F(ImportCancel, CancelWhileThePageIsHeldOffersTheFirstPageAndLeavesOtherImp
     two.pages.resize(2);
     for (int i = 1; i <= 6; ++i) two.pages[0].push_back(Listing("2100000000" + std::to_string(10 + i), 1));
     for (int i = 1; i <= 6; ++i) two.pages[1].push_back(Listing("2100000000" + std::to_string(20 + i), 1));
-    HeldSearch held(site_, "lens", two);
+    HeldSearch held(site_);
+    held.Add("lens", two);
     held.Hold();
     // A scheduled seller import running meanwhile on the engine's import thread.
     fakes::ListResult seller;
@@ -222,7 +223,7 @@ TEST_F(ImportCancel, CancelWhileThePageIsHeldOffersTheFirstPageAndLeavesOtherImp
 
     CImportItems job;
     job.type = IMPORT_SEARCH;
-    job.url = held.Address();
+    job.url = HeldSearch::Address("lens");
     job.limit = 100;
     job.message = 1;
     job.groupId = 0;
