@@ -743,6 +743,10 @@ int CHTTP::Execute(ST_STREAM* request) {
     if (code == CURLE_OK && !guard_->refused)
         curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
     request->httpStatus = static_cast<int>(status);
+    // A stop reports the same code whether it came while data arrived or while
+    // the transfer waited for an answer.
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        code = CURLE_WRITE_ERROR;
     int result = code == CURLE_OK ? 0 : 7000 + static_cast<int>(code);
     if (guard_->refused)
         result = RC_ADDRESS_REFUSED;
