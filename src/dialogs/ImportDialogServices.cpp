@@ -17,6 +17,9 @@ bool OnWindowThread() {
 ImportDialogServices::ImportDialogServices(std::function<QWidget*()> parent) : parent_(std::move(parent)) {}
 
 QWidget* ImportDialogServices::Parent() const {
+    // Over the dialog that started the import (the import sheet), else the window.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
     QWidget* parent = parent_ ? parent_() : nullptr;
     return parent ? parent : QApplication::activeWindow();
 }
