@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -17,10 +18,13 @@
 #include "../core/TempHome.h"
 #include "../engine/ScanHarness.h"
 #include "HeldSearch.h"
+#include "core/AuctionItem.h"
 #include "core/Globals.h"
 #include "core/Sites.h"
 #include "core/Syncronize.h"
 #include "dialogs/DlgImportConfirm.h"
+#include "dialogs/DlgImportMain.h"
+#include "dialogs/DlgImportPageScheduled.h"
 #include "dialogs/DlgImportProgress.h"
 #include "dialogs/ImportDialogServices.h"
 #include "dialogs/ImportListGtrl.h"
@@ -274,6 +278,53 @@ TEST_F(ImportCancel, CancelWhileThePageIsHeldOffersTheFirstPageAndLeavesOtherImp
     other.join();
     EXPECT_EQ(taken, 4);
     held.Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportCancel, RunTaskAgainstTheFakeStampsLastRunAndChangesNothingElse) {
+    fakes::ListResult seller;
+    seller.pages = {{Listing("230000000001", 2), Listing("230000000002", 0)}};
+    routes_.SetSeller("tom", seller);
+    auto owned = std::make_unique<CImportItems>();
+    CImportItems* task = owned.get();
+    task->name = "Tom's lenses";
+    task->type = IMPORT_SELLER;
+    task->url = "tom";
+    task->limit = 100;
+    task->timeHour = 2;
+    task->groupId = 0;
+    task->sheduled = 1;
+    task->lastRun = AuctionNullTime();
+    globals_.Schedules().push_back(std::move(owned));
+    CImportItems before;
+    before.CopyFrom(*task);
+
+    CDlgImportMain sheet(IMPORT_START_SCHEDULED, 0);
+    sheet.EnsureInitialized();
+    sheet.show();
+    CDlgImportPageScheduled* page = sheet.ScheduledPage();
+    page->List()->setCurrentItem(page->List()->topLevelItem(0));
+    int offered = -1;
+    WhenShown<CDlgImportConfirm>([&](CDlgImportConfirm* c) {
+        offered = c->List()->GetItemCount();
+        c->accept();
+    });
+    page->OnRunTask();
+    EXPECT_EQ(offered, 2);
+    EXPECT_NE(manager_.FindItem("230000000001"), nullptr);
+    EXPECT_LE(CTime::GetCurrentTime() - task->lastRun, 5);
+    EXPECT_EQ(task->name, before.name);
+    EXPECT_EQ(task->url, before.url);
+    EXPECT_EQ(task->type, before.type);
+    EXPECT_EQ(task->timeHour, before.timeHour);
+    EXPECT_EQ(task->limit, before.limit);
+    EXPECT_EQ(task->sheduled, 1);
+    EXPECT_EQ(task->message, before.message);
+    EXPECT_EQ(task->source, before.source) << "the run works on a copy";
+    EXPECT_TRUE(task->items.empty());
 }
 
 }  // namespace
