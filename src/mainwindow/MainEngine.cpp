@@ -12,6 +12,15 @@
 
 namespace {
 
+// The import of a list page handed over: a search import with its progress
+// and confirmation windows; returns the number of auctions added.
+int ImportHandedOverPage(qv::MessageTarget* window, const ExternalCommandRecord& record) {
+    CImportItems job;
+    PrepareBrowserImport(job, window, record, nullptr);
+    RunImport(job);
+    return static_cast<int>(job.addedAuctions);
+}
+
 // Open auctions with a bid: outbid, high bidder, pending bid.
 constexpr int kOpenWithBidFilter = 33;
 
@@ -59,15 +68,18 @@ public:
         return text;
     }
 
-    bool AddAuctionFromText(const std::string& text, bool fromOtherInstance,
-                            qv::MessageTarget* grid) override {
-        return g_.main->AddAuctionFromText(text, 0, -1, grid, true, fromOtherInstance) != 0;
+    bool AddAuctionFromText(const std::string& text, bool fromOtherInstance, qv::MessageTarget* grid,
+                            int bidGroup) override {
+        return g_.main->AddAuctionFromText(text, 0, bidGroup, grid, true, fromOtherInstance) != 0;
     }
     // Called on the window's thread: the import's progress dialog fetches the
     // pages on its own worker while the window keeps painting, and the user
     // confirms what is added.
     int ImportListPage(qv::MessageTarget* window, const ExternalCommandRecord& record) override {
-        return ImportFromBrowserRequest(window, record, nullptr);
+        const int added = ImportHandedOverPage(window, record);
+        if (window)
+            window->PostMessage(MSG_ENGINE_NOTIFY, EN_LIST_IMPORT_DONE, added);
+        return 1;
     }
 
     int64_t NextSnipe(const std::vector<std::string>& excluded, int64_t* bidMoment,
