@@ -216,7 +216,25 @@ public:
         if (dripped > 0)
             Eventually([&] { return queue->CountDripFeed() < dripped; }, 1000);
         RunPass();
-        return WaitQuiet(quietWaitMs);
+        return Settle();
+    }
+
+    // Waits for the workers. With a short quietWaitMs the clock may run on
+    // while all that is left waits on it (answers the fake holds, bids held
+    // for their moment), but never while a worker still has work of its own.
+    bool Settle() {
+        if (quietWaitMs >= 5000)
+            return WaitQuiet(quietWaitMs);
+        Eventually(
+            [&] {
+                ScopedGlobalLock lock(LOCK_QUEUE);
+                if (!lock)
+                    return false;
+                const int busy = queue->CountInProgress() - queue->CountHeldBids();
+                return queue->CountWaiting() == 0 && busy <= site.HeldAnswers();
+            },
+            5000);
+        return WaitQuiet(0);
     }
 
     // Moves the clock on by ms. A bid held for its moment within that time is
@@ -338,7 +356,7 @@ public:
 
     std::atomic<int> browserSignIns{0};
     // How long (real ms) each second waits for the workers before the clock
-    // moves on; a short wait lets the clock run while an answer is held.
+    // moves on; a short wait lets the clock run while an answer is held (see Settle).
     int quietWaitMs = 5000;
 
     // Builds the environment (a benchmark's measuring one); empty: the program's own.

@@ -261,8 +261,10 @@ void FakeEbay::WaitOnClock(int64_t ms) const {
     // minute more at most, so that a stopped clock cannot hold the server.
     const int64_t until = NowMs() + ms;
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 60000);
+    ++holding_;
     while (NowMs() < until && std::chrono::steady_clock::now() < realLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --holding_;
 }
 
 void FakeEbay::AnswerWithFault(const Fault& fault, const httplib::Request& req, httplib::Response& res) {
