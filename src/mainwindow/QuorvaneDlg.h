@@ -27,6 +27,7 @@ class CAuctionProperty;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
+class ImportCommands;
 class CQVArray;
 class CWakeTimer;
 class IMainEngine;
@@ -171,6 +172,7 @@ public:
     CAuctionProperty* PropertyPanel() const { return propertyPanel_; }
     // The bottom pane: PANE_LOG, PANE_BROWSER or PANE_DETAILS (0 hides it).
     void ShowSecondPane(int pane);
+    ImportCommands* Imports() const { return imports_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
 
@@ -237,6 +239,7 @@ private:
     CBtnDlgView* groupsButton_ = nullptr;
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
+    ImportCommands* imports_ = nullptr;  // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
