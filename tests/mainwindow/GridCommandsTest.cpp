@@ -33,7 +33,7 @@ namespace {
 class RecordingQueue : public IAuctionRequestQueue {
 public:
     bool AddRequest(int, int type, CAuctionItem* a, qv::MessageTarget*, int priority, int, int, int, int,
-                    const std::vector<RequestLink>&) override {
+                    const std::vector<RequestLink>&, uint64_t) override {
         requests.push_back({type, priority, a});
         return true;
     }
