@@ -127,8 +127,8 @@ TEST_F(MerrowgateTest, TheMainSideSignInSendsExactlyTheCredentialsAndKeepsTheCoo
     qv::ReadWholeFile(fx.DataFolder() / "signin.log", log);
     EXPECT_EQ(std::string::npos, log.find(fx.state.expectedPassword));
     EXPECT_EQ(std::string::npos, reporter.text.find(fx.state.expectedPassword));
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedTextChannel::MappingName(bob)));
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + SharedTextChannel::EventsName(bob)));
+    EXPECT_FALSE(std::filesystem::exists(SharedTextChannel::MappingPath(bob)));
+    EXPECT_FALSE(std::filesystem::exists(SharedTextChannel::EventsPath(bob)));
 }
 
 TEST_F(MerrowgateTest, FailedLoadShowsTheErrorPageAndAMalformedCommandEndsTheBrowser) {
