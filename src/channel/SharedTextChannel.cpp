@@ -243,6 +243,9 @@ int SharedTextChannel::Receive(std::string& out, int64_t ms) {
     int* incoming = (role_ == kRoleMain) ? &events_->clientSet : &events_->serverSet;
     if (!qv::channel::WaitFlag(events_, incoming, ms < 0 ? 0 : ms)) return 0;
     out.assign(view_, strnlen(view_, kBlockSize));
+    // A command may carry a typed password, and the block may be a file on
+    // disk (the data folder's Run): the browser wipes it as soon as it has it.
+    if (role_ == kRoleBrowser) std::memset(view_, 0, out.size());
     return static_cast<int>(out.size());
 }
 

@@ -44,7 +44,8 @@ public:
     // the next Receive answers this text and not an older one.
     int Send(std::string_view text);
     // Waits up to ms (0 polls) for the other side's event; out := the block's
-    // text, or empty on time-out. Returns out's length.
+    // text, or empty on time-out. Returns out's length. The browser side
+    // wipes a command from the block once it has read it.
     int Receive(std::string& out, int64_t ms);
     // Unmaps and closes everything; the creator also removes the names.
     void Close();

@@ -237,6 +237,24 @@ TEST(SharedTextChannel, SendDropsAnUnreadReplyAndWipesTheOlderText) {
     EXPECT_EQ(std::string("ok") + std::string(62, '\0'), raw);
 }
 
+TEST(SharedTextChannel, TheBrowserWipesACommandOnceItHasReadIt) {
+    std::string name = UniqueName();
+    SharedTextChannel main;
+    ASSERT_EQ(0, main.Open(SharedTextChannel::kRoleMain, name));
+    main.Send("FULLINPUT\tpass\tsecret-password-text");
+    Peer peer(name, [](SharedTextChannel& ch) {
+        std::string cmd;
+        return ch.Receive(cmd, 5000) > 0 && cmd == "FULLINPUT\tpass\tsecret-password-text" ? 0 : 1;
+    });
+    ASSERT_EQ(0, peer.Join());
+    int fd = open(SharedTextChannel::MappingPath(name).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto* block = static_cast<const char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+    close(fd);
+    EXPECT_EQ(std::string(64, '\0'), std::string(block, 64));
+    munmap(const_cast<char*>(block), 4096);
+}
+
 struct SettleCase {
     const char* what;
     std::vector<std::string> pages;
