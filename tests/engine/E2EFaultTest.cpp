@@ -129,8 +129,6 @@ TEST_P(E2EFaultTest, BidMomentFault) {
     ProgramHarness program;
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
-    if (row.fastClock)
-        program.quietWaitMs = 20;
 
     Moments m;
     m.number = "17000000000" + std::to_string(GetParam());
@@ -144,6 +142,14 @@ TEST_P(E2EFaultTest, BidMomentFault) {
     int64_t readableFromMs = row.inject(program.site, m);
     if (readableFromMs == 0)
         readableFromMs = m.endMs;
+    if (row.fastClock) {
+        // The answer is held on the fake's clock: once the bid is posted, the
+        // clock runs on without waiting for it. Before that every second waits
+        // for the workers, or a slow machine would see the post a second late.
+        ASSERT_TRUE(program.SecondsUntil([&] { return !program.site.RequestsTo("/bfl/confirm").empty(); },
+                                         kEndInSeconds));
+        program.quietWaitMs = 20;
+    }
 
     const int limit = static_cast<int>((readableFromMs - program.clock.NowMs()) / 1000 + kReReadSeconds + 10);
     ASSERT_TRUE(program.SecondsUntil([&] { return ProgramHarness::State(a) & STATE_BIT_CLOSED; }, limit))
