@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <atomic>
 #include <filesystem>
@@ -209,16 +210,23 @@ TEST(SharedTextChannel, SendDropsAnUnreadReplyAndWipesTheOlderText) {
     std::string name = UniqueName();
     SharedTextChannel main;
     ASSERT_EQ(0, main.Open(SharedTextChannel::kRoleMain, name));
-    Peer peer(name, [](SharedTextChannel& ch) {
+    int sent[2];
+    ASSERT_EQ(0, pipe(sent));
+    Peer peer(name, [&sent](SharedTextChannel& ch) {
         std::string cmd;
         if (ch.Receive(cmd, 5000) == 0) return 1;
         ch.Send("late reply");  // the main side has given up waiting for it
+        (void)!write(sent[1], "s", 1);
         if (ch.Receive(cmd, 5000) == 0) return 2;
         ch.Send("ok");
         return 0;
     });
     main.Send("FULLINPUT\tpass\tsecret-password-text");
-    usleep(200 * 1000);  // let the late reply arrive unread (bounded, short)
+    // The late reply has arrived, unread, before the next command goes out.
+    pollfd arrived{sent[0], POLLIN, 0};
+    ASSERT_EQ(1, poll(&arrived, 1, 20000));
+    close(sent[0]);
+    close(sent[1]);
     main.Send("WAIT");
     std::string out;
     EXPECT_EQ(2, main.Receive(out, 5000));
