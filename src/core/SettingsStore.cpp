@@ -357,8 +357,11 @@ void ReportSettingProblem(const std::string& line) { Log(line); }
 
 std::string KeepOwnHostSettings(std::string_view foreignText, std::string_view ownText) {
     qv::IniDocument doc(foreignText);
+    const qv::IniDocument own(ownText);
+    if (!doc.HasSection(kHostSettingsSection) && !own.HasSection(kHostSettingsSection))
+        return std::string(foreignText);  // nothing to keep: the file stays byte for byte
     doc.RemoveSection(kHostSettingsSection);
-    doc.AppendSectionFrom(qv::IniDocument(ownText), kHostSettingsSection);
+    doc.AppendSectionFrom(own, kHostSettingsSection);
     return doc.Serialize();
 }
 

@@ -315,6 +315,8 @@ TEST_F(SettingsStoreTest, ForeignSettingsKeepTheUsersHostSection) {
          own,
          "[Options\\General]\r\nLastFileName=a.qv3\r\n[Options\\Hosts]\r\n"
          "ConnectTo=www.ebay.com:443:127.0.0.1:8443\r\n"},
+        {"neither has hosts: the file stays as it is", "[Options\\General]\nLastFileName=a.qv3\n\x01", "",
+         "[Options\\General]\nLastFileName=a.qv3\n\x01"},
         {"hosts of its own, none of the user's",
          "[Options\\General]\r\nLastFileName=a.qv3\r\n[Options\\Hosts]\r\nSignInHost=signin.evil.test\r\n", "",
          "[Options\\General]\r\nLastFileName=a.qv3\r\n"},
