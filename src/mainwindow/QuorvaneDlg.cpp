@@ -790,13 +790,17 @@ void CQuorvaneDlg::OnTimer() {
     const bool dst = LocalDaylightTime();
     if (dst != localDst_) {
         localDst_ = dst;
-        OnSystemTimeChange();
+        ApplyClockChange(clockChanges_.OnDaylightChange());
     }
 }
 
-void CQuorvaneDlg::OnSystemTimeChange() {
-    Log("The computer's clock changed: eBay time is read again");
-    engine_.OnSystemTimeChange();
+void CQuorvaneDlg::OnSystemTimeChange() { ApplyClockChange(clockChanges_.OnClockSet()); }
+
+void CQuorvaneDlg::ApplyClockChange(const ClockChangeFilter::Decision& change) {
+    if (change.log)
+        Log("The computer's clock changed: eBay time is read again");
+    if (change.resync)
+        engine_.OnSystemTimeChange();
 }
 
 bool CQuorvaneDlg::IsMainWindowVisible() const {

@@ -20,6 +20,7 @@
 
 #include "controls/BaseDialog.h"
 #include "core/MainWindowServices.h"
+#include "mainwindow/ClockChangeFilter.h"
 #include "mainwindow/ColumnSet.h"
 
 class CAuctionListGtrl;
@@ -146,6 +147,8 @@ public:
     void Activate();
     // Arms the wake alarm for the next snipe; seconds until it (0: none).
     int64_t CheckWakeUp(int source);
+    // The computer's clock was set: eBay time is read again when the clock
+    // moved by a second or more (see ClockChangeFilter).
     void OnSystemTimeChange();
     // Answers EN_IS_VISIBLE.
     bool IsMainWindowVisible() const;
@@ -216,6 +219,7 @@ private:
     void ClearNewMarks(const CQVArray& selected);
     void ShowSecondPane(int pane);
     void Log(const std::string& line);
+    void ApplyClockChange(const ClockChangeFilter::Decision& change);
 
     IMainEngine& engine_;
     std::unique_ptr<MainWindowAsk> ownAsk_;
@@ -259,6 +263,7 @@ private:
     bool destroyed_ = false;
     bool savedOnce_ = false;
     bool localDst_ = false;
+    ClockChangeFilter clockChanges_;
     int tick_ = 0;
     std::atomic<uint32_t> lastInputTick_{0};
     std::string nextSnipeItem_;
