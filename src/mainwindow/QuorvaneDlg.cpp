@@ -38,6 +38,7 @@
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
+#include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/SystemEvents.h"
@@ -129,22 +130,8 @@ bool MainWindowAsk::ConfirmExit(QWidget* parent, bool* alertOnExit) {
 }
 
 bool MainWindowAsk::AskImportLimit(QWidget* parent, ExternalCommandRecord* record) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle("Import auctions");
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel("Number of auctions to import:", &dialog));
-    auto* count = new QSpinBox(&dialog);
-    count->setRange(1, 10000);
-    count->setValue(record->count > 0 ? record->count : 100);
-    layout->addWidget(count);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    record->count = count->value();
-    return true;
+    ImportCommands* imports = parent ? parent->findChild<ImportCommands*>() : nullptr;
+    return imports && imports->AskImportLimit(parent, record);
 }
 
 void MainWindowAsk::ShowMessage(QWidget* parent, const QString& text) {
@@ -288,6 +275,8 @@ void CQuorvaneDlg::BuildLayout() {
     };
     groupPane_->SetGrid(grid_);
     groupPane_->SetGroupDialogs(groupDialogs_.get());
+    imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
+    imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
     groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->addWidget(grid_);
     splitter_->addWidget(bottomPane_);
@@ -344,6 +333,8 @@ void CQuorvaneDlg::BuildMenus() {
         std::vector<QAction*> actions;
     } menus[] = {
         {"File", "menuFile", {exit}},
+        {"Favorites", "menuFavorites", {imports_->AddFavouriteAction(), imports_->OrganizeAction()}},
+        {"Import", "menuImport", {imports_->ImportAction()}},
         {"View", "menuView", {columns}},
         {"Tools", "menuTools", {options}},
     };
@@ -355,6 +346,10 @@ void CQuorvaneDlg::BuildMenus() {
         auto* menu = new QMenu(button);
         menu->setObjectName(entry.name);
         for (QAction* action : entry.actions) menu->addAction(action);
+        if (entry.name == std::string("menuFavorites")) {
+            menu->addSeparator();
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { imports_->FillFavouritesMenu(menu); });
+        }
         button->setMenu(menu);
         strip->addWidget(button);
     }

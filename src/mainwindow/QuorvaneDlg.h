@@ -26,6 +26,7 @@ class CAuctionListGtrl;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
+class ImportCommands;
 class CQVArray;
 class CWakeTimer;
 class IMainEngine;
@@ -167,6 +168,7 @@ public:
     QMenu* MoreMenu() const { return moreMenu_; }
     CBtnDlgView* GroupsButton() const { return groupsButton_; }
     CGroupViewDialog* GroupPane() const { return groupPane_; }
+    ImportCommands* Imports() const { return imports_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
 
@@ -234,6 +236,7 @@ private:
     CBtnDlgView* groupsButton_ = nullptr;
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
+    ImportCommands* imports_ = nullptr;  // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
