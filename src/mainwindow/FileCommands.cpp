@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "dialogs/DlgImport.h"
+#include "dialogs/DlgRestoreFiles.h"
 #include "mainwindow/AuctionGrid.h"
 
 FileCommands::FileCommands(QWidget* window, CAuctionListGtrl* grid, ImportHost* host)
@@ -42,6 +43,8 @@ FileCommands::FileCommands(QWidget* window, CAuctionListGtrl* grid, ImportHost* 
         const int format = i.format;
         connect(Add(i.id, i.name, tr(i.text)), &QAction::triggered, this, [this, format] { Import(format); });
     }
+    connect(Add(ID_RESTORE_BACKUP, "actionRestoreBackup", tr("&Restore")), &QAction::triggered, this,
+            &FileCommands::RestoreFromBackup);
 }
 
 QAction* FileCommands::Add(int id, const char* name, const QString& text) {
@@ -70,4 +73,9 @@ void FileCommands::Import(int format) {
     CDlgImport dialog(format, currentGroup ? currentGroup() : 0, window_, host_);
     if (dialog.ChooseAndRead())
         dialog.exec();
+}
+
+void FileCommands::RestoreFromBackup() {
+    CDlgRestoreFiles dialog(window_);
+    dialog.exec();
 }

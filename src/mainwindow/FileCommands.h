@@ -25,6 +25,7 @@ enum FileCommandId : int {
     ID_IMPORT_QVF = 1368,
     ID_IMPORT_QV3 = 1383,
     ID_IMPORT_DAT = 1370,
+    ID_RESTORE_BACKUP = 1346,
 };
 
 class FileCommands : public QObject {
@@ -39,6 +40,7 @@ public:
 
     void Export(int filterIndex);
     void Import(int format);
+    void RestoreFromBackup();
 
 private:
     QAction* Add(int id, const char* name, const QString& text);

@@ -677,6 +677,10 @@ qv::LRESULT CQuorvaneDlg::OnWindowMessage(const qv::Message& message) {
         case MSG_ENGINE_NOTIFY:
             return OnEngineMessage(static_cast<int>(message.wParam), message.lParam);
         case MSG_UI_MESSAGE:
+            // The auction list's reload notice (after a data file was loaded)
+            // carries the view mask 0xFFFF in place of a record.
+            if (message.wParam == UIK_REFRESH_ALL_VIEWS && message.lParam == 0xFFFF)
+                return OnWorkerMessage(UIK_REFRESH_ALL_VIEWS, nullptr);
             return OnWorkerMessage(static_cast<int>(message.wParam),
                                    reinterpret_cast<STR_MESSAGE*>(message.lParam));
         case MSG_WAKE_TIMER:
