@@ -39,6 +39,7 @@
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
+#include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
@@ -283,6 +284,8 @@ void CQuorvaneDlg::BuildLayout() {
     groupPane_->SetGroupDialogs(groupDialogs_.get());
     imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
     imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
+    files_ = new FileCommands(this, grid_, imports_);
+    files_->currentGroup = imports_->currentGroup;
     groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->addWidget(grid_);
     splitter_->addWidget(bottomPane_);

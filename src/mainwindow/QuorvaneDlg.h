@@ -28,6 +28,7 @@ class CAuctionProperty;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
+class FileCommands;
 class ImportCommands;
 class CQVArray;
 class CWakeTimer;
@@ -176,6 +177,7 @@ public:
     // The bottom pane: PANE_LOG, PANE_BROWSER or PANE_DETAILS (0 hides it).
     void ShowSecondPane(int pane);
     ImportCommands* Imports() const { return imports_; }
+    FileCommands* Files() const { return files_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
 
@@ -244,6 +246,7 @@ private:
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
     ImportCommands* imports_ = nullptr;  // a child of the window
+    FileCommands* files_ = nullptr;      // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
