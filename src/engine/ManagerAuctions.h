@@ -55,6 +55,7 @@ enum CancelReason : int {
 constexpr int VIEW_RECENT = 0xF100;
 constexpr int VIEW_PENDING_BIDS = 0xF101;
 constexpr int VIEW_NO_BID = 0xF102;
+constexpr int VIEW_CONDITIONAL_BIDS = 0xF104;
 constexpr int VIEW_OWN_LISTINGS = 0xF108;
 constexpr int VIEW_DELETED = 0xF140;
 constexpr int VIEW_ENDED_RECENTLY = 0xF180;

@@ -38,6 +38,7 @@
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
+#include "mainwindow/LogPane.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/SystemEvents.h"
@@ -243,8 +244,7 @@ void CQuorvaneDlg::BuildLayout() {
     SetControlId(images, 1510);
     panes->addWidget(images);
     panes->addWidget(new QLabel("Show:", this));
-    viewsButton_ = FlatButton(this, 1063, "All auctions", "Show selected items");
-    panes->addWidget(viewsButton_);
+    CreateViewsPane(panes);
     panes->addWidget(Line(this, QFrame::VLine));
     // The bid groups pane drops down from its button and restricts the grid to one group.
     groupsButton_ = new CBtnDlgView(this);
@@ -271,7 +271,9 @@ void CQuorvaneDlg::BuildLayout() {
     SetControlId(grid_, IDC_GRID);
     bottomPane_ = new QStackedWidget(splitter_);
     bottomPane_->setObjectName("bottomPane");
-    for (const char* name : {"logPane", "browserPane", "detailsPane"}) {
+    logPane_ = new CDlgLog(bottomPane_);
+    bottomPane_->addWidget(logPane_);
+    for (const char* name : {"browserPane", "detailsPane"}) {
         auto* pane = new QWidget(bottomPane_);
         pane->setObjectName(name);
         bottomPane_->addWidget(pane);
@@ -416,7 +418,8 @@ void CQuorvaneDlg::OnInitDialog() {
     if (!wakeTimer_)
         wakeTimer_ = std::make_unique<CWakeTimer>();
 
-    const int init = engine_.Init(MessageTarget(), nullptr, grid_->MessageTarget());
+    logPane_->SetOwners(nullptr, MessageTarget());
+    const int init = engine_.Init(MessageTarget(), logPane_->MessageTarget(), grid_->MessageTarget());
     engineInitialised_ = init == 0;
     if (init != 0) {
         ask_->ShowMessage(this, QString::fromStdString(engine_.Problem()));
@@ -439,10 +442,7 @@ void CQuorvaneDlg::OnInitDialog() {
 
     SetMinTrackSize(width(), height() / 2);
     grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
-    ViewFilter all;
-    all.mask = 1;
-    all.viewId = VIEW_ALL;
-    grid_->ApplyViewFilter(all);
+    ApplyStartView();
 
     ShowSecondPane(secondSel_);
     viewsReady_ = true;
@@ -671,11 +671,13 @@ qv::LRESULT CQuorvaneDlg::OnEngineMessage(int code, qv::LPARAM lParam) {
     switch (code) {
         case EN_SHOW_ITEM_POPUP:
             if (lParam && !destroyed_)
-                grid_->SelectRowOfItem(reinterpret_cast<const CAuctionItem*>(lParam));
+                ShowItemPopup(reinterpret_cast<const CAuctionItem*>(lParam));
             return 0;
         case EN_REFRESH_VIEW:
-            if (viewsReady_ && !destroyed_)
+            if (viewsReady_ && !destroyed_) {
                 grid_->ApplyViewFilter(grid_->CurrentViewFilter());
+                RefreshViewCounts();
+            }
             return 0;
         case EN_START_UI:
             if (!destroyed_)
@@ -741,9 +743,12 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             break;
         case UIK_REFRESH_ALL_VIEWS:
         case UIK_REFRESH_VIEWS_SELECTOR:
+            if (!destroyed_)
+                OnRefreshViews();
+            break;
         case UIK_REFRESH_CURRENT_VIEW:
             if (viewsReady_ && !destroyed_)
-                grid_->ApplyViewFilter(grid_->CurrentViewFilter());
+                RefreshViewCounts(data ? static_cast<const ViewFilter*>(data)->groupId : -1);
             break;
         case UIK_OPEN_OPTIONS: {
             // The sender names the page; the dialog runs once this message is done with.

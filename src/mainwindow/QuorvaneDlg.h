@@ -23,7 +23,10 @@
 #include "mainwindow/ColumnSet.h"
 
 class CAuctionListGtrl;
+class CAuctionItem;
 class CBtnDlgView;
+class CDlgLog;
+class CTreeViewDialog;
 class CGroupDialogs;
 class CGroupViewDialog;
 class CQVArray;
@@ -162,6 +165,9 @@ public:
     QMenu* MoreMenu() const { return moreMenu_; }
     CBtnDlgView* GroupsButton() const { return groupsButton_; }
     CGroupViewDialog* GroupPane() const { return groupPane_; }
+    CBtnDlgView* ViewsButton() const { return viewsButton_; }
+    CTreeViewDialog* ViewsPane() const { return viewsPane_; }
+    CDlgLog* LogPane() const { return logPane_; }
     const std::string& LastNotice() const { return lastNotice_; }
 
 signals:
@@ -198,6 +204,16 @@ private:
     // Selected auctions are no longer shown as newly added.
     void ClearNewMarks(const CQVArray& selected);
     void ShowSecondPane(int pane);
+    // ---- the views pane (MainViews.cpp) ----
+    void CreateViewsPane(QLayout* strip);
+    // Shows the view the tree holds at start (all auctions without one).
+    void ApplyStartView();
+    // The views tree recounts from the auctions of the group (-1: the grid's current group).
+    void RefreshViewCounts(int groupId = -1);
+    // All auctions, without a group restriction, and every view counted again.
+    void OnRefreshViews();
+    // Selects the auction, or offers the item selector when the view does not show it.
+    void ShowItemPopup(const CAuctionItem* auction);
     void Log(const std::string& line);
 
     IMainEngine& engine_;
@@ -214,7 +230,8 @@ private:
     QLabel* infoLink_ = nullptr;
     QLineEdit* searchBox_ = nullptr;
     QLineEdit* addBox_ = nullptr;
-    QToolButton* viewsButton_ = nullptr;
+    CBtnDlgView* viewsButton_ = nullptr;
+    CTreeViewDialog* viewsPane_ = nullptr;
     CBtnDlgView* groupsButton_ = nullptr;
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
@@ -224,6 +241,7 @@ private:
     QSplitter* splitter_ = nullptr;
     CAuctionListGtrl* grid_ = nullptr;
     QStackedWidget* bottomPane_ = nullptr;
+    CDlgLog* logPane_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QTimer timer_;
