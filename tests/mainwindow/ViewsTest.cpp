@@ -152,6 +152,9 @@ protected:
         pane.UpdateCounts(all, manager->DeletedList().GetSize());
     }
 
+    struct QtApp {
+        QtApp() { qv::test::EnsureQApplication(); }
+    } app;
     TempHome home;
     qv::FakeClock clock;
     qv::ScopedClock scoped{clock};
