@@ -125,6 +125,8 @@ public:
     int ScheduleNextRefresh(CAuctionItem* auction, const CTime* from);
     void RescheduleRefresh(CGroupItem* group);
     void OnRefreshSettingsChanged();
+    // The automatic refresh of all auctions counts its period from now again.
+    void RestartRefreshCountdown() { countdownCounter_ = 0; }
 
     // ---- status, group limits, conditional bids (AuctionStatus.cpp) ----
     int UpdateItemStatus(CAuctionItem* auction, bool lock, bool notify, int base, int source, bool applyMark);

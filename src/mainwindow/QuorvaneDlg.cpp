@@ -38,7 +38,11 @@
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
+#include "mainwindow/DropTarget.h"
 #include "mainwindow/LogPane.h"
+#include "mainwindow/MainCommands.h"
+#include "mainwindow/SearchBox.h"
+#include "mainwindow/ToolBar.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/SystemEvents.h"
@@ -170,7 +174,14 @@ CQuorvaneDlg::CQuorvaneDlg(IMainEngine& engine, MainWindowAsk* ask, QWidget* par
     setObjectName("QuorvaneDlg");
     setWindowTitle("Quorvane 3");
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    setAcceptDrops(true);
+    // Text dropped on the window: an item number or an eBay item address is added.
+    dropTarget_ = new JDropTarget(this);
+    dropTarget_->dragEnter = [](const QMimeData& data) { return data.hasText(); };
+    dropTarget_->dragOver = dropTarget_->dragEnter;
+    dropTarget_->drop = [this](const QMimeData& data) {
+        if (data.hasText())
+            AddItemsFromText(data.text().toStdString(), true);
+    };
     secondSel_ = qv::AppProfile::GetInt(kMainViewSection, "SecondSel", PANE_BROWSER);
     extIE_ = qv::AppProfile::GetInt(kInternetSection, "ExtIE", 0);
     timer_.setInterval(1000);
@@ -205,19 +216,18 @@ void CQuorvaneDlg::BuildLayout() {
 
     // Menu strip, information link, search and add boxes.
     auto* top = new QHBoxLayout;
-    menuStrip_ = new QWidget(this);
+    menuStrip_ = strips_[1050] = new CIToolBar(this);
     menuStrip_->setObjectName("menuStrip");
     top->addWidget(menuStrip_);
     infoLink_ = new QLabel(this);
     SetControlId(infoLink_, IDC_INFO_LINK);
     infoLink_->setOpenExternalLinks(false);
     top->addWidget(infoLink_, 1);
-    searchBox_ = new QLineEdit(this);
+    searchBox_ = new CEditSearch(this);
     SetControlId(searchBox_, IDC_SEARCH_BOX);
-    searchBox_->setPlaceholderText("Find");
-    searchBox_->setClearButtonEnabled(true);
+    searchBox_->setObjectName("searchBox");
     top->addWidget(searchBox_);
-    top->addWidget(FlatButton(this, 1129, "Find", "Find"));
+    CreateSearchButtons(top);
     top->addWidget(Line(this, QFrame::VLine));
     addBox_ = new QLineEdit(this);
     SetControlId(addBox_, IDC_ADD_ITEM_BOX);
@@ -228,15 +238,8 @@ void CQuorvaneDlg::BuildLayout() {
     top->addWidget(add);
     outer->addLayout(top);
     outer->addWidget(Line(this, QFrame::HLine));
-    connect(add, &QToolButton::clicked, this, [this] {
-        if (AddItemsFromText(addBox_->text().toStdString(), false))
-            addBox_->clear();
-    });
+    connect(add, &QToolButton::clicked, this, [this] { OnCommand(IDC_ADD); });
     connect(addBox_, &QLineEdit::returnPressed, add, &QToolButton::click);
-    connect(searchBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (grid_ && grid_->ApplyFind(text.toStdString()) == -1 && text.isEmpty())
-            grid_->ClearFind();
-    });
 
     // Pane strip: grid images, the views and bid-group drop-downs, the action strip.
     auto* panes = new QHBoxLayout;
@@ -252,6 +255,9 @@ void CQuorvaneDlg::BuildLayout() {
     groupsButton_->SetToolTipText("Show selected bid group");
     groupsButton_->setMinimumWidth(180);
     panes->addWidget(groupsButton_);
+    strips_[1057] = new CIToolBar(this);
+    strips_[1057]->setObjectName("paneStripTop");
+    panes->addWidget(strips_[1057]);
     actionStrip_ = new QWidget(this);
     actionStrip_->setObjectName("actionStrip");
     panes->addWidget(actionStrip_, 1);
@@ -259,13 +265,10 @@ void CQuorvaneDlg::BuildLayout() {
     moreButton_->setObjectName("moreButton");
     panes->addWidget(moreButton_);
     outer->addLayout(panes);
-    connect(images, &QCheckBox::toggled, this, [this](bool on) {
-        if (grid_)
-            grid_->SetPictureViewMode(on);
-    });
+    connect(images, &QCheckBox::clicked, this, [this] { OnCommand(1510); });
 
     // The grid over the bottom pane (event log, browser, item details).
-    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_ = new CSSplitter(this);
     SetControlId(splitter_, 6742);
     grid_ = new CAuctionListGtrl(splitter_);
     SetControlId(grid_, IDC_GRID);
@@ -289,17 +292,14 @@ void CQuorvaneDlg::BuildLayout() {
     groupPane_->SetGrid(grid_);
     groupPane_->SetGroupDialogs(groupDialogs_.get());
     groupsButton_->SetDropDown(groupPane_, 0);
-    splitter_->addWidget(grid_);
-    splitter_->addWidget(bottomPane_);
-    splitter_->setChildrenCollapsible(true);
-    grid_->setMinimumHeight(kMinTopPane);
-    bottomPane_->setMinimumHeight(kMinBottomPane);
-    splitter_->setStretchFactor(0, 3);
-    splitter_->setStretchFactor(1, 1);
+    splitter_->Create(grid_, bottomPane_, 6742, kMinTopPane, kMinBottomPane);
     outer->addWidget(splitter_, 1);
 
     // Status line and, right-aligned, eBay time and the refresh countdown.
     auto* status = new QHBoxLayout;
+    strips_[1058] = new CIToolBar(this);
+    strips_[1058]->setObjectName("paneStripBottom");
+    status->addWidget(strips_[1058]);
     statusLine_ = new QLabel(this);
     SetControlId(statusLine_, IDC_STATUS);
     statusLine_->setTextFormat(Qt::PlainText);
@@ -315,65 +315,6 @@ void CQuorvaneDlg::BuildLayout() {
         statusRight_->fontMetrics().horizontalAdvance("00/00/00 00:00:00 PST | 00:00:00") + 8);
     status->addWidget(statusRight_);
     outer->addLayout(status);
-}
-
-QAction* CQuorvaneDlg::Command(int id, const char* name, const QString& text) {
-    auto* action = new QAction(text, this);
-    action->setObjectName(name);
-    action->setData(id);
-    addAction(action);
-    return action;
-}
-
-void CQuorvaneDlg::BuildMenus() {
-    QAction* exit = Command(ID_APP_EXIT, "actionExit", "&Exit");
-    connect(exit, &QAction::triggered, this, &CQuorvaneDlg::OnExit);
-    QAction* columns = Command(ID_GRID_COLUMNS, "actionGridColumns", "Auction Grid Columns");
-    connect(columns, &QAction::triggered, this, [this] { OpenGridColumns(this); });
-    QAction* options = Command(ID_OPTIONS, "actionOptions", "Options");
-    options->setToolTip("Options ...");
-    connect(options, &QAction::triggered, this, [this] { OpenOptions(OPTIONS_GENERAL); });
-
-    // The menu strip: one drop-down button per menu.
-    auto* strip = new QHBoxLayout(menuStrip_);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
-    const struct {
-        const char* caption;
-        const char* name;
-        std::vector<QAction*> actions;
-    } menus[] = {
-        {"File", "menuFile", {exit}},
-        {"View", "menuView", {columns}},
-        {"Tools", "menuTools", {options}},
-    };
-    for (const auto& entry : menus) {
-        auto* button = new QToolButton(menuStrip_);
-        button->setText(entry.caption);
-        button->setAutoRaise(true);
-        button->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(button);
-        menu->setObjectName(entry.name);
-        for (QAction* action : entry.actions) menu->addAction(action);
-        button->setMenu(menu);
-        strip->addWidget(button);
-    }
-
-    // The action strip's Options button and the More menu.
-    auto* actions = new QHBoxLayout(actionStrip_);
-    actions->setContentsMargins(0, 0, 0, 0);
-    auto* optionsButton = new QToolButton(actionStrip_);
-    SetControlId(optionsButton, ID_OPTIONS);
-    optionsButton->setDefaultAction(options);
-    optionsButton->setAutoRaise(true);
-    actions->addWidget(optionsButton);
-    actions->addStretch(1);
-    moreMenu_ = new QMenu(this);
-    moreMenu_->setObjectName("menuMore");
-    moreMenu_->addAction(options);
-    moreMenu_->addAction(columns);
-    moreButton_->setMenu(moreMenu_);
-    moreButton_->setPopupMode(QToolButton::InstantPopup);
 }
 
 void CQuorvaneDlg::CreateTray() {
@@ -444,7 +385,7 @@ void CQuorvaneDlg::OnInitDialog() {
     grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
     ApplyStartView();
 
-    ShowSecondPane(secondSel_);
+    ShowSecondPane(secondSel_, true);
     viewsReady_ = true;
     grid_->setFocus();
     localDst_ = LocalDaylightTime();
@@ -460,20 +401,6 @@ void CQuorvaneDlg::StartEngine() {
     engineStarted_ = true;
     if (result != 0)
         Log("The engine could not start all its threads (" + std::to_string(result) + ")");
-}
-
-void CQuorvaneDlg::ShowSecondPane(int pane) {
-    secondSel_ = pane;
-    if (pane == 0) {
-        splitter_->setSizes({1, 0});
-        return;
-    }
-    bottomPane_->setCurrentIndex(pane == PANE_LOG ? 0 : pane == PANE_BROWSER ? 1 : 2);
-    const QList<int> sizes = splitter_->sizes();
-    if (sizes.size() == 2 && sizes[1] < kMinBottomPane) {
-        const int total = std::max(sizes[0] + sizes[1], kMinTopPane + 3 * kMinBottomPane);
-        splitter_->setSizes({total - total / 4, total / 4});
-    }
 }
 
 void CQuorvaneDlg::OnStartUi() {
@@ -736,6 +663,12 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             if (!destroyed_)
                 CheckWakeUp(0);
             break;
+        case UIK_VIEW_CHANGED:
+            if (!destroyed_) {
+                OnViewChanged(static_cast<const ViewFilter*>(data));
+                ClearFind();
+            }
+            break;
         case UIK_SELECTION_CHANGED:
             statusLine_->clear();
             if (data)
@@ -884,16 +817,10 @@ bool CQuorvaneDlg::AddItemsFromText(const std::string& text, bool fromOtherInsta
     return engine_.AddAuctionFromText(text, fromOtherInstance, grid_->MessageTarget());
 }
 
-void CQuorvaneDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
-}
-
-void CQuorvaneDlg::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasText())
-        return;
-    AddItemsFromText(event->mimeData()->text().toStdString(), true);
-    event->acceptProposedAction();
+bool CQuorvaneDlg::event(QEvent* event) {
+    if (dropTarget_ && dropTarget_->Handle(event))
+        return true;
+    return CResDialog::event(event);
 }
 
 bool CQuorvaneDlg::eventFilter(QObject* watched, QEvent* event) {
