@@ -16,6 +16,16 @@
 
 namespace {
 
+// The import of a list page handed over. No confirmation window exists yet:
+// every auction found is added, as a run without the confirmation step does.
+int ImportHandedOverPage(qv::MessageTarget* window, const ExternalCommandRecord& record) {
+    CImportItems job;
+    PrepareBrowserImport(job, window, record, nullptr);
+    job.message = 0;
+    RunImport(job);
+    return static_cast<int>(job.addedAuctions);
+}
+
 // How long the exit waits for a running list import.
 constexpr int kImportStopMs = 2000;
 // Open auctions with a bid: outbid, high bidder, pending bid.
@@ -69,17 +79,19 @@ public:
         return text;
     }
 
-    bool AddAuctionFromText(const std::string& text, bool fromOtherInstance,
-                            qv::MessageTarget* grid) override {
-        return g_.main->AddAuctionFromText(text, 0, -1, grid, true, fromOtherInstance) != 0;
+    bool AddAuctionFromText(const std::string& text, bool fromOtherInstance, qv::MessageTarget* grid,
+                            int bidGroup) override {
+        return g_.main->AddAuctionFromText(text, 0, bidGroup, grid, true, fromOtherInstance) != 0;
     }
     // The import reads pages from eBay: it runs beside the window, never on its thread.
     int ImportListPage(qv::MessageTarget* window, const ExternalCommandRecord& record) override {
         ReapImports(0);
         auto done = std::make_shared<std::atomic<bool>>(false);
         imports_.push_back({std::thread([window, record, done] {
-                                ImportFromBrowserRequest(window, record, nullptr);
+                                const int added = ImportHandedOverPage(window, record);
                                 *done = true;
+                                if (window)
+                                    window->PostMessage(MSG_ENGINE_NOTIFY, EN_LIST_IMPORT_DONE, added);
                             }),
                             done});
         return 1;

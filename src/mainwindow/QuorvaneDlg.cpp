@@ -60,6 +60,8 @@ constexpr int kBalloonMs = 10000;
 // The grid's smallest height and the bottom pane's, in pixels.
 constexpr int kMinTopPane = 120;
 constexpr int kMinBottomPane = 40;
+// ProcessExternalRecord's answer while the import of a list page runs.
+constexpr int kImportRunning = 2;
 
 bool LocalDaylightTime() {
     const time_t now = std::time(nullptr);
@@ -243,9 +245,9 @@ void CQuorvaneDlg::BuildLayout() {
 
     // Pane strip: grid images, the views and bid-group drop-downs, the action strip.
     auto* panes = new QHBoxLayout;
-    auto* images = new QCheckBox("Show grid images", this);
-    SetControlId(images, 1510);
-    panes->addWidget(images);
+    gridImages_ = new QCheckBox("Show grid images", this);
+    SetControlId(gridImages_, 1510);
+    panes->addWidget(gridImages_);
     panes->addWidget(new QLabel("Show:", this));
     CreateViewsPane(panes);
     panes->addWidget(Line(this, QFrame::VLine));
@@ -265,7 +267,7 @@ void CQuorvaneDlg::BuildLayout() {
     moreButton_->setObjectName("moreButton");
     panes->addWidget(moreButton_);
     outer->addLayout(panes);
-    connect(images, &QCheckBox::clicked, this, [this] { OnCommand(1510); });
+    connect(gridImages_, &QCheckBox::clicked, this, [this] { OnCommand(1510); });
 
     // The grid over the bottom pane (event log, browser, item details).
     splitter_ = new CSSplitter(this);
@@ -382,11 +384,15 @@ void CQuorvaneDlg::OnInitDialog() {
     }
 
     SetMinTrackSize(width(), height() / 2);
+    columns_.LoadSettings();
     grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
+    {
+        const QSignalBlocker quiet(gridImages_);
+        gridImages_->setChecked(grid_->GetPictureView() != 0);
+    }
     ApplyStartView();
 
     ShowSecondPane(secondSel_, true);
-    viewsReady_ = true;
     grid_->setFocus();
     localDst_ = LocalDaylightTime();
     EnableSaveRestore(kMainViewSection, "Size", startMinimized_ ? SW_SHOWMINIMIZED : -1);
@@ -409,7 +415,7 @@ void CQuorvaneDlg::OnStartUi() {
     OnTimer();
     std::vector<std::unique_ptr<ExternalCommandRecord>> pending;
     pending.swap(pendingRecords_);
-    for (auto& record : pending) emit externalRecordProcessed(ProcessExternalRecord(std::move(record)));
+    for (auto& record : pending) HandleExternalRecord(std::move(record));
 }
 
 // ---------------------------------------------------------------- settings
@@ -447,7 +453,7 @@ void CQuorvaneDlg::SaveDataOnce(const char* reason) {
     if (savedOnce_)
         return;
     savedOnce_ = true;
-    grid_->StoreSortSettings();
+    grid_->StoreLayout();
     engine_.Save(reason);
 }
 
@@ -564,7 +570,7 @@ void CQuorvaneDlg::OnDestroy() {
         engine_.Exit();
         // Whatever happened since an earlier save (a bid result during the exit question) is kept.
         if (engineStarted_)
-            grid_->StoreSortSettings();
+            grid_->StoreLayout();
         const int saved = engine_.Save("OnDestroy");
         savedOnce_ = true;
         if (saved != 0 && saved != 1)
@@ -601,10 +607,11 @@ qv::LRESULT CQuorvaneDlg::OnEngineMessage(int code, qv::LPARAM lParam) {
                 ShowItemPopup(reinterpret_cast<const CAuctionItem*>(lParam));
             return 0;
         case EN_REFRESH_VIEW:
-            if (viewsReady_ && !destroyed_) {
-                grid_->ApplyViewFilter(grid_->CurrentViewFilter());
-                RefreshViewCounts();
-            }
+            RefreshViewCounts(nullptr, true);
+            return 0;
+        case EN_LIST_IMPORT_DONE:
+            if (!destroyed_)
+                OnListImportDone(static_cast<int>(lParam));
             return 0;
         case EN_START_UI:
             if (!destroyed_)
@@ -655,8 +662,10 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
                 pendingRecords_.push_back(std::move(external));
                 break;
             }
-            const int handled = destroyed_ ? 0 : ProcessExternalRecord(std::move(external));
-            emit externalRecordProcessed(handled);
+            if (destroyed_)
+                emit externalRecordProcessed(0);
+            else
+                HandleExternalRecord(std::move(external));
             break;
         }
         case UIK_CHECK_WAKE:
@@ -674,14 +683,13 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             if (data)
                 ClearNewMarks(*static_cast<const CQVArray*>(data));
             break;
+        case UIK_REFRESH_CURRENT_VIEW:
+            RefreshViewCounts(static_cast<const ViewFilter*>(data), false);
+            break;
         case UIK_REFRESH_ALL_VIEWS:
         case UIK_REFRESH_VIEWS_SELECTOR:
             if (!destroyed_)
                 OnRefreshViews();
-            break;
-        case UIK_REFRESH_CURRENT_VIEW:
-            if (viewsReady_ && !destroyed_)
-                RefreshViewCounts(data ? static_cast<const ViewFilter*>(data)->groupId : -1);
             break;
         case UIK_OPEN_OPTIONS: {
             // The sender names the page; the dialog runs once this message is done with.
@@ -795,17 +803,31 @@ int CQuorvaneDlg::ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> r
         Log("A hand-over was refused (" + reason + ")");
         return 0;
     }
+    const int group = CurrentBidGroup();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool added =
-        engine_.AddAuctionFromText(url, record->fromOtherInstance != 0, grid_->MessageTarget());
+        engine_.AddAuctionFromText(url, record->fromOtherInstance != 0, grid_->MessageTarget(), group);
     QApplication::restoreOverrideCursor();
     if (added)
         return 1;
-    // A list page: its auctions are imported, as many as the user allows.
+    // A list page: its auctions are imported into the group shown, as many as the user allows.
+    record->bidGroup = group;
     if (TheGlobals().onImportAlert.load() && !ask_->AskImportLimit(this, record.get()))
         return 0;
     engine_.ImportListPage(MessageTarget(), *record);
-    return 1;
+    return kImportRunning;
+}
+
+void CQuorvaneDlg::HandleExternalRecord(std::unique_ptr<ExternalCommandRecord> record) {
+    const int result = ProcessExternalRecord(std::move(record));
+    if (result != kImportRunning)
+        emit externalRecordProcessed(result);
+}
+
+void CQuorvaneDlg::OnListImportDone(int added) {
+    if (added <= 0)
+        Log("The list page handed over gave no auction to add");
+    emit externalRecordProcessed(added > 0 ? 1 : 0);
 }
 
 bool CQuorvaneDlg::AddItemsFromText(const std::string& text, bool fromOtherInstance) {
@@ -814,7 +836,7 @@ bool CQuorvaneDlg::AddItemsFromText(const std::string& text, bool fromOtherInsta
         Log("\"" + text.substr(0, 80) + "\" was not added (" + reason + ")");
         return false;
     }
-    return engine_.AddAuctionFromText(text, fromOtherInstance, grid_->MessageTarget());
+    return engine_.AddAuctionFromText(text, fromOtherInstance, grid_->MessageTarget(), CurrentBidGroup());
 }
 
 bool CQuorvaneDlg::event(QEvent* event) {

@@ -42,8 +42,10 @@ class CWakeTimer;
 class IMainEngine;
 class QBoxLayout;
 class QDialog;
+class QCheckBox;
 class QMenu;
 class QSessionManager;
+struct ViewFilter;
 
 // Dialog, control and command ids the window's logic and stored settings use.
 enum MainWindowIds : int {
@@ -155,8 +157,11 @@ public:
     void OnEndSession();
     // A hand-over from another start of the program (the record as it came over the socket).
     void OnHandover(const ExternalCommandRecord& record, bool fromOtherInstance = true);
-    // Adds the auction a text names (drop, add box).
+    // Adds the auction a text names (drop, add box) to the bid group shown.
     bool AddItemsFromText(const std::string& text, bool fromOtherInstance);
+    // The bid group the grid is restricted to; 0 for none (also when the
+    // remembered group no longer exists).
+    int CurrentBidGroup() const;
     // Brings the window up (another start asked for it, the tray).
     void Activate();
     // Arms the wake alarm for the next snipe; seconds until it (0: none).
@@ -220,9 +225,11 @@ public:
     CTreeViewDialog* ViewsPane() const { return viewsPane_; }
     CDlgLog* LogPane() const { return logPane_; }
     const std::string& LastNotice() const { return lastNotice_; }
+    CGridHeaderManager& Columns() { return columns_; }
 
 signals:
-    // A hand-over was handled (1) or refused/cancelled (0).
+    // A hand-over was handled (1) or refused, cancelled or found nothing to add
+    // (0). A list page reports once its import has ended.
     void externalRecordProcessed(int result);
 
 protected:
@@ -254,15 +261,19 @@ private:
     void OnStartUi();
     void OnWakeUpMessage(int code, qv::LPARAM lParam);
     int ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
+    // Processes a hand-over and reports it, unless a list import still runs.
+    void HandleExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
+    void OnListImportDone(int added);
+    // Recounts the views after the auction list changed, without touching the
+    // grid's rows: the bid group's auctions go to the group button's count.
+    void RefreshViewCounts(const ViewFilter* record, bool refreshGroupPane);
+    // The first rows: every auction of the remembered bid group (all without one).
+    void ApplyStartView();
     void ShowNotice(int code, const std::string& text);
     // Selected auctions are no longer shown as newly added.
     void ClearNewMarks(const CQVArray& selected);
     // ---- the views pane (MainViews.cpp) ----
     void CreateViewsPane(QLayout* strip);
-    // Shows the view the tree holds at start (all auctions without one).
-    void ApplyStartView();
-    // The views tree recounts from the auctions of the group (-1: the grid's current group).
-    void RefreshViewCounts(int groupId = -1);
     // All auctions, without a group restriction, and every view counted again.
     void OnRefreshViews();
     // Selects the auction, or offers the item selector when the view does not show it.
@@ -282,6 +293,7 @@ private:
     QWidget* menuStrip_ = nullptr;
     QLabel* infoLink_ = nullptr;
     CEditSearch* searchBox_ = nullptr;
+    QCheckBox* gridImages_ = nullptr;
     QLineEdit* addBox_ = nullptr;
     CBtnDlgView* viewsButton_ = nullptr;
     CTreeViewDialog* viewsPane_ = nullptr;
