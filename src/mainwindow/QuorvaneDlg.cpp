@@ -267,7 +267,11 @@ void CQuorvaneDlg::BuildLayout() {
     moreButton_->setObjectName("moreButton");
     panes->addWidget(moreButton_);
     outer->addLayout(panes);
-    connect(gridImages_, &QCheckBox::clicked, this, [this] { OnCommand(1510); });
+    // The check box follows the grid's mode; a change of it runs the command.
+    connect(gridImages_, &QCheckBox::toggled, this, [this](bool on) {
+        if (grid_ && (grid_->GetPictureView() != 0) != on)
+            OnCommand(1510);
+    });
 
     // The grid over the bottom pane (event log, browser, item details).
     splitter_ = new CSSplitter(this);

@@ -50,7 +50,7 @@ public:
     OpenBidCounts CountOpenBids() override { return {}; }
     std::string ClockText() override { return "12:00:00 PST"; }
     std::string CountdownText() override { return "01:00"; }
-    bool AddAuctionFromText(const std::string& text, bool, qv::MessageTarget*) override {
+    bool AddAuctionFromText(const std::string& text, bool, qv::MessageTarget*, int) override {
         added.push_back(text);
         return true;
     }

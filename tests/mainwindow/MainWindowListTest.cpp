@@ -313,6 +313,7 @@ TEST_F(MainWindowLists, AddsKeepTheFindAndTheScrollAndGiveEachAuctionOneRow) {
     auto* find = static_cast<QLineEdit*>(FindControl(&r.window, IDC_SEARCH_BOX));
     ASSERT_NE(find, nullptr);
     find->setText("220501");
+    QTest::keyClick(find, Qt::Key_Return);  // Enter searches at once
     ASSERT_EQ(grid.GetItemCount(), 1);
     ASSERT_TRUE(r.window.AddItemsFromText(added, false));
     Settle();
@@ -324,6 +325,7 @@ TEST_F(MainWindowLists, AddsKeepTheFindAndTheScrollAndGiveEachAuctionOneRow) {
     // Without the find, scrolled to the end: a scheduled import on its own
     // thread gives each of its auctions one row, and the grid stays where it was.
     find->clear();
+    QTest::keyClick(find, Qt::Key_Return);
     Settle();
     ASSERT_EQ(grid.GetItemCount(), 33);
     grid.EnsureVisible(32, true);
