@@ -100,15 +100,7 @@ void SelectListItemByData(QTreeWidget* list, quintptr value) {
     }
 }
 
-int LoadListColumnWidths(QTreeWidget* list, const std::string& section, const std::string& name) {
-    return list ? LoadHeaderColumnWidths(list->header(), section, name) : 0;
-}
-
-int SaveListColumnWidths(const QTreeWidget* list, const std::string& section, const std::string& name) {
-    return list ? SaveHeaderColumnWidths(list->header(), section, name) : 0;
-}
-
-int LoadHeaderColumnWidths(QHeaderView* header, const std::string& section, const std::string& name) {
+int LoadHeaderWidths(QHeaderView* header, const std::string& section, const std::string& name) {
     if (!header)
         return 0;
     const int count = qv::AppProfile::GetInt(section, CountKey(name), 0);
@@ -120,7 +112,7 @@ int LoadHeaderColumnWidths(QHeaderView* header, const std::string& section, cons
     return 0;
 }
 
-int SaveHeaderColumnWidths(const QHeaderView* header, const std::string& section, const std::string& name) {
+int SaveHeaderWidths(const QHeaderView* header, const std::string& section, const std::string& name) {
     if (!header)
         return 0;
     const int columns = header->count();
@@ -128,6 +120,14 @@ int SaveHeaderColumnWidths(const QHeaderView* header, const std::string& section
     for (int i = 0; i < columns; ++i)
         qv::AppProfile::WriteInt(section, SizeKey(name, i), header->sectionSize(i));
     return 0;
+}
+
+int LoadListColumnWidths(QTreeWidget* list, const std::string& section, const std::string& name) {
+    return LoadHeaderWidths(list ? list->header() : nullptr, section, name);
+}
+
+int SaveListColumnWidths(const QTreeWidget* list, const std::string& section, const std::string& name) {
+    return SaveHeaderWidths(list ? list->header() : nullptr, section, name);
 }
 
 QList<QIcon> LoadImageList16(const QImage& strip) {

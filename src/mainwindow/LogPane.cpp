@@ -55,7 +55,7 @@ void SetUpLogList(CQuickList& list, GridColor background, const std::vector<std:
     for (size_t i = 0; i < columns.size(); ++i)
         list.InsertColumn(static_cast<int>(i), columns[i].first, columns[i].second, 0);
     list.horizontalHeader()->setSectionsClickable(false);
-    LoadHeaderColumnWidths(list.horizontalHeader(), section, kColumnsName);
+    LoadHeaderWidths(list.horizontalHeader(), section, kColumnsName);
 }
 
 // ---------------------------------------------------------------- copy
@@ -123,7 +123,7 @@ CLogViewListGtrl::CLogViewListGtrl(QWidget* parent) : CQuickList(parent) {
 }
 
 CLogViewListGtrl::~CLogViewListGtrl() {
-    SaveHeaderColumnWidths(horizontalHeader(), kSection, kColumnsName);
+    SaveHeaderWidths(horizontalHeader(), kSection, kColumnsName);
 }
 
 QAction* CLogViewListGtrl::Action(int id) const {

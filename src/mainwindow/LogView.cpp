@@ -33,7 +33,7 @@ CLogViewGtrlList::CLogViewGtrlList(QWidget* parent) : CQuickList(parent) {
 }
 
 CLogViewGtrlList::~CLogViewGtrlList() {
-    SaveHeaderColumnWidths(horizontalHeader(), kSection, kColumnsName);
+    SaveHeaderWidths(horizontalHeader(), kSection, kColumnsName);
 }
 
 void CLogViewGtrlList::Load(const std::string& itemNumber, const std::vector<std::string>& auctions,

@@ -26,6 +26,7 @@
 #include "core/QVArray.h"
 #include "core/SettingsStore.h"
 #include "core/UserFile.h"
+#include "dialogs/AuctionProperty.h"
 #include "dialogs/DlgOptions.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/QVMain.h"
@@ -42,10 +43,12 @@
 
 namespace {
 
-constexpr int kMenuFile = 131, kMenuEdit = 147, kMenuAuction = 132, kMenuFavorites = 148, kMenuView = 129,
-              kMenuTools = 134, kMenuHelp = 135, kMenuSearch = 170, kMenuFileImport = 1131, kMenuFileExport = 1132,
-              kMenuSelectOnly = 1147, kMenuRefreshOnly = 1148;
-constexpr int kMenuStrip = 1050, kActionStrip = 1053, kPaneStripTop = 1057, kPaneStripBottom = 1058;
+constexpr int kMenuFile = MENU_FILE, kMenuEdit = MENU_EDIT, kMenuAuction = MENU_AUCTION,
+              kMenuFavorites = MENU_FAVORITES, kMenuView = MENU_VIEW, kMenuTools = MENU_TOOLS, kMenuHelp = MENU_HELP,
+              kMenuSearch = MENU_SEARCH, kMenuFileImport = MENU_FILE_IMPORT, kMenuFileExport = MENU_FILE_EXPORT,
+              kMenuSelectOnly = MENU_SELECT_ONLY, kMenuRefreshOnly = MENU_REFRESH_ONLY;
+constexpr int kMenuStrip = STRIP_MENU, kActionStrip = STRIP_ACTION, kPaneStripTop = STRIP_PANE_TOP,
+              kPaneStripBottom = STRIP_PANE_BOTTOM;
 constexpr int kSep = 0;
 constexpr const char* kGeneral = "Options\\General";
 constexpr const char* kAboutLink = "<a href='%1'><b>%1</b></a>";
@@ -73,8 +76,7 @@ const std::vector<MenuSpec> kMenus = {
     {kMenuEdit, "menuEdit", "Edit",
      {ID_SELECT_ALL, kMenuSelectOnly, kMenuRefreshOnly, kSep, ID_COPY_ITEM_NUMBERS, ID_FIND, kSep, ID_DELETE_ITEMS}},
     {kMenuAuction, "menuAuction", "Auction",
-     {ID_ADD_EBAY_AUCTION, ID_ADD_SEARCH_RESULT, kSep, ID_BID, ID_MULTIPLE_BID, ID_CANCEL_PENDING, kSep,
-      ID_OPEN_PAGES, ID_NOTE, ID_FLAG, kSep, ID_DELETE_ITEMS}},
+     {ID_ADD_EBAY_AUCTION, ID_ADD_SEARCH_RESULT, kSep}},  // then the grid's menu for the selection
     {kMenuFavorites, "menuFavorites", "Favorites", {ID_ADD_FAVOURITE, ID_ORGANIZE_FAVOURITES, kSep}},
     {kMenuView, "menuView", "View",
      {ID_VIEW_LOG, ID_VIEW_BROWSER, ID_VIEW_DETAILS, kSep, ID_SHOW_GRID_IMAGES, kSep, ID_MODE_COMPACT,
@@ -206,6 +208,7 @@ void CQuorvaneDlg::BuildMenus() {
     moreButton_->setMenu(moreMenu_);
     moreButton_->setPopupMode(QToolButton::InstantPopup);
     BuildStrips();
+    ConnectCommandHooks();
 }
 
 void CQuorvaneDlg::BuildStrips() {
@@ -403,7 +406,7 @@ void CQuorvaneDlg::ShowSecondPane(int id, bool force) {
     if (id == PANE_LOG)
         window = logPane_;
     else if (id == PANE_DETAILS)
-        window = bottomPane_->widget(2);
+        window = propertyPanel_;
     // The program's browser window is not part of the main window here: its pane collapses.
     if (!window || id < PANE_LOG) {
         splitter_->SelectSlot(std::max(id - PANE_LOG, 0));
@@ -419,7 +422,7 @@ void CQuorvaneDlg::ShowSecondPane(int id, bool force) {
         if (QAction* a = Action(pane))
             a->setChecked(secondSel_ == pane);
     if (grid_ && grid_->MessageTarget())
-        grid_->MessageTarget()->PostMessage(MSG_GRID_COMMAND, MGC_ENSURE_VISIBLE, -1);
+        grid_->MessageTarget()->PostMessage(MSG_GRID_COMMAND, GC_ENSURE_VISIBLE, -1);
 }
 
 // ---------------------------------------------------------------- what the commands call
@@ -526,5 +529,5 @@ void CQuorvaneDlg::MoveSelectionToFile() {
         return;
     }
     manager->DeleteItems(0x100000, selected, 1, 1, false, false);
-    grid_->MessageTarget()->SendMessage(MSG_GRID_COMMAND, MGC_RELOAD_VIEW, 0, kUiSendTimeoutMs);
+    grid_->MessageTarget()->SendMessage(MSG_GRID_COMMAND, GC_RELOAD_VIEW, 0, kUiSendTimeoutMs);
 }

@@ -57,7 +57,7 @@ const std::vector<MainCommandRow> kCommands = {
      "system-software-update", &C::CheckForUpdates, 0, 0, false},
     {ID_FILE_SAVE, "actionSave", "&Save", "", "Ctrl+S", "document-save", &C::Save, 0, 0, false},
     {ID_DELETE_ITEMS, "actionDeleteItems", "&Delete item(s)", "Delete selected item(s)", "", "edit-delete",
-     &C::GridCommand, MGC_DELETE_SELECTED, 0, false},
+     &C::GridCommand, GC_DELETE_SELECTED, 0, false},
     {ID_FIND_BUTTON, "actionFindButton", "Find", "Find", "", "edit-find", &C::Find, 0, 0, false},
     {ID_FILE_SAVE_AS, "actionSaveAs", "Save &As", "", "", "document-save-as", &C::SaveAs, 0, 0, false},
     {ID_VIEW_STATISTICS, "actionStatistics", "View &Statistics", "", "", "", &C::Statistics, 0, 0, false},
@@ -66,7 +66,7 @@ const std::vector<MainCommandRow> kCommands = {
     {ID_VIEW_GRID_COLUMNS, "actionGridColumns", "Auction Grid Columns", "", "", "", &C::GridColumns, 0, 0, false},
     {ID_LICENSE_AGREEMENT, "actionLicense", "&License Agreement", "", "", "", &C::LicenseAgreement, 0, 0, false},
     {ID_QUICK_START, "actionQuickStart", "Quick Start Guide", "", "", "", &C::QuickStart, 0, 0, false},
-    {ID_FLAG, "actionFlag", "&Flag", "", "Ctrl+K", "", &C::GridCommand, MGC_FLAGS, 0, false},
+    {ID_FLAG, "actionFlag", "&Flag", "", "Ctrl+K", "", &C::GridCommand, GC_FLAGS_DIALOG, 0, false},
     {ID_WEBSITE, "actionWebsite", "Quorvane Website", "", "", "", &C::OpenMakerPage, ID_WEBSITE, 0, false},
     {ID_EMAIL_BUG_REPORT, "actionEmailBugReport", "Email Bug Report", "", "", "", &C::EmailBugReport, 0, 0, false},
     {ID_RESTORE, "actionRestore", "&Restore", "", "", "", &C::RestoreBackup, 0, 0, false},
@@ -88,9 +88,9 @@ const std::vector<MainCommandRow> kCommands = {
     {ID_EXPORT_TEXT, "actionExportText", "Te&xt File", "", "", "", &C::Export, 4, 0, false},
     {ID_EXPORT_QVF, "actionExportQvf", "&Quorvane File (.qvf)", "", "", "", &C::Export, 5, 0, false},
     {ID_EXPORT_QV3, "actionExportQv3", "Quorvane 3 File (.qv3)", "", "", "", &C::Export, 6, 0, false},
-    {ID_ADD_FAVOURITE, "actionAddFavourite", "Add to Favorites...", "", "", "bookmark-new", &C::AddFavourite, 0, 0,
+    {ID_ADD_FAVOURITE, "actionAddFavorite", "Add to Favorites...", "", "", "bookmark-new", &C::AddFavourite, 0, 0,
      false},
-    {ID_ORGANIZE_FAVOURITES, "actionOrganizeFavourites", "Organize Favorites...", "", "", "", &C::ImportSheet, 4, 0,
+    {ID_ORGANIZE_FAVOURITES, "actionOrganizeFavorites", "Organize Favorites...", "", "", "", &C::ImportSheet, 4, 0,
      false},
     {ID_SUSPEND, "actionSuspend", "Suspend/Power Down PC", "", "", "system-suspend", &C::Suspend, 0, 0, false},
     {ID_ONLINE_HELP, "actionOnlineHelp", "Online &Help", "", "", "help-contents", &C::OpenMakerPage, ID_ONLINE_HELP,
@@ -101,21 +101,21 @@ const std::vector<MainCommandRow> kCommands = {
      false},
     {ID_EBAY_USER, "actionEbayUser", "eBay User", "", "", "system-users", &C::EbayUser, 0, 0, false},
     {ID_SHOW_GRID_IMAGES, "actionShowGridImages", "Show grid images", "", "", "", &C::ShowGridImages, 0, 0, true},
-    {ID_MODE_COMPACT, "actionModeCompact", "Compact mode", "", "", "", &C::GridCommand, MGC_VIEW_MODE, 1, true},
-    {ID_MODE_EXTENDED, "actionModeExtended", "Extended mode", "", "", "", &C::GridCommand, MGC_VIEW_MODE, 3, true},
-    {ID_MODE_DEFAULT, "actionModeDefault", "Default mode", "", "", "", &C::GridCommand, MGC_VIEW_MODE, 0, true},
-    {ID_MODE_SELLER, "actionModeSeller", "Seller mode", "", "", "", &C::GridCommand, MGC_VIEW_MODE, 2, true},
+    {ID_MODE_COMPACT, "actionModeCompact", "Compact mode", "", "", "", &C::GridCommand, GC_SET_VIEW, 1, true},
+    {ID_MODE_EXTENDED, "actionModeExtended", "Extended mode", "", "", "", &C::GridCommand, GC_SET_VIEW, 3, true},
+    {ID_MODE_DEFAULT, "actionModeDefault", "Default mode", "", "", "", &C::GridCommand, GC_SET_VIEW, 0, true},
+    {ID_MODE_SELLER, "actionModeSeller", "Seller mode", "", "", "", &C::GridCommand, GC_SET_VIEW, 2, true},
     {ID_TRAY_OPEN, "actionTrayOpen", "Open Quorvane", "", "", "", &C::OpenFromTray, 0, 0, false},
     {ID_MULTIPLE_BID, "actionMultipleBid", "Multiple Bid", "Multiple bid on this auction", "", "go-next",
-     &C::GridCommand, MGC_BID, 0, false},
-    {ID_BID, "actionBid", "&Bid on auction(s)", "Bid on this auction", "Return", "go-next", &C::GridCommand, MGC_BID,
+     &C::GridCommand, GC_OPEN_BID_PAGE, 0, false},
+    {ID_BID, "actionBid", "&Bid on auction(s)", "Bid on this auction", "Return", "go-next", &C::GridCommand, GC_OPEN_BID_PAGE,
      0, false},
     {ID_SEARCH_CURRENT_VIEW, "actionSearchCurrentView", "Search only current view", "", "", "",
      &C::SearchOnlyCurrentView, 0, 0, true},
     {ID_OPEN_PAGES, "actionOpenPages", "&Open auction page(s)", "", "F4", "", &C::OpenPages, 1, 0, false},
-    {ID_NOTE, "actionNote", "&Note", "", "F2", "", &C::GridCommand, MGC_NOTES, 0, false},
+    {ID_NOTE, "actionNote", "&Note", "", "F2", "", &C::GridCommand, GC_NOTES_DIALOG, 0, false},
     {ID_CANCEL_PENDING, "actionCancelPending", "&Cancel pending bid(s)", "Cancel pending bid", "", "process-stop",
-     &C::GridCommand, MGC_CANCEL_PENDING, 0, false},
+     &C::GridCommand, GC_CANCEL_PENDING_SELECTED, 0, false},
     {ID_VIEW_MESSAGES, "actionViewMessages", "View &Messages", "", "F9", "", &C::ViewMessages, 0, 0, false},
     {ID_FIND, "actionFind", "&Find", "", "Ctrl+F", "edit-find", &C::FocusSearch, 0, 0, false},
     {ID_BACKUP_CENTER, "actionBackupCenter", "Backup/Restore Center", "", "", "", &C::BackupRestoreCenter, 0, 0,
@@ -129,9 +129,9 @@ const std::vector<MainCommandRow> kCommands = {
     {ID_CUSTOM_IMPORT, "actionCustomImport", "Custom File Import", "", "", "", &C::ImportExportSettings, 3, 0, false},
     {ID_LOGIN_DIALOG, "actionLoginDialog", "View login dialog", "", "", "", &C::LoginDialog, 0, 0, false},
     {ID_UNDELETE, "actionUndelete", "Undelete item(s)", "Undelete selected item(s)", "", "edit-undo",
-     &C::GridCommand, MGC_DELETED_ACTION, 0, false},
+     &C::GridCommand, GC_DELETED_ACTION, 0, false},
     {ID_DELETE_ALL, "actionDeleteAll", "Delete All", "Delete All items", "", "edit-clear-all", &C::GridCommand,
-     MGC_DELETED_ACTION, 1, false},
+     GC_DELETED_ACTION, 1, false},
     {ID_DISPLAY_CURRENCY, "actionDisplayCurrency", "Display currency", "", "", "", &C::DisplayCurrency, 0, 0, true},
     {ID_MOVE_TO_FILE, "actionMoveToFile", "Move to another file", "", "", "", &C::MoveToFile, 0, 0, false},
     {ID_BACKUP, "actionBackup", "&Backup", "", "", "", &C::Backup, 0, 0, false},
@@ -234,7 +234,7 @@ void CMainCommands::AddFromBox(int, int) {
 }
 
 void CMainCommands::RefreshAll(int, int) {
-    SendGrid(MGC_REFRESH_SHOWN, 1);
+    SendGrid(GC_REFRESH_SHOWN, 1);
     if (CManagerAuctions* manager = window_.Engine().Auctions())
         manager->RestartRefreshCountdown();
 }
@@ -347,7 +347,7 @@ void CMainCommands::OpenMakerPage(int id, int) {
 
 void CMainCommands::EmailBugReport(int, int) {
     if (window_.Ask().Question(&window_, kBugTitle, kBugQuestion, true))
-        SendGrid(MGC_BUG_REPORT, 0);
+        SendGrid(GC_SEND_BUG_REPORT, 0);
 }
 
 void CMainCommands::RestoreBackup(int, int) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MainWindowServices.h"
 #include "platform/MessageTarget.h"
 
 class CQuorvaneDlg;
@@ -93,21 +94,24 @@ enum MainCommandId : int {
     ID_COPY_ITEM_NUMBERS = 1331,
 };
 
-// Grid command codes the main window sends (MSG_GRID_COMMAND).
-enum MainGridCode : int {
-    MGC_DELETE_SELECTED = 61,
-    MGC_PICTURE_VIEW = 64,
-    MGC_VIEW_MODE = 65,
-    MGC_GET_SELECTED = 66,
-    MGC_BUG_REPORT = 68,
-    MGC_RELOAD_VIEW = 69,
-    MGC_DELETED_ACTION = 70,
-    MGC_ENSURE_VISIBLE = 71,
-    MGC_FLAGS = 73,
-    MGC_BID = 74,
-    MGC_CANCEL_PENDING = 75,
-    MGC_NOTES = 76,
-    MGC_REFRESH_SHOWN = 79,
+// The menus of the menu strip and their submenus, and the strips' placeholders.
+enum MainMenuId : int {
+    MENU_VIEW = 129,
+    MENU_FILE = 131,
+    MENU_AUCTION = 132,
+    MENU_TOOLS = 134,
+    MENU_HELP = 135,
+    MENU_EDIT = 147,
+    MENU_FAVORITES = 148,
+    MENU_SEARCH = 170,
+    MENU_FILE_IMPORT = 1131,
+    MENU_FILE_EXPORT = 1132,
+    MENU_SELECT_ONLY = 1147,
+    MENU_REFRESH_ONLY = 1148,
+    STRIP_MENU = 1050,
+    STRIP_ACTION = 1053,
+    STRIP_PANE_TOP = 1057,
+    STRIP_PANE_BOTTOM = 1058,
 };
 
 // The handlers; each takes up to two numbers from its command's row.

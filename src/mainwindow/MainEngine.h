@@ -42,9 +42,9 @@ public:
     // group (0: none); false when the text names none.
     virtual bool AddAuctionFromText(const std::string& text, bool fromOtherInstance, qv::MessageTarget* grid,
                                     int bidGroup) = 0;
-    // Starts the import of a list page handed over into the record's bid group,
-    // every auction found added without a confirmation; the window gets
-    // EN_LIST_IMPORT_DONE when it has ended.
+    // Imports a list page handed over into the record's bid group, with the
+    // import's progress and confirmation windows (called on the window's
+    // thread); the window gets EN_LIST_IMPORT_DONE when it has ended.
     virtual int ImportListPage(qv::MessageTarget* window, const ExternalCommandRecord& record) = 0;
     // Seconds until the next snipe that is not excluded (0: none), its bid moment (UTC seconds) and item.
     virtual int64_t NextSnipe(const std::vector<std::string>& excluded, int64_t* bidMoment,

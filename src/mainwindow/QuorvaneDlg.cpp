@@ -31,6 +31,7 @@
 #include "core/SettingsStore.h"
 #include "core/Time.h"
 #include "core/WakeTimer.h"
+#include "dialogs/AuctionProperty.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/GridColumnsOpener.h"
 #include "dialogs/GroupDialogs.h"
@@ -43,6 +44,7 @@
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/SearchBox.h"
 #include "mainwindow/ToolBar.h"
+#include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/SystemEvents.h"
@@ -134,22 +136,8 @@ bool MainWindowAsk::ConfirmExit(QWidget* parent, bool* alertOnExit) {
 }
 
 bool MainWindowAsk::AskImportLimit(QWidget* parent, ExternalCommandRecord* record) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle("Import auctions");
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel("Number of auctions to import:", &dialog));
-    auto* count = new QSpinBox(&dialog);
-    count->setRange(1, 10000);
-    count->setValue(record->count > 0 ? record->count : 100);
-    layout->addWidget(count);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    record->count = count->value();
-    return true;
+    ImportCommands* imports = parent ? parent->findChild<ImportCommands*>() : nullptr;
+    return imports && imports->AskImportLimit(parent, record);
 }
 
 void MainWindowAsk::ShowMessage(QWidget* parent, const QString& text) {
@@ -282,11 +270,12 @@ void CQuorvaneDlg::BuildLayout() {
     bottomPane_->setObjectName("bottomPane");
     logPane_ = new CDlgLog(bottomPane_);
     bottomPane_->addWidget(logPane_);
-    for (const char* name : {"browserPane", "detailsPane"}) {
-        auto* pane = new QWidget(bottomPane_);
-        pane->setObjectName(name);
-        bottomPane_->addWidget(pane);
-    }
+    auto* browserPane = new QWidget(bottomPane_);
+    browserPane->setObjectName("browserPane");
+    bottomPane_->addWidget(browserPane);
+    // The "View Item Details" pane: the selected auctions' details.
+    propertyPanel_ = CAuctionProperty::CreatePanel(bottomPane_);
+    bottomPane_->addWidget(propertyPanel_);
     groupPane_ = new CGroupViewDialog(this);
     groupDialogs_ = std::make_unique<CGroupDialogs>();
     groupDialogs_->groupAboutToBeFreed = [this](int groupId) {
@@ -294,9 +283,13 @@ void CQuorvaneDlg::BuildLayout() {
     };
     groupDialogs_->bidsPlaced = [this](const std::vector<CAuctionItem*>& list) {
         if (grid_) grid_->RedrawAuctions(list);
+        if (propertyPanel_ && propertyPanel_->isVisible()) propertyPanel_->RefreshPanel();
     };
     groupPane_->SetGrid(grid_);
+    grid_->SetGroupDialogs(groupDialogs_.get());
     groupPane_->SetGroupDialogs(groupDialogs_.get());
+    imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
+    imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
     groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->Create(grid_, bottomPane_, 6742, kMinTopPane, kMinBottomPane);
     outer->addWidget(splitter_, 1);
@@ -390,6 +383,18 @@ void CQuorvaneDlg::OnInitDialog() {
     SetMinTrackSize(width(), height() / 2);
     columns_.LoadSettings();
     grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
+    propertyPanel_->SetManager(engine_.Auctions());
+    propertyPanel_->SetOwnerGrid(grid_->MessageTarget());
+    propertyPanel_->groupProperties = [this](int groupId, QWidget* parent) {
+        return groupId && groupDialogs_ ? groupDialogs_->EditGroup(groupId, parent) : 0;
+    };
+    propertyPanel_->saveData = [this] { engine_.Save("OnChange"); };
+    propertyPanel_->flagIcon = [this](int image) {
+        const auto& icons = grid_->ImageList();
+        return image >= 0 && image < static_cast<int>(icons.size()) ? QIcon(icons[image]) : QIcon();
+    };
+    grid_->SetFlagsChangedHook([this] { propertyPanel_->UpdateFlagButton(); });
+    grid_->SetItemNotify([this](int kind, CAuctionItem* auction) { propertyPanel_->OnItemMessage(kind, auction); });
     {
         const QSignalBlocker quiet(gridImages_);
         gridImages_->setChecked(grid_->GetPictureView() != 0);
@@ -560,6 +565,8 @@ void CQuorvaneDlg::done(int result) {
 
 void CQuorvaneDlg::OnDestroy() {
     destroyed_ = true;
+    if (propertyPanel_)
+        propertyPanel_->SetItems({});
     closing_ = true;
     qv::AppProfile::WriteInt(kMainViewSection, "SecondSel", secondSel_);
     qv::AppProfile::WriteInt(kInternetSection, "ExtIE", extIE_);
@@ -682,10 +689,20 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
                 ClearFind();
             }
             break;
+        case UIK_NEW_GROUP:
+            // The grid's "New bid group": the new group's id, 0 when cancelled.
+            if (!destroyed_ && groupPane_)
+                result = groupPane_->HandleGroupCommand(GVC_NEW_GROUP, 0);
+            break;
         case UIK_SELECTION_CHANGED:
             statusLine_->clear();
-            if (data)
-                ClearNewMarks(*static_cast<const CQVArray*>(data));
+            if (data) {
+                const auto& selected = *static_cast<const CQVArray*>(data);
+                ClearNewMarks(selected);
+                std::vector<CAuctionItem*> items;
+                for (CObject* o : selected) items.push_back(static_cast<CAuctionItem*>(o));
+                propertyPanel_->SetItems(items);
+            }
             break;
         case UIK_REFRESH_CURRENT_VIEW:
             RefreshViewCounts(static_cast<const ViewFilter*>(data), false);
@@ -735,13 +752,17 @@ void CQuorvaneDlg::OnTimer() {
     const bool dst = LocalDaylightTime();
     if (dst != localDst_) {
         localDst_ = dst;
-        OnSystemTimeChange();
+        ApplyClockChange(clockChanges_.OnDaylightChange());
     }
 }
 
-void CQuorvaneDlg::OnSystemTimeChange() {
-    Log("The computer's clock changed: eBay time is read again");
-    engine_.OnSystemTimeChange();
+void CQuorvaneDlg::OnSystemTimeChange() { ApplyClockChange(clockChanges_.OnClockSet()); }
+
+void CQuorvaneDlg::ApplyClockChange(const ClockChangeFilter::Decision& change) {
+    if (change.log)
+        Log("The computer's clock changed: eBay time is read again");
+    if (change.resync)
+        engine_.OnSystemTimeChange();
 }
 
 bool CQuorvaneDlg::IsMainWindowVisible() const {

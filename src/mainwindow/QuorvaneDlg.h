@@ -21,11 +21,13 @@
 
 #include "controls/BaseDialog.h"
 #include "core/MainWindowServices.h"
+#include "mainwindow/ClockChangeFilter.h"
 #include "mainwindow/ColumnSet.h"
 #include "mainwindow/Splitter.h"
 
 class CAuctionListGtrl;
 class CAuctionItem;
+class CAuctionProperty;
 class CBtnDlgView;
 class CDlgLog;
 class CEditSearch;
@@ -37,6 +39,7 @@ struct ViewFilter;
 class CTreeViewDialog;
 class CGroupDialogs;
 class CGroupViewDialog;
+class ImportCommands;
 class CQVArray;
 class CWakeTimer;
 class IMainEngine;
@@ -166,6 +169,8 @@ public:
     void Activate();
     // Arms the wake alarm for the next snipe; seconds until it (0: none).
     int64_t CheckWakeUp(int source);
+    // The computer's clock was set: eBay time is read again when the clock
+    // moved by a second or more (see ClockChangeFilter).
     void OnSystemTimeChange();
     // Answers EN_IS_VISIBLE.
     bool IsMainWindowVisible() const;
@@ -224,6 +229,8 @@ public:
     CBtnDlgView* ViewsButton() const { return viewsButton_; }
     CTreeViewDialog* ViewsPane() const { return viewsPane_; }
     CDlgLog* LogPane() const { return logPane_; }
+    CAuctionProperty* PropertyPanel() const { return propertyPanel_; }
+    ImportCommands* Imports() const { return imports_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
 
@@ -246,6 +253,10 @@ private:
     void BuildLayout();
     void BuildMenus();
     void BuildStrips();
+    // Connects the commands whose windows live elsewhere (MainCommandHooks.cpp).
+    void ConnectCommandHooks();
+    // The Auction menu: the add commands, then the grid's menu for the selection.
+    void FillAuctionMenu(QMenu* menu);
     void CreateSearchButtons(QBoxLayout* row);
     QMenu* AddMenu(int menuId, const char* name, const QString& title);
     // The main window's handling of a view change (kind 1): the delete strip in the Deleted view.
@@ -279,6 +290,7 @@ private:
     // Selects the auction, or offers the item selector when the view does not show it.
     void ShowItemPopup(const CAuctionItem* auction);
     void Log(const std::string& line);
+    void ApplyClockChange(const ClockChangeFilter::Decision& change);
 
     IMainEngine& engine_;
     std::unique_ptr<MainWindowAsk> ownAsk_;
@@ -300,6 +312,7 @@ private:
     CBtnDlgView* groupsButton_ = nullptr;
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
+    ImportCommands* imports_ = nullptr;  // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
@@ -307,6 +320,7 @@ private:
     CAuctionListGtrl* grid_ = nullptr;
     QStackedWidget* bottomPane_ = nullptr;
     CDlgLog* logPane_ = nullptr;
+    CAuctionProperty* propertyPanel_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QTimer timer_;
@@ -333,6 +347,7 @@ private:
     bool destroyed_ = false;
     bool savedOnce_ = false;
     bool localDst_ = false;
+    ClockChangeFilter clockChanges_;
     int tick_ = 0;
     std::atomic<uint32_t> lastInputTick_{0};
     std::string nextSnipeItem_;

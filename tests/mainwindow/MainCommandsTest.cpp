@@ -14,7 +14,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "../core/TempHome.h"
@@ -177,8 +179,8 @@ const struct {
     {"actionExportText", 1534, "Export 4 0"},
     {"actionExportQvf", 1366, "Export 5 0"},
     {"actionExportQv3", 1379, "Export 6 0"},
-    {"actionAddFavourite", 1375, "AddFavourite 0 0"},
-    {"actionOrganizeFavourites", 1376, "ImportSheet 4 0"},
+    {"actionAddFavorite", 1375, "AddFavourite 0 0"},
+    {"actionOrganizeFavorites", 1376, "ImportSheet 4 0"},
     {"actionSuspend", 1378, "Suspend 0 0"},
     {"actionOnlineHelp", 1386, "OpenMakerPage 1386 0"},
     {"actionClearFind", 1489, "ClearFind 0 0"},
@@ -264,13 +266,29 @@ TEST_F(MainCommandsTest, MenusAndStripsHoldTheCommands) {
         EXPECT_TRUE(window->Strip(strip)->Button(1350)->isCheckable());
     }
     EXPECT_EQ(window->Strip(1058)->Spacing(), 1);
-    // Every menu command is in a menu; the rest sit on buttons, the tray or the search menu.
-    for (const auto& row : kCommandRows) {
-        const bool elsewhere = row.id == 1003 || row.id == 1129 || row.id == 1489 || row.id == 1517 ||
-                               row.id == 1523 || row.id == 1012 || row.id == 2509 || row.id == 2510;
-        if (!elsewhere)
+    // Every menu command is in a menu; the rest sit on buttons, the tray or the
+    // search menu, or come with the grid's own entries of the Auction menu,
+    // which need a selection (MainWindowPanesTest).
+    const std::set<int> elsewhere = {1003, 1129, 1489, 1517, 1523, 1012, 2509, 2510, 1520};
+    const std::set<int> gridEntries = {1522, 1524, 1526, 1334, 1528};
+    for (const auto& row : kCommandRows)
+        if (!elsewhere.count(row.id) && !gridEntries.count(row.id))
             EXPECT_TRUE(reachable.count(row.id)) << row.action;
-    }
+    // Each command sits in the menus once (the views submenus number their own entries).
+    std::map<int, int> entries;
+    std::function<void(QMenu*)> count = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                count(a->menu());
+            else if (!a->isSeparator() && a->data().toInt() < kSelectOnlyFirst)
+                ++entries[a->data().toInt()];
+        }
+    };
+    for (int id : menuStrip->Order())
+        if (QMenu* menu = menuStrip->Button(id)->menu())
+            count(menu);
+    for (const auto& [id, n] : entries)
+        EXPECT_EQ(n, 1) << id;
     // "Select Only" and "Refresh Only" list the views by their place in the views list.
     EXPECT_TRUE(reachable.count(kSelectOnlyFirst + 1));   // Open auctions
     EXPECT_TRUE(reachable.count(kSelectOnlyFirst + 16));  // Buy It Now only

@@ -6,12 +6,14 @@
 // layout come back after a restart.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cstring>
 #include <optional>
@@ -21,6 +23,7 @@
 
 #include "../core/TempHome.h"
 #include "LoopbackSites.h"
+#include "ProgramRun.h"
 #include "SilentAsk.h"
 #include "controls/WindowUtils.h"
 #include "core/AuctionItem.h"
@@ -31,6 +34,8 @@
 #include "core/Syncronize.h"
 #include "dialogs/AdvancedPages.h"
 #include "dialogs/DialogMessages.h"
+#include "dialogs/DlgImportConfirm.h"
+#include "dialogs/DlgImportProgress.h"
 #include "engine/ImportRun.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ProgramGlobals.h"
@@ -43,25 +48,6 @@
 #include "support/QtTestSupport.h"
 
 namespace {
-
-// One start of the program: its engine and main window, ended as the session's end does.
-struct ProgramRun {
-    explicit ProgramRun(SilentAsk& ask) : engine(MakeProgramEngine(globals)), window(*engine, &ask) {
-        window.EnsureInitialized();
-        window.resize(900, 420);
-        window.show();
-    }
-    ~ProgramRun() {
-        if (!window.IsDestroyed())
-            window.OnEndSession();
-    }
-    CAuctionListGtrl& Grid() { return *window.Grid(); }
-    CManagerAuctions& Auctions() { return *engine->Auctions(); }
-
-    ProgramGlobals globals;
-    std::unique_ptr<IMainEngine> engine;
-    CQuorvaneDlg window;
-};
 
 class MainWindowLists : public ::testing::Test {
 protected:
@@ -137,7 +123,8 @@ protected:
     }
     static void AddAndShow(ProgramRun& r, const std::vector<std::string>& numbers) {
         const int before = r.Grid().GetItemCount();
-        for (const std::string& number : numbers) ASSERT_TRUE(r.window.AddItemsFromText(number, false)) << number;
+        for (const std::string& number : numbers)
+            ASSERT_TRUE(r.window.AddItemsFromText(number, false)) << number;
         QV_WAIT_UNTIL(r.Grid().GetItemCount() == before + static_cast<int>(numbers.size()), 5000);
     }
     static ExternalCommandRecord Record(const std::string& url) {
@@ -146,11 +133,23 @@ protected:
         record.kind = 2;
         return record;
     }
-    // Hands a record over as another start of the program does; the result it reports.
+    // Hands a record over as another start of the program does; the result it
+    // reports. A list page's import is confirmed as it comes, and a text the
+    // progress window keeps at the end is closed.
     static int HandOver(ProgramRun& r, const std::string& url) {
         std::optional<int> result;
         const auto connection = QObject::connect(&r.window, &CQuorvaneDlg::externalRecordProcessed,
                                                  [&](int handled) { result = handled; });
+        QTimer answers;
+        QObject::connect(&answers, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* confirm = qobject_cast<CDlgImportConfirm*>(modal))
+                confirm->accept();
+            else if (auto* progress = qobject_cast<CDlgImportProgress*>(modal);
+                     progress && !progress->WorkerRunning())
+                progress->CancelButton()->click();
+        });
+        answers.start(10);
         r.window.OnHandover(Record(url));
         const bool reported = QTest::qWaitFor([&] { return result.has_value(); }, 20000);
         QObject::disconnect(connection);
