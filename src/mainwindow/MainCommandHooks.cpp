@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "mainwindow/AuctionGrid.h"
+#include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/QuorvaneDlg.h"
@@ -19,6 +20,8 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     MainCommandHooks& hooks = commands_->hooks;
     hooks.importSheet = [this](int page) { imports_->OpenImportSheet(page); };
     hooks.addFavourite = [this] { imports_->AddFavourite(); };
+    hooks.fileImport = [this](int format) { files_->Import(format); };
+    hooks.exportGrid = [this](int type) { files_->Export(type); };
     hooks.gridMenuCommand = [this](int id) {
         if (grid_)
             grid_->OnMenuCommand(id);

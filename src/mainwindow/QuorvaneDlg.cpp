@@ -44,6 +44,7 @@
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/SearchBox.h"
 #include "mainwindow/ToolBar.h"
+#include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
@@ -290,6 +291,8 @@ void CQuorvaneDlg::BuildLayout() {
     groupPane_->SetGroupDialogs(groupDialogs_.get());
     imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
     imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
+    files_ = new FileCommands(this, grid_, imports_);
+    files_->currentGroup = imports_->currentGroup;
     groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->Create(grid_, bottomPane_, 6742, kMinTopPane, kMinBottomPane);
     outer->addWidget(splitter_, 1);

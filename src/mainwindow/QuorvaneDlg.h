@@ -39,6 +39,7 @@ struct ViewFilter;
 class CTreeViewDialog;
 class CGroupDialogs;
 class CGroupViewDialog;
+class FileCommands;
 class ImportCommands;
 class CQVArray;
 class CWakeTimer;
@@ -231,6 +232,7 @@ public:
     CDlgLog* LogPane() const { return logPane_; }
     CAuctionProperty* PropertyPanel() const { return propertyPanel_; }
     ImportCommands* Imports() const { return imports_; }
+    FileCommands* Files() const { return files_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
 
@@ -313,6 +315,7 @@ private:
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
     ImportCommands* imports_ = nullptr;  // a child of the window
+    FileCommands* files_ = nullptr;      // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
