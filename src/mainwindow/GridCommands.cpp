@@ -1061,6 +1061,7 @@ void CAuctionListGtrl::SendBugReport() {
         notice_->ShowNotice(this, QString());
     const std::vector<CAuctionItem*> list = std::move(bugReportItems_);
     bugReportItems_.clear();
-    if (bugReportStarter_ && !list.empty())
+    // The help menu's report comes without auctions.
+    if (bugReportStarter_)
         bugReportStarter_(list);
 }
