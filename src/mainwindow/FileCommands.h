@@ -7,8 +7,9 @@
 #include <QPointer>
 #include <functional>
 
+#include "dialogs/DlgEmailBugReport.h"
+
 class CAuctionListGtrl;
-class CDlgEmailBugReport;
 class ImportHost;
 class QWidget;
 
