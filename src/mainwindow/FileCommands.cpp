@@ -2,10 +2,14 @@
 
 #include <QWidget>
 
+#include "core/DialogServices.h"
+#include "dialogs/DlgAutoShutDown.h"
 #include "dialogs/DlgEmailBugReport.h"
 #include "dialogs/DlgImport.h"
 #include "dialogs/DlgImportExportQV3.h"
 #include "dialogs/DlgRestoreFiles.h"
+#include "dialogs/DlgStatistics.h"
+#include "dialogs/WizardSheet.h"
 #include "mainwindow/AuctionGrid.h"
 #include "core/MainWindowServices.h"
 
@@ -52,4 +56,26 @@ void FileCommands::StartBugReport() {
     bugReport_ = new CDlgEmailBugReport(window_);
     bugReport_->setAttribute(Qt::WA_DeleteOnClose);
     bugReport_->StartPacking(true);
+}
+
+void FileCommands::QuickStartGuide() {
+    CWizardSheet guide(window_);
+    guide.exec();
+}
+
+void FileCommands::LicenseAgreement() {
+    CDlgLicenseAgreement dialog(window_);
+    dialog.exec();
+}
+
+void FileCommands::Statistics() {
+    CDlgStatistics dialog(window_);
+    dialog.exec();
+}
+
+bool FileCommands::RunAutoShutDown() {
+    CDlgAutoShutDown dialog(window_);
+    const bool goingDown = dialog.exec() == QDialog::Accepted;
+    SetShutDownWhenBidsEnd(0);
+    return goingDown;
 }

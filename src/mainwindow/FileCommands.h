@@ -31,6 +31,13 @@ public:
     // Opens the problem report (modeless) and starts packing.
     void StartBugReport();
     CDlgEmailBugReport* BugReport() const { return bugReport_; }
+    // Help and tools windows.
+    void QuickStartGuide();
+    void LicenseAgreement();
+    void Statistics();
+    // The countdown before the computer is switched off; true when it is going
+    // down. Either way the option stays off for the rest of the run.
+    bool RunAutoShutDown();
 
 private:
     QWidget* window_;

@@ -23,6 +23,9 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     hooks.fileImport = [this](int format) { files_->Import(format); };
     hooks.exportGrid = [this](int type) { files_->Export(type); };
     hooks.restoreBackup = [this] { files_->RestoreFromBackup(); };
+    hooks.quickStart = [this] { files_->QuickStartGuide(); };
+    hooks.licenseAgreement = [this] { files_->LicenseAgreement(); };
+    hooks.statistics = [this] { files_->Statistics(); };
     hooks.importExportSettings = [this](int mode) { files_->ImportExportSettings(mode); };
     // The grid's GC_SEND_BUG_REPORT (the help command, or the auctions of an
     // auction bug report refreshed) opens the problem report.

@@ -727,7 +727,14 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             break;
         }
         case UIK_AUTO_SHUTDOWN:
-            Log("Shutting the computer down after the last bid is not available in this version");
+            // The countdown runs once this message is done with.
+            if (!destroyed_)
+                QTimer::singleShot(0, this, [this] {
+                    if (files_->RunAutoShutDown() && !destroyed_) {
+                        closing_ = true;
+                        EndDialog();
+                    }
+                });
             break;
         default:
             (void)data;
