@@ -110,6 +110,9 @@ public:
     void RefreshAll() override { g_.auctions->RefreshAll(0, nullptr, true); }
     void OnSystemTimeChange() override { g_.main->OnSystemTimeChange(); }
     CManagerAuctions* Auctions() override { return g_.auctions.get(); }
+    bool MakeBackUp(bool force, bool manual) override {
+        return g_.userFile && g_.userFile->MakeBackUp(force, manual);
+    }
 
 private:
     ProgramGlobals& g_;

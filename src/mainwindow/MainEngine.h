@@ -58,6 +58,8 @@ public:
     virtual CManagerAuctions* Auctions() = 0;
     // The refresh options may have changed: the auction list reads them again.
     virtual void OnRefreshSettingsChanged();
+    // A backup of the data file (before an update is fetched); false when it failed.
+    virtual bool MakeBackUp(bool force, bool manual) { return true; }
 };
 
 // The engine of the running program; earlyReport says what could not be read
