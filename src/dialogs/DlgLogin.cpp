@@ -297,7 +297,7 @@ CDlgLogin::CDlgLogin(int startMode, QWidget* parent) : QDialog(parent), startMod
         QDesktopServices::openUrl(QUrl(QString::fromStdString(MemberServicePage("members.php?forgot_name"))));
     });
     help_ = new QToolButton(this);
-    help_->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    help_->setIcon(QIcon::fromTheme("help-browser", style()->standardIcon(QStyle::SP_MessageBoxQuestion)));
     help_->setToolTip("Help");
     help_->setAutoRaise(true);
     connect(help_, &QToolButton::clicked, this,

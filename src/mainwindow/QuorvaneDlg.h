@@ -20,6 +20,7 @@
 
 #include "controls/BaseDialog.h"
 #include "core/MainWindowServices.h"
+#include "dialogs/MemberLogin.h"
 #include "mainwindow/ClockChangeFilter.h"
 #include "mainwindow/ColumnSet.h"
 
@@ -29,6 +30,8 @@ class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
 class ImportCommands;
+class MemberCommands;
+class BrowserPaneCommands;
 class CQVArray;
 class CWakeTimer;
 class IMainEngine;
@@ -91,8 +94,10 @@ constexpr int kShutdownWatchdogMs = 4000;
 class MainWindowAsk {
 public:
     virtual ~MainWindowAsk() = default;
-    // The member-service login at start: true to go on, false when the user chose Exit.
+    // The member-service login at start: true to go on, false when the user
+    // chose Exit. The installer the login's update answer offered goes to loginOffer.
     virtual bool LoginGate(QWidget* parent);
+    UpdateOffer loginOffer;
     // Pending bids at exit: true for Yes. *alertOnExit is the box's "ask again" check box.
     virtual bool ConfirmExit(QWidget* parent, bool* alertOnExit);
     // The number of auctions to import from a list page: false for Cancel.
@@ -121,6 +126,8 @@ public:
     // Arranges the restart of the program once this one has ended (none: the
     // window only ends).
     void SetRestartAction(std::function<void()> action) { restartAction_ = std::move(action); }
+    // Arranges the start of a verified installer (path, SHA-256) once this program has ended.
+    void SetInstallerAction(std::function<void(const std::string&, const std::string&)> action);
 
     // True when start-up ended the window (login left by Exit, engine refused).
     bool StartRefused() const { return startRefused_; }
@@ -176,6 +183,10 @@ public:
     // The bottom pane: PANE_LOG, PANE_BROWSER or PANE_DETAILS (0 hides it).
     void ShowSecondPane(int pane);
     ImportCommands* Imports() const { return imports_; }
+    MemberCommands* Member() const { return member_; }
+    BrowserPaneCommands* BrowserPane() const { return browser_; }
+    int SecondSel() const { return secondSel_; }
+    QLabel* InfoLink() const { return infoLink_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
 
@@ -244,6 +255,8 @@ private:
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
     ImportCommands* imports_ = nullptr;  // a child of the window
+    MemberCommands* member_ = nullptr;   // a child of the window
+    BrowserPaneCommands* browser_ = nullptr;  // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
