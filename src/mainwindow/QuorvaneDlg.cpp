@@ -41,6 +41,7 @@
 #include "mainwindow/BrowserPaneCommands.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
+#include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
@@ -282,6 +283,8 @@ void CQuorvaneDlg::BuildLayout() {
         QTimer::singleShot(0, this, [this] { EndDialog(); });
     };
     imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
+    files_ = new FileCommands(this, grid_, imports_);
+    files_->currentGroup = imports_->currentGroup;
     groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->addWidget(grid_);
     splitter_->addWidget(bottomPane_);

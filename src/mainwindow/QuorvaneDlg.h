@@ -29,6 +29,7 @@ class CAuctionProperty;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
+class FileCommands;
 class ImportCommands;
 class MemberCommands;
 class BrowserPaneCommands;
@@ -187,6 +188,7 @@ public:
     BrowserPaneCommands* BrowserPane() const { return browser_; }
     int SecondSel() const { return secondSel_; }
     QLabel* InfoLink() const { return infoLink_; }
+    FileCommands* Files() const { return files_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
 
@@ -257,6 +259,7 @@ private:
     ImportCommands* imports_ = nullptr;  // a child of the window
     MemberCommands* member_ = nullptr;   // a child of the window
     BrowserPaneCommands* browser_ = nullptr;  // a child of the window
+    FileCommands* files_ = nullptr;      // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
