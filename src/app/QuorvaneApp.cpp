@@ -160,6 +160,9 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     window.SetInstallerAction([](const std::string& installer, const std::string& sha256) {
         SetExitCommand(InstallerCommand(installer, sha256));
     });
+    window.SetCompanionExitAction([this](const std::string& companion) {
+        SetExitCommand(ExitCommand{std::filesystem::path(request_.programFolder) / companion, {}});
+    });
     InstanceChannel channel(TakeServer());
     QObject::connect(&channel, &InstanceChannel::activateRequested, &window, &CQuorvaneDlg::Activate);
     QObject::connect(&channel, &InstanceChannel::handoverReceived, &window,

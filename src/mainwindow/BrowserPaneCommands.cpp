@@ -1,6 +1,5 @@
 #include "mainwindow/BrowserPaneCommands.h"
 
-#include <QAction>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -17,13 +16,6 @@ constexpr int UIK_MAIN_CLOSING_KIND = 82;
 
 BrowserPaneCommands::BrowserPaneCommands(QWidget* window, QWidget* slot, BrowserPaneOwner owner)
     : QObject(window), window_(window), slot_(slot), owner_(std::move(owner)) {
-    view_ = new QAction("View Integrated Browser", window);
-    view_->setObjectName("actionViewBrowser");
-    view_->setData(ID_VIEW_BROWSER);
-    view_->setShortcut(Qt::Key_F6);
-    view_->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(view_);
-    connect(view_, &QAction::triggered, this, &BrowserPaneCommands::OnView);
     if (!slot_->layout()) {
         auto* layout = new QVBoxLayout(slot_);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -55,18 +47,9 @@ void BrowserPaneCommands::UpdateBrowserPane() {
                 slot_->layout()->addWidget(pane_->Widget());
         }
     }
-    // F6 stays on: without a pane it folds the bottom pane away.
     ProgramValues::SetBrowserWnd(pane_ ? pane_->Target() : nullptr);
-}
-
-void BrowserPaneCommands::OnView() {
-    if (!showSecondPane)
-        return;
-    // Without a pane, or when it is shown already, the bottom pane folds away.
-    if (!pane_ || (secondSel && secondSel() == kPaneBrowser))
-        showSecondPane(0);
-    else
-        showSecondPane(kPaneBrowser);
+    if (paneAvailable)
+        paneAvailable(pane_ != nullptr);
 }
 
 void BrowserPaneCommands::ShowBrowser() {

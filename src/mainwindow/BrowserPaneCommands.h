@@ -1,8 +1,8 @@
 #pragma once
 // The main window's side of the browser pane: the pane is made while
 // "UseIntBrowser" is on and dropped when it goes off ("UpdateBrowserPane"),
-// "View Integrated Browser" (F6) shows it, and the page opener reaches it
-// while it exists. The pane itself comes from the program's factory
+// the page opener reaches it while it exists, and kind 33 shows it ("View
+// Integrated Browser", F6, is row 1351 of the command table). The pane itself comes from the program's factory
 // (BrowserPaneHost.h): without one (tests, no browser engine) there is none.
 #include <QObject>
 #include <functional>
@@ -10,12 +10,7 @@
 
 #include "controls/BrowserPaneHost.h"
 
-class QAction;
 class QWidget;
-
-enum BrowserCommandId : int {
-    ID_VIEW_BROWSER = 1351,
-};
 
 class BrowserPaneCommands : public QObject {
     Q_OBJECT
@@ -24,7 +19,6 @@ public:
     BrowserPaneCommands(QWidget* window, QWidget* slot, BrowserPaneOwner owner);
     ~BrowserPaneCommands() override;
 
-    QAction* ViewAction() const { return view_; }
     IBrowserPane* Pane() const { return pane_.get(); }
     // Makes or drops the pane when "UseIntBrowser" changed since the last call.
     void UpdateBrowserPane();
@@ -40,14 +34,13 @@ public:
     // The bottom pane (PANE_* id, 0 hides it) and which one is shown.
     std::function<void(int)> showSecondPane;
     std::function<int()> secondSel;
+    // Whether a pane exists (the pane strips' browser buttons follow it).
+    std::function<void(bool)> paneAvailable;
 
 private:
-    void OnView();
-
     QWidget* window_;
     QWidget* slot_;
     BrowserPaneOwner owner_;
-    QAction* view_ = nullptr;
     std::unique_ptr<IBrowserPane> pane_;
     int applied_ = -1;
 };

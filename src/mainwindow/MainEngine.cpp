@@ -110,9 +110,7 @@ public:
     void RefreshAll() override { g_.auctions->RefreshAll(0, nullptr, true); }
     void OnSystemTimeChange() override { g_.main->OnSystemTimeChange(); }
     CManagerAuctions* Auctions() override { return g_.auctions.get(); }
-    bool MakeBackUp(bool force, bool manual) override {
-        return g_.userFile && g_.userFile->MakeBackUp(force, manual);
-    }
+    CUserFile* UserFile() override { return g_.userFile.get(); }
 
 private:
     ProgramGlobals& g_;
@@ -120,6 +118,11 @@ private:
 };
 
 }  // namespace
+
+bool IMainEngine::MakeBackUp(bool force, bool manual) {
+    CUserFile* file = UserFile();
+    return !file || file->MakeBackUp(force, manual);
+}
 
 void IMainEngine::OnRefreshSettingsChanged() {
     if (CManagerAuctions* auctions = Auctions())

@@ -1,11 +1,10 @@
 #include "mainwindow/MemberCommands.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 
 #include "core/Logs.h"
+#include "dialogs/DialogMessages.h"
 #include "dialogs/DlgLogin.h"
 #include "dialogs/DlgUpdate.h"
 #include "engine/Exec.h"
@@ -21,17 +20,6 @@ constexpr char kUpdateTip[] = "Click on \"Check for program updates\" button to 
 
 MemberCommands::MemberCommands(QWidget* window, IMainEngine& engine, QLabel* infoLink)
     : QObject(window), window_(window), engine_(engine), infoLink_(infoLink) {
-    login_ = new QAction("View login dialog", window);
-    window->addAction(login_);
-    login_->setObjectName("actionViewLoginDialog");
-    login_->setData(ID_VIEW_LOGIN_DIALOG);
-    connect(login_, &QAction::triggered, this, &MemberCommands::OpenLoginDialog);
-    check_ = new QAction("Check for program updates", window);
-    window->addAction(check_);
-    check_->setObjectName("actionCheckForUpdates");
-    check_->setData(ID_CHECK_UPDATES);
-    connect(check_, &QAction::triggered, this, [this] { CheckForUpdates(true); });
-
     confirmUpdate = [](QWidget* parent, const QString& version) {
         CDlgUpdate notice(version, parent);
         return notice.exec() == QDialog::Accepted;
@@ -41,7 +29,7 @@ MemberCommands::MemberCommands(QWidget* window, IMainEngine& engine, QLabel* inf
         dialog.SetJob(job);
         return dialog.DoModal();
     };
-    showMessage = [this](const QString& text) { QMessageBox::information(window_, "Quorvane", text); };
+    showMessage = [this](const QString& text) { ShowDialogMessage(window_, text, DialogMessageKind::Information); };
 }
 
 void MemberCommands::OpenLoginDialog() {

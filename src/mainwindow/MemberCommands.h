@@ -1,8 +1,9 @@
 #pragma once
-// The main window's member-service commands: the login dialog from the menu
-// ("View login dialog"), the update check ("Check for program updates", the
-// engine's automatic check and the notice after the login at start) and the
-// verified download of the installer, which then runs as the program ends.
+// The main window's member-service commands (rows 2508 "View login dialog" and
+// 1018 "Check for program updates" of the command table): the login dialog,
+// the update check (also the engine's automatic check and the notice after
+// the login at start) and the verified download of the installer, which then
+// runs as the program ends.
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -11,23 +12,14 @@
 #include "dialogs/MemberLogin.h"
 
 class IMainEngine;
-class QAction;
 class QLabel;
 class QWidget;
 struct CDownloadRequest;
-
-enum MemberCommandId : int {
-    ID_CHECK_UPDATES = 1018,
-    ID_VIEW_LOGIN_DIALOG = 2508,
-};
 
 class MemberCommands : public QObject {
     Q_OBJECT
 public:
     MemberCommands(QWidget* window, IMainEngine& engine, QLabel* infoLink);
-
-    QAction* LoginAction() const { return login_; }
-    QAction* CheckUpdatesAction() const { return check_; }
 
     // After the login at start: shows the update link and, unless the program
     // starts minimised, the notice. True when a download succeeded and the
@@ -62,7 +54,5 @@ private:
     QWidget* window_;
     IMainEngine& engine_;
     QLabel* infoLink_;
-    QAction* login_ = nullptr;
-    QAction* check_ = nullptr;
     bool busy_ = false;
 };

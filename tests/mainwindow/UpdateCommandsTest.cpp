@@ -221,9 +221,6 @@ TEST_F(UpdateCommandsTest, CheckForUpdatesAsksThenDownloads) {
     // Minimised at start: no notice.
     EXPECT_FALSE(commands->OfferAtStart(Offer("/files/Qv3Update.exe", 1, std::string(64, 'a')), true));
     EXPECT_EQ(2u, asked.size());
-    // Both commands are named actions of the window.
-    EXPECT_NE(nullptr, window.findChild<QAction*>("actionCheckForUpdates"));
-    EXPECT_NE(nullptr, window.findChild<QAction*>("actionViewLoginDialog"));
 }
 
 TEST_F(UpdateCommandsTest, NoticeAndDownloadDialogs) {
