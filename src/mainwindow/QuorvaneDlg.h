@@ -241,7 +241,6 @@ public:
     ImportCommands* Imports() const { return imports_; }
     MemberCommands* Member() const { return member_; }
     BrowserPaneCommands* BrowserPane() const { return browser_; }
-    int SecondSel() const { return secondSel_; }
     QLabel* InfoLink() const { return infoLink_; }
     FileCommands* Files() const { return files_; }
     const std::string& LastNotice() const { return lastNotice_; }
