@@ -8,6 +8,7 @@
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainCommands.h"
+#include "mainwindow/MemberCommands.h"
 #include "mainwindow/QuorvaneDlg.h"
 #include "mainwindow/ViewList.h"
 
@@ -30,6 +31,8 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     // The grid's GC_SEND_BUG_REPORT (the help command, or the auctions of an
     // auction bug report refreshed) opens the problem report.
     grid_->SetBugReportStarter([this](const std::vector<CAuctionItem*>&) { files_->StartBugReport(); });
+    hooks.checkForUpdates = [this] { member_->CheckForUpdates(true); };
+    hooks.loginDialog = [this] { member_->OpenLoginDialog(); };
     hooks.gridMenuCommand = [this](int id) {
         if (grid_)
             grid_->OnMenuCommand(id);
