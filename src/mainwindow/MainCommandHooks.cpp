@@ -13,6 +13,7 @@
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/MainCommands.h"
+#include "mainwindow/MemberCommands.h"
 #include "mainwindow/QuorvaneDlg.h"
 #include "mainwindow/ViewList.h"
 
@@ -28,6 +29,8 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     hooks.fileImport = [this](int format) { files_->Import(format); };
     hooks.exportGrid = [this](int type) { files_->Export(type); };
     hooks.addAuctionDialog = [this](const std::string&, int) { RunAddAuctionDialog(); };
+    hooks.checkForUpdates = [this] { member_->CheckForUpdates(true); };
+    hooks.loginDialog = [this] { member_->OpenLoginDialog(); };
     hooks.gridMenuCommand = [this](int id) {
         if (grid_)
             grid_->OnMenuCommand(id);
