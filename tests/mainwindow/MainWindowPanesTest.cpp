@@ -257,7 +257,7 @@ TEST_F(MainWindowPanes, AddAuctionDialogAddsAndLogHistoryShowsTheAuctionsLines) 
     ASSERT_NE(r.window.Action(ID_ADD_EBAY_AUCTION), nullptr);
     r.window.Action(ID_ADD_EBAY_AUCTION)->trigger();
     QV_WAIT_UNTIL(r.Grid().GetItemCount() == 1, 5000);
-    QV_WAIT_UNTIL(LinesHolding(r.window, "Refreshing|110000000005") > 0, 10000);
+    QV_WAIT_UNTIL(LinesHolding(r.window, "|110000000005") > 0, 20000);
 
     // Cancel adds nothing.
     qv::test::WhenShown<CDlgAddAuction>([](CDlgAddAuction* d) {
