@@ -393,7 +393,7 @@ CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bi
     }
     if (!chosen && quietMs >= 0 && stillWaiting) {
         // Looked at again once the bid is out.
-        qv::GetClock().WaitEvent(*GetSyncronize().GetExitEvent(), quietMs + 1);
+        BackOff(quietMs + 1);
         SignalRequest(false);
         return nullptr;
     }
@@ -403,8 +403,15 @@ CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bi
     if ((!chosen && signalled && stillWaiting) || throttled)
         SignalRequest(false);
     if (throttled)
-        qv::GetClock().WaitEvent(*GetSyncronize().GetExitEvent(), ThrottleSleepMs(workerIndex));
+        BackOff(ThrottleSleepMs(workerIndex));
     return chosen;
+}
+
+void CManagerQueue::BackOff(int64_t ms) {
+    ++backingOff_;
+    if (qv::Event* exitEvent = GetSyncronize().GetExitEvent())
+        qv::GetClock().WaitEvent(*exitEvent, ms);
+    --backingOff_;
 }
 
 void CManagerQueue::RequestDone(int workerIndex, CRequest* request, int result, bool queueNext) {
@@ -595,6 +602,22 @@ std::vector<uint64_t> CManagerQueue::HeldReleaseTicks() {
             ticks.push_back(t);
     std::sort(ticks.begin(), ticks.end());
     return ticks;
+}
+
+int CManagerQueue::CountWaitingOnClock() {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return 0;
+    const bool quiet = QuietTimeLeftLocked(qv::GetClock().TickMs()) >= 0;
+    const bool backingOff = backingOff_.load() > 0;
+    int count = 0;
+    for (const auto& entry : waiting_) {
+        const CRequest& r = *entry.second;
+        if (r.releaseTick)
+            continue;  // a bid-only worker takes it at once
+        count += (quiet && IsRoutineRefresh(r)) || (backingOff && IsThrottledType(r.type));
+    }
+    return count;
 }
 
 int CManagerQueue::CountSignInWaiting() {

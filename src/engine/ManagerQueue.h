@@ -77,6 +77,12 @@ public:
     int CountHeldBids();
     // Their release ticks, earliest first.
     std::vector<uint64_t> HeldReleaseTicks();
+    // Waiting requests no worker starts before the clock moves on: routine
+    // refreshes in the quiet time before a bid, and throttled refreshes while
+    // a worker backs off.
+    int CountWaitingOnClock();
+    // Workers pausing on the clock right now (see CountWaitingOnClock).
+    int CountBackingOff() const { return backingOff_.load(); }
     // Sign-in, bid and prepare-bid requests still waiting for a worker.
     int CountSignInWaiting();
     // Requests in progress plus sign-in work still waiting, read at one moment.
@@ -96,6 +102,8 @@ public:
     int64_t QuietTimeLeftLocked(uint64_t now);
 
 private:
+    // A worker's pause on the clock while requests wait that it may not take yet.
+    void BackOff(int64_t ms);
     // The waiting list, in serving order: lowest priority number first, then
     // the order of arrival. Each request is also found by its duplicate key.
     struct WaitKey {
@@ -148,6 +156,8 @@ private:
     CTime lastActivity_;
     std::atomic<int> addedCount_{0};
     std::atomic<int> deleteCount_{0};
+    // Workers backing off on the clock with requests still waiting.
+    std::atomic<int> backingOff_{0};
     std::atomic<bool> ready_{false};
     qv::Event feederStop_{true, false};
     std::thread feeder_;

@@ -62,14 +62,14 @@ protected:
         while (EbayMs() < moment * 1000 - 3000) ASSERT_TRUE(program_.Second());
         uint64_t lastPass = program_.clock.TickMs();
         while (EbayMs() < moment * 1000 + 2000) {
-            program_.clock.Advance(5);
+            ASSERT_TRUE(program_.Step(5));
             if (step)
                 step(EbayMs());
             if (program_.clock.TickMs() - lastPass >= 1000) {
                 lastPass = program_.clock.TickMs();
                 program_.main->RunPass();
+                ASSERT_TRUE(program_.Settle());
             }
-            ASSERT_TRUE(program_.WaitQuiet());
         }
     }
 

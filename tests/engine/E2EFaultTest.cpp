@@ -143,25 +143,20 @@ TEST_P(E2EFaultTest, BidMomentFault) {
     if (readableFromMs == 0)
         readableFromMs = m.endMs;
     if (row.heldMs > 0) {
-        // The answer is held on the fake's clock: only while it is held does
-        // the clock run on without waiting for the workers. Before and after,
-        // every second waits for them, or a slow machine would see the post
-        // or the final reading seconds late.
+        // The answer is held on the fake's clock: while it is held the clock
+        // runs on, every second, with nothing else left to wait for.
         ASSERT_TRUE(program.SecondsUntil([&] { return !program.site.RequestsTo("/bfl/confirm").empty(); },
                                          kEndInSeconds));
         const int64_t releasedMs = program.site.RequestsTo("/bfl/confirm")[0].arrivalMs + row.heldMs;
-        program.quietWaitMs = 20;
         ASSERT_TRUE(program.SecondsUntil([&] { return program.clock.NowMs() >= releasedMs; },
                                          static_cast<int>(row.heldMs / 1000) + 2));
-        program.quietWaitMs = 5000;
     }
 
     const int limit = static_cast<int>((readableFromMs - program.clock.NowMs()) / 1000 + kReReadSeconds + 10);
     ASSERT_TRUE(program.SecondsUntil([&] { return ProgramHarness::State(a) & STATE_BIT_CLOSED; }, limit))
         << "still " << ProgramHarness::State(a) << " with result " << a->lastResult;
     const int64_t closedMs = program.clock.NowMs();
-    program.quietWaitMs = 5000;
-    program.WaitQuiet();
+    ASSERT_TRUE(program.Settle()) << program.Describe();
 
     // Bid posts: how many, and each at the bid moment.
     auto posts = program.site.RequestsTo("/bfl/confirm");

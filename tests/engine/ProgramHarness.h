@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -172,7 +173,7 @@ public:
         started_ = true;
         main->BeginCycles();
         RunPass();
-        return WaitQuiet();
+        return Settle();
     }
 
     void Stop() {
@@ -214,27 +215,51 @@ public:
         clock.WaitForSleepers(1, 2000);  // the feeder waits for its next second
         AdvanceReleasingBids(1000);
         if (dripped > 0)
-            Eventually([&] { return queue->CountDripFeed() < dripped; }, 1000);
+            Eventually([&] { return queue->CountDripFeed() < dripped; }, kStuckMs);
         RunPass();
         return Settle();
     }
 
-    // Waits for the workers. With a short quietWaitMs the clock may run on
-    // while all that is left waits on it (answers the fake holds, bids held
-    // for their moment), but never while a worker still has work of its own.
+    // Moves the clock on by ms (bids held for their moment let go at it) and
+    // waits until the program waits on nothing but the clock again.
+    bool Step(int64_t ms) {
+        AdvanceReleasingBids(ms);
+        return Settle();
+    }
+
+    // Waits until nothing in the program can happen before the clock moves on
+    // (see WaitsOnlyOnClock): the clock may then run while an answer the fake
+    // holds, a bid held for its moment or a worker's back-off waits on it, but
+    // never while a worker still has work of its own. However busy the
+    // machine, this follows the program's progress, not a stopwatch: the
+    // real-time limit only ends a wait that would never end, and the state
+    // the program was stuck in is printed.
     bool Settle() {
-        if (quietWaitMs >= 5000)
-            return WaitQuiet(quietWaitMs);
-        Eventually(
-            [&] {
-                ScopedGlobalLock lock(LOCK_QUEUE);
-                if (!lock)
-                    return false;
-                const int busy = queue->CountInProgress() - queue->CountHeldBids();
-                return queue->CountWaiting() == 0 && busy <= site.HeldAnswers();
-            },
-            5000);
-        return WaitQuiet(0);
+        if (Eventually([&] { return WaitsOnlyOnClock(); }, kStuckMs))
+            return true;
+        std::fprintf(stderr, "program still busy after %d ms of real time: %s\n", kStuckMs, Describe().c_str());
+        return false;
+    }
+
+    // Every running request is a bid held for its moment or waits for an answer
+    // a fake holds, and every waiting request waits for the clock as well,
+    // read at one moment.
+    bool WaitsOnlyOnClock() {
+        ScopedGlobalLock lock(LOCK_QUEUE);
+        if (!lock)
+            return false;
+        const int busy = queue->CountInProgress() - queue->CountHeldBids();
+        return busy <= site.HeldAnswers() + plainSite_->HeldAnswers() &&
+               queue->CountWaiting() == queue->CountWaitingOnClock();
+    }
+
+    std::string Describe() {
+        return "waiting " + std::to_string(queue->CountWaiting()) + " (on the clock " +
+               std::to_string(queue->CountWaitingOnClock()) + "), running " +
+               std::to_string(queue->CountInProgress()) + " (held bids " + std::to_string(queue->CountHeldBids()) +
+               ", held answers " + std::to_string(site.HeldAnswers() + plainSite_->HeldAnswers()) +
+               "), backing off " + std::to_string(queue->CountBackingOff()) + ", drip feed " +
+               std::to_string(queue->CountDripFeed()) + ", clock sleepers " + std::to_string(clock.Sleepers());
     }
 
     // Moves the clock on by ms. A bid held for its moment within that time is
@@ -261,22 +286,26 @@ public:
 
     // One pass of the engine cycle. The first full pass waits, on the clock,
     // until the accounts' sign-in checks are done: the clock then moves on a
-    // second at a time while the workers are idle.
+    // second at a time, but only while the pass itself sleeps on it (asleep
+    // beside the feeder, the held bids and the workers backing off) and
+    // nothing else can happen first.
     void RunPass() {
         auto pass = std::async(std::launch::async, [this] { main->RunPass(); });
         while (pass.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-            // The feeder and the waiting pass both sleep on the clock.
-            if (clock.Sleepers() >= 2 && WaitQuiet(0))
+            const int others = 1 + queue->CountHeldBids() + queue->CountBackingOff();
+            if (clock.Sleepers() > others && WaitsOnlyOnClock())
                 clock.Advance(1000);
         }
     }
 
-    // Runs seconds until the condition holds (checked after each second); false after `limit` seconds.
+    // Runs seconds until the condition holds (checked after each second); false
+    // after `limit` seconds or when the program got stuck.
     bool SecondsUntil(const std::function<bool()>& condition, int limit) {
         for (int i = 0; i < limit; ++i) {
             if (condition())
                 return true;
-            Second();
+            if (!Second())
+                break;  // stuck: what it was stuck in is printed
         }
         return condition();
     }
@@ -355,9 +384,8 @@ public:
     }
 
     std::atomic<int> browserSignIns{0};
-    // How long (real ms) each second waits for the workers before the clock
-    // moves on; a short wait lets the clock run while an answer is held (see Settle).
-    int quietWaitMs = 5000;
+    // Real time after which a wait for the program counts as stuck.
+    static constexpr int kStuckMs = 30000;
 
     // Builds the environment (a benchmark's measuring one); empty: the program's own.
     std::function<std::unique_ptr<ProgramEnvironment>(const ProgramObjects&)> makeEnvironment;
