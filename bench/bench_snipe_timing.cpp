@@ -36,6 +36,8 @@ constexpr int kOthers = 1000;
 constexpr int64_t kLeadSeconds = 5;
 // The first bid moment, seconds after the auctions are loaded: time for the preparations 45 s before.
 constexpr int64_t kFirstMomentSeconds = 75;
+// Requests the fake serves at once: far more than the program sends at once.
+constexpr int kFakeServerThreads = 256;
 // eBay's clock against the computer's.
 constexpr int64_t kEbayAheadMs = 437;
 
@@ -142,6 +144,7 @@ void BM_SnipeTiming(benchmark::State& state) {
     for (auto _ : state) {
         ProgramHarness program(true);
         program.routes.SetDelayRangeMs(100, 300);
+        program.site.SetServerThreads(kFakeServerThreads);
         program.SetEbayClock({}, kEbayAheadMs);
         TimingEnvironment* timing = nullptr;
         program.makeEnvironment = [&](const ProgramObjects& objects) {

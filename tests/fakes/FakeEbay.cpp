@@ -79,6 +79,10 @@ bool FakeEbay::Start() {
     else
         server_ = std::make_unique<httplib::Server>();
     if (!server_->is_valid()) return false;
+    if (serverThreads_ > 0) {
+        const size_t threads = static_cast<size_t>(serverThreads_);
+        server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    }
 
     char folder[] = "/tmp/fake-ebay-XXXXXX";
     if (!mkdtemp(folder)) return false;
@@ -88,6 +92,9 @@ bool FakeEbay::Start() {
 
     // One catch-all handler per method (the body is read before it runs).
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+        // eBay's clock as its servers state it: whole seconds, read when the
+        // request arrives (however long the answer is then held).
+        const int64_t arrivedMs = NowMs();
         Record(req);
         int delay;
         {
@@ -100,8 +107,7 @@ bool FakeEbay::Start() {
             AnswerWithFault(fault, req, res);
         else
             Answer(req, res);
-        // eBay's clock as its servers state it: whole seconds, read as the answer leaves.
-        if (!res.has_header("Date")) res.set_header("Date", HttpDate(NowMs()));
+        if (!res.has_header("Date")) res.set_header("Date", HttpDate(arrivedMs));
     };
     server_->Get(".*", handle);
     server_->Post(".*", handle);

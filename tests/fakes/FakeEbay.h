@@ -111,6 +111,10 @@ public:
 
     // Binds 127.0.0.1 on an ephemeral port and serves on a thread; false on failure.
     bool Start();
+    // How many requests are served at once (before Start). eBay has no such
+    // limit; the server library's default (8 here) makes a load of held
+    // answers queue at the fake, which a benchmark would count as the program's.
+    void SetServerThreads(int threads) { serverThreads_ = threads; }
     void Stop();
     int Port() const { return port_; }
     bool Https() const { return options_.https; }
@@ -162,6 +166,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    int serverThreads_ = 0;  // 0: the server library's default
     std::string caFolder_;
     std::string caFile_;
 
