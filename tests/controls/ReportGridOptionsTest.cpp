@@ -75,6 +75,22 @@ struct Grid {
     ReportGridCore core;
 };
 
+// An owner-data grid of `rows` rows and one shown column 60 px wide, rows 10 px
+// high, a 150 x 100 rows area.
+struct OwnerDataGrid {
+    explicit OwnerDataGrid(int rows) : core(&owner) {
+        GridSubItem def;
+        def.width = 60;
+        core.InsertSubItem(0, def);
+        core.ActivateSubItem(0, 0, 0, false, 0);
+        core.SetFontMetrics(8, 0, false);
+        core.Layout(150, 100);
+        core.SetItemCount(rows, true);
+    }
+    RecordingOwner owner;
+    ReportGridCore core;
+};
+
 TEST(ReportGridEntryRow, KeysMoveTheFocusIntoItAndOutAgain) {
     struct Case {
         const char* name;
@@ -166,14 +182,9 @@ TEST(ReportGridEntryRow, ItsBandCellsAndClicks) {
 }
 
 TEST(ReportGridEntryRow, OwnerDataRowMinusOneStillMeansTheFirstSelected) {
-    RecordingOwner owner;
-    ReportGridCore core(&owner);
-    GridSubItem def;
-    core.InsertSubItem(0, def);
-    core.ActivateSubItem(0, 0, 0, false, 0);
-    core.SetFontMetrics(8, 0, false);
-    core.Layout(150, 100);
-    core.SetItemCount(5, true);
+    OwnerDataGrid g(5);
+    ReportGridCore& core = g.core;
+    RecordingOwner& owner = g.owner;
     EXPECT_EQ(core.FocusRow(), -1);  // "no focus" in owner-data mode
     EXPECT_EQ(core.EntryBandHeight(), 0);
     CGridItem cell(-1, 0);
@@ -212,15 +223,8 @@ TEST(ReportGridFocusFrame, DrawnAroundTheFocusRowOnlyWhenAsked) {
 }
 
 TEST(ReportGridFocusFrame, OwnerDataDrawsItToo) {
-    RecordingOwner owner;
-    ReportGridCore core(&owner);
-    GridSubItem def;
-    def.width = 60;
-    core.InsertSubItem(0, def);
-    core.ActivateSubItem(0, 0, 0, false, 0);
-    core.SetFontMetrics(8, 0, false);
-    core.Layout(150, 100);
-    core.SetItemCount(5, true);
+    OwnerDataGrid g(5);
+    ReportGridCore& core = g.core;
     core.SetCurSel(2, false);
     RecordingPainter off;
     core.PaintRows(off, core.RowsRect());
@@ -423,15 +427,11 @@ TEST(ReportGridAutoWidth, ADividerDoubleClickFitsTheWidestCell) {
 TEST(ReportGridAutoWidth, EmptyColumnsKeepTheMinimumAndOwnerDataOnlyTells) {
     Grid empty(0, 0);
     EXPECT_EQ(empty.core.OnDividerDblClick(1, FakeTextWidth, 12), kMinColumnWidth);
-    RecordingOwner owner;
-    ReportGridCore core(&owner);
-    GridSubItem def;
-    def.width = 50;
-    core.InsertSubItem(0, def);
-    core.ActivateSubItem(0, 0, 0, false, 0);
-    core.SetItemCount(10, true);
+    OwnerDataGrid g(10);
+    ReportGridCore& core = g.core;
+    RecordingOwner& owner = g.owner;
     EXPECT_EQ(core.OnDividerDblClick(0, FakeTextWidth, 12), -1);
-    EXPECT_EQ(core.SubItem(0).width, 50);
+    EXPECT_EQ(core.SubItem(0).width, 60);
     EXPECT_EQ(owner.dividers, (std::vector<int>{0}));
     EXPECT_EQ(core.OnDividerDblClick(7, FakeTextWidth, 12), -1);  // no such column
 }
