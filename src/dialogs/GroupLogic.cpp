@@ -86,18 +86,14 @@ DeleteGroupOutcome DeleteGroup(CGroupManager& groups, CManagerAuctions& auctions
     // Auctions that stay while their group goes must not keep its id.
     if (keepMembers && deleteGroup) {
         for (CObject* o : members) static_cast<CAuctionItem*>(o)->SetBidGroup(0, 1);
+        if (!members.IsEmpty())
+            auctions.PendingSave().NoteChange();
     }
     if (deleteGroup) {
         if (beforeFree)
             beforeFree(groupId);
-        bool removed = false;
-        {
-            ScopedGlobalLock lists(LOCK_LISTS);
-            removed = groups.RemoveItem(group);
-        }
-        if (removed && !groups.OwnsItems())
-            delete group;
-        outcome.groupDeleted = removed;
+        ScopedGlobalLock lists(LOCK_LISTS);
+        outcome.groupDeleted = groups.DeleteGroup(group);
     }
     return outcome;
 }

@@ -289,6 +289,7 @@ std::vector<void*> ProgramEnvironment::SignInCheckObjects(bool firstCycle) {
                 snipeAccounts.push_back(a->snipeAccount.str());
         }
     }
+    auto usersLock = o_.globals->LockUsers();
     for (auto& user : o_.globals->Users()) {
         if (user->password.empty())
             continue;
@@ -376,6 +377,10 @@ void ProgramEnvironment::SaveSettingsAll() {
 
 int64_t ProgramEnvironment::SecondsSinceLastSave() {
     return o_.userFile ? CTime::GetCurrentTime() - o_.userFile->lastSave : 0;
+}
+
+bool ProgramEnvironment::TakeDueChangesSave() {
+    return o_.auctions && o_.userFile && o_.auctions->PendingSave().TakeDue();
 }
 
 int ProgramEnvironment::SaveDataFile(int force, int makeBackup) {
@@ -467,9 +472,8 @@ std::vector<std::string> ProgramEnvironment::KnownSecrets() {
     if (!o_.globals)
         return secrets;
     {
-        ScopedGlobalLock lists(LOCK_LISTS);
-        if (lists)
-            for (auto& user : o_.globals->Users())
+        auto usersLock = o_.globals->LockUsers();
+        for (auto& user : o_.globals->Users())
                 if (!user->password.empty())
                     secrets.push_back(user->password);
     }
@@ -532,8 +536,8 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
         return true;
     };
     s.groupName = [](int groupId) {
-        CGroupItem* group = GetGroupManager().FindById(groupId);
-        return group ? group->name : std::string();
+        GroupValues group;
+        return GetGroupManager().GetValues(groupId, &group) ? group.name : std::string();
     };
     s.commErrorText = [](int code) {
         char text[512];

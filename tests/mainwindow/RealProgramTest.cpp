@@ -165,6 +165,37 @@ TEST_F(RealProgramTest, HandOverRefreshAndSigtermSaveTheData) {
         << text;
 }
 
+// An auction the user adds is on disk within two seconds: killed three
+// seconds later without a chance to save, the program starts again with it.
+TEST_F(RealProgramTest, AddedAuctionSurvivesAKillThreeSecondsLater) {
+    const std::string number = "284466220033";
+    fakes::BidItem item;
+    item.number = number;
+    item.endMs = site_.NowMs() + 3 * 3600 * 1000;
+    sites_.routes.AddItem(item);
+    const fs::path data = fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3" / "Quorvane.qv3";
+
+    pid_t program = Start("main");
+    ASSERT_TRUE(
+        Eventually([&] { return Log("main").find("main program started") != std::string::npos; }, 15000))
+        << Log("main");
+    pid_t second = Start("second", "<ADD_QV_AAL_ITEM><COUNT>0</COUNT><URL>https://www.ebay.com/itm/" +
+                                       number + "</URL></ADD_QV_END>");
+    ASSERT_EQ(WaitExit(second, 10000), 0) << Log("second");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(kill(program, SIGKILL), 0);
+    WaitExit(program, 5000);
+    ASSERT_NE(ReadAll(data).find(number), std::string::npos) << "saved before the kill\n" << Log("main");
+
+    program = Start("again");
+    ASSERT_TRUE(
+        Eventually([&] { return Log("again").find("main program started") != std::string::npos; }, 15000))
+        << Log("again");
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(program, 6000), 0) << Log("again");
+    EXPECT_NE(ReadAll(data).find(number), std::string::npos) << "loaded again and kept\n" << Log("again");
+}
+
 #endif
 
 }  // namespace
