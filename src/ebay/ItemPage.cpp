@@ -100,10 +100,41 @@ void NormalisePage(std::string& page) {
 
 bool CloseOutOfStock() { return TheGlobals().closeOutOfStock.load() != 0; }
 
+// The page, and what of it a reader sees (scripts and styles dropped), made
+// only when a text looked for occurs in the page at all: most are absent,
+// and the page's index answers that at once.
+class ShownPage {
+public:
+    explicit ShownPage(std::string_view page) : page_(page) {}
+    ShownPage(const ShownPage&) = delete;
+    ShownPage& operator=(const ShownPage&) = delete;
+
+    bool Contains(std::string_view text) { return ebay::text::Contains(page_, text) && ebay::text::Contains(Text(), text); }
+    template <typename Markers>
+    bool ContainsAny(const Markers& markers) {
+        for (std::string_view m : markers)
+            if (Contains(m)) return true;
+        return false;
+    }
+    std::string_view Page() const { return page_; }
+    std::string_view Text() {
+        if (!made_) {
+            shown_ = ebay::text::WithoutScripts(page_);
+            made_ = true;
+        }
+        return shown_;
+    }
+
+private:
+    std::string_view page_;
+    std::string shown_;
+    bool made_ = false;
+};
+
 // True when the page is one of the error pages the checks above recognise.
-bool IsErrorPage(std::string_view page) {
+bool IsErrorPage(ShownPage& shown) {
     for (const PageCheck& check : kPageChecks)
-        if (Contains(page, check.text)) return true;
+        if (shown.Contains(check.text)) return true;
     return false;
 }
 
@@ -132,11 +163,11 @@ bool FindItemMessageBlock(std::string_view page, std::string& element) {
 
 namespace {
 
-// The ended notice in a page whose scripts are already dropped.
-bool EndedNoticeShown(std::string_view shown, int& listingStatus) {
+// The ended notice in what the page shows.
+bool EndedNoticeShown(ShownPage& shown, int& listingStatus) {
     listingStatus = 0;
     std::string block;
-    if (!FindItemMessageBlock(shown, block)) return false;
+    if (!FindItemMessageBlock(shown.Page(), block) || !FindItemMessageBlock(shown.Text(), block)) return false;
     ebay::text::LowerInPlace(block);
     if (Contains(block, "his item is out of stock")) listingStatus = kListingOutOfStock;
     if (ContainsAnyOf(block, kEndedMarkers)) return true;
@@ -146,10 +177,9 @@ bool EndedNoticeShown(std::string_view shown, int& listingStatus) {
 
 // The parser proper, given the page and what of it is shown (no scripts):
 // eBay's notices (error pages, the ended notice) count only where shown.
-int ParseItemPageShown(std::string& page, std::string_view shown, CAuctionItem& auction, int& state,
-                       int& pageFlags) {
+int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auction, int& state, int& pageFlags) {
     for (const PageCheck& check : kPageChecks) {
-        if (!Contains(shown, check.text)) continue;
+        if (!shown.Contains(check.text)) continue;
         if (check.result == RC_ITEM_NUMBER_INCORRECT && (state & STATE_OPEN)) return MarkItemPageMissing(auction);
         return check.result;
     }
@@ -187,7 +217,8 @@ int ParseItemPageShown(std::string& page, std::string_view shown, CAuctionItem& 
 }  // namespace
 
 bool ParseItemEndedNotice(std::string_view page, int& listingStatus) {
-    return EndedNoticeShown(ebay::text::WithoutScripts(page), listingStatus);
+    ShownPage shown(page);
+    return EndedNoticeShown(shown, listingStatus);
 }
 
 int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, int pageFlags) {
@@ -274,7 +305,8 @@ int ParsePlaceBidUrl(std::string_view page, std::string& address) {
 }
 
 int ParseItemPageText(std::string& page, CAuctionItem& auction, int& state, int& pageFlags) {
-    return ParseItemPageShown(page, ebay::text::WithoutScripts(page), auction, state, pageFlags);
+    ShownPage shown(page);
+    return ParseItemPageShown(page, shown, auction, state, pageFlags);
 }
 
 int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
@@ -288,13 +320,13 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     // The page stays as it is from here on; its markers are looked up through one index.
     const ebay::PageIndex index(page);
     const ebay::ScopedPageIndex indexScope(index);
-    const std::string shown = ebay::text::WithoutScripts(page);
+    ShownPage shown(page);
 
     // Work on a copy: a page that fails part way must not leave the record
     // with half of its fields replaced.
     CAuctionItem work(auction);
     // An error page keeps the record as it was, even when it quotes a classified ad.
-    const bool classified = ContainsAnyOf(shown, kClassifiedMarkers) && !IsErrorPage(shown);
+    const bool classified = shown.ContainsAny(kClassifiedMarkers) && !IsErrorPage(shown);
     if (classified) {
         CopyFieldText(work.subtitle, kLongTextSize, "Classified Ads");
         work.SetEndTime(AuctionFarTime());
@@ -303,7 +335,7 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     int result = ParseItemPageShown(page, shown, work, state, pageFlags);
     if (classified && result == RC_MARKER_MISSING) result = RC_OK;
 
-    if (ContainsAnyOf(shown, kNotOnSiteMarkers)) {
+    if (shown.ContainsAny(kNotOnSiteMarkers)) {
         if (auction.siteCode == kSiteUk) return RC_LEGAL_BLOCK;
         auction.SetSite(kSiteUk, 0);
         return kResultSwitchedToUk;
@@ -314,7 +346,8 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     const bool keep = result == RC_OK || IsPageCheckCode(result);
     CAuctionItem& target = keep ? work : auction;
 
-    if (int status = ReadStatusMessage(shown, &target); status != 0) target.statusMark = status;
+    if (HasStatusBox(page))
+        if (int status = ReadStatusMessage(shown.Text(), &target); status != 0) target.statusMark = status;
     if ((state & STATE_CLOSED) && target.endTime == AuctionNullTime()) {
         CTime now;
         TheEbayTime().GetUserZoneNow(now);
