@@ -100,26 +100,34 @@ void SelectListItemByData(QTreeWidget* list, quintptr value) {
     }
 }
 
-int LoadListColumnWidths(QTreeWidget* list, const std::string& section, const std::string& name) {
-    if (!list)
+int LoadHeaderWidths(QHeaderView* header, const std::string& section, const std::string& name) {
+    if (!header)
         return 0;
     const int count = qv::AppProfile::GetInt(section, CountKey(name), 0);
     if (count == -1)
         return 0;
-    const int columns = list->header()->count();
+    const int columns = header->count();
     for (int i = 0; i < count && i < columns; ++i)
-        list->header()->resizeSection(i, qv::AppProfile::GetInt(section, SizeKey(name, i), 100));
+        header->resizeSection(i, qv::AppProfile::GetInt(section, SizeKey(name, i), 100));
     return 0;
 }
 
-int SaveListColumnWidths(const QTreeWidget* list, const std::string& section, const std::string& name) {
-    if (!list)
+int SaveHeaderWidths(const QHeaderView* header, const std::string& section, const std::string& name) {
+    if (!header)
         return 0;
-    const int columns = list->header()->count();
+    const int columns = header->count();
     qv::AppProfile::WriteInt(section, CountKey(name), columns);
     for (int i = 0; i < columns; ++i)
-        qv::AppProfile::WriteInt(section, SizeKey(name, i), list->header()->sectionSize(i));
+        qv::AppProfile::WriteInt(section, SizeKey(name, i), header->sectionSize(i));
     return 0;
+}
+
+int LoadListColumnWidths(QTreeWidget* list, const std::string& section, const std::string& name) {
+    return LoadHeaderWidths(list ? list->header() : nullptr, section, name);
+}
+
+int SaveListColumnWidths(const QTreeWidget* list, const std::string& section, const std::string& name) {
+    return SaveHeaderWidths(list ? list->header() : nullptr, section, name);
 }
 
 QList<QIcon> LoadImageList16(const QImage& strip) {

@@ -8,6 +8,7 @@
 #include <string>
 
 class QComboBox;
+class QHeaderView;
 class QImage;
 class QListWidget;
 class QTreeWidget;
@@ -29,6 +30,9 @@ void SelectListItemByData(QTreeWidget* list, quintptr value);
 // Column widths under "<name>_Count" and "<name>_Size<i>" of the profile section.
 int LoadListColumnWidths(QTreeWidget* list, const std::string& section, const std::string& name);
 int SaveListColumnWidths(const QTreeWidget* list, const std::string& section, const std::string& name);
+// The same for any header (a table view's).
+int LoadHeaderWidths(QHeaderView* header, const std::string& section, const std::string& name);
+int SaveHeaderWidths(const QHeaderView* header, const std::string& section, const std::string& name);
 
 // Splits a strip of 16-pixel images into icons; pixels of the mask colour
 // (RGB 0, 128, 128) become transparent.

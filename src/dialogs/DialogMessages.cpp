@@ -11,9 +11,13 @@ void SetDialogMessageHook(std::function<int(const QString&, DialogMessageKind)> 
 }
 
 int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind) {
+    return ShowDialogMessage(parent, text, kind, QString());
+}
+
+int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind, const QString& caption) {
     if (g_hook)
         return g_hook(text, kind);
-    const QString title = QStringLiteral("Quorvane");
+    const QString title = caption.isEmpty() ? QStringLiteral("Quorvane") : caption;
     switch (kind) {
         case DialogMessageKind::Information:
             return QMessageBox::information(parent, title, text);

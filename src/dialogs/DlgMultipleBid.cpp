@@ -259,16 +259,18 @@ bool CDlgMultipleBid::OnInitDialog() {
     accounts_ = host_->Accounts();
     std::sort(accounts_.begin(), accounts_.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
-    int selected = accounts_.empty() ? -1 : 0;
+    // Only the default account is chosen for the user; without one the eBay ID stays empty.
+    int selected = -1;
     for (size_t i = 0; i < accounts_.size(); ++i) {
         account_->addItem(QString::fromStdString(accounts_[i].name));
         if (accounts_[i].isDefault)
             selected = static_cast<int>(i);
     }
-    if (selected >= 0) {
-        account_->setCurrentIndex(selected);
+    account_->setCurrentIndex(selected);
+    if (selected >= 0)
         OnUserSelected(selected);
-    }
+    else
+        account_->setEditText(QString());
     web_->setCheckState(webMode_ == 1 ? Qt::Checked : Qt::Unchecked);
     withoutBid_->setChecked(true);
     const int lead = std::max(0, host_->DefaultLeadSeconds());
@@ -312,9 +314,10 @@ void CDlgMultipleBid::OnUserSelected(int index) {
 }
 
 void CDlgMultipleBid::UpdateBidButton() {
-    bid_->setEnabled(IsBidButtonEnabled(account_->currentText().toStdString(),
-                                        password_->text().toStdString(), reentered_->text().toStdString(),
-                                        AmountToCents(maxBid_->GetValue())));
+    // One amount is never bid in several currencies.
+    bid_->setEnabled(range_.currency != -1 &&
+                     IsBidButtonEnabled(account_->currentText().toStdString(), password_->text().toStdString(),
+                                        reentered_->text().toStdString(), AmountToCents(maxBid_->GetValue())));
 }
 
 void CDlgMultipleBid::UpdateRangeText() {
@@ -325,6 +328,7 @@ void CDlgMultipleBid::UpdateRangeText() {
                             .arg(symbol)
                             .arg(CentsToAmount(range_.lowest), 0, 'f', 2)
                             .arg(CentsToAmount(range_.highest), 0, 'f', 2));
+    UpdateBidButton();
 }
 
 void CDlgMultipleBid::OnBidKindChanged() {
@@ -354,6 +358,10 @@ void CDlgMultipleBid::OnOK() {
         return;
     }
     UpdateRangeText();
+    if (range_.currency == -1) {
+        host_->Message(this, tr(kMixedCurrencies));
+        return;
+    }
     if (in.maxBidCents < range_.highest && !host_->AskYesNo(this, tr(kBelowMinimum), windowTitle()))
         return;
     if (in.instant && !host_->AskYesNo(this, tr(kBidNow), windowTitle()))

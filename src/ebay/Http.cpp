@@ -430,6 +430,12 @@ size_t FileBodyCallback(char* data, size_t size, size_t count, void* user) {
     return FileCallback(data, size, count, user);
 }
 
+// Called while a transfer runs, also while it waits for an answer, so that a
+// stop ends a transfer whose server has gone quiet.
+int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return StopRequested(static_cast<CHTTP::Guard*>(user)->request) ? 1 : 0;
+}
+
 // Last check before a request leaves: the address of the hop being sent.
 int PrereqCallback(void* user, char*, char*, int, int) {
     auto* guard = static_cast<CHTTP::Guard*>(user);
@@ -585,6 +591,9 @@ void CHTTP::SetCommonOptions(ST_STREAM* request) {
                      request->type == 2 ? MemoryBodyCallback : FileBodyCallback);
     curl_easy_setopt(handle_, CURLOPT_HEADERDATA, guard_.get());
     curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, guard_.get());
+    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle_, CURLOPT_URL, request->address.c_str());
     if (!request->postData.empty()) {
         curl_easy_setopt(handle_, CURLOPT_POST, 1L);
@@ -734,6 +743,10 @@ int CHTTP::Execute(ST_STREAM* request) {
     if (code == CURLE_OK && !guard_->refused)
         curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
     request->httpStatus = static_cast<int>(status);
+    // A stop reports the same code whether it came while data arrived or while
+    // the transfer waited for an answer.
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        code = CURLE_WRITE_ERROR;
     int result = code == CURLE_OK ? 0 : 7000 + static_cast<int>(code);
     if (guard_->refused)
         result = RC_ADDRESS_REFUSED;

@@ -297,9 +297,8 @@ int RunImport(CImportItems& job) {
     return 0;
 }
 
-int ImportFromBrowserRequest(qv::MessageTarget* parent, const ExternalCommandRecord& record,
-                             ImportProgress* status) {
-    CImportItems job;
+void PrepareBrowserImport(CImportItems& job, qv::MessageTarget* parent, const ExternalCommandRecord& record,
+                          ImportProgress* status) {
     job.type = IMPORT_SEARCH;
     job.url.assign(record.url, strnlen(record.url, sizeof record.url));
     job.limit = record.count;
@@ -307,6 +306,12 @@ int ImportFromBrowserRequest(qv::MessageTarget* parent, const ExternalCommandRec
     job.message = 1;
     job.parentWindow = parent;
     job.progress = status;
+}
+
+int ImportFromBrowserRequest(qv::MessageTarget* parent, const ExternalCommandRecord& record,
+                             ImportProgress* status) {
+    CImportItems job;
+    PrepareBrowserImport(job, parent, record, status);
     return RunImport(job);
 }
 

@@ -28,6 +28,10 @@ int ConfirmAndAddImported(CImportItems& job);
 std::string& BuildImportListUrl(std::string& out, int type);
 // Writes the run report and the kept pages into "<Temp>/Import.zip"; returns 0.
 int WriteImportDiagnostics(CImportItems& job);
+// The job of a browser's hand-over: a search import of the record's address,
+// with the confirmation step, into the record's bid group.
+void PrepareBrowserImport(CImportItems& job, qv::MessageTarget* parent, const ExternalCommandRecord& record,
+                          ImportProgress* status);
 // Runs a search import of the address a browser handed over.
 int ImportFromBrowserRequest(qv::MessageTarget* parent, const ExternalCommandRecord& record,
                              ImportProgress* status);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPainter>
 #include <algorithm>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "core/QVArray.h"
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
+#include "dialogs/DialogMessages.h"
 #include "engine/EngineEnvironment.h"
 #include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
@@ -28,6 +30,7 @@ constexpr int UIK_SELECT_NEXT_ITEM = 7;
 constexpr int UIK_SELECT_ITEM = 18;
 constexpr int UIK_REMOVE_ALL = 51;
 constexpr int RESULT_ITEM_REMOVED = 220;
+constexpr const char* kRemoveAllQuestion = "Would you like to remove all items?";
 
 // The wait cursor for a long piece of work.
 class WaitCursor {
@@ -237,13 +240,7 @@ void CAuctionListGtrl::ApplyViewFilter(const ViewFilter& filter) {
         filter_.groupId = filter.groupId;
     if (filter.mask & 4)
         filter_.listingFilter = filter.listingFilter;
-    std::vector<CAuctionItem*> list;
-    if (manager_) {
-        CQVArray selected;
-        ScopedGlobalLock lock(LOCK_ITEMS);
-        manager_->Select(selected, filter_.viewId, filter_.groupId, filter_.listingFilter);
-        list = ToVector(selected);
-    }
+    std::vector<CAuctionItem*> list = SelectView(filter_.viewId, filter_.groupId, filter_.listingFilter);
     if (FindGridColumn(sort)) {
         WaitCursor wait;
         sortColumn_ = sort;
@@ -260,6 +257,15 @@ void CAuctionListGtrl::ApplyViewFilter(const ViewFilter& filter) {
         STR_MESSAGE record;
         SendStrMessage(&record, mainWnd_, UIK_REFRESH_CURRENT_VIEW, &filter_, 0);
     }
+}
+
+std::vector<CAuctionItem*> CAuctionListGtrl::SelectView(int viewId, int groupId, int listingFilter) const {
+    if (!manager_)
+        return {};
+    CQVArray selected(false);
+    ScopedGlobalLock lock(LOCK_ITEMS);
+    manager_->Select(selected, viewId, groupId, listingFilter);
+    return ToVector(selected);
 }
 
 int CAuctionListGtrl::ApplyFind(const std::string& text) {
@@ -345,6 +351,16 @@ void CAuctionListGtrl::StoreSortSettings() {
     WriteSettingInt(kSection, "SortPrice", priceSortMode_);
 }
 
+void CAuctionListGtrl::StoreLayout() {
+    StoreSortSettings();
+    // Before the set-up the header is empty: storing it would hide every column.
+    if (!columns_ || !initialised_)
+        return;
+    // Widths change in the header without telling the set: take them now.
+    OnColumnsChanged();
+    columns_->SaveSettings();
+}
+
 void CAuctionListGtrl::SetPictureViewMode(bool on) {
     if (on != (GetPictureView() != 0)) {
         const int sort = Core().SortSubItem();
@@ -426,18 +442,34 @@ void CAuctionListGtrl::RemoveAuctions(const std::vector<CAuctionItem*>& list) {
 void CAuctionListGtrl::AddAuctions(const std::vector<CAuctionItem*>& list) {
     {
         ReportUpdateLock lock(Core());
-        shown_.insert(shown_.end(), list.begin(), list.end());
-        view_.insert(view_.end(), list.begin(), list.end());
+        std::unordered_set<const CAuctionItem*> shown(shown_.begin(), shown_.end());
+        std::unordered_set<const CAuctionItem*> inView(view_.begin(), view_.end());
+        for (CAuctionItem* a : list) {
+            if (shown.insert(a).second)
+                shown_.push_back(a);
+            if (inView.insert(a).second)
+                view_.push_back(a);
+        }
         SetItemCount(static_cast<int>(shown_.size()), false);
     }
     Refresh();
 }
 
-void CAuctionListGtrl::RemoveAll() {
-    ReportUpdateLock lock(Core());
-    shown_.clear();
-    view_.clear();
-    SetItemCount(0, true);
+int CAuctionListGtrl::RemoveAll() {
+    if (ShowDialogMessage(this, QString::fromUtf8(kRemoveAllQuestion), DialogMessageKind::Question,
+                          QStringLiteral("Warning")) != QMessageBox::Yes)
+        return 0;
+    // Only the Deleted view shows the auctions that go; every other view keeps its rows.
+    if (filter_.viewId == VIEW_DELETED) {
+        ClearSelection();
+        ReportUpdateLock lock(Core());
+        shown_.clear();
+        view_.clear();
+        SetItemCount(0, true);
+    }
+    if (manager_)
+        manager_->EmptyDeletedItems();
+    return 1;
 }
 
 // ---------------------------------------------------------------- grid hooks

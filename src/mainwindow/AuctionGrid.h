@@ -39,12 +39,17 @@ public:
     void DefineColumns(bool pictureView);
     void ApplyColumnSet(int viewMode, bool keepHeader);
     void ApplyViewFilter(const ViewFilter& filter);
+    // The auctions a view holds now, in list order (nothing without an auction manager).
+    std::vector<CAuctionItem*> SelectView(int viewId, int groupId, int listingFilter) const;
     // The number of rows, or -1 when the text is the current find text.
     int ApplyFind(const std::string& text);
     void ClearFind();
     int GetSelectedAuctions(CQVArray& out);
     int SortItems(int column, bool ascending, std::vector<CAuctionItem*>& list);
     void StoreSortSettings();
+    // The sort keys, and the header's columns into the column manager, which
+    // writes every column set; at exit.
+    void StoreLayout();
     void SetPictureViewMode(bool on);
     int SelectRowOfItem(const CAuctionItem* auction);
     int SelectRowByNumber(const std::string& itemNumber);
@@ -55,8 +60,11 @@ public:
     // The engine takes these auctions away (removed, deleted for good): their rows
     // go now, before the records are freed.
     void RemoveAuctions(const std::vector<CAuctionItem*>& list);
-    void RemoveAll();
-    // New auctions at the end of the list.
+    // "Delete All" (the auto-delete page, the Deleted view's strip): asks, then
+    // empties the deleted list, and the rows while the Deleted view is shown.
+    // 1 when the user said Yes, 0 for No.
+    int RemoveAll();
+    // New auctions at the end of the list; one already shown keeps its one row.
     void AddAuctions(const std::vector<CAuctionItem*>& list);
     // The grid background and status colours from the settings again.
     void ApplyGridColours();

@@ -1,9 +1,5 @@
 #include "mainwindow/MainEngine.h"
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "core/AuctionItem.h"
 #include "core/QVArray.h"
 #include "core/Syncronize.h"
@@ -16,8 +12,15 @@
 
 namespace {
 
-// How long the exit waits for a running list import.
-constexpr int kImportStopMs = 2000;
+// The import of a list page handed over: a search import with its progress
+// and confirmation windows; returns the number of auctions added.
+int ImportHandedOverPage(qv::MessageTarget* window, const ExternalCommandRecord& record) {
+    CImportItems job;
+    PrepareBrowserImport(job, window, record, nullptr);
+    RunImport(job);
+    return static_cast<int>(job.addedAuctions);
+}
+
 // Open auctions with a bid: outbid, high bidder, pending bid.
 constexpr int kOpenWithBidFilter = 33;
 
@@ -42,11 +45,7 @@ public:
                report_;
     }
     int Start() override { return g_.main->Start(); }
-    void Exit() override {
-        g_.main->QVExit();
-        // The exit event ends their transfers; one that still runs is left to the process exit.
-        ReapImports(kImportStopMs);
-    }
+    void Exit() override { g_.main->QVExit(); }
     int Save(const char* reason) override { return g_.main->SaveQVFile(nullptr, 0, true, 1, reason); }
 
     OpenBidCounts CountOpenBids() override {
@@ -69,19 +68,17 @@ public:
         return text;
     }
 
-    bool AddAuctionFromText(const std::string& text, bool fromOtherInstance,
-                            qv::MessageTarget* grid) override {
-        return g_.main->AddAuctionFromText(text, 0, -1, grid, true, fromOtherInstance) != 0;
+    bool AddAuctionFromText(const std::string& text, bool fromOtherInstance, qv::MessageTarget* grid,
+                            int bidGroup) override {
+        return g_.main->AddAuctionFromText(text, 0, bidGroup, grid, true, fromOtherInstance) != 0;
     }
-    // The import reads pages from eBay: it runs beside the window, never on its thread.
+    // Called on the window's thread: the import's progress dialog fetches the
+    // pages on its own worker while the window keeps painting, and the user
+    // confirms what is added.
     int ImportListPage(qv::MessageTarget* window, const ExternalCommandRecord& record) override {
-        ReapImports(0);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        imports_.push_back({std::thread([window, record, done] {
-                                ImportFromBrowserRequest(window, record, nullptr);
-                                *done = true;
-                            }),
-                            done});
+        const int added = ImportHandedOverPage(window, record);
+        if (window)
+            window->PostMessage(MSG_ENGINE_NOTIFY, EN_LIST_IMPORT_DONE, added);
         return 1;
     }
 
@@ -115,26 +112,7 @@ public:
     CManagerAuctions* Auctions() override { return g_.auctions.get(); }
 
 private:
-    struct Import {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    // Joins the imports that ended; with waitMs, waits that long for the others, then lets them go.
-    void ReapImports(int waitMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        for (Import& import : imports_) {
-            while (!*import.done && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (*import.done)
-                import.thread.join();
-            else if (waitMs > 0)
-                import.thread.detach();
-        }
-        std::erase_if(imports_, [](const Import& i) { return !i.thread.joinable(); });
-    }
-
     ProgramGlobals& g_;
-    std::vector<Import> imports_;
     std::string report_;
 };
 

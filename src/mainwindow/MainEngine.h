@@ -14,6 +14,10 @@
 class CManagerAuctions;
 class ProgramGlobals;
 
+// Posted (MSG_ENGINE_NOTIFY) to the window that handed a list page over once
+// its import has ended; lParam is the number of auctions added.
+constexpr int EN_LIST_IMPORT_DONE = 721;
+
 class IMainEngine {
 public:
     virtual ~IMainEngine() = default;
@@ -33,10 +37,13 @@ public:
     virtual std::string ClockText() = 0;
     // The refresh countdown; called once a second (it also drives the automatic refresh).
     virtual std::string CountdownText() = 0;
-    // Adds the auction named by an item number or item page address; false when the text names none.
-    virtual bool AddAuctionFromText(const std::string& text, bool fromOtherInstance,
-                                    qv::MessageTarget* grid) = 0;
-    // Imports the auctions of a list page handed over.
+    // Adds the auction named by an item number or item page address to a bid
+    // group (0: none); false when the text names none.
+    virtual bool AddAuctionFromText(const std::string& text, bool fromOtherInstance, qv::MessageTarget* grid,
+                                    int bidGroup) = 0;
+    // Imports a list page handed over into the record's bid group, with the
+    // import's progress and confirmation windows (called on the window's
+    // thread); the window gets EN_LIST_IMPORT_DONE when it has ended.
     virtual int ImportListPage(qv::MessageTarget* window, const ExternalCommandRecord& record) = 0;
     // Seconds until the next snipe that is not excluded (0: none), its bid moment (UTC seconds) and item.
     virtual int64_t NextSnipe(const std::vector<std::string>& excluded, int64_t* bidMoment,

@@ -38,6 +38,7 @@
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
+#include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/SystemEvents.h"
@@ -55,6 +56,8 @@ constexpr int kBalloonMs = 10000;
 // The grid's smallest height and the bottom pane's, in pixels.
 constexpr int kMinTopPane = 120;
 constexpr int kMinBottomPane = 40;
+// ProcessExternalRecord's answer while the import of a list page runs.
+constexpr int kImportRunning = 2;
 
 bool LocalDaylightTime() {
     const time_t now = std::time(nullptr);
@@ -127,22 +130,8 @@ bool MainWindowAsk::ConfirmExit(QWidget* parent, bool* alertOnExit) {
 }
 
 bool MainWindowAsk::AskImportLimit(QWidget* parent, ExternalCommandRecord* record) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle("Import auctions");
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel("Number of auctions to import:", &dialog));
-    auto* count = new QSpinBox(&dialog);
-    count->setRange(1, 10000);
-    count->setValue(record->count > 0 ? record->count : 100);
-    layout->addWidget(count);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    record->count = count->value();
-    return true;
+    ImportCommands* imports = parent ? parent->findChild<ImportCommands*>() : nullptr;
+    return imports && imports->AskImportLimit(parent, record);
 }
 
 void MainWindowAsk::ShowMessage(QWidget* parent, const QString& text) {
@@ -239,9 +228,9 @@ void CQuorvaneDlg::BuildLayout() {
 
     // Pane strip: grid images, the views and bid-group drop-downs, the action strip.
     auto* panes = new QHBoxLayout;
-    auto* images = new QCheckBox("Show grid images", this);
-    SetControlId(images, 1510);
-    panes->addWidget(images);
+    gridImages_ = new QCheckBox("Show grid images", this);
+    SetControlId(gridImages_, 1510);
+    panes->addWidget(gridImages_);
     panes->addWidget(new QLabel("Show:", this));
     viewsButton_ = FlatButton(this, 1063, "All auctions", "Show selected items");
     panes->addWidget(viewsButton_);
@@ -259,7 +248,7 @@ void CQuorvaneDlg::BuildLayout() {
     moreButton_->setObjectName("moreButton");
     panes->addWidget(moreButton_);
     outer->addLayout(panes);
-    connect(images, &QCheckBox::toggled, this, [this](bool on) {
+    connect(gridImages_, &QCheckBox::toggled, this, [this](bool on) {
         if (grid_)
             grid_->SetPictureViewMode(on);
     });
@@ -286,6 +275,8 @@ void CQuorvaneDlg::BuildLayout() {
     };
     groupPane_->SetGrid(grid_);
     groupPane_->SetGroupDialogs(groupDialogs_.get());
+    imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
+    imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
     groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->addWidget(grid_);
     splitter_->addWidget(bottomPane_);
@@ -342,6 +333,8 @@ void CQuorvaneDlg::BuildMenus() {
         std::vector<QAction*> actions;
     } menus[] = {
         {"File", "menuFile", {exit}},
+        {"Favorites", "menuFavorites", {imports_->AddFavouriteAction(), imports_->OrganizeAction()}},
+        {"Import", "menuImport", {imports_->ImportAction()}},
         {"View", "menuView", {columns}},
         {"Tools", "menuTools", {options}},
     };
@@ -353,6 +346,10 @@ void CQuorvaneDlg::BuildMenus() {
         auto* menu = new QMenu(button);
         menu->setObjectName(entry.name);
         for (QAction* action : entry.actions) menu->addAction(action);
+        if (entry.name == std::string("menuFavorites")) {
+            menu->addSeparator();
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { imports_->FillFavouritesMenu(menu); });
+        }
         button->setMenu(menu);
         strip->addWidget(button);
     }
@@ -438,14 +435,15 @@ void CQuorvaneDlg::OnInitDialog() {
     }
 
     SetMinTrackSize(width(), height() / 2);
+    columns_.LoadSettings();
     grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
-    ViewFilter all;
-    all.mask = 1;
-    all.viewId = VIEW_ALL;
-    grid_->ApplyViewFilter(all);
+    {
+        const QSignalBlocker quiet(gridImages_);
+        gridImages_->setChecked(grid_->GetPictureView() != 0);
+    }
+    ApplyStartView();
 
     ShowSecondPane(secondSel_);
-    viewsReady_ = true;
     grid_->setFocus();
     localDst_ = LocalDaylightTime();
     EnableSaveRestore(kMainViewSection, "Size", startMinimized_ ? SW_SHOWMINIMIZED : -1);
@@ -482,7 +480,7 @@ void CQuorvaneDlg::OnStartUi() {
     OnTimer();
     std::vector<std::unique_ptr<ExternalCommandRecord>> pending;
     pending.swap(pendingRecords_);
-    for (auto& record : pending) emit externalRecordProcessed(ProcessExternalRecord(std::move(record)));
+    for (auto& record : pending) HandleExternalRecord(std::move(record));
 }
 
 // ---------------------------------------------------------------- settings
@@ -520,7 +518,7 @@ void CQuorvaneDlg::SaveDataOnce(const char* reason) {
     if (savedOnce_)
         return;
     savedOnce_ = true;
-    grid_->StoreSortSettings();
+    grid_->StoreLayout();
     engine_.Save(reason);
 }
 
@@ -637,7 +635,7 @@ void CQuorvaneDlg::OnDestroy() {
         engine_.Exit();
         // Whatever happened since an earlier save (a bid result during the exit question) is kept.
         if (engineStarted_)
-            grid_->StoreSortSettings();
+            grid_->StoreLayout();
         const int saved = engine_.Save("OnDestroy");
         savedOnce_ = true;
         if (saved != 0 && saved != 1)
@@ -674,8 +672,11 @@ qv::LRESULT CQuorvaneDlg::OnEngineMessage(int code, qv::LPARAM lParam) {
                 grid_->SelectRowOfItem(reinterpret_cast<const CAuctionItem*>(lParam));
             return 0;
         case EN_REFRESH_VIEW:
-            if (viewsReady_ && !destroyed_)
-                grid_->ApplyViewFilter(grid_->CurrentViewFilter());
+            RefreshViewCounts(nullptr, true);
+            return 0;
+        case EN_LIST_IMPORT_DONE:
+            if (!destroyed_)
+                OnListImportDone(static_cast<int>(lParam));
             return 0;
         case EN_START_UI:
             if (!destroyed_)
@@ -726,8 +727,10 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
                 pendingRecords_.push_back(std::move(external));
                 break;
             }
-            const int handled = destroyed_ ? 0 : ProcessExternalRecord(std::move(external));
-            emit externalRecordProcessed(handled);
+            if (destroyed_)
+                emit externalRecordProcessed(0);
+            else
+                HandleExternalRecord(std::move(external));
             break;
         }
         case UIK_CHECK_WAKE:
@@ -739,9 +742,11 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             if (data)
                 ClearNewMarks(*static_cast<const CQVArray*>(data));
             break;
+        case UIK_REFRESH_CURRENT_VIEW:
+            RefreshViewCounts(static_cast<const ViewFilter*>(data), false);
+            break;
         case UIK_REFRESH_ALL_VIEWS:
         case UIK_REFRESH_VIEWS_SELECTOR:
-        case UIK_REFRESH_CURRENT_VIEW:
             if (viewsReady_ && !destroyed_)
                 grid_->ApplyViewFilter(grid_->CurrentViewFilter());
             break;
@@ -857,17 +862,31 @@ int CQuorvaneDlg::ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> r
         Log("A hand-over was refused (" + reason + ")");
         return 0;
     }
+    const int group = CurrentBidGroup();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool added =
-        engine_.AddAuctionFromText(url, record->fromOtherInstance != 0, grid_->MessageTarget());
+        engine_.AddAuctionFromText(url, record->fromOtherInstance != 0, grid_->MessageTarget(), group);
     QApplication::restoreOverrideCursor();
     if (added)
         return 1;
-    // A list page: its auctions are imported, as many as the user allows.
+    // A list page: its auctions are imported into the group shown, as many as the user allows.
+    record->bidGroup = group;
     if (TheGlobals().onImportAlert.load() && !ask_->AskImportLimit(this, record.get()))
         return 0;
     engine_.ImportListPage(MessageTarget(), *record);
-    return 1;
+    return kImportRunning;
+}
+
+void CQuorvaneDlg::HandleExternalRecord(std::unique_ptr<ExternalCommandRecord> record) {
+    const int result = ProcessExternalRecord(std::move(record));
+    if (result != kImportRunning)
+        emit externalRecordProcessed(result);
+}
+
+void CQuorvaneDlg::OnListImportDone(int added) {
+    if (added <= 0)
+        Log("The list page handed over gave no auction to add");
+    emit externalRecordProcessed(added > 0 ? 1 : 0);
 }
 
 bool CQuorvaneDlg::AddItemsFromText(const std::string& text, bool fromOtherInstance) {
@@ -876,7 +895,7 @@ bool CQuorvaneDlg::AddItemsFromText(const std::string& text, bool fromOtherInsta
         Log("\"" + text.substr(0, 80) + "\" was not added (" + reason + ")");
         return false;
     }
-    return engine_.AddAuctionFromText(text, fromOtherInstance, grid_->MessageTarget());
+    return engine_.AddAuctionFromText(text, fromOtherInstance, grid_->MessageTarget(), CurrentBidGroup());
 }
 
 void CQuorvaneDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -26,11 +26,14 @@ class CAuctionListGtrl;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
+class ImportCommands;
 class CQVArray;
 class CWakeTimer;
 class IMainEngine;
+class QCheckBox;
 class QMenu;
 class QSessionManager;
+struct ViewFilter;
 
 // Dialog, control and command ids the window's logic and stored settings use.
 enum MainWindowIds : int {
@@ -134,8 +137,11 @@ public:
     void OnEndSession();
     // A hand-over from another start of the program (the record as it came over the socket).
     void OnHandover(const ExternalCommandRecord& record, bool fromOtherInstance = true);
-    // Adds the auction a text names (drop, add box).
+    // Adds the auction a text names (drop, add box) to the bid group shown.
     bool AddItemsFromText(const std::string& text, bool fromOtherInstance);
+    // The bid group the grid is restricted to; 0 for none (also when the
+    // remembered group no longer exists).
+    int CurrentBidGroup() const;
     // Brings the window up (another start asked for it, the tray).
     void Activate();
     // Arms the wake alarm for the next snipe; seconds until it (0: none).
@@ -162,10 +168,13 @@ public:
     QMenu* MoreMenu() const { return moreMenu_; }
     CBtnDlgView* GroupsButton() const { return groupsButton_; }
     CGroupViewDialog* GroupPane() const { return groupPane_; }
+    ImportCommands* Imports() const { return imports_; }
     const std::string& LastNotice() const { return lastNotice_; }
+    CGridHeaderManager& Columns() { return columns_; }
 
 signals:
-    // A hand-over was handled (1) or refused/cancelled (0).
+    // A hand-over was handled (1) or refused, cancelled or found nothing to add
+    // (0). A list page reports once its import has ended.
     void externalRecordProcessed(int result);
 
 protected:
@@ -194,6 +203,14 @@ private:
     void OnStartUi();
     void OnWakeUpMessage(int code, qv::LPARAM lParam);
     int ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
+    // Processes a hand-over and reports it, unless a list import still runs.
+    void HandleExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
+    void OnListImportDone(int added);
+    // Recounts the views after the auction list changed, without touching the
+    // grid's rows: the bid group's auctions go to the group button's count.
+    void RefreshViewCounts(const ViewFilter* record, bool refreshGroupPane);
+    // The first rows: every auction of the remembered bid group (all without one).
+    void ApplyStartView();
     void ShowNotice(int code, const std::string& text);
     // Selected auctions are no longer shown as newly added.
     void ClearNewMarks(const CQVArray& selected);
@@ -212,12 +229,14 @@ private:
     QMenu* trayMenu_ = nullptr;
     QWidget* menuStrip_ = nullptr;
     QLabel* infoLink_ = nullptr;
+    QCheckBox* gridImages_ = nullptr;
     QLineEdit* searchBox_ = nullptr;
     QLineEdit* addBox_ = nullptr;
     QToolButton* viewsButton_ = nullptr;
     CBtnDlgView* groupsButton_ = nullptr;
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
+    ImportCommands* imports_ = nullptr;  // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;

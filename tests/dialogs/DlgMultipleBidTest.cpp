@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -118,6 +119,48 @@ TEST_F(MultipleBidDialog, ClosesOnMixedCurrenciesOrNothingToBidOn) {
     auto empty = Open();
     EXPECT_FALSE(opened);
     EXPECT_EQ(host.log.at(0), "msg:Can not place multiple bids on fixed price auctions.");
+}
+
+TEST_F(MultipleBidDialog, NeverBidsOneAmountInTwoCurrencies) {
+    // USD without a bid, GBP with one: the opening check passes while only
+    // auctions without a bid count.
+    Add(1500, 1);
+    CAuctionItem* pound = Add(1500, 3);
+    pound->bidType = BIDTYPE_SNIPE;
+    pound->maxBid = 1600;
+    auto dlg = Open();
+    ASSERT_TRUE(opened);
+    auto* bid = Find<QPushButton>(*dlg, "IDOK");
+    Find<CXrNumericEdit>(*dlg, "1017")->SetCents(2000);
+    EXPECT_TRUE(bid->isEnabled());
+
+    // Unticking "without a bid only" brings both currencies in: Bid goes grey,
+    // and OK (Enter) refuses with the message and places nothing.
+    auto* withoutBid = Find<QCheckBox>(*dlg, "1418");
+    withoutBid->click();
+    ASSERT_FALSE(withoutBid->isChecked());
+    EXPECT_EQ(dlg->Range().currency, -1);
+    EXPECT_FALSE(bid->isEnabled());
+    dlg->OnOK();
+    EXPECT_EQ(host.log, (std::vector<std::string>{"msg:Can not place multiple bids on auctions in different "
+                                                  "currencies."}));
+    EXPECT_TRUE(host.bids.empty());
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+
+    withoutBid->click();
+    EXPECT_TRUE(bid->isEnabled());
+}
+
+TEST_F(MultipleBidDialog, WithoutADefaultAccountTheIdStaysEmpty) {
+    class NoDefault : public RecordingHost {
+        std::vector<Account> Accounts() override { return {{"other", "x", false}, {"buyer", "secret", false}}; }
+    } noDefault;
+    Add(1200);
+    CDlgMultipleBid dlg(list, 0, nullptr, &noDefault);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.findChild<QComboBox*>("1150")->currentText(), "");
+    EXPECT_EQ(Find<QLineEdit>(dlg, "1166")->text(), "");
+    EXPECT_FALSE(Find<QPushButton>(dlg, "IDOK")->isEnabled());
 }
 
 TEST_F(MultipleBidDialog, OkAsksInOrderAndPlacesEachBid) {

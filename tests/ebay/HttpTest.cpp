@@ -2,9 +2,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/Syncronize.h"
 #include "ebay/HttpFixture.h"
@@ -280,6 +283,24 @@ TEST_F(HttpFixture, StopFlagAndExitEventAbortAtTheNextBlock) {
     const int code = http_.Execute(&exiting);
     ResetExitEvent();
     EXPECT_EQ(7000 + CURLE_WRITE_ERROR, code);
+
+    // A stop also ends a transfer whose answer is held back, with the same code.
+    std::atomic<int64_t> fakeNow{1000000};
+    site_.SetClockSource([&] { return fakeNow.load(); });
+    site_.AddFault({.method = "GET", .pathRegex = "/held", .delayMs = 60000});
+    site_.SetPage("/held", "late");
+    ST_STREAM held = Request("https://www.ebay.com/held");
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held.stop = 1;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(7000 + CURLE_WRITE_ERROR, http_.Execute(&held));
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    fakeNow += 120000;  // lets the fake's held answer go
+    site_.ClearFaults();
+    site_.SetClockSource({});
 
     // A download to the caller's file counts its bytes; a temporary body file
     // gives the same text as memory.

@@ -58,13 +58,18 @@ public:
     OpenBidCounts CountOpenBids() override { return bids; }
     std::string ClockText() override { return "12:00:0" + std::to_string(clock++ % 10) + " PST"; }
     std::string CountdownText() override { return "01:00"; }
-    bool AddAuctionFromText(const std::string& text, bool fromOther, qv::MessageTarget*) override {
-        added.push_back(text + (fromOther ? " (other)" : ""));
+    bool AddAuctionFromText(const std::string& text, bool fromOther, qv::MessageTarget*, int group) override {
+        added.push_back(text + (fromOther ? " (other)" : "") + (group ? " group " + std::to_string(group) : ""));
         calls.push_back("add");
         return text.find("/sch/") == std::string::npos;
     }
-    int ImportListPage(qv::MessageTarget*, const ExternalCommandRecord& record) override {
-        imported.push_back(std::string(record.url) + " " + std::to_string(record.count));
+    int ImportListPage(qv::MessageTarget* window, const ExternalCommandRecord& record) override {
+        imported.push_back(std::string(record.url) + " " + std::to_string(record.count) +
+                           (record.bidGroup ? " group " + std::to_string(record.bidGroup) : ""));
+        // The import ends later, on its own thread.
+        std::thread([window, added = importAdded] {
+            window->PostMessage(MSG_ENGINE_NOTIFY, EN_LIST_IMPORT_DONE, added);
+        }).join();
         return 1;
     }
     int64_t NextSnipe(const std::vector<std::string>& excluded, int64_t* bid, std::string* item) override {
@@ -87,6 +92,7 @@ public:
     OpenBidCounts bids;
     int clock = 0;
     int64_t snipeIn = 0;
+    int importAdded = 3;
     std::vector<std::string> calls, added, imported, refreshed;
 };
 
@@ -397,6 +403,13 @@ TEST_F(QuorvaneDlgTest, HandoverTable) {
     EXPECT_EQ(results.back(), 1);
     EXPECT_EQ(engine.imported, std::vector<std::string>{"https://www.ebay.com/sch/i.html?_nkw=lamp 25"});
     EXPECT_EQ(ask.importQuestions, 2);
+
+    // An import that finds nothing to add is not reported as handled.
+    engine.importAdded = 0;
+    w.OnHandover(Record("https://www.ebay.com/sch/i.html?_nkw=nothing"));
+    QV_WAIT_UNTIL(results.size() == size_t(7), 5000);
+    EXPECT_EQ(results.back(), 0);
+    EXPECT_EQ(engine.imported.size(), 2u);
 }
 
 TEST_F(QuorvaneDlgTest, EngineNotificationsFromAnotherThreadAreHandledOnTheWindowsThread) {
