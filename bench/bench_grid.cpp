@@ -1,13 +1,20 @@
 // The auction grid with 100,000 auctions, offscreen: cold paint of a full
 // 1920x1080 viewport, the owner fills of a warm repaint, the countdown update,
 // sorting by every column, find over all rows, select-all, and the grid's
-// memory per row beyond the auctions. The last line carries the figures.
+// memory per row beyond the auctions. The cold paint is also given as a
+// ratio to a plain QTableView over a table model with the same rows, columns,
+// texts, colours and viewport, painted in the same run into the same image,
+// so that the figure does not depend on the machine's speed. The last line
+// carries the figures.
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QTableView>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +44,59 @@ public:
         CAuctionListGtrl::OnGetItemInfo(cell);
     }
     long fills = 0;
+};
+
+QColor ColorOf(GridColor c) {
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+// The grid's shown cells of the rows in view, as a plain table model: the same
+// texts and colours (the rows below the view are never painted).
+class SameCellsModel : public QAbstractTableModel {
+public:
+    SameCellsModel(CAuctionListGtrl& grid, int rowsInView) : rows_(grid.GetItemCount()) {
+        const std::vector<int> shown = grid.Core().ShownSubItems();
+        columns_ = static_cast<int>(shown.size());
+        for (int row = 0; row < rowsInView && row < rows_; ++row)
+            for (int subItem : shown) {
+                CGridItem cell(row, subItem);
+                cell.mask = GIF_TEXT | GIF_TEXTCOLOR | GIF_BKCOLOR;
+                grid.OnGetItemInfo(cell);
+                Cell c;
+                c.text = cell.text;
+                if (cell.textColor != kNoColor)
+                    c.fore = ColorOf(cell.textColor);
+                if (cell.bkColor != kNoColor)
+                    c.back = ColorOf(cell.bkColor);
+                cells_.push_back(c);
+            }
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const size_t at = static_cast<size_t>(index.row()) * columns_ + index.column();
+        if (at >= cells_.size())
+            return {};
+        const Cell& c = cells_[at];
+        switch (role) {
+            case Qt::DisplayRole:
+                return c.text;
+            case Qt::ForegroundRole:
+                return c.fore.isValid() ? QVariant(c.fore) : QVariant();
+            case Qt::BackgroundRole:
+                return c.back.isValid() ? QVariant(c.back) : QVariant();
+            default:
+                return {};
+        }
+    }
+
+private:
+    struct Cell {
+        QString text;
+        QColor fore, back;
+    };
+    int rows_ = 0, columns_ = 0;
+    std::vector<Cell> cells_;
 };
 
 const char* kWords[] = {"brass",  "oak",   "red", "lamp", "vinyl", "record", "film",  "camera",
@@ -93,6 +153,9 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         const QSize size = grid.viewport()->size();
         QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        // The image's memory is touched once here, so that the paints below
+        // are not charged for its first page faults.
+        canvas.fill(Qt::white);
 
         // Cold paint: an empty cache, a full viewport.
         grid.Core().InvalidateCache(-2);
@@ -116,6 +179,32 @@ int main(int argc, char** argv) {
         grid.viewport()->render(&canvas);
         const double warmMs = Ms(start);
         const long warmFills = grid.fills;
+
+        // The same cells in a plain QTableView, the same viewport and image.
+        double tableMs = 0;
+        {
+            const int rowHeight = std::max(1, grid.Core().RowHeight());
+            SameCellsModel model(grid, size.height() / rowHeight + 2);
+            QTableView table;
+            table.setModel(&model);
+            table.setFont(grid.font());
+            table.verticalHeader()->hide();
+            table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            table.verticalHeader()->setDefaultSectionSize(rowHeight);
+            const std::vector<int> shown = grid.Core().ShownSubItems();
+            for (size_t i = 0; i < shown.size(); ++i)
+                table.setColumnWidth(static_cast<int>(i), grid.Core().SubItem(shown[i]).width);
+            table.resize(1920 + 60, 1080 + 80);
+            table.show();
+            QCoreApplication::processEvents();
+            table.resize(table.width() - table.viewport()->width() + size.width(),
+                         table.height() - table.viewport()->height() + size.height());
+            QCoreApplication::processEvents();
+            start = std::chrono::steady_clock::now();
+            table.viewport()->render(&canvas);
+            tableMs = Ms(start);
+            table.hide();
+        }
 
         // The countdown: the two countdown columns are fetched again and only they are painted.
         QRegion changed;
@@ -167,10 +256,11 @@ int main(int argc, char** argv) {
         std::printf("rows=%d viewport=%dx%d cold_fills=%ld warm_fills=%ld warm_paint_ms=%.2f\n",
                     grid.GetItemCount(), size.width(), size.height(), coldFills, warmFills, warmMs);
         std::printf("slowest_sort_column=%d find_matches=%d selected=%zu\n", slowest, found, selected.size());
+        std::printf("table_view_paint_ms=%.2f\n", tableMs);
         std::printf(
-            "cold_paint_ms=%.2f tick_ms=%.2f sort_ms=%.2f find_ms=%.2f select_all_ms=%.2f "
+            "cold_paint_ms=%.2f cold_paint_ratio=%.3f tick_ms=%.2f sort_ms=%.2f find_ms=%.2f select_all_ms=%.2f "
             "bytes_per_row=%.0f\n",
-            coldMs, tickMs, sortMs, findMs, selectMs, bytesPerRow);
+            coldMs, tableMs > 0 ? coldMs / tableMs : 0.0, tickMs, sortMs, findMs, selectMs, bytesPerRow);
         manager->SetGridWnd(nullptr);
         grid.hide();
     }

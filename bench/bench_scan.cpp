@@ -14,7 +14,7 @@ namespace {
 class NullQueue : public IAuctionRequestQueue {
 public:
     bool AddRequest(int, int, CAuctionItem*, qv::MessageTarget*, int, int, int, int, int,
-                    const std::vector<RequestLink>&) override {
+                    const std::vector<RequestLink>&, uint64_t) override {
         return true;
     }
     bool IsBidQueued(CAuctionItem*, int) override { return false; }

@@ -6,14 +6,19 @@
 // the auction scan, the request queue with its drip feed and throttle, the
 // workers, the executor with the real page readers, over TLS on loopback.
 // The auctions are in the list from the start, as the data file loads them;
-// each snipe has a lead of 5 s. Runs about two and a half minutes. The last
-// line reads "inside=<percent> median_ms=<n> p99_ms=<n>" (error = arrival at
-// the fake minus the bid moment; inside = within [-1 s, +5 s]).
+// each snipe has a lead of 5 s. eBay's seconds start 437 ms after the
+// computer's, so a program that knows eBay's clock only to the second is seen.
+// Runs about two and a half minutes. The last line reads "inside=<percent>
+// median_ms=<n> p99_ms=<n> phase_ms=<n> queue_wait_p99_ms=<n>" (error =
+// arrival at the fake minus the bid moment; inside = within [-1 s, +5 s];
+// phase = where in eBay's second the engine's scans ran, median; queue wait =
+// from the later of the bid's moment and its queueing to a worker starting it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,6 +36,8 @@ constexpr int kOthers = 1000;
 constexpr int64_t kLeadSeconds = 5;
 // The first bid moment, seconds after the auctions are loaded: time for the preparations 45 s before.
 constexpr int64_t kFirstMomentSeconds = 75;
+// eBay's clock against the computer's.
+constexpr int64_t kEbayAheadMs = 437;
 
 int64_t Percentile(std::vector<int64_t> v, double p) {
     if (v.empty())
@@ -40,11 +47,6 @@ int64_t Percentile(std::vector<int64_t> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-int64_t WallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // When each snipe's bid was queued by the scan, started by a worker and done.
 struct BidTimeline {
@@ -54,8 +56,9 @@ struct BidTimeline {
 // The program's environment, noting the bids' timelines on the way.
 class TimingEnvironment : public ProgramEnvironment {
 public:
-    TimingEnvironment(const ProgramObjects& objects, CManagerQueue& queue)
-        : ProgramEnvironment(objects), queue_(queue) {}
+    // Times are read on eBay's clock (the fake's).
+    TimingEnvironment(const ProgramObjects& objects, CManagerQueue& queue, std::function<int64_t()> ebayMs)
+        : ProgramEnvironment(objects), queue_(queue), ebayMs_(std::move(ebayMs)) {}
 
     // The snipes and their bid moments (ms on the computer's clock), before the engine scans them.
     void Watch(const std::vector<std::pair<CAuctionItem*, int64_t>>& snipes) {
@@ -67,10 +70,17 @@ public:
         return timelines_;
     }
 
-    void RunScan(EngineCycleState& state) override {
-        ProgramEnvironment::RunScan(state);
-        const int64_t now = WallMs();
+    std::vector<int64_t> ScanPhases() {
         std::lock_guard<std::mutex> lock(mutex_);
+        return phases_;
+    }
+
+    void RunScan(EngineCycleState& state) override {
+        const int64_t began = ebayMs_();
+        ProgramEnvironment::RunScan(state);
+        const int64_t now = ebayMs_();
+        std::lock_guard<std::mutex> lock(mutex_);
+        phases_.push_back(began % 1000);
         for (const auto& [a, moment] : moments_) {
             BidTimeline& t = timelines_[a];
             if (t.queuedMs == 0 && now > moment - 3000 && now < moment + 8000 &&
@@ -90,13 +100,13 @@ private:
             : env_(env), inner_(std::move(inner)) {}
         int ExecuteCommand(qv::MessageTarget* window, int type, void* object, int source, int argument1,
                            int argument2) override {
-            const int64_t start = WallMs();
+            const int64_t start = env_.ebayMs_();
             const int result = inner_->ExecuteCommand(window, type, object, source, argument1, argument2);
             if (type == BID_ITEM) {
                 std::lock_guard<std::mutex> lock(env_.mutex_);
                 BidTimeline& t = env_.timelines_[static_cast<CAuctionItem*>(object)];
                 t.startMs = start;
-                t.doneMs = WallMs();
+                t.doneMs = env_.ebayMs_();
             }
             return result;
         }
@@ -107,7 +117,9 @@ private:
     };
 
     CManagerQueue& queue_;
+    std::function<int64_t()> ebayMs_;
     std::mutex mutex_;
+    std::vector<int64_t> phases_;
     std::map<const CAuctionItem*, int64_t> moments_;
     std::map<const CAuctionItem*, BidTimeline> timelines_;
 };
@@ -116,6 +128,8 @@ struct Summary {
     double insidePercent = 0;
     int64_t medianMs = 0;
     int64_t p99Ms = 0;
+    int64_t phaseMs = 0;
+    int64_t queueWaitP99Ms = 0;
 };
 Summary g_summary;
 
@@ -128,9 +142,11 @@ void BM_SnipeTiming(benchmark::State& state) {
     for (auto _ : state) {
         ProgramHarness program(true);
         program.routes.SetDelayRangeMs(100, 300);
+        program.SetEbayClock({}, kEbayAheadMs);
         TimingEnvironment* timing = nullptr;
         program.makeEnvironment = [&](const ProgramObjects& objects) {
-            auto env = std::make_unique<TimingEnvironment>(objects, *objects.queue);
+            auto env = std::make_unique<TimingEnvironment>(objects, *objects.queue,
+                                                           [&program] { return program.site.NowMs(); });
             timing = env.get();
             return env;
         };
@@ -205,7 +221,7 @@ void BM_SnipeTiming(benchmark::State& state) {
         std::map<std::string, CAuctionItem*> byNumber;
         for (CAuctionItem* a : snipes) byNumber[a->itemNumber.str()] = a;
         const auto timelines = timing->Timelines();
-        std::vector<int64_t> momentToQueue, queueToStart, startToSend, sendToDone;
+        std::vector<int64_t> momentToQueue, queueToStart, startToSend, sendToDone, queueWait;
         std::map<std::string, bool> seen;
         for (const fakes::BidPost& post : program.routes.BidPosts()) {
             if (seen[post.item])
@@ -217,6 +233,7 @@ void BM_SnipeTiming(benchmark::State& state) {
             const BidTimeline& t = found->second;
             momentToQueue.push_back(t.queuedMs - momentMs[post.item]);
             queueToStart.push_back(t.startMs - t.queuedMs);
+            queueWait.push_back(t.startMs - std::max(t.queuedMs, momentMs[post.item]));
             startToSend.push_back(post.arrivalMs - t.startMs);
             sendToDone.push_back(t.doneMs - post.arrivalMs);
         }
@@ -228,11 +245,15 @@ void BM_SnipeTiming(benchmark::State& state) {
             snipePages += r.path.rfind("/itm/-/15", 0) == 0;
             reviews += r.path.rfind("/bfl/placebid/", 0) == 0;
         }
+        const int bidWorkers = program.threads->BidWorkerCount();
+        const int64_t uncertaintyMs = program.ebayTime->SubSecondUncertaintyMs();
         program.Stop();
 
         g_summary.insidePercent = 100.0 * inside / kSnipes;
         g_summary.medianMs = Percentile(absErrors, 0.5);
         g_summary.p99Ms = Percentile(absErrors, 0.99);
+        g_summary.phaseMs = Percentile(timing->ScanPhases(), 0.5);
+        g_summary.queueWaitP99Ms = Percentile(queueWait, 0.99);
         std::printf(
             "wall=%.0f s, snipes=%d, bids posted=%zu accepted=%d posted-twice=%d preparations=%d "
             "item pages read: snipes=%d others=%d\n",
@@ -253,6 +274,10 @@ void BM_SnipeTiming(benchmark::State& state) {
         row("queue to start", queueToStart);
         row("start to send", startToSend);
         row("send to done", sendToDone);
+        row("queue wait", queueWait);
+        std::printf("bid-only workers started: %d; eBay clock known to within %lld ms\n",
+                    bidWorkers,
+                    static_cast<long long>(uncertaintyMs));
         state.counters["inside_percent"] = g_summary.insidePercent;
         state.counters["median_abs_ms"] = static_cast<double>(g_summary.medianMs);
     }
@@ -266,7 +291,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("inside=%.1f median_ms=%lld p99_ms=%lld\n", g_summary.insidePercent,
-                static_cast<long long>(g_summary.medianMs), static_cast<long long>(g_summary.p99Ms));
+    std::printf("inside=%.1f median_ms=%lld p99_ms=%lld phase_ms=%lld queue_wait_p99_ms=%lld\n",
+                g_summary.insidePercent, static_cast<long long>(g_summary.medianMs),
+                static_cast<long long>(g_summary.p99Ms), static_cast<long long>(g_summary.phaseMs),
+                static_cast<long long>(g_summary.queueWaitP99Ms));
     return 0;
 }

@@ -43,6 +43,7 @@ AuctionServices MakeDefaults() {
     s.isLoading = [] { return false; };
     s.getAlertSetting = [](int, const CAuctionItem*) { return 0; };
     s.getEbayNow = [](CTime*) { return false; };
+    s.bidReleaseTick = [](CTime, uint64_t*) { return false; };
     s.groupName = [](int) { return std::string(); };
     s.commErrorText = [](int) { return std::string(); };
     s.itemRefreshInterval = [](const CAuctionItem*) { return 1800; };

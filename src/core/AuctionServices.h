@@ -4,6 +4,7 @@
 // Each entry has a plain default so the record works on its own; the program
 // points them at the real services when it starts, tests at their fakes.
 // Set them before other threads run; they are read without a lock.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,9 @@ struct AuctionServices {
     std::function<int(int kind, const CAuctionItem* auction)> getAlertSetting;
     // eBay's time now; false when eBay's clock offset is not known yet.
     std::function<bool(CTime* now)> getEbayNow;
+    // The program clock's tick (TickMs) at which eBay's clock reaches the
+    // moment, to the millisecond; false when eBay's clock is not known yet.
+    std::function<bool(CTime moment, uint64_t* tick)> bidReleaseTick;
     // Name of a bid group; empty when there is none.
     std::function<std::string(int groupId)> groupName;
     // Text of a transfer failure (codes 7001-7999).

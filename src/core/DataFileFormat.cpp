@@ -43,6 +43,24 @@ double ToAmount(std::string_view s) {
 
 std::string Text(std::string_view field) { return UnescapeFieldText(field); }
 
+// A text field into a record field: straight from the line unless it has
+// escapes (or a NUL, where the text ends).
+template <size_t N>
+void PutField(FixedText<N>& field, std::string_view f) {
+    if (f == "*")
+        field.clear();
+    else if (f.find('!') == std::string_view::npos && f.find('\0') == std::string_view::npos)
+        field.assign(f);
+    else
+        field.assign(Text(f).c_str());
+}
+
+std::string StoredPassword(std::string_view f, StoredValueMemo* memo) {
+    if (f == "*") return {};
+    if (memo) return memo->Decipher(f);
+    return Text(DecryptStoredValue(f));
+}
+
 // The field form of a text, appended in place: "*" for the empty text, TAB,
 // CR and LF as "!@&", "!^&" and "!~&" (the same form as EscapeFieldText).
 void PutText(std::string& out, std::string_view text) {
@@ -96,15 +114,15 @@ void SetAlertText(CAuctionItem& a, std::string_view text) {
 int CurrencyRow(int id) { return (id >= 0 && id < kCurrencyRows) ? id : 0; }
 
 // Field readers of the current form, by position.
-void ApplyField(CAuctionItem& a, int index, std::string_view f) {
+void ApplyField(CAuctionItem& a, int index, std::string_view f, StoredValueMemo* memo) {
     switch (index) {
         case 0: CopyFieldText(a.itemNumber, kItemNumberSize, std::string(f).c_str()); break;
         case 1: a.listingKind = ToInt(f); break;
         case 2: a.listingType = ToInt(f); break;
         case 3: a.SetState(ToInt(f), 0, false); break;
         case 4: a.itemFlags = ToInt(f); break;
-        case 5: a.SetTitle(Text(f).c_str()); break;
-        case 6: CopyFieldText(a.subtitle, kLongTextSize, Text(f).c_str()); break;
+        case 5: PutField(a.title, f); break;
+        case 6: PutField(a.subtitle, f); break;
         case 7: a.currentPrice = ToInt(f); break;
         case 8: a.buyItNowPrice = ToInt(f); break;
         case 9: a.SetCurrencyId(CurrencyRow(ToInt(f))); break;
@@ -113,17 +131,17 @@ void ApplyField(CAuctionItem& a, int index, std::string_view f) {
         case 12: a.quantityWon = ToInt(f); break;
         case 13: a.SetEndTime(CTime(ToTime(f))); break;
         case 14: a.deletionTime = CTime(ToTime(f)); break;
-        case 15: CopyFieldText(a.seller, kLongTextSize, Text(f).c_str()); break;
+        case 15: PutField(a.seller, f); break;
         case 16: a.sellerFeedback = ToInt(f); break;
         case 17: a.sellerPositiveFeedback = ToInt(f); break;
         case 18: a.SetHighBidder(Text(f).c_str(), 0); break;
-        case 19: CopyFieldText(a.location, kLongTextSize, Text(f).c_str()); break;
-        case 20: CopyFieldText(a.shipsTo, kLongTextSize, Text(f).c_str()); break;
+        case 19: PutField(a.location, f); break;
+        case 20: PutField(a.shipsTo, f); break;
         case 21: a.shippingCost = ToInt(f); break;
         case 22: a.shippingSource = ToInt(f); break;
         case 23: a.SetBidGroup(ToInt(f), 0); break;
-        case 24: a.SetNotes(Text(f).c_str()); break;
-        case 25: CopyFieldText(a.pictureUrl, kLongTextSize, Text(f).c_str()); break;
+        case 24: PutField(a.notes, f); break;
+        case 25: PutField(a.pictureUrl, f); break;
         case 26: a.SetFlagMark(ToInt(f), 0); break;
         case 27: a.itemCost = ToInt(f); break;
         case 28: a.ebayFees = ToInt(f); break;
@@ -133,13 +151,13 @@ void ApplyField(CAuctionItem& a, int index, std::string_view f) {
         case 32: a.snipeLeadSeconds = ToInt(f); break;
         case 33: a.SetSnipeUser(Text(f).c_str(), false); break;
         case 34: {
-            std::string password = f == "*" ? std::string() : Text(DecryptStoredValue(f));
+            const std::string password = StoredPassword(f, memo);
             CopyFieldText(a.snipePassword, kNameSize, password.c_str());
             break;
         }
         case 35: a.conditionalKind = ToInt(f); break;
         case 36: a.reserved = ToInt(f); break;
-        case 37: CopyFieldText(a.conditionItem, kItemNumberSize, Text(f).c_str()); break;
+        case 37: PutField(a.conditionItem, f); break;
         case 38: a.SetOptionFlags(ToInt(f), 0); break;
         case 39: a.missingPageCount = ToInt(f); break;
         case 40: SetAlertText(a, f); break;
@@ -152,7 +170,7 @@ void ApplyField(CAuctionItem& a, int index, std::string_view f) {
         case 47: a.highBidderFeedback = ToInt(f); break;
         case 48: a.startPrice = ToInt(f); break;
         case 49: a.firstBuyItNow = ToInt(f); break;
-        case 50: a.SetTransactionId(Text(f).c_str()); break;
+        case 50: PutField(a.transactionId, f); break;
         case 51: a.SetWatchers(ToInt(f)); break;
         default: break;
     }
@@ -245,7 +263,21 @@ std::vector<std::string_view> SplitDataFileFields(std::string_view line) {
     return fields;
 }
 
-void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets) {
+const std::string& StoredValueMemo::Encipher(std::string_view password) {
+    auto found = enciphered_.find(std::string(password));
+    if (found == enciphered_.end())
+        found = enciphered_.emplace(std::string(password), EncryptStoredValue(EscapeFieldText(password))).first;
+    return found->second;
+}
+
+const std::string& StoredValueMemo::Decipher(std::string_view stored) {
+    auto found = deciphered_.find(std::string(stored));
+    if (found == deciphered_.end())
+        found = deciphered_.emplace(std::string(stored), Text(DecryptStoredValue(stored))).first;
+    return found->second;
+}
+
+void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets, StoredValueMemo* memo) {
     out += a.itemNumber;
     out += '\t';
     PutInt(out, a.listingKind);
@@ -281,7 +313,12 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutInt(out, a.bidQuantity);
     PutInt(out, a.snipeLeadSeconds);
     PutText(out, a.snipeAccount.view());
-    out += withSecrets ? EncryptStoredValue(EscapeFieldText(a.snipePassword.view())) : std::string("*");
+    if (!withSecrets)
+        out += '*';
+    else if (memo)
+        out += memo->Encipher(a.snipePassword.view());
+    else
+        out += EncryptStoredValue(EscapeFieldText(a.snipePassword.view()));
     out += '\t';
     PutInt(out, a.conditionalKind);
     PutInt(out, a.reserved);
@@ -304,10 +341,10 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     out += kDataFileLineEnd;
 }
 
-int ParseAuctionLine(std::string_view line, CAuctionItem& auction) {
+int ParseAuctionLine(std::string_view line, CAuctionItem& auction, StoredValueMemo* memo) {
     auto fields = SplitDataFileFields(line);
     const size_t count = std::min<size_t>(fields.size(), kAuctionFieldCount);
-    for (size_t i = 0; i < count; ++i) ApplyField(auction, static_cast<int>(i), fields[i]);
+    for (size_t i = 0; i < count; ++i) ApplyField(auction, static_cast<int>(i), fields[i], memo);
     auction.pendingAlert = 0;
     return static_cast<int>(count);
 }

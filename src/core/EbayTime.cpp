@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/Syncronize.h"
 #include "core/TimeZones.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -134,6 +135,69 @@ void CEbayTime::OnChange() {
     std::lock_guard<std::mutex> lock(mutex_);
     f_ = Fields{};
     f_.curr = f_.ebay = f_.lastSync = EbayNullTime();
+    // The sub-second offset runs on the ticks, which a clock change leaves alone.
+}
+
+namespace {
+int64_t WallMinusTick() {
+    const qv::Clock& clock = qv::GetClock();
+    return clock.NowMs() - static_cast<int64_t>(clock.TickMs());
+}
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+// How far the ticks' offset may lie from the whole-second pair's and still be
+// the same clock: the pair is cut to whole seconds on both sides.
+constexpr int64_t kPairAgreementMs = 2000;
+}  // namespace
+
+void CEbayTime::NoteRecordLocked() {
+    recordWallMinusTick_ = WallMinusTick();
+}
+
+bool CEbayTime::FineTickOffsetLocked(int64_t& offset) const {
+    if (!fine_.Known() || f_.ebay == EbayNullTime())
+        return false;
+    const int64_t pairOffset = (f_.ebay.GetTime() - f_.curr.GetTime()) * 1000 + recordWallMinusTick_;
+    offset = fine_.TickOffsetMs();
+    return std::llabs(offset - pairOffset) <= kPairAgreementMs;
+}
+
+bool CEbayTime::GetEbayNowMs(int64_t& out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (f_.ebay == EbayNullTime())
+        return false;
+    const qv::Clock& clock = qv::GetClock();
+    int64_t offset = 0;
+    if (FineTickOffsetLocked(offset))
+        out = static_cast<int64_t>(clock.TickMs()) + offset;
+    else
+        out = f_.ebay.GetTime() * 1000 + (clock.NowMs() - f_.curr.GetTime() * 1000);
+    return true;
+}
+
+bool CEbayTime::EbayMsToTick(int64_t ebayMs, uint64_t& tick) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (f_.ebay == EbayNullTime())
+        return false;
+    int64_t offset = 0;
+    if (!FineTickOffsetLocked(offset))
+        offset = f_.ebay.GetTime() * 1000 - f_.curr.GetTime() * 1000 + WallMinusTick();
+    const int64_t t = ebayMs - offset;
+    tick = t < 0 ? 0 : static_cast<uint64_t>(t);
+    return true;
+}
+
+EbayClockOffset::Reading CEbayTime::AddSecondReading(int64_t ebaySecond, uint64_t sentTick,
+                                                     uint64_t receivedTick) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fine_.Add(ebaySecond, static_cast<int64_t>(sentTick), static_cast<int64_t>(receivedTick),
+                     WallMinusTick());
+}
+
+int64_t CEbayTime::SubSecondUncertaintyMs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fine_.Known() ? fine_.WidthMs() : -1;
 }
 
 CEbayTime::Fields CEbayTime::Get() const {
@@ -144,6 +208,7 @@ CEbayTime::Fields CEbayTime::Get() const {
 void CEbayTime::Set(const Fields& f) {
     std::lock_guard<std::mutex> lock(mutex_);
     f_ = f;
+    NoteRecordLocked();
 }
 
 void CEbayTime::SetMeasured(CTime ebayNow, int sync, int dayLight, int diftime, int lastDiff) {
@@ -155,6 +220,7 @@ void CEbayTime::SetMeasured(CTime ebayNow, int sync, int dayLight, int diftime, 
     f_.dayLight = dayLight;
     f_.diftime = diftime;
     f_.lastDiff = lastDiff;
+    NoteRecordLocked();
 }
 
 bool CEbayTime::SetHandOver(CTime localTime, CTime ebayTime) {
@@ -164,6 +230,7 @@ bool CEbayTime::SetHandOver(CTime localTime, CTime ebayTime) {
     std::lock_guard<std::mutex> lock(mutex_);
     f_.curr = localTime;
     f_.ebay = ebayTime;
+    NoteRecordLocked();
     return true;
 }
 
@@ -182,12 +249,8 @@ bool CEbayTime::IsSynchronized() const {
 }
 
 CTime& CEbayTime::GetEbayNow(CTime& out) const {
-    Fields f = Get();
-    if (f.ebay == EbayNullTime()) {
-        out = EbayNullTime();
-        return out;
-    }
-    out = f.ebay + (CTime::GetCurrentTime() - f.curr);
+    int64_t ms = 0;
+    out = GetEbayNowMs(ms) ? CTime(FloorDiv(ms, 1000)) : EbayNullTime();
     return out;
 }
 

@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "core/BaseItem.h"
+#include "core/EbayClockOffset.h"
 #include "core/Time.h"
 
 class CPreferredSite;
@@ -79,6 +80,20 @@ public:
     bool IsSynchronized() const;
 
     CTime& GetEbayNow(CTime& out) const;
+    // eBay's time now in milliseconds since 1970; false until synchronised.
+    // Once answers' second boundaries pinned eBay's clock (AddSecondReading)
+    // this runs on the monotonic ticks, to the millisecond; before that it is
+    // the whole-second pair above. GetEbayNow is its whole second.
+    bool GetEbayNowMs(int64_t& out) const;
+    // The monotonic tick (the program clock's TickMs) at which eBay's clock
+    // reads ebayMs; false until synchronised.
+    bool EbayMsToTick(int64_t ebayMs, uint64_t& tick) const;
+    // An answer from eBay named eBay's second `ebaySecond` (its Date header)
+    // and was made between the ticks sent and received. The result says
+    // whether it was taken; a refusal is reported once until one is taken.
+    EbayClockOffset::Reading AddSecondReading(int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick);
+    // Width of the range eBay's second boundary is known to lie in (ms); -1 when unknown.
+    int64_t SubSecondUncertaintyMs() const;
     bool GetSecondsLeft(CTime end, int& seconds) const;
     int GetTimeLeft(CTime end, int64_t& span) const;
     bool NeedResync(int64_t secondsToNextBid);
@@ -94,8 +109,16 @@ public:
     int UserZoneOffsetSeconds(int64_t instant) const;
 
 private:
+    // The offset (eBay ms minus ticks) the ticks give when they agree with the
+    // whole-second pair; false while they do not.
+    bool FineTickOffsetLocked(int64_t& offset) const;
+    void NoteRecordLocked();
+
     mutable std::mutex mutex_;
     Fields f_;
+    EbayClockOffset fine_;
+    // The computer's wall clock minus its ticks when the pair was last set.
+    int64_t recordWallMinusTick_ = 0;
 };
 
 // The program's one eBay clock (the one constructed last and still alive);

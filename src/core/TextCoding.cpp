@@ -354,6 +354,19 @@ const std::string& DecodeHtmlText(std::string& text, int maxLength) {
 
 bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
+        // Plain ASCII, eight bytes at a time.
+        if (i + 8 <= text.size()) {
+            uint64_t block;
+            std::memcpy(&block, text.data() + i, sizeof block);
+            if ((block & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         size_t n = Utf8SequenceLength(text, i);
         if (n == 0)
             return false;

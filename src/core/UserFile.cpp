@@ -184,6 +184,7 @@ int CUserFile::ReadFile() {
     int badGroups = 0;
     std::string line;
     const std::string_view marker = kDataFileGroupMarker;
+    StoredValueMemo passwords;
     while (std::getline(in, line)) {
         if (line.size() > kMaxLineLength) {
             ++dropped_;
@@ -216,7 +217,7 @@ int CUserFile::ReadFile() {
         auto auction = std::make_unique<CAuctionItem>(false);
         bool lineIsShort = false;
         if (format_ == kDataFileFormatCurrent)
-            lineIsShort = ParseAuctionLine(line, *auction) < kAuctionFieldCount;
+            lineIsShort = ParseAuctionLine(line, *auction, &passwords) < kAuctionFieldCount;
         else
             ParseLegacyAuctionLine(line, *auction);
         if (!IsValidItemNumber(auction->itemNumber)) {
@@ -240,20 +241,21 @@ int CUserFile::ReadFile() {
     return 0;
 }
 
-std::string CUserFile::BuildFileText(const CQVArray& main, const CQVArray& deleted, const CQVArray& groups,
-                                     int* skipped, int* total, std::string* rejected) const {
-    std::string text;
+void CUserFile::BuildFileText(std::string& text, const CQVArray& main, const CQVArray& deleted,
+                              const CQVArray& groups, int* skipped, int* total, std::string* rejected) const {
+    text.clear();
     text.reserve(static_cast<size_t>(main.GetSize() + deleted.GetSize()) * 700 + 256);
     text += kDataFileHeader;
     text += kDataFileLineEnd;
     *skipped = *total = 0;
     std::string line;
+    StoredValueMemo passwords;
     for (const CQVArray* list : {&main, &deleted}) {
         for (CObject* o : *list) {
             auto* auction = static_cast<CAuctionItem*>(o);
             ++*total;
             line.clear();
-            FormatAuctionLine(line, *auction, true);
+            FormatAuctionLine(line, *auction, true, &passwords);
             // A record without a valid item number would be dropped on reading
             // (and an empty number would shift its fields): keep it out of the file.
             if (!IsValidItemNumber(auction->itemNumber)) {
@@ -269,7 +271,6 @@ std::string CUserFile::BuildFileText(const CQVArray& main, const CQVArray& delet
     text += marker;
     text += kDataFileLineEnd;
     for (CObject* o : groups) FormatGroupLine(text, *static_cast<CGroupItem*>(o));
-    return text;
 }
 
 int CUserFile::WriteReplacing(const std::string& path, const std::string& text) {
@@ -284,7 +285,8 @@ int CUserFile::WriteReplacing(const std::string& path, const std::string& text) 
 int CUserFile::WriteDataFile(const std::string& path, const CQVArray& main, const CQVArray& deleted,
                              const CQVArray& groups) {
     int skipped = 0, total = 0;
-    std::string text = BuildFileText(main, deleted, groups, &skipped, &total, nullptr);
+    std::string text;
+    BuildFileText(text, main, deleted, groups, &skipped, &total, nullptr);
     int r = WriteReplacing(path, text);
     if (r != 0) return r;
     return skipped > 0 ? 1 : 0;
@@ -294,7 +296,10 @@ int CUserFile::SaveToFile() {
     lastSave = CTime::GetCurrentTime();
     int skipped = 0, total = 0;
     std::string rejected;
-    std::string text;
+    // The kept text of the last save, unless another save is using it.
+    std::unique_lock<std::mutex> textLock(saveTextMutex_, std::try_to_lock);
+    std::string ownText;
+    std::string& text = textLock.owns_lock() ? saveText_ : ownText;
     {
         // Only the formatting runs under the items lock; the disk work does not hold up a bid.
         ItemsLock lock(*this);
@@ -306,7 +311,7 @@ int CUserFile::SaveToFile() {
         const CQVArray& groups = groups_ ? static_cast<const CQVArray&>(*groups_) : noGroups;
         std::unique_lock<std::recursive_mutex> groupsLock;
         if (groups_) groupsLock = groups_->ListLock();
-        text = BuildFileText(auctions_->MainList(), auctions_->DeletedList(), groups, &skipped, &total, &rejected);
+        BuildFileText(text, auctions_->MainList(), auctions_->DeletedList(), groups, &skipped, &total, &rejected);
     }
     std::lock_guard fileLock(FileMutex());
     if (skipped > 0) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "core/BaseItem.h"
@@ -76,8 +77,9 @@ public:
     int groupSection = 1;
 
 private:
-    std::string BuildFileText(const CQVArray& main, const CQVArray& deleted, const CQVArray& groups, int* skipped,
-                              int* total, std::string* rejected) const;
+    // The file's text into text (emptied first; its room is kept).
+    void BuildFileText(std::string& text, const CQVArray& main, const CQVArray& deleted, const CQVArray& groups,
+                       int* skipped, int* total, std::string* rejected) const;
     void Log(const std::string& text) const;
     int WriteReplacing(const std::string& path, const std::string& text);
 
@@ -94,4 +96,8 @@ private:
     bool unsafeToShrink_ = false;  // the last load dropped records or fields: back the file up before replacing it
     std::filesystem::path backupFolder_, manualBackupFolder_, tempFolder_;
     std::function<void(const std::string&)> logger_;
+    // The text of the last save, kept for the next one so that its tens of
+    // megabytes are not claimed from the system again on every save.
+    std::mutex saveTextMutex_;
+    std::string saveText_;
 };

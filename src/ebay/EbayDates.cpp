@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 
+#include "core/Logs.h"
 #include "core/Syncronize.h"
 #include "core/TimeZones.h"
 #include "core/Values.h"
 #include "ebay/HtmlHelpers.h"
 #include "ebay/TextUtil.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -27,6 +30,37 @@ OfficialTimeRecord NullRecord() {
 
 std::mutex g_recordMutex;
 OfficialTimeRecord g_record = NullRecord();
+// The computer's wall clock minus its ticks (ms) at the last reading taken.
+int64_t g_recordWallMinusTick = 0;
+bool g_jumpReported = false;
+// A reading this far (s) off the kept pair while the computer's clock held still is refused.
+constexpr int64_t kMaxReadingJumpSeconds = 60;
+
+int64_t WallMinusTick() {
+    const qv::Clock& clock = qv::GetClock();
+    return clock.NowMs() - static_cast<int64_t>(clock.TickMs());
+}
+
+// True when the reading moves eBay's clock more than a minute against the
+// pair the clock keeps although the computer's clock did not step since: the
+// pair stays, and the first such reading is logged. A clock that forgot its
+// pair (after a clock change) takes any reading.
+bool RefuseJump(const CEbayTime& target, CTime now, CTime ebayTime) {
+    const CEbayTime::Fields f = target.Get();
+    if (!EbayIsTimeSet(f.ebay) || !EbayIsTimeSet(f.curr))
+        return false;
+    const int64_t kept = f.ebay.GetTime() - f.curr.GetTime();
+    const int64_t read = ebayTime.GetTime() - now.GetTime();
+    const bool stepped = std::llabs(WallMinusTick() - g_recordWallMinusTick) > 1000;
+    if (std::llabs(read - kept) <= kMaxReadingJumpSeconds || stepped)
+        return false;
+    if (!g_jumpReported && GetManagerLog())
+        WriteLog(LOG_ERRORS, 0, nullptr, 0, 0, 0,
+                 "The official eBay time is %lld s off the clock kept; the kept one stays",
+                 static_cast<long long>(read - kept));
+    g_jumpReported = true;
+    return true;
+}
 
 // 1-12 for a month name of the table (case-sensitive, first three letters), else 0.
 int MonthNumber(std::string_view text, size_t pos) {
@@ -248,6 +282,7 @@ OfficialTimeRecord GetOfficialTimeRecord() {
 void ResetOfficialTimeRecord() {
     std::lock_guard lock(g_recordMutex);
     g_record = NullRecord();
+    g_jumpReported = false;
 }
 
 bool GetEbayNowIfKnown(const void*, CTime& out) {
@@ -289,6 +324,14 @@ int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, i
             const int halfSeconds = (durationMs / 2 + 500) / 1000;
             if (halfSeconds > 1)
                 ebayTime = ebayTime + halfSeconds;
+            if (RefuseJump(target, now, ebayTime)) {
+                OfficialTimeRecord copy = g_record;
+                copy.clockSet = target.Get().clockSet;
+                target.Set(copy);
+                return 0;
+            }
+            g_jumpReported = false;
+            g_recordWallMinusTick = WallMinusTick();
             if (EbayIsTimeSet(g_record.ebay))
                 g_record.lastDiff = static_cast<int>((now.GetTime() - ebayTime.GetTime()) -
                                                      (g_record.curr.GetTime() - g_record.ebay.GetTime()));

@@ -14,6 +14,7 @@
 #include "ebay/CookieFiles.h"
 #include "ebay/TextUtil.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 #include "platform/MessageTarget.h"
 #include "platform/Paths.h"
 
@@ -102,6 +103,15 @@ void SetHttpSettings(const HttpSettings& settings) {
 HttpSettings GetHttpSettings() {
     std::lock_guard lock(g_settingsMutex);
     return g_settings;
+}
+
+namespace {
+DateReadingSink g_dateSink;
+}
+
+void SetDateReadingSink(DateReadingSink sink) {
+    std::lock_guard lock(g_settingsMutex);
+    g_dateSink = std::move(sink);
 }
 
 void SetAddressRefusalLog(std::function<void(const std::string&)> log) {
@@ -330,6 +340,9 @@ struct CHTTP::Guard {
     bool hopHasLocation = false;      // ... and whether it names a Location
     std::vector<std::string> domains;
     unsigned progressMessage = 0;
+    uint64_t hopSentTick = 0;   // the request of the hop left (program clock ticks)
+    uint64_t dateTick = 0;      // its Date header came back; 0 when there was none
+    int64_t dateSecond = 0;     // ... and named this second
 
     // What one hop to an address may carry.
     enum class Hop { Refused, WithoutCookies, WithCookies };
@@ -405,6 +418,14 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
         guard->hopHasLocation = false;
     } else if (ebay::AsciiLower(line.substr(0, 9)) == "location:") {
         guard->hopHasLocation = true;
+    } else if (line.size() > 5 && ebay::AsciiLower(line.substr(0, 5)) == "date:" && line.size() < 200) {
+        // A missing or malformed date is no reading at all.
+        const std::string value(line.substr(5));
+        const time_t second = curl_getdate(value.c_str(), nullptr);
+        if (second > 0) {
+            guard->dateSecond = static_cast<int64_t>(second);
+            guard->dateTick = qv::GetClock().TickMs();
+        }
     }
     if (!guard->request->headerFlag)
         return StopRequested(guard->request) ? 0 : bytes;
@@ -439,6 +460,8 @@ int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 // Last check before a request leaves: the address of the hop being sent.
 int PrereqCallback(void* user, char*, char*, int, int) {
     auto* guard = static_cast<CHTTP::Guard*>(user);
+    guard->hopSentTick = qv::GetClock().TickMs();
+    guard->dateTick = 0;
     char* url = nullptr;
     curl_easy_getinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &url);
     return guard->Check(url ? url : "") == CHTTP::Guard::Hop::Refused ? CURL_PREREQFUNC_ABORT
@@ -803,6 +826,7 @@ CURLcode CHTTP::PerformHops(ST_STREAM* request) {
         }
         if (code != CURLE_OK || guard_->refused)
             return code;
+        PassDateReading(address);
 
         long status = 0;
         curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
@@ -826,6 +850,20 @@ CURLcode CHTTP::PerformHops(ST_STREAM* request) {
             curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(handle_, CURLOPT_REFERER, WithoutFragment(previous).c_str());
     }
+}
+
+void CHTTP::PassDateReading(const std::string& address) {
+    if (!guard_->dateTick || guard_->dateTick < guard_->hopSentTick)
+        return;
+    DateReadingSink sink;
+    {
+        std::lock_guard lock(g_settingsMutex);
+        sink = g_dateSink;
+    }
+    // Only eBay's own hosts tell eBay's time.
+    if (sink && IsEbayHost(ParseUrl(address).host, guard_->domains))
+        sink(guard_->dateSecond, guard_->hopSentTick, guard_->dateTick);
+    guard_->dateTick = 0;
 }
 
 void CHTTP::ReportCookieFileRival(const std::string& account, const std::string& rival) {

@@ -54,6 +54,11 @@ HttpSettings GetHttpSettings();
 // Where refused transfers are reported (scheme and host only). Default: the
 // event log's communication errors (stderr before the log exists).
 void SetAddressRefusalLog(std::function<void(const std::string&)> log);
+// Where the Date header of each answer from eBay's hosts goes: eBay's second
+// (seconds since 1970), the program clock's tick when the request left and
+// when the header came back. Unset (the default): nowhere.
+using DateReadingSink = std::function<void(int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick)>;
+void SetDateReadingSink(DateReadingSink sink);
 
 // The text with the password replaced by a mask: as given, URL-decoded, and
 // each of those URL-, JSON- and HTML-escaped.
@@ -147,6 +152,8 @@ private:
     bool FirstHopAllowed(ST_STREAM* request);
     // The transfer and the redirects it is answered with, one checked hop at a time.
     CURLcode PerformHops(ST_STREAM* request);
+    // Hands the Date header of the hop just answered to the date-reading sink.
+    void PassDateReading(const std::string& address);
     void ReportCookieFileRival(const std::string& account, const std::string& rival);
     std::string AcceptLanguageLine() const;
 

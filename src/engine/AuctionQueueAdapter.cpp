@@ -6,7 +6,7 @@
 
 bool CAuctionQueueAdapter::AddRequest(int source, int type, CAuctionItem* auction, qv::MessageTarget* window,
                                       int priority, int message, int argument1, int value, int argument2,
-                                      const std::vector<RequestLink>& chain) {
+                                      const std::vector<RequestLink>& chain, uint64_t releaseTick) {
     // Built from the last link back, so each request owns the one after it.
     CRequest* next = nullptr;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -16,7 +16,7 @@ bool CAuctionQueueAdapter::AddRequest(int source, int type, CAuctionItem* auctio
     }
     // The queue takes the chain over whether or not it makes a request.
     return queue_.AddRequest(source, type, auction, window, priority, -1, next, message, argument1, value,
-                             true, argument2, 0) != nullptr;
+                             true, argument2, 0, releaseTick) != nullptr;
 }
 
 bool CAuctionQueueAdapter::IsBidQueued(CAuctionItem* auction, int type) {

@@ -10,7 +10,7 @@ public:
 
     bool AddRequest(int source, int type, CAuctionItem* auction, qv::MessageTarget* window, int priority,
                     int message, int argument1, int value, int argument2,
-                    const std::vector<RequestLink>& chain) override;
+                    const std::vector<RequestLink>& chain, uint64_t releaseTick) override;
     bool IsBidQueued(CAuctionItem* auction, int type) override;
     int CountGroupBidRequests(int group, CAuctionItem* leaveOut) override;
     // Only the waiting bid requests go; refreshes stay. A running bid is

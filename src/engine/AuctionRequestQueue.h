@@ -1,6 +1,7 @@
 #pragma once
 // What the auction manager needs of the request queue: adding a request with
 // the requests chained behind it, and the questions the bid rules ask.
+#include <cstdint>
 #include <vector>
 
 #include "engine/RequestTypes.h"
@@ -23,9 +24,10 @@ public:
     virtual ~IAuctionRequestQueue() = default;
     // Adds a request (thread affinity -1, under the queue lock); chain runs after
     // it, first to last. False when no new request was made (a duplicate, or refused).
+    // A bid with a release tick leaves when the program clock's ticks reach it.
     virtual bool AddRequest(int source, int type, CAuctionItem* auction, qv::MessageTarget* window,
                             int priority, int message, int argument1, int value, int argument2,
-                            const std::vector<RequestLink>& chain) = 0;
+                            const std::vector<RequestLink>& chain, uint64_t releaseTick = 0) = 0;
     // True when a request of that type was queued for the auction's current bid moment.
     virtual bool IsBidQueued(CAuctionItem* auction, int type) = 0;
     // Bid, Buy It Now and prepare-bid requests waiting or running for the group's

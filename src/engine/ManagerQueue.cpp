@@ -72,7 +72,7 @@ CManagerQueue::~CManagerQueue() {
 
 CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::MessageTarget* window,
                                     int priority, int id, CRequest* next, int message, int argument1,
-                                    int value, bool lock, int argument2, int options) {
+                                    int value, bool lock, int argument2, int options, uint64_t releaseTick) {
     std::unique_ptr<CRequest> chained(next);
     QueueLockScope scope(lock);
     if (!scope.Locked())
@@ -169,6 +169,10 @@ CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::Mess
     request->created = now;
     request->value = value;
     request->options = options;
+    if (type == BID_ITEM && releaseTick) {
+        request->releaseTick = releaseTick;
+        releases_.insert(releaseTick);
+    }
     if (IsBidWorkerType(type))
         AddRecentBid(*request, now);
     AddWaiting(std::unique_ptr<CRequest>(request), nextSequence_++);
@@ -330,20 +334,44 @@ bool CManagerQueue::Throttle(int workerIndex) {
     return true;
 }
 
+int64_t CManagerQueue::QuietTimeLeftLocked(uint64_t now) {
+    while (!releases_.empty() && *releases_.begin() <= now) releases_.erase(releases_.begin());
+    if (releases_.empty() || *releases_.begin() - now > kQuietBeforeBidMs)
+        return -1;
+    return static_cast<int64_t>(*releases_.begin() - now);
+}
+
+namespace {
+// The refreshes that keep the list fresh, as opposed to those a bid waits for
+// (before the bid moment, condition checks).
+bool IsRoutineRefresh(const CRequest& r) {
+    return (IsRefreshType(r.type) || r.type == ADD_ITEM || r.type == GET_ITEM_IMAGE) &&
+           r.Priority >= PRIORITY_REFRESH_ENDING_SOON;
+}
+}  // namespace
+
 CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bidOnly) {
     CRequest* chosen = nullptr;
     bool throttled = false;
     bool stillWaiting = false;
+    int64_t quietMs = -1;
     {
         QueueLockScope scope(true);
         if (!scope.Locked())
             return nullptr;
+        if (!bidOnly)
+            quietMs = QuietTimeLeftLocked(qv::GetClock().TickMs());
         auto chosenIt = waiting_.end();
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             CRequest* r = it->second.get();
             if (r->ID != -1 && r->ID != workerIndex)
                 continue;
             if (bidOnly && !IsBidWorkerType(r->type))
+                continue;
+            // A bid with its moment goes to a bid-only worker, which can wait for it.
+            if (!bidOnly && r->releaseTick)
+                continue;
+            if (quietMs >= 0 && IsRoutineRefresh(*r))
                 continue;
             chosen = r;
             chosenIt = it;
@@ -358,7 +386,16 @@ CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bi
             chosen->worker = workerIndex;
             inProgress_.Add(RemoveWaiting(chosenIt).release());
         }
-        stillWaiting = !waiting_.empty();
+        // Timed bids are no work for an ordinary worker: asking another one to look would only echo.
+        stillWaiting = std::any_of(waiting_.begin(), waiting_.end(), [bidOnly](const auto& entry) {
+            return bidOnly || !entry.second->releaseTick;
+        });
+    }
+    if (!chosen && quietMs >= 0 && stillWaiting) {
+        // Looked at again once the bid is out.
+        qv::GetClock().WaitEvent(*GetSyncronize().GetExitEvent(), quietMs + 1);
+        SignalRequest(false);
+        return nullptr;
     }
     // Another worker is asked to look before this one backs off: asked after
     // the back-off, this worker would mostly take its own signal back and the
@@ -535,6 +572,29 @@ int CManagerQueue::CountWaiting() {
 int CManagerQueue::CountInProgress() {
     QueueLockScope scope(true);
     return scope.Locked() ? inProgress_.GetSize() : 0;
+}
+
+int CManagerQueue::CountHeldBids() {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return 0;
+    const uint64_t now = qv::GetClock().TickMs();
+    int held = 0;
+    for (CObject* o : inProgress_) held += static_cast<CRequest*>(o)->releaseTick > now;
+    return held;
+}
+
+std::vector<uint64_t> CManagerQueue::HeldReleaseTicks() {
+    std::vector<uint64_t> ticks;
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return ticks;
+    const uint64_t now = qv::GetClock().TickMs();
+    for (CObject* o : inProgress_)
+        if (const uint64_t t = static_cast<CRequest*>(o)->releaseTick; t > now)
+            ticks.push_back(t);
+    std::sort(ticks.begin(), ticks.end());
+    return ticks;
 }
 
 int CManagerQueue::CountSignInWaiting() {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "core/BaseItem.h"
 #include "core/QVArray.h"
@@ -38,9 +40,11 @@ public:
     // the waiting duplicate whose priority was changed, or null (duplicate kept
     // as it was, parked, drip-fed, refused picture download, lock not available).
     // The pointer is only a token: the request belongs to the queue.
+    // A bid with a release tick is taken only by a bid-only worker, which
+    // sends it when the ticks reach it.
     CRequest* AddRequest(int source, int type, void* object, qv::MessageTarget* window, int priority, int id,
                          CRequest* next, int message, int argument1, int value, bool lock, int argument2,
-                         int options);
+                         int options, uint64_t releaseTick = 0);
     // The next request for a worker, now in the in-progress list; null when none.
     CRequest* GetNextRequest(int workerIndex, bool signalled, bool bidOnly);
     // Queues the chained request (when asked) and deletes the finished request.
@@ -69,6 +73,10 @@ public:
     // Counts for the engine, the trace window and tests (under the queue lock).
     int CountWaiting();
     int CountInProgress();
+    // Running bids still held by their worker until their moment.
+    int CountHeldBids();
+    // Their release ticks, earliest first.
+    std::vector<uint64_t> HeldReleaseTicks();
     // Sign-in, bid and prepare-bid requests still waiting for a worker.
     int CountSignInWaiting();
     // Requests in progress plus sign-in work still waiting, read at one moment.
@@ -81,6 +89,11 @@ public:
     bool IsReady() const { return ready_.load(); }
     // The worker's back-off after a refused throttled request, in ms.
     static int ThrottleSleepMs(int workerIndex) { return 150 * (workerIndex + 1); }
+    // No routine refresh starts this close (ms) before a queued bid's release.
+    static constexpr uint64_t kQuietBeforeBidMs = 300;
+    // The ticks until the next queued bid's release when it is within the
+    // quiet time before it, else -1 (under the queue lock).
+    int64_t QuietTimeLeftLocked(uint64_t now);
 
 private:
     // The waiting list, in serving order: lowest priority number first, then
@@ -130,6 +143,8 @@ private:
     CQVArray inProgress_{true};
     CQVArray recentBids_{true};
     std::deque<uint32_t> throttleTicks_[kMaxThrottledWorkers];
+    // Release ticks of the bids queued; passed ones are dropped as they are seen.
+    std::multiset<uint64_t> releases_;
     CTime lastActivity_;
     std::atomic<int> addedCount_{0};
     std::atomic<int> deleteCount_{0};

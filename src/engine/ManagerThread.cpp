@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 
 #include "core/AuctionItem.h"
 #include "core/ControlServices.h"
@@ -261,6 +263,34 @@ CWorkThreadItem* CManagerThread::Worker(int index) const {
     return static_cast<CWorkThreadItem*>(GetAt(index));
 }
 
+struct BidCrew {
+    std::mutex mutex;
+    int total = 0;  // bid-only workers started
+    int busy = 0;   // ... of which are running (or holding) a request
+    std::function<void()> grow;  // cleared when the workers stop
+};
+
+CWorkThreadItem::~CWorkThreadItem() = default;
+
+int CManagerThread::BidWorkerCount() const {
+    if (!crew_)
+        return 0;
+    std::lock_guard<std::mutex> lock(crew_->mutex);
+    return crew_->total;
+}
+
+bool CManagerThread::Launch(CManagerQueue* queue, CWorkThreadItem* item) {
+    item->lastPoll = AuctionFarTime().GetTime();
+    item->running = true;
+    try {
+        item->thread = std::thread([queue, item] { WorkingThread(queue, item); });
+    } catch (const std::system_error&) {
+        item->running = false;
+        return false;
+    }
+    return true;
+}
+
 int CManagerThread::Start(int, int) {
     int n = GetEngineEnvironment().WorkingThreads();
     if (n <= 0)
@@ -268,41 +298,93 @@ int CManagerThread::Start(int, int) {
     if (n > kMaxWorkingThreads)
         n = kMaxWorkingThreads;
     workerCount_ = n;
+    crew_ = std::make_shared<BidCrew>();
+    crew_->grow = [this] { GrowBidCrew(); };
     for (int index = 0; index <= n; ++index) {
         auto* item = new CWorkThreadItem(index, index == n);
-        item->lastPoll = AuctionFarTime().GetTime();
         Add(item);
-        item->running = true;
-        try {
-            item->thread = std::thread([queue = &queue_, item] { WorkingThread(queue, item); });
-        } catch (const std::system_error&) {
-            item->running = false;
-            return 211;
+        if (item->bidOnly) {
+            item->crew = crew_;
+            std::lock_guard<std::mutex> lock(crew_->mutex);
+            crew_->total = 1;
         }
+        if (!Launch(&queue_, item))
+            return 211;
     }
     return 0;
 }
 
-int CManagerThread::Stop(int, int) {
-    for (CObject* o : Items()) {
-        auto* item = static_cast<CWorkThreadItem*>(o);
-        if (!item->thread.joinable()) {
-            delete item;
-            continue;
-        }
-        if (item->finished.Wait(kWorkerStopGraceMs)) {
-            item->thread.join();
-            delete item;
-        } else {
-            // Still inside a request: it stops at its next look at the exit event;
-            // its record stays alive for it.
-            item->thread.detach();
-            stragglers_.emplace_back(item);
-        }
+void CManagerThread::GrowBidCrew() {
+    if (crew_->total >= kMaxBidWorkers)
+        return;
+    auto item = std::make_unique<CWorkThreadItem>(workerCount_ + crew_->total, true);
+    item->crew = crew_;
+    if (!Launch(&queue_, item.get()))
+        return;
+    ++crew_->total;
+    grown_.push_back(std::move(item));
+}
+
+void CManagerThread::StopWorker(CWorkThreadItem* item) {
+    if (!item->thread.joinable()) {
+        delete item;
+        return;
     }
+    if (item->finished.Wait(kWorkerStopGraceMs)) {
+        item->thread.join();
+        delete item;
+    } else {
+        // Still inside a request: it stops at its next look at the exit event;
+        // its record stays alive for it.
+        item->thread.detach();
+        stragglers_.emplace_back(item);
+    }
+}
+
+int CManagerThread::Stop(int, int) {
+    std::vector<std::unique_ptr<CWorkThreadItem>> grown;
+    if (crew_) {
+        // No worker starts another once the workers stop.
+        std::lock_guard<std::mutex> lock(crew_->mutex);
+        crew_->grow = nullptr;
+        grown.swap(grown_);
+    }
+    for (CObject* o : Items()) StopWorker(static_cast<CWorkThreadItem*>(o));
+    for (auto& item : grown) StopWorker(item.release());
     RemoveAll();
     return 0;
 }
+
+namespace {
+
+// A bid-only worker took a request: when none of them is free any more, one more starts.
+void NoteBidTaken(BidCrew& crew) {
+    std::lock_guard<std::mutex> lock(crew.mutex);
+    if (++crew.busy >= crew.total && crew.grow)
+        crew.grow();
+}
+
+void NoteBidDone(BidCrew& crew) {
+    std::lock_guard<std::mutex> lock(crew.mutex);
+    --crew.busy;
+}
+
+// Holds a timed bid until its moment; false when the program is stopping first.
+bool WaitForRelease(const CRequest& r) {
+    qv::Clock& clock = qv::GetClock();
+    for (;;) {
+        const uint64_t now = clock.TickMs();
+        if (now >= r.releaseTick)
+            return true;
+        qv::Event* exitEvent = GetSyncronize().GetExitEvent();
+        if (!exitEvent)
+            return false;
+        if (clock.WaitEvent(*exitEvent, static_cast<int64_t>(r.releaseTick - now)))
+            return false;
+    }
+}
+
+}  // namespace
 
 void CManagerThread::WorkingThread(CManagerQueue* queue, CWorkThreadItem* item) {
     EngineEnvironment& env = GetEngineEnvironment();
@@ -321,7 +403,11 @@ void CManagerThread::WorkingThread(CManagerQueue* queue, CWorkThreadItem* item) 
         item->lastPoll = CTime::GetCurrentTime().GetTime();
         if (!request)
             continue;
+        if (item->crew)
+            NoteBidTaken(*item->crew);
         RunRequest(*queue, item, request, *executor);
+        if (item->crew)
+            NoteBidDone(*item->crew);
     }
     item->running = false;
     item->finished.Set();
@@ -350,6 +436,8 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
     if (LogRequestText(true, entry, *r, 0))
         startEntry = env.AddLogItem(entry);
 
+    // A timed bid waits here for its moment; its time on eBay starts then.
+    const bool released = !r->releaseTick || WaitForRelease(*r);
     r->MarkBegin();
     int result = 0;
     bool queueNext = true;
@@ -366,7 +454,9 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
         // A bid cancelled, reset or changed after its request was queued is dropped here, at the last
         // moment before anything is posted.
         CManagerAuctions* manager = GetManagerAuctions();
-        if (IsBidOrBuyType(type) && manager && !IsBidRequestWanted(*manager, *r))
+        if (!released)
+            queueNext = false;
+        else if (IsBidOrBuyType(type) && manager && !IsBidRequestWanted(*manager, *r))
             queueNext = false;
         else
             result =

@@ -1,7 +1,10 @@
 #pragma once
 // The worker threads: N ordinary workers ("WorkingThreads", 4 by default, at
-// most 6) and one more that takes only bids and prepare-bids, so a bid never
-// waits behind refreshes. Around each request a worker marks the auction busy,
+// most 6) and bid-only workers that take only bids and prepare-bids, so a bid
+// never waits behind refreshes. There is one bid-only worker at the start;
+// whenever all of them are busy another one starts (up to kMaxBidWorkers), so
+// that every bid due in the same second has a worker waiting for its moment.
+// A bid with a release tick is held by its worker until the ticks reach it. Around each request a worker marks the auction busy,
 // logs the start and the failure, runs the operation, applies the result,
 // keeps diagnostics, notifies the request's window and tells the queue.
 #include <atomic>
@@ -16,10 +19,12 @@
 #include "platform/Sync.h"
 
 class CManagerQueue;
+struct BidCrew;
 
 class CWorkThreadItem : public CBaseItem {
 public:
     CWorkThreadItem(int index, bool bidOnly) : index(index), bidOnly(bidOnly) {}
+    ~CWorkThreadItem() override;
     bool IsRunning() const { return running.load(); }
     // Seconds since 1970 of the worker's last look into the queue.
     int64_t LastPollSeconds() const { return lastPoll.load(); }
@@ -30,12 +35,16 @@ public:
     std::atomic<int64_t> lastPoll{0};
     std::atomic<bool> running{false};
     qv::Event finished{true, false};
+    // The bid-only workers' count of busy ones (bid-only workers only).
+    std::shared_ptr<BidCrew> crew;
 };
 
 constexpr int kDefaultWorkingThreads = 4;
 constexpr int kMaxWorkingThreads = 6;
 // How long Stop waits for each worker before leaving it to the process exit.
 constexpr int64_t kWorkerStopGraceMs = 500;
+// Bid-only workers at most (each holds one bid until its moment).
+constexpr int kMaxBidWorkers = 64;
 
 class CManagerThread : public CBaseManager, public CBaseInterface {
 public:
@@ -49,6 +58,8 @@ public:
     int Idle(int = 0, int = 0) override { return 0; }
 
     int WorkerCount() const { return workerCount_; }
+    // Bid-only workers started so far.
+    int BidWorkerCount() const;
     CWorkThreadItem* Worker(int index) const;
     // Workers that had not stopped within their grace time (left to the process exit).
     int Stragglers() const { return static_cast<int>(stragglers_.size()); }
@@ -59,8 +70,15 @@ private:
     static void WorkingThread(CManagerQueue* queue, CWorkThreadItem* item);
     static void RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRequest* request,
                            IRequestExecutor& executor);
+    // Starts a worker thread for the item; false when no thread could be made.
+    static bool Launch(CManagerQueue* queue, CWorkThreadItem* item);
+    // Starts one more bid-only worker (called by a bid-only worker under the crew's lock).
+    void GrowBidCrew();
+    void StopWorker(CWorkThreadItem* item);
 
     CManagerQueue& queue_;
+    std::shared_ptr<BidCrew> crew_;
+    std::vector<std::unique_ptr<CWorkThreadItem>> grown_;  // bid-only workers started later
     int workerCount_ = 0;
     std::vector<std::unique_ptr<CWorkThreadItem>> stragglers_;
 };

@@ -179,6 +179,20 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
     return 0;
 }
 
+namespace {
+// A snipe leaves at its bid moment on eBay's clock, to the millisecond; a
+// bid now or Buy It Now at once (0).
+uint64_t ReleaseTickOf(const CAuctionItem& a) {
+    if (a.bidType != BIDTYPE_SNIPE)
+        return 0;
+    const CTime moment = a.GetBidTime();
+    uint64_t tick = 0;
+    if (moment == AuctionNullTime() || !GetAuctionServices().bidReleaseTick(moment, &tick))
+        return 0;
+    return tick ? tick : 1;
+}
+}  // namespace
+
 int CManagerAuctions::QueueBids(int source, const CQVArray& list, int argument1, int value, bool bidNow) {
     int count = 0;
     for (CObject* o : list) {
@@ -190,8 +204,8 @@ int CManagerAuctions::QueueBids(int source, const CQVArray& list, int argument1,
         if (bidNow) {
             const int type = a->bidType == BIDTYPE_BUY_IT_NOW ? BUY_IT_NOW_ITEM : BID_ITEM;
             RequestLink refresh{REFRESH_AFTER_BID, 55, 5};
-            added = queue_ &&
-                    queue_->AddRequest(source, type, a, grid_, 15, 19, argument1, value, serial, {refresh});
+            added = queue_ && queue_->AddRequest(source, type, a, grid_, 15, 19, argument1, value, serial,
+                                                 {refresh}, ReleaseTickOf(*a));
         } else {
             added =
                 queue_ && queue_->AddRequest(source, PRE_BID, a, grid_, 20, 41, argument1, value, serial, {});

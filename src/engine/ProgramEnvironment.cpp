@@ -79,6 +79,10 @@ void ProgramEnvironment::Install() {
     }
     if (o_.globals && o_.ebayTime)
         InstallAuctionServices(*o_.globals, *o_.ebayTime);
+    if (CEbayTime* ebayTime = o_.ebayTime)
+        SetDateReadingSink([ebayTime](int64_t second, uint64_t sent, uint64_t received) {
+            NoteDateReading(*ebayTime, second, sent, received);
+        });
     if (CManagerAlerts* alerts = o_.alerts) {
         GetAuctionServices().getAlertSetting = [alerts](int kind, const CAuctionItem* auction) {
             return alerts->GetAlertSetting(static_cast<unsigned>(kind), auction);
@@ -99,6 +103,8 @@ void ProgramEnvironment::Uninstall() {
     if (&GetEngineEnvironment() == this)
         SetEngineEnvironment(nullptr);
     ResetAuctionServices();
+    if (o_.ebayTime)
+        SetDateReadingSink({});
     RemoveExecServices();
     SetPendingWebSnipeCounter({});
     if (o_.useSystemClock)
@@ -522,6 +528,15 @@ std::string ShippingUserText(CGlobals& globals, const CAuctionItem* auction) {
     return GetCountryName(country) + " " + zip;
 }
 
+void NoteDateReading(CEbayTime& ebayTime, int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick) {
+    if (ebayTime.AddSecondReading(ebaySecond, sentTick, receivedTick) != EbayClockOffset::Reading::Refused)
+        return;
+    if (GetManagerLog())
+        WriteLog(LOG_ERRORS, 0, nullptr, 0, 0, 0,
+                 "eBay's clock in an answer's Date header is more than a minute off the one kept; "
+                 "the kept one stays");
+}
+
 void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
     AuctionServices& s = GetAuctionServices();
     s.isLoading = [] { return CUserFile::IsLoading(); };
@@ -534,6 +549,9 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
         if (now)
             *now = t;
         return true;
+    };
+    s.bidReleaseTick = [&ebayTime](CTime moment, uint64_t* tick) {
+        return tick && ebayTime.EbayMsToTick(moment.GetTime() * 1000, *tick);
     };
     s.groupName = [](int groupId) {
         GroupValues group;

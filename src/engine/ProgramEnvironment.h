@@ -146,6 +146,9 @@ private:
     int64_t nextEntryId_ = 0;
 };
 
+// Takes eBay's second from an answer's Date header; a reading refused for
+// jumping is logged the first time.
+void NoteDateReading(CEbayTime& ebayTime, int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick);
 // Points the auction records' services at the program's settings, eBay clock,
 // data file and bid groups. Entries without a subsystem behind them yet keep
 // their defaults.

@@ -2,6 +2,7 @@
 // One piece of work for the worker threads: an operation code, the object it
 // acts on, a priority, the window to notify and optionally a chained request
 // queued when this one completes.
+#include <cstdint>
 #include <string>
 
 #include "core/BaseItem.h"
@@ -44,4 +45,7 @@ public:
     int value = 0;
     CTime bidTime;
     CTime created;
+    // A bid is sent when the program clock's ticks reach this (its moment on
+    // eBay's clock); 0: as soon as a worker takes it.
+    uint64_t releaseTick = 0;
 };

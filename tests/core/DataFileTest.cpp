@@ -159,6 +159,38 @@ TEST_F(DataFileTest, FieldEdgeCasesReadAsTheFormatSays) {
     EXPECT_EQ(static_cast<CGroupItem*>(list.GetAt(1))->refreshInterval, 90);
 }
 
+TEST_F(DataFileTest, PasswordsSharedByManyAuctionsAreStoredAsEachAloneWouldBe) {
+    // The stored forms of "secret" and of no password, as the fixture file holds them.
+    const std::string kSecret = "61094D495E02ECC5", kNone = "CDD0A5F86E5FA033";
+    const char* passwords[] = {"secret", "", "secret", "other", "secret", ""};
+    for (int i = 0; i < 6; ++i) {
+        CAuctionItem* a = MakeAuction(("90345678901" + std::to_string(i)).c_str(), "Wow! 100% !@ mint");
+        a->SetSnipeUser("MyUser", false);
+        CopyFieldText(a->snipePassword, kNameSize, passwords[i]);
+        store.main.Add(a);
+    }
+    file->SetFileName((Folder() / "Shared.qv3").string());
+    ASSERT_EQ(file->Save(true, false), 0);
+    const std::string first = ReadBytes(Folder() / "Shared.qv3");
+    const auto lines = Lines(first);
+    ASSERT_GE(lines.size(), 7u);
+    auto storedPassword = [](const std::string& line) {
+        size_t at = 0;
+        for (int tabs = 0; tabs < 34; ++tabs) at = line.find('\t', at) + 1;
+        return line.substr(at, line.find('\t', at) - at);
+    };
+    for (int i : {0, 2, 4}) EXPECT_EQ(kSecret, storedPassword(lines[i + 1]));
+    for (int i : {1, 5}) EXPECT_EQ(kNone, storedPassword(lines[i + 1]));
+    EXPECT_NE(kSecret, storedPassword(lines[4]));
+
+    // Read back: every auction has its own password again.
+    store.RemoveAllItems(true);
+    ASSERT_EQ(file->Load(false, false), 0);
+    ASSERT_EQ(store.main.GetSize(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_STREQ(passwords[i], store.Main(i)->snipePassword) << i;
+    EXPECT_STREQ("Wow! 100% !@ mint", store.Main(3)->title);
+}
+
 TEST_F(DataFileTest, SaveReportsNothingToDoAndFailuresHonestly) {
     file->SetFileName((Folder() / "Quiet.qv3").string());
     EXPECT_EQ(file->Save(false, false), 1);

@@ -10,6 +10,7 @@
 // it queued. In real time (benchmarks) the engine runs its own thread.
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -92,6 +93,14 @@ public:
         if (savedTz_.empty())
             ::unsetenv("TZ");
         ::tzset();
+    }
+
+    // eBay's clock on both fakes: the source (ms since 1970) plus offsetMs.
+    void SetEbayClock(const std::function<int64_t()>& source, int64_t offsetMs) {
+        for (fakes::FakeEbay* fake : {&site, plainSite_.get()}) {
+            fake->SetClockSource(source);
+            fake->SetClockOffsetMs(offsetMs);
+        }
     }
 
     // Starts the fakes and the program up to its first engine pass. False on failure.
@@ -203,11 +212,51 @@ public:
     bool Second() {
         const int dripped = queue->CountDripFeed();
         clock.WaitForSleepers(1, 2000);  // the feeder waits for its next second
-        clock.Advance(1000);
+        AdvanceReleasingBids(1000);
         if (dripped > 0)
             Eventually([&] { return queue->CountDripFeed() < dripped; }, 1000);
         RunPass();
-        return WaitQuiet(quietWaitMs);
+        return Settle();
+    }
+
+    // Waits for the workers. With a short quietWaitMs the clock may run on
+    // while all that is left waits on it (answers the fake holds, bids held
+    // for their moment), but never while a worker still has work of its own.
+    bool Settle() {
+        if (quietWaitMs >= 5000)
+            return WaitQuiet(quietWaitMs);
+        Eventually(
+            [&] {
+                ScopedGlobalLock lock(LOCK_QUEUE);
+                if (!lock)
+                    return false;
+                const int busy = queue->CountInProgress() - queue->CountHeldBids();
+                return queue->CountWaiting() == 0 && busy <= site.HeldAnswers();
+            },
+            5000);
+        return WaitQuiet(0);
+    }
+
+    // Moves the clock on by ms. A bid held for its moment within that time is
+    // let go at its moment, and the clock stands there until what it sends
+    // reached the fake (or it ended without sending), however busy the machine.
+    void AdvanceReleasingBids(int64_t ms) {
+        const uint64_t until = clock.TickMs() + static_cast<uint64_t>(ms);
+        for (;;) {
+            const std::vector<uint64_t> held = queue->HeldReleaseTicks();
+            if (held.empty() || held.front() > until)
+                break;
+            const uint64_t release = held.front();
+            const size_t due = static_cast<size_t>(std::count(held.begin(), held.end(), release));
+            const size_t arrived = site.Requests().size();
+            const int running = queue->CountInProgress();
+            clock.Advance(static_cast<int64_t>(release - clock.TickMs()));
+            Eventually([&] {
+                return site.Requests().size() >= arrived + due ||
+                       queue->CountInProgress() <= running - static_cast<int>(due);
+            }, 5000);
+        }
+        clock.Advance(static_cast<int64_t>(until - clock.TickMs()));
     }
 
     // One pass of the engine cycle. The first full pass waits, on the clock,
@@ -232,12 +281,13 @@ public:
         return condition();
     }
 
-    // Waits until no request waits for a worker and none runs, read at one moment.
+    // Waits until no request waits for a worker and none runs, read at one
+    // moment; a bid held for its moment (on the clock) counts as done.
     bool WaitQuiet(int realMs = 5000) {
         return Eventually(
             [&] {
                 ScopedGlobalLock lock(LOCK_QUEUE);
-                return lock && queue->CountInProgress() == 0 && queue->CountWaiting() == 0;
+                return lock && queue->CountInProgress() == queue->CountHeldBids() && queue->CountWaiting() == 0;
             },
             realMs);
     }
@@ -306,7 +356,7 @@ public:
 
     std::atomic<int> browserSignIns{0};
     // How long (real ms) each second waits for the workers before the clock
-    // moves on; a short wait lets the clock run while an answer is held.
+    // moves on; a short wait lets the clock run while an answer is held (see Settle).
     int quietWaitMs = 5000;
 
     // Builds the environment (a benchmark's measuring one); empty: the program's own.

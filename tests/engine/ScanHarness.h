@@ -24,6 +24,7 @@ struct QueuedRequest {
     std::vector<RequestLink> chain;
     CTime added;
     CTime bidMoment;  // the auction's bid moment when added
+    uint64_t releaseTick = 0;
     bool taken = false;
     bool dropped = false;
 };
@@ -32,7 +33,7 @@ struct QueuedRequest {
 class StubQueue : public IAuctionRequestQueue {
 public:
     bool AddRequest(int, int type, CAuctionItem* auction, qv::MessageTarget*, int priority, int message,
-                    int argument1, int, int argument2, const std::vector<RequestLink>& chain) override {
+                    int argument1, int, int argument2, const std::vector<RequestLink>& chain, uint64_t releaseTick) override {
         for (auto& r : requests)
             if (!r->taken && !r->dropped && !r->done && r->type == type && r->auction == auction)
                 return false;
@@ -46,6 +47,7 @@ public:
         r->chain = chain;
         r->added = CTime::GetCurrentTime();
         r->bidMoment = auction ? auction->GetBidTime() : CTime();
+        r->releaseTick = releaseTick;
         requests.push_back(r);
         if (type == BID_ITEM || type == PRE_BID)
             recent.push_back(r);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 
@@ -20,6 +22,20 @@ struct FakeEbay::Route {
 };
 
 namespace {
+
+// An HTTP date ("Tue, 15 Dec 2026 00:28:35 GMT") of the whole second of ms.
+std::string HttpDate(int64_t ms) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const time_t seconds = static_cast<time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    struct tm t {};
+    gmtime_r(&seconds, &t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[t.tm_wday], t.tm_mday,
+                  kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -84,6 +100,8 @@ bool FakeEbay::Start() {
             AnswerWithFault(fault, req, res);
         else
             Answer(req, res);
+        // eBay's clock as its servers state it: whole seconds, read as the answer leaves.
+        if (!res.has_header("Date")) res.set_header("Date", HttpDate(NowMs()));
     };
     server_->Get(".*", handle);
     server_->Post(".*", handle);
@@ -243,8 +261,10 @@ void FakeEbay::WaitOnClock(int64_t ms) const {
     // minute more at most, so that a stopped clock cannot hold the server.
     const int64_t until = NowMs() + ms;
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 60000);
+    ++holding_;
     while (NowMs() < until && std::chrono::steady_clock::now() < realLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --holding_;
 }
 
 void FakeEbay::AnswerWithFault(const Fault& fault, const httplib::Request& req, httplib::Response& res) {

@@ -26,6 +26,7 @@
 // held answer, for a window of the fake's clock or a number of answers.
 // Other developers grow the fake by adding routes or pages from their tests,
 // or by adding built-in page builders in their own files (see FakePages.h).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -143,6 +144,8 @@ public:
     void ClearFaults();
     // Answers a fault has changed so far.
     int FaultsApplied() const;
+    // Answers a fault holds on the fake's clock right now.
+    int HeldAnswers() const { return holding_.load(); }
 
 private:
     bool Dispatch(const httplib::Request& req, httplib::Response& res);
@@ -182,6 +185,7 @@ private:
     };
     std::vector<FaultState> faults_;
     int faultsApplied_ = 0;
+    mutable std::atomic<int> holding_{0};
 };
 
 }  // namespace fakes

@@ -27,7 +27,7 @@ namespace {
 class RecordingQueue : public IAuctionRequestQueue {
 public:
     bool AddRequest(int, int type, CAuctionItem*, qv::MessageTarget*, int priority, int, int, int, int,
-                    const std::vector<RequestLink>&) override {
+                    const std::vector<RequestLink>&, uint64_t) override {
         requests.emplace_back(type, priority);
         return true;
     }

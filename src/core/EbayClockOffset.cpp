@@ -1,0 +1,62 @@
+#include "core/EbayClockOffset.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+constexpr size_t kMaxReadings = 64;
+}
+
+void EbayClockOffset::Reset() {
+    readings_.clear();
+    lo_ = hi_ = wallMinusTick_ = 0;
+    known_ = false;
+    refusalReported_ = false;
+}
+
+EbayClockOffset::Reading EbayClockOffset::Add(int64_t ebaySecond, int64_t sentTick, int64_t receivedTick,
+                                              int64_t wallMinusTick) {
+    if (ebaySecond <= 0 || receivedTick < sentTick)
+        return Reading::Unreadable;
+    const Bounds b{ebaySecond * 1000 - receivedTick, ebaySecond * 1000 + 999 - sentTick, receivedTick};
+    if (known_) {
+        const bool clockStepped = std::llabs(wallMinusTick - wallMinusTick_) > kStepMs;
+        const bool jump = b.lo > hi_ + kMaxJumpMs || b.hi < lo_ - kMaxJumpMs;
+        if (jump && !clockStepped) {
+            const bool first = !refusalReported_;
+            refusalReported_ = true;
+            return first ? Reading::Refused : Reading::RefusedAgain;
+        }
+        if (jump) {
+            readings_.clear();
+            known_ = false;
+        }
+    }
+    wallMinusTick_ = wallMinusTick;
+    refusalReported_ = false;
+    while (!readings_.empty() &&
+           (readings_.size() >= kMaxReadings || receivedTick - readings_.front().tick > kMaxAgeMs))
+        readings_.pop_front();
+    const bool agrees = !known_ || (b.lo <= hi_ && b.hi >= lo_);
+    readings_.push_back(b);
+    Recompute();
+    return agrees ? Reading::Taken : Reading::Restarted;
+}
+
+void EbayClockOffset::Recompute() {
+    auto it = readings_.rbegin();
+    int64_t lo = it->lo, hi = it->hi;
+    size_t kept = 1;
+    for (++it; it != readings_.rend(); ++it, ++kept) {
+        const int64_t nlo = std::max(lo, it->lo), nhi = std::min(hi, it->hi);
+        if (nlo > nhi)
+            break;
+        lo = nlo;
+        hi = nhi;
+    }
+    // Older readings that disagree with the newer ones are gone for good.
+    while (readings_.size() > kept) readings_.pop_front();
+    lo_ = lo;
+    hi_ = hi;
+    known_ = true;
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "core/EbayClockOffset.h"
+#include "core/EbayTime.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using Reading = EbayClockOffset::Reading;
+
+// eBay's clock runs kAhead ms ahead of the computer's wall clock, whose ticks
+// are kWallMinusTick ms behind it.
+constexpr int64_t kWallMinusTick = 1'797'364'000'000;
+constexpr int64_t kAhead = 437;
+constexpr int64_t kTrueOffset = kWallMinusTick + kAhead;  // eBay ms minus ticks
+
+int64_t EbaySecondAt(int64_t tick) {
+    return (tick + kTrueOffset) / 1000;
+}
+
+// An answer stamped by eBay `stampAfterMs` after it left, back after `roundTripMs`.
+Reading Read(EbayClockOffset& offset, int64_t sentTick, int64_t stampAfterMs, int64_t roundTripMs,
+             int64_t wallMinusTick = kWallMinusTick) {
+    return offset.Add(EbaySecondAt(sentTick + stampAfterMs), sentTick, sentTick + roundTripMs, wallMinusTick);
+}
+
+TEST(EbayClockOffsetTest, AnswersAtManyPlacesInTheSecondPinTheBoundary) {
+    struct Case {
+        const char* name;
+        int64_t step, stampAfter, roundTrip;
+        int64_t maxError;
+    } cases[] = {
+        // The range is as wide as the gaps between the readings' places plus a round trip.
+        {"instant answers every 10 ms", 10, 0, 0, 5},
+        {"4 ms round trips, stamped halfway", 37, 2, 4, 21},
+        {"answers held 100 ms, stamped on the way out", 53, 100, 101, 77},
+        {"answers held 100 ms, stamped on arrival", 53, 1, 101, 77},
+    };
+    for (const Case& c : cases) {
+        EbayClockOffset offset;
+        for (int64_t tick = 5'000; tick < 5'000 + 60 * c.step; tick += c.step)
+            Read(offset, tick, c.stampAfter, c.roundTrip);
+        ASSERT_TRUE(offset.Known()) << c.name;
+        EXPECT_LE(std::llabs(offset.TickOffsetMs() - kTrueOffset), c.maxError) << c.name;
+        EXPECT_LE(offset.WidthMs(), 2 * c.maxError) << c.name;
+    }
+}
+
+TEST(EbayClockOffsetTest, OneReadingKnowsOnlyTheWholeSecond) {
+    EbayClockOffset offset;
+    EXPECT_FALSE(offset.Known());
+    EXPECT_EQ(Reading::Taken, Read(offset, 10'000, 0, 0));
+    EXPECT_EQ(999, offset.WidthMs());
+    EXPECT_LE(std::llabs(offset.TickOffsetMs() - kTrueOffset), 999);
+}
+
+TEST(EbayClockOffsetTest, BadReadingsAreNotTaken) {
+    EbayClockOffset offset;
+    EXPECT_EQ(Reading::Unreadable, offset.Add(EbaySecondAt(10'000), 10'000, 9'999, kWallMinusTick));
+    EXPECT_EQ(Reading::Unreadable, offset.Add(0, 10'000, 10'010, kWallMinusTick));
+    EXPECT_FALSE(offset.Known());
+}
+
+TEST(EbayClockOffsetTest, AJumpOfMoreThanAMinuteOnASteadyClockKeepsTheOffsetAndIsReportedOnce) {
+    EbayClockOffset offset;
+    for (int64_t tick = 5'000; tick < 6'000; tick += 10) Read(offset, tick, 0, 0);
+    const int64_t kept = offset.TickOffsetMs();
+
+    const int64_t farSecond = EbaySecondAt(7'000) + 61;
+    EXPECT_EQ(Reading::Refused, offset.Add(farSecond, 7'000, 7'000, kWallMinusTick));
+    EXPECT_EQ(Reading::RefusedAgain, offset.Add(farSecond + 1, 8'000, 8'000, kWallMinusTick));
+    EXPECT_EQ(kept, offset.TickOffsetMs());
+    // Another good reading, and a later jump is reported again.
+    EXPECT_EQ(Reading::Taken, Read(offset, 9'000, 0, 0));
+    EXPECT_EQ(Reading::Refused, offset.Add(EbaySecondAt(10'000) - 120, 10'000, 10'000, kWallMinusTick));
+    EXPECT_EQ(kept, offset.TickOffsetMs());
+}
+
+TEST(EbayClockOffsetTest, AfterTheComputersClockSteppedAFarReadingIsTaken) {
+    EbayClockOffset offset;
+    for (int64_t tick = 5'000; tick < 6'000; tick += 10) Read(offset, tick, 0, 0);
+    // The computer slept for two minutes: its ticks stood still, its wall clock did not.
+    const int64_t slept = 120'000;
+    const int64_t second = EbaySecondAt(7'000) + slept / 1000;
+    EXPECT_EQ(Reading::Taken, offset.Add(second, 7'000, 7'000, kWallMinusTick + slept));
+    EXPECT_LE(std::llabs(offset.TickOffsetMs() - (kTrueOffset + slept)), 999);
+}
+
+TEST(EbayClockOffsetTest, AReadingThatDisagreesWithinTheMinuteStartsTheRangeAgain) {
+    EbayClockOffset offset;
+    for (int64_t tick = 5'000; tick < 6'000; tick += 10) Read(offset, tick, 0, 0);
+    // eBay's clock was set 2 s on: the older readings no longer fit and are dropped.
+    EXPECT_EQ(Reading::Restarted, offset.Add(EbaySecondAt(7'000) + 2, 7'000, 7'000, kWallMinusTick));
+    EXPECT_EQ(999, offset.WidthMs());
+    EXPECT_LE(std::llabs(offset.TickOffsetMs() - (kTrueOffset + 2'000)), 999);
+}
+
+TEST(EbayClockOffsetTest, ReadingsOlderThanTheirAgeNoLongerNarrowTheRange) {
+    EbayClockOffset offset;
+    for (int64_t tick = 5'000; tick < 6'000; tick += 10) Read(offset, tick, 0, 0);
+    ASSERT_LE(offset.WidthMs(), 10);
+    Read(offset, 5'000 + EbayClockOffset::kMaxAgeMs + 2'000, 0, 0);
+    EXPECT_EQ(999, offset.WidthMs());
+}
+
+// eBay's clock in the program: the whole-second pair of the official time,
+// refined by answers' Date headers on the ticks.
+class EbayTimeSubSecondTest : public ::testing::Test {
+protected:
+    static constexpr int64_t kStartMs = 1'797'364'800'000;  // a whole second
+    qv::FakeClock clock_{kStartMs, 1'000'000};
+    qv::ScopedClock scoped_{clock_};
+    CEbayTime ebay_;
+
+    // eBay's whole second at the computer's current tick, eBay 437 ms ahead.
+    int64_t EbaySecondNow() const {
+        return (clock_.NowMs() + kAhead) / 1000;
+    }
+    // Date headers read at every 10 ms of one second.
+    void ReadDateHeaders() {
+        for (int i = 0; i < 100; ++i) {
+            ebay_.AddSecondReading(EbaySecondNow(), clock_.TickMs(), clock_.TickMs());
+            clock_.Advance(10);
+        }
+    }
+};
+
+TEST_F(EbayTimeSubSecondTest, DateHeadersGiveEbaysMillisecondAndItsWholeSecond) {
+    int64_t ms = 0;
+    EXPECT_FALSE(ebay_.GetEbayNowMs(ms));
+    ebay_.SetMeasured(CTime(EbaySecondNow()), 1, 0, 0, 0);
+    ASSERT_TRUE(ebay_.GetEbayNowMs(ms));
+    EXPECT_EQ(kStartMs, ms);  // the whole-second pair alone
+    ReadDateHeaders();
+    ASSERT_TRUE(ebay_.GetEbayNowMs(ms));
+    EXPECT_NEAR(static_cast<double>(clock_.NowMs() + kAhead), static_cast<double>(ms), 5.0);
+
+    // 600 ms into the computer's second eBay is already in the next one.
+    clock_.Advance(600 - clock_.NowMs() % 1000);
+    CTime now;
+    ebay_.GetEbayNow(now);
+    EXPECT_EQ(clock_.NowMs() / 1000 + 1, now.GetTime());
+
+    // eBay's clock reaches kStartMs + 5 s 2963 ms of ticks from now (it reads kStartMs + 2037 ms).
+    uint64_t tick = 0;
+    ASSERT_TRUE(ebay_.EbayMsToTick(kStartMs + 5'000, tick));
+    EXPECT_NEAR(static_cast<double>(clock_.TickMs() + 2'963), static_cast<double>(tick), 5.0);
+}
+
+TEST_F(EbayTimeSubSecondTest, AStepOfTheComputersClockDoesNotMoveEbaysTime) {
+    ebay_.SetMeasured(CTime(EbaySecondNow()), 1, 0, 0, 0);
+    ReadDateHeaders();
+    int64_t before = 0, after = 0;
+    ASSERT_TRUE(ebay_.GetEbayNowMs(before));
+    clock_.SetNowMs(clock_.NowMs() + 2'000);
+    ASSERT_TRUE(ebay_.GetEbayNowMs(after));
+    EXPECT_EQ(before, after);
+    clock_.SetNowMs(clock_.NowMs() - 4'000);
+    ASSERT_TRUE(ebay_.GetEbayNowMs(after));
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(EbayTimeSubSecondTest, DateHeadersFarFromTheOfficialTimeAreNotUsed) {
+    // The official time says eBay is 437 ms ahead; some host's Date header says 9 s.
+    ebay_.SetMeasured(CTime(EbaySecondNow()), 1, 0, 0, 0);
+    for (int i = 0; i < 100; ++i, clock_.Advance(10))
+        ebay_.AddSecondReading(EbaySecondNow() + 9, clock_.TickMs(), clock_.TickMs());
+    int64_t ms = 0;
+    ASSERT_TRUE(ebay_.GetEbayNowMs(ms));
+    EXPECT_EQ(kStartMs + 1'000, ms);  // the whole-second pair, a second after it was read
+}
+
+}  // namespace
