@@ -45,6 +45,23 @@ function(qv_add_test_suite name)
     PROPERTIES LABELS "${name}" TIMEOUT 300)
 endfunction()
 
+# qv_tests_properties(<target> REGEX <regex> PROPERTIES ...): sets ctest properties
+# (PROCESSORS, RESOURCE_LOCK, ...) on the GoogleTest cases of <target> whose names
+# match. The cases are known only once ctest reads the discovered list, so this
+# adds a file that ctest reads right after that list.
+function(qv_tests_properties target)
+  cmake_parse_arguments(A "" "REGEX" "PROPERTIES" ${ARGN})
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  list(JOIN A_PROPERTIES " " properties)
+  file(WRITE ${file}
+    "foreach(test IN LISTS ${target}_TESTS)\n"
+    "  if(test MATCHES \"${A_REGEX}\")\n"
+    "    set_tests_properties(\"\${test}\" PROPERTIES ${properties})\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # Adds each named folder of the current directory that exists and has a CMakeLists.txt.
 macro(qv_add_subsystems)
   foreach(sub ${ARGN})

@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libgl-dev
   xvfb xauth python3 xxd coreutils tzdata procps iproute2
   libsystemd-dev dbus python3-dbusmock
-  python3-aiosmtpd unzip
+  python3-aiosmtpd unzip python3-gi gir1.2-glib-2.0
 )
 
 SUDO=""

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/UpdaterCommandLine.h"
 #include "platform/Process.h"
 
 namespace {
@@ -52,5 +53,5 @@ ExitCommand BackupCentreCommand(const std::filesystem::path& programFolder) {
 }
 
 ExitCommand RestartCommand(const std::filesystem::path& programFolder, const std::string& programPath) {
-    return ExitCommand{programFolder / "Brindlemoor", {programPath + "&Restart"}};
+    return ExitCommand{programFolder / "Brindlemoor", {BuildBrindlemoorCommandLine(programPath, true)}};
 }

@@ -18,10 +18,24 @@ InstanceChannel::InstanceChannel(std::unique_ptr<qv::InstanceServer> server, QOb
     : QObject(parent), server_(std::move(server)) {
     qRegisterMetaType<ExternalCommandRecord>("ExternalCommandRecord");
     server_->SetLogFunction([](const std::string& line) { qWarning("%s", line.c_str()); });
-    notifier_ = std::make_unique<QSocketNotifier>(server_->ListenFd(), QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        server_->HandlePending([this](const qv::InstanceMessage& m) { return HandleMessage(m); });
-    });
+    // One notifier for the listening socket and every connection still
+    // sending its frame; a silent one is dropped by the time-out timer
+    // without ever holding up the window.
+    notifier_ = std::make_unique<QSocketNotifier>(server_->WatchFd(), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Serve(); });
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, [this] { Serve(); });
+}
+
+void InstanceChannel::Serve() {
+    if (!server_ || !server_->IsMain())
+        return;
+    server_->HandlePending([this](const qv::InstanceMessage& m) { return HandleMessage(m); });
+    const int64_t next = server_->MsUntilNextTimeout();
+    if (next < 0)
+        timeout_.stop();
+    else
+        timeout_.start(static_cast<int>(next) + 1);
 }
 
 InstanceChannel::~InstanceChannel() {
@@ -29,6 +43,7 @@ InstanceChannel::~InstanceChannel() {
 }
 
 void InstanceChannel::Close() {
+    timeout_.stop();
     notifier_.reset();
     if (server_)
         server_->Close();

@@ -1,10 +1,12 @@
 #pragma once
 // The running main program's end of the instance socket: it watches the
-// socket from the event loop and turns each accepted message into a signal.
+// socket from the event loop, never waiting on a peer, and turns each
+// accepted message into a signal.
 // Hand-over records are answered as soon as they are copied and handled
 // afterwards from the event loop.
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <memory>
 
 #include "core/MainWindowServices.h"
@@ -31,6 +33,10 @@ signals:
     void closeRequested();
 
 private:
+    // Takes what the socket has without waiting, and times out silent peers.
+    void Serve();
+
     std::unique_ptr<qv::InstanceServer> server_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer timeout_;
 };

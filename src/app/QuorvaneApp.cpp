@@ -11,6 +11,7 @@
 #include "app/ExitCommand.h"
 #include "app/InstanceChannel.h"
 #include "app/StartupRegistrations.h"
+#include "channel/SharedTextChannel.h"
 #include "controls/BaseWnd.h"
 #include "controls/WindowUtils.h"
 #include "core/Globals.h"
@@ -105,8 +106,12 @@ CQuorvaneApp::Outcome CQuorvaneApp::DecideStart(const std::string& commandLine, 
 
 void CQuorvaneApp::RegisterAtStart() {
     ProgramValues::SetProgramPath(request_.programPath);
-    // Sign-in browsers left over from an earlier run of this program.
-    qv::EndOwnProcesses(std::filesystem::path(request_.programFolder) / "Merrowgate", 2000);
+    // Sign-in browsers left over from an earlier run of this program: those
+    // that still hold a channel of our channel folder. A sign-in browser of
+    // another program (another data or runtime folder) is not ours to end.
+    const std::filesystem::path channels = SharedTextChannel::Folder();
+    if (!channels.empty())
+        qv::EndOwnProcessesUsing(std::filesystem::path(request_.programFolder) / "Merrowgate", channels, 2000);
     qv::RegistryStore store;
     installPath_ = FixInstallPath(store, request_.programPath);
     ProgramValues::SetInstallFolder(installPath_);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/InstanceSocket.h"
+
 namespace qv::channel {
 
 constexpr uint32_t kEventsMagic = 0x51564348;  // set once the block is ready
@@ -86,30 +88,33 @@ bool WaitFlag(EventBlock* block, int* flag, int64_t ms) {
     return true;
 }
 
-// Opens (create) or creates exclusively (main side) a shared-memory object of
-// `size` bytes and maps it. Returns the mapping or nullptr with errno set.
-void* MapShared(const std::string& name, size_t size, bool create) {
+// Opens (browser side) or creates exclusively (main side) one file of the
+// channel folder of `size` bytes and maps it. The folder is private to the
+// user, so no other user can have made or replaced the name. Returns the
+// mapping or nullptr with errno set.
+void* MapShared(const std::filesystem::path& path, size_t size, bool create) {
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
     int fd = -1;
     if (create) {
-        fd = shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno == EEXIST) {
             // Left behind by a conversation that was killed: start afresh.
-            shm_unlink(name.c_str());
-            fd = shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+            unlink(path.c_str());
+            fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
         }
         if (fd < 0) return nullptr;
         if (fchmod(fd, 0600) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
             int e = errno;
             close(fd);
-            shm_unlink(name.c_str());
+            unlink(path.c_str());
             errno = e;
             return nullptr;
         }
     } else {
-        fd = shm_open(name.c_str(), O_RDWR, 0);
+        fd = open(path.c_str(), kFlags);
         if (fd < 0) return nullptr;
         struct stat st {};
-        if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
             static_cast<size_t>(st.st_size) != size) {
             close(fd);
             errno = EACCES;
@@ -120,7 +125,7 @@ void* MapShared(const std::string& name, size_t size, bool create) {
     int e = errno;
     close(fd);
     if (p == MAP_FAILED) {
-        if (create) shm_unlink(name.c_str());
+        if (create) unlink(path.c_str());
         errno = e;
         return nullptr;
     }
@@ -140,12 +145,18 @@ SharedTextChannel::SharedTextChannel() = default;
 
 SharedTextChannel::~SharedTextChannel() { Close(); }
 
-std::string SharedTextChannel::MappingName(const std::string& name) {
-    return "/Merrowgate_" + std::to_string(geteuid()) + "_" + name;
+std::filesystem::path SharedTextChannel::Folder(std::string* error) { return qv::InstanceFolder(error); }
+
+std::filesystem::path SharedTextChannel::MappingPath(const std::string& name) {
+    const std::filesystem::path folder = Folder();
+    if (folder.empty()) return {};
+    return folder / ("Merrowgate_" + std::to_string(geteuid()) + "_" + name);
 }
 
-std::string SharedTextChannel::EventsName(const std::string& name) {
-    return "/MerrowgateEvents_" + std::to_string(geteuid()) + "_" + name;
+std::filesystem::path SharedTextChannel::EventsPath(const std::string& name) {
+    const std::filesystem::path folder = Folder();
+    if (folder.empty()) return {};
+    return folder / ("MerrowgateEvents_" + std::to_string(geteuid()) + "_" + name);
 }
 
 int SharedTextChannel::Fail(const char* format, int error) {
@@ -156,7 +167,7 @@ int SharedTextChannel::Fail(const char* format, int error) {
 }
 
 bool SharedTextChannel::OpenEvents(const std::string& name) {
-    eventsName_ = EventsName(name);
+    eventsName_ = EventsPath(name);
     void* p = qv::channel::MapShared(eventsName_, sizeof(EventBlock), created_);
     if (p == nullptr) return false;
     events_ = static_cast<EventBlock*>(p);
@@ -173,7 +184,7 @@ bool SharedTextChannel::OpenEvents(const std::string& name) {
 }
 
 bool SharedTextChannel::OpenMapping(const std::string& name) {
-    mappingName_ = MappingName(name);
+    mappingName_ = MappingPath(name);
     void* p = qv::channel::MapShared(mappingName_, kBlockSize, created_);
     if (p == nullptr) return false;
     view_ = static_cast<char*>(p);
@@ -186,6 +197,11 @@ int SharedTextChannel::Open(int role, const std::string& name) {
     role_ = role;
     created_ = (role == kRoleMain);
     if (!qv::channel::ValidName(name)) return Fail("Could not create file mapping object (%d).\n", EINVAL);
+    std::string folderProblem;
+    if (Folder(&folderProblem).empty()) {
+        errorText_ = "Could not create file mapping object (" + std::to_string(EACCES) + ").\n" + folderProblem;
+        return 1;
+    }
     if (!OpenEvents(name)) {
         int e = errno;
         Close();
@@ -227,6 +243,9 @@ int SharedTextChannel::Receive(std::string& out, int64_t ms) {
     int* incoming = (role_ == kRoleMain) ? &events_->clientSet : &events_->serverSet;
     if (!qv::channel::WaitFlag(events_, incoming, ms < 0 ? 0 : ms)) return 0;
     out.assign(view_, strnlen(view_, kBlockSize));
+    // A command may carry a typed password, and the block may be a file on
+    // disk (the data folder's Run): the browser wipes it as soon as it has it.
+    if (role_ == kRoleBrowser) std::memset(view_, 0, out.size());
     return static_cast<int>(out.size());
 }
 
@@ -240,8 +259,8 @@ void SharedTextChannel::Close() {
         events_ = nullptr;
     }
     if (created_) {
-        if (!mappingName_.empty()) shm_unlink(mappingName_.c_str());
-        if (!eventsName_.empty()) shm_unlink(eventsName_.c_str());
+        if (!mappingName_.empty()) unlink(mappingName_.c_str());
+        if (!eventsName_.empty()) unlink(eventsName_.c_str());
     }
     created_ = false;
     mappingName_.clear();

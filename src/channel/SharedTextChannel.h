@@ -4,14 +4,18 @@
 // auto-reset events (the server event, set by the main program after it wrote
 // a command; the client event, set by the browser after it wrote a reply).
 //
-// Both live in POSIX shared memory owned by the user (mode 0600, the user id in
-// their names). The main program (role 1) creates them exclusively; the browser
-// (role 0) only opens existing ones that belong to the same user. The creator
+// Both are files mapped into memory, in the user's private run folder (the
+// instance folder: "quorvane" in $XDG_RUNTIME_DIR, else "Run" in the data
+// folder, mode 0700), where no other user can make or squat a name. Each file
+// is mode 0600 with the user id in its name. The main program (role 1)
+// creates them exclusively; the browser (role 0) finds them by the same rule
+// and only opens existing ones that belong to the same user. The creator
 // removes the names when it closes the channel.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -40,7 +44,8 @@ public:
     // the next Receive answers this text and not an older one.
     int Send(std::string_view text);
     // Waits up to ms (0 polls) for the other side's event; out := the block's
-    // text, or empty on time-out. Returns out's length.
+    // text, or empty on time-out. Returns out's length. The browser side
+    // wipes a command from the block once it has read it.
     int Receive(std::string& out, int64_t ms);
     // Unmaps and closes everything; the creator also removes the names.
     void Close();
@@ -49,9 +54,12 @@ public:
     int Role() const { return role_; }
     const std::string& ErrorText() const { return errorText_; }
 
-    // The shared-memory names of a channel (for tests and diagnostics).
-    static std::string MappingName(const std::string& name);
-    static std::string EventsName(const std::string& name);
+    // The folder of every channel of the user; empty with *error set when it
+    // cannot be made private.
+    static std::filesystem::path Folder(std::string* error = nullptr);
+    // The files of a channel (for tests and diagnostics); empty without a folder.
+    static std::filesystem::path MappingPath(const std::string& name);
+    static std::filesystem::path EventsPath(const std::string& name);
 
 private:
     int Fail(const char* format, int error);

@@ -2,15 +2,21 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>
 
+#include "companions/StagedInstall.h"
+#include "core/SettingsStore.h"
 #include "core/ZipArchiveWriter.h"
+#include "platform/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +27,8 @@ constexpr const char kLastOpenEntry[] = "Files\\LastOpen.txt";
 constexpr size_t kBlock = 16384;
 constexpr size_t kLastOpenLimit = 16384;
 constexpr size_t kEntryNameLimit = 260;
+// The settings file that holds the host section, as a staged path.
+constexpr const char kOptionsFile[] = "Settings/Options.ini";
 
 bool HasExtension(const fs::path& file, std::initializer_list<const char*> extensions) {
     const std::string ext = file.extension().string();
@@ -86,10 +94,86 @@ private:
     fs::path path_;
 };
 
-// Copies the current entry to target; the error text on failure.
-std::string ExtractEntry(unzFile zip, const std::string& name, const fs::path& target) {
-    if (unzOpenCurrentFile(zip) != UNZ_OK)
+// Writes an entry's unpacked bytes to a file, counting them against the size
+// the archive declares and summing them for its check.
+class EntrySink {
+public:
+    EntrySink(int fd, const std::string& name, const fs::path& target, uint64_t declared)
+        : fd_(fd), name_(name), target_(target), declared_(declared), crc_(crc32(0, nullptr, 0)) {}
+
+    // The error text, or empty.
+    std::string Put(const char* data, size_t size) {
+        if (size > declared_ - std::min(declared_, written_))
+            return "Error reading file (" + name_ + "): it unpacks to more than the " + std::to_string(declared_) +
+                   " bytes the restore file declares";
+        written_ += size;
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
+        if (!qv::WriteAll(fd_, std::string_view(data, size)))
+            return "Error writing file (" + target_.string() + ")";
+        return {};
+    }
+    bool Matches(uint64_t crc) const { return written_ == declared_ && crc_ == crc; }
+
+private:
+    int fd_;
+    const std::string& name_;
+    const fs::path& target_;
+    uint64_t declared_;
+    uint64_t written_ = 0;
+    uLong crc_;
+};
+
+// Unpacks the raw bytes of the current entry (stored or deflated) into sink.
+std::string UnpackEntry(unzFile zip, int method, const std::string& name, EntrySink& sink) {
+    const std::string readFailure = "Error reading file (" + name + ")";
+    z_stream stream{};
+    if (method == Z_DEFLATED && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return readFailure;
+    std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(method == Z_DEFLATED ? &stream : nullptr, inflateEnd);
+    char in[kBlock];
+    char out[kBlock];
+    bool ended = method != Z_DEFLATED;
+    for (;;) {
+        const int n = unzReadCurrentFile(zip, in, sizeof in);
+        if (n < 0)
+            return readFailure;
+        if (n == 0)
+            break;
+        if (method != Z_DEFLATED) {
+            if (std::string failure = sink.Put(in, static_cast<size_t>(n)); !failure.empty())
+                return failure;
+            continue;
+        }
+        stream.next_in = reinterpret_cast<Bytef*>(in);
+        stream.avail_in = static_cast<uInt>(n);
+        while (!ended) {
+            stream.next_out = reinterpret_cast<Bytef*>(out);
+            stream.avail_out = sizeof out;
+            const int rc = inflate(&stream, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return readFailure;
+            ended = rc == Z_STREAM_END;
+            if (std::string failure = sink.Put(out, sizeof out - stream.avail_out); !failure.empty())
+                return failure;
+            if (stream.avail_out != 0)
+                break;  // all input used
+        }
+    }
+    return ended ? std::string() : readFailure;
+}
+
+// Copies the current entry to target; the error text on failure. The entry
+// is read raw and unpacked here, so an entry that unpacks to more than its
+// declared size is stopped as soon as it passes it.
+std::string ExtractEntry(unzFile zip, const std::string& name, const unz_file_info64& info, const fs::path& target) {
+    int method = 0;
+    int level = 0;
+    if ((info.flag & 1) != 0 || unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
         return "Error open file!";
+    if (method != 0 && method != Z_DEFLATED) {
+        unzCloseCurrentFile(zip);
+        return "Error open file!";
+    }
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -97,25 +181,12 @@ std::string ExtractEntry(unzFile zip, const std::string& name, const fs::path& t
         unzCloseCurrentFile(zip);
         return "Error in create file (" + target.string() + ")!";
     }
-    char buffer[kBlock];
-    std::string failure;
-    for (;;) {
-        const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
-        if (n < 0) {
-            failure = "Error reading file (" + name + ")";
-            break;
-        }
-        if (n == 0)
-            break;
-        if (::write(fd, buffer, static_cast<size_t>(n)) != n) {
-            failure = "Error writing file (" + target.string() + ")";
-            break;
-        }
-    }
-    if (::close(fd) != 0 && failure.empty())
+    EntrySink sink(fd, name, target, info.uncompressed_size);
+    std::string failure = UnpackEntry(zip, method, name, sink);
+    if ((::fsync(fd) != 0 || ::close(fd) != 0) && failure.empty())
         failure = "Error writing file (" + target.string() + ")";
     const int closed = unzCloseCurrentFile(zip);
-    if (failure.empty() && closed != UNZ_OK)
+    if (failure.empty() && (closed != UNZ_OK || !sink.Matches(info.crc)))
         failure = "Error closing file (" + name + ")";
     return failure;
 }
@@ -131,29 +202,77 @@ std::string ReadTextEntry(unzFile zip, size_t limit) {
     return text;
 }
 
-// Moves every staged file to its place in the data folder.
-bool MoveIntoPlace(const fs::path& staging, const fs::path& dataFolder, const std::vector<std::string>& paths,
-                   std::string* error) {
-    // A folder where a file is to go would stop the moves half-way: refuse first.
-    for (const std::string& relative : paths) {
-        std::error_code ec;
-        const fs::path target = dataFolder / relative;
-        if (fs::is_directory(fs::symlink_status(target, ec))) {
-            *error = "Error in create file (" + target.string() + ")!";
-            return false;
-        }
-    }
-    for (const std::string& relative : paths) {
-        std::error_code ec;
-        const fs::path target = dataFolder / relative;
-        fs::create_directories(target.parent_path(), ec);
-        fs::rename(staging / relative, target, ec);
-        if (ec) {
-            *error = "Error in create file (" + target.string() + ")!";
-            return false;
-        }
-    }
+std::optional<uint64_t> FreeSpaceOf(const fs::path& folder) {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::string Megabytes(uint64_t bytes, bool roundUp) {
+    constexpr uint64_t kMb = 1 << 20;
+    return std::to_string(bytes / kMb + (roundUp && bytes % kMb ? 1 : 0)) + " MB";
+}
+
+enum class EntryKind { Info, LastOpen, Refused, Folder, File };
+
+// What an entry is, and for a file where it goes below the data folder.
+EntryKind Classify(const std::string& name, const unz_file_info64& info, std::optional<std::string>* relative) {
+    if (name == kInfoEntry)
+        return EntryKind::Info;
+    if (name == kLastOpenEntry)
+        return EntryKind::LastOpen;
+    *relative = SafeEntryPath(name);
+    if (!*relative || info.size_filename > kEntryNameLimit)
+        return EntryKind::Refused;
+    if (name.back() == '/' || name.back() == '\\')
+        return EntryKind::Folder;
+    return EntryKind::File;
+}
+
+bool CurrentEntry(unzFile zip, std::string* name, unz_file_info64* info) {
+    char nameBuffer[kEntryNameLimit + 1] = {};
+    if (unzGetCurrentFileInfo64(zip, info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    *name = nameBuffer;
     return true;
+}
+
+// One pass over the archive's directory before anything is unpacked: the
+// entry count and the sum of the sizes the file entries declare, checked
+// against the limits. The error text, or empty.
+std::string CheckLimits(unzFile zip, uint64_t entryCount, const fs::path& dataFolder, const RestoreLimits& limits) {
+    const std::string tooMany =
+        "Too many entries in restore file (more than " + std::to_string(limits.maxEntries) + ")!";
+    if (entryCount > limits.maxEntries)
+        return tooMany;
+    // The count the archive declares is not trusted (readers get it wrong
+    // past 65535): the entries are counted as they are read.
+    uint64_t declared = 0;
+    uint64_t seen = 0;
+    for (int rc = unzGoToFirstFile(zip); rc != UNZ_END_OF_LIST_OF_FILE; rc = unzGoToNextFile(zip)) {
+        std::string name;
+        unz_file_info64 info{};
+        if (++seen > limits.maxEntries)
+            return tooMany;
+        if (rc != UNZ_OK)
+            return "Error in position from restore file!";
+        if (!CurrentEntry(zip, &name, &info))
+            return "Error extracting from restore file!";
+        std::optional<std::string> relative;
+        if (Classify(name, info, &relative) == EntryKind::File &&
+            __builtin_add_overflow(declared, info.uncompressed_size, &declared))
+            declared = UINT64_MAX;
+    }
+    const auto free = limits.freeSpace ? limits.freeSpace(dataFolder) : FreeSpaceOf(dataFolder);
+    if (!free)
+        return {};
+    const uint64_t usable = *free > limits.freeSpaceMargin ? *free - limits.freeSpaceMargin : 0;
+    if (declared > usable)
+        return "Not enough free disk space to restore: the files unpack to " + Megabytes(declared, true) +
+               ", and the data folder's disk has " + Megabytes(*free, false) + " free, of which " +
+               Megabytes(limits.freeSpaceMargin, false) + " are kept in reserve!";
+    return {};
 }
 
 }  // namespace
@@ -247,7 +366,8 @@ std::optional<std::string> SafeEntryPath(const std::string& entryName) {
 }
 
 bool RestoreBackupArchive(const std::string& archivePath, const fs::path& dataFolder,
-                          const BackupProgress& progress, RestoreResult* result, std::string* error) {
+                          const BackupProgress& progress, RestoreResult* result, std::string* error,
+                          const RestoreLimits& limits) {
     *result = RestoreResult{};
     std::unique_ptr<void, UnzipClose> zip(unzOpen64(archivePath.c_str()));
     if (!zip) {
@@ -258,6 +378,10 @@ bool RestoreBackupArchive(const std::string& archivePath, const fs::path& dataFo
     unz_global_info64 info{};
     if (unzGetGlobalInfo64(zf, &info) != UNZ_OK) {
         *error = "Error extracting from restore file!";
+        return false;
+    }
+    if (std::string refused = CheckLimits(zf, info.number_entry, dataFolder, limits); !refused.empty()) {
+        *error = refused;
         return false;
     }
     if (unzGoToFirstFile(zf) != UNZ_OK) {
@@ -278,29 +402,20 @@ bool RestoreBackupArchive(const std::string& archivePath, const fs::path& dataFo
             *error = "Error in position from restore file!";
             return false;
         }
-        char nameBuffer[kEntryNameLimit + 1] = {};
+        std::string name;
         unz_file_info64 entryInfo{};
-        if (unzGetCurrentFileInfo64(zf, &entryInfo, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
+        if (!CurrentEntry(zf, &name, &entryInfo)) {
             *error = "Error extracting from restore file!";
             return false;
         }
-        const std::string name(nameBuffer);
-        if (name == kInfoEntry) {
-            result->fromOutsideFolder = true;
-            continue;
+        std::optional<std::string> relative;
+        switch (Classify(name, entryInfo, &relative)) {
+        case EntryKind::Info: result->fromOutsideFolder = true; continue;
+        case EntryKind::LastOpen: result->lastOpenName = BareName(ReadTextEntry(zf, kLastOpenLimit)); continue;
+        case EntryKind::Refused: result->refused.push_back(name); continue;
+        case EntryKind::Folder: continue;
+        case EntryKind::File: break;
         }
-        if (name == kLastOpenEntry) {
-            result->lastOpenName = BareName(ReadTextEntry(zf, kLastOpenLimit));
-            continue;
-        }
-        const auto relative = SafeEntryPath(name);
-        if (!relative || entryInfo.size_filename > kEntryNameLimit) {
-            result->refused.push_back(name);
-            continue;
-        }
-        if (!name.empty() && (name.back() == '/' || name.back() == '\\'))
-            continue;  // a folder entry
         if (progress)
             progress(name, index, total);
         const fs::path target = staging.Path() / *relative;
@@ -310,7 +425,7 @@ bool RestoreBackupArchive(const std::string& archivePath, const fs::path& dataFo
         } else {
             staged.push_back(*relative);
         }
-        const std::string failure = ExtractEntry(zf, name, target);
+        const std::string failure = ExtractEntry(zf, name, entryInfo, target);
         if (!failure.empty()) {
             *error = failure;
             return false;
@@ -321,7 +436,15 @@ bool RestoreBackupArchive(const std::string& archivePath, const fs::path& dataFo
         *error = "Error closing restore file";
         return false;
     }
-    return MoveIntoPlace(staging.Path(), dataFolder, staged, error);
+    // Where the program connects stays as the user has it.
+    if (std::find(staged.begin(), staged.end(), kOptionsFile) != staged.end()) {
+        std::string why;
+        if (!KeepOwnHostSettingsInFile(staging.Path() / kOptionsFile, dataFolder / kOptionsFile, &why)) {
+            *error = "Error writing file (" + (staging.Path() / kOptionsFile).string() + ")";
+            return false;
+        }
+    }
+    return StagedInstall(staging.Path(), dataFolder).Install(staged, error);
 }
 
 std::optional<std::string> FixedLastFileName(const fs::path& dataFolder, const RestoreResult& result,

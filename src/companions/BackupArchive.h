@@ -4,10 +4,14 @@
 // file lived elsewhere, that folder's data files under "Files\". Names inside
 // the archive use backslashes, as archives made on other systems do.
 //
-// A restore unpacks into a staging folder inside the data folder and moves
-// the files into place only when every entry came out whole, so a damaged
-// archive leaves the data as it was. Entries that would land outside the data
-// folder are skipped.
+// A restore unpacks into a staging folder inside the data folder and puts
+// the files into place only when every entry came out whole, all of them or
+// none (StagedInstall), so a damaged archive or a failure half-way leaves the
+// data as it was. Entries that would land outside the data folder are
+// skipped. An archive is refused before anything is unpacked when it holds
+// too many entries or unpacks to more than the disk has free; an entry that
+// unpacks to more than its declared size stops the restore. The archive's
+// own host settings never replace the user's.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,10 +53,20 @@ struct RestoreResult {
 // nothing when it is absolute, names a drive, climbs with "..", or is empty.
 std::optional<std::string> SafeEntryPath(const std::string& entryName);
 
+// The bounds a restore keeps to.
+struct RestoreLimits {
+    uint64_t maxEntries = 100000;
+    // Kept free on the data folder's file system beyond what the files need.
+    uint64_t freeSpaceMargin = 64ull << 20;
+    // The bytes free for the user in a folder's file system; statvfs when empty.
+    std::function<std::optional<uint64_t>(const std::filesystem::path& folder)> freeSpace;
+};
+
 // Unpacks the archive into the data folder. False with the error text in
 // *error; the data folder is then unchanged.
 bool RestoreBackupArchive(const std::string& archivePath, const std::filesystem::path& dataFolder,
-                          const BackupProgress& progress, RestoreResult* result, std::string* error);
+                          const BackupProgress& progress, RestoreResult* result, std::string* error,
+                          const RestoreLimits& limits = RestoreLimits());
 
 // After a successful restore: the "LastFileName" to write, or nothing.
 // restoredLastFileName is the value the restored settings hold.

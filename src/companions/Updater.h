@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "companions/UpdaterCommandLine.h"
+#include "core/UpdaterCommandLine.h"
 
 namespace qv {
 class Clock;

@@ -80,6 +80,7 @@ public:
     virtual const CPicture* GetPicture(const QString& path, QSize bound);
     PictureRing& Pictures() { return pictures_; }
     const QPixmap* Image(int index) const;
+    const std::vector<QPixmap>& ImageList() const { return images_; }
 
 protected:
     // ---- IReportView ----

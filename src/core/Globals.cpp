@@ -101,16 +101,48 @@ constexpr int kCounterTypes[6] = {712, 727, 722, 713, 731, 745};
 
 std::atomic<CGlobals*> g_globals{nullptr};
 
-// Quotes a path for the Exec line of a desktop entry.
-std::string DesktopQuote(const std::string& s) {
+// One argument of a desktop entry's Exec line: always quoted, with '"', '`',
+// '$' and '\\' escaped inside the quotes and '%' doubled so it is not read as
+// a field code.
+std::string DesktopExecArgument(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             out += '\\';
         out += c;
+        if (c == '%')
+            out += '%';
     }
     out += '"';
     return out;
+}
+
+// The Exec value as written to the file: the key file's own escapes come on
+// top of the Exec quoting (a backslash doubled, line breaks and tabs as \n, \t, \r).
+std::string DesktopEntryValue(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The Exec line that starts program minimised. Desktops check that the first
+// word names an existing program before they expand "%%" to "%", so a program
+// whose path holds '%' is started through the shell, which receives the path
+// as an argument.
+std::string AutostartExec(const std::string& program) {
+    std::string line;
+    if (program.find('%') != std::string::npos)
+        line = "/bin/sh -c " + DesktopExecArgument("exec \"$0\" \"$@\"") + " ";
+    line += DesktopExecArgument(program) + " /MINIMIZE";
+    return DesktopEntryValue(line);
 }
 
 constexpr const char* kRunKey = "HKEY_CURRENT_USER\\software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -479,9 +511,9 @@ bool CGlobals::AutorunSetting(bool write, bool on) {
     const std::string value = "\"" + program + "\" /MINIMIZE";
     if (registry.GetString(kRunKey, "Quorvane") != value && !registry.SetString(kRunKey, "Quorvane", value))
         return false;
-    // The desktop reads the autostart entry; its Exec line quotes the path.
-    std::string entry = "[Desktop Entry]\nType=Application\nName=Quorvane\nExec=" + DesktopQuote(program) +
-                        " /MINIMIZE\nX-GNOME-Autostart-enabled=true\n";
+    // The desktop reads the autostart entry.
+    std::string entry = "[Desktop Entry]\nType=Application\nName=Quorvane\nExec=" + AutostartExec(program) +
+                        "\nX-GNOME-Autostart-enabled=true\n";
     std::string existing;
     if (qv::ReadWholeFile(path, existing) && existing == entry)
         return true;

@@ -228,6 +228,22 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     lines_.push_back(std::move(line));
 }
 
+void IniDocument::RemoveSection(std::string_view section) {
+    for (int header = FindSection(section); header >= 0; header = FindSection(section))
+        lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+}
+
+void IniDocument::AppendSectionFrom(const IniDocument& other, std::string_view section) {
+    for (size_t i = 0; i < other.lines_.size(); ++i) {
+        const Line& l = other.lines_[i];
+        if (l.kind != Kind::Section || !EqualsNoCase(l.name, section))
+            continue;
+        const size_t end = other.SectionEnd(static_cast<int>(i));
+        lines_.insert(lines_.end(), other.lines_.begin() + static_cast<std::ptrdiff_t>(i),
+                      other.lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+}
+
 std::string IniDocument::Serialize() const {
     std::string out;
     for (const Line& l : lines_) {

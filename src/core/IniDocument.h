@@ -24,6 +24,10 @@ public:
     bool HasSection(std::string_view section) const;
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
+    // Removes every section of that name, header and lines.
+    void RemoveSection(std::string_view section);
+    // Appends a copy of every section of that name in other, as it stands there.
+    void AppendSectionFrom(const IniDocument& other, std::string_view section);
 
     // The file text, lines ending in CR LF. Unreadable lines of a damaged file
     // are dropped.

@@ -40,9 +40,26 @@ enum GridCommand : int {
     // returns non-zero; on 0, a failed send or a time-out the records are kept
     // and offered again at the next purge.
     GC_REMOVE_ITEMS = 9,
+    GC_SELECT_ITEM = 18,    // select the auction's row
     GC_LOG_TO_PANE = 57,    // a log entry for the alert messages window
     GC_REDRAW_ITEM = 58,    // redraw one auction's row
     GC_REDRAW_QUEUED = 60,  // mark the listed auctions as queued
+    GC_DELETE_SELECTED = 61,          // sent: delete the selection after asking; TRUE when the user said yes
+    GC_REFRESH_SELECTED = 62,         // lParam: refresh mode
+    GC_COUNTDOWN_TICK = 63,           // the per-second countdown
+    GC_SET_PICTURE_VIEW = 64,         // lParam: 0 or 1
+    GC_SET_VIEW = 65,                 // lParam: view mode 0-3
+    GC_GET_SELECTED = 66,             // sent, lParam: CQVArray* to fill; answers the count
+    GC_CANCEL_PENDING = 67,           // sent, lParam: list of auctions; answers the result
+    GC_SEND_BUG_REPORT = 68,          // the refreshed auctions go to the bug report
+    GC_RELOAD_VIEW = 69,              // select the current view again
+    GC_DELETED_ACTION = 70,           // lParam non-zero: remove all deleted; 0: restore the selection
+    GC_ENSURE_VISIBLE = 71,           // lParam: row, or -1 for the first selected
+    GC_FLAGS_DIALOG = 73,             // the flag dialog for the selection
+    GC_OPEN_BID_PAGE = 74,            // the item page at its title for the selection
+    GC_CANCEL_PENDING_SELECTED = 75,  // cancel the selection's pending bids
+    GC_NOTES_DIALOG = 76,             // the notes dialog for the selection
+    GC_REFRESH_SHOWN = 79,            // lParam: refresh mode; every shown auction
 };
 
 // Notifications to the log pane (WM_APP + 22).

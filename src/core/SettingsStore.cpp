@@ -1,6 +1,7 @@
 #include "core/SettingsStore.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -353,6 +354,35 @@ void SetSettingsStoreLogger(std::function<void(const std::string&)> logger) {
 }
 
 void ReportSettingProblem(const std::string& line) { Log(line); }
+
+std::string KeepOwnHostSettings(std::string_view foreignText, std::string_view ownText) {
+    qv::IniDocument doc(foreignText);
+    const qv::IniDocument own(ownText);
+    if (!doc.HasSection(kHostSettingsSection) && !own.HasSection(kHostSettingsSection))
+        return std::string(foreignText);  // nothing to keep: the file stays byte for byte
+    doc.RemoveSection(kHostSettingsSection);
+    doc.AppendSectionFrom(own, kHostSettingsSection);
+    return doc.Serialize();
+}
+
+bool KeepOwnHostSettingsInFile(const std::string& foreignFile, const std::string& ownFile, std::string* error) {
+    constexpr size_t kLimit = 64u << 20;
+    std::string foreign;
+    std::string own;
+    if (!qv::ReadWholeFile(foreignFile, foreign, kLimit)) {
+        *error = "cannot read " + foreignFile;
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(ownFile, ec) && !qv::ReadWholeFile(ownFile, own, kLimit)) {
+        *error = "cannot read " + ownFile;
+        return false;
+    }
+    const std::string kept = KeepOwnHostSettings(foreign, own);
+    if (kept == foreign)
+        return true;
+    return qv::WriteFileAtomic(foreignFile, kept, 0600, error);
+}
 
 std::string EncodeSettingBlock(const void* block, size_t size) {
     static const char kHex[] = "0123456789ABCDEF";

@@ -71,6 +71,19 @@ void SetSettingsStoreLogger(std::function<void(const std::string&)> logger);
 // Reports a problem with a stored setting through the same logger.
 void ReportSettingProblem(const std::string& line);
 
+// The section that says where the program connects: the eBay, sign-in,
+// web-snipe and member-service hosts, the loopback redirects and the CA
+// bundle to trust. Settings restored from a backup or imported from a file
+// never bring their own: the user's section is kept.
+inline constexpr const char* kHostSettingsSection = "Options\\Hosts";
+
+// The text of a settings file from elsewhere (an "Options.ini") with its host
+// section replaced by the one in ownText, or dropped when ownText has none.
+std::string KeepOwnHostSettings(std::string_view foreignText, std::string_view ownText);
+// The same for a file on disk, rewritten atomically; ownFile may be missing
+// (no own section). False with *error when a file cannot be read or written.
+bool KeepOwnHostSettingsInFile(const std::string& foreignFile, const std::string& ownFile, std::string* error);
+
 // The byte-block form: two upper-case hex digits per byte, then two of the sum
 // of all bytes modulo 256. Decode returns false when the text is not exactly
 // the block of size bytes.

@@ -17,16 +17,26 @@ int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind ki
 int ShowDialogMessage(QWidget* parent, const QString& text, DialogMessageKind kind, const QString& caption) {
     if (g_hook)
         return g_hook(text, kind);
-    const QString title = caption.isEmpty() ? QStringLiteral("Quorvane") : caption;
+    // The texts carry eBay's titles and names: shown as text, never as markup.
+    QMessageBox box(parent);
+    box.setWindowTitle(caption.isEmpty() ? QStringLiteral("Quorvane") : caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     switch (kind) {
         case DialogMessageKind::Information:
-            return QMessageBox::information(parent, title, text);
+            box.setIcon(QMessageBox::Information);
+            break;
         case DialogMessageKind::Warning:
-            return QMessageBox::warning(parent, title, text);
+            box.setIcon(QMessageBox::Warning);
+            break;
         case DialogMessageKind::Error:
-            return QMessageBox::critical(parent, title, text);
+            box.setIcon(QMessageBox::Critical);
+            break;
         case DialogMessageKind::Question:
-            return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            return box.exec();
     }
-    return QMessageBox::Ok;
+    box.setStandardButtons(QMessageBox::Ok);
+    return box.exec();
 }

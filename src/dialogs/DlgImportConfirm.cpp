@@ -65,7 +65,7 @@ CDlgImportConfirm::CDlgImportConfirm(CImportItems* job, QWidget* parent)
         SetAllFlagMarks(job_->items, on);
         list_->RedrawAll();
     });
-    resize(620, 420);
+    resize(680, 420);
 }
 
 void CDlgImportConfirm::OnInitDialog() {

@@ -63,7 +63,7 @@ CDlgImportMain::CDlgImportMain(int startCode, int groupId, QWidget* parent, cons
         if (CBaseImportPage* page = ActivePage())
             page->OnSetActive();
     });
-    resize(560, 470);
+    resize(660, 470);
 }
 
 CDlgImportMain::~CDlgImportMain() = default;

@@ -51,11 +51,12 @@ CImportListGtrl::CImportListGtrl(QWidget* parent) : CQuickList(parent), images_(
 }
 
 void CImportListGtrl::InsertImportColumns() {
+    // Wide enough for a twelve-digit item number after its check box and for the column titles.
     const struct {
         const char* caption;
         int width, align;
-    } columns[] = {{"Item", 100, 0},      {"Description", 190, 0}, {"Bids", 35, 1}, {"Price", 80, 2},
-                   {"Buy It Now", 70, 2}, {"PayPal", 30, 0},       {"Flag", 20, 0}};
+    } columns[] = {{"Item", 130, 0},      {"Description", 190, 0}, {"Bids", 35, 1}, {"Price", 80, 2},
+                   {"Buy It Now", 70, 2}, {"PayPal", 50, 0},       {"Flag", 40, 0}};
     for (int i = 0; i < IMPCOL_COUNT; ++i)
         InsertColumn(i, columns[i].caption, columns[i].width, columns[i].align);
 }

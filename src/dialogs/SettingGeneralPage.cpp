@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <ctime>
 
 #include "controls/WindowUtils.h"
@@ -14,6 +15,7 @@
 #include "core/DisplayFormats.h"
 #include "core/Globals.h"
 #include "core/Sites.h"
+#include "dialogs/DlgCustomizeCurrency.h"
 #include "dialogs/OptionsPages.h"
 #include "dialogs/OptionsRules.h"
 #include "dialogs/PageControls.h"
@@ -93,7 +95,15 @@ void CSettingGeneralPage::BuildControls() {
     form->addRow(customGmt, gmtOffset);
     form->addRow(dayLight);
     form->addRow(endDateLocal);
-    form->addRow(hideCurrency);
+    // The symbols amounts are shown with.
+    auto* symbols = new QPushButton(QStringLiteral("Currency"), this);
+    SetControlId(symbols, 1484);
+    symbols->setAutoDefault(false);
+    connect(symbols, &QPushButton::clicked, this, [this] {
+        CDlgCustomizeCurrency dlg(this);
+        dlg.exec();
+    });
+    form->addRow(hideCurrency, symbols);
     form->addRow(QStringLiteral("Shipping to:"), country);
     form->addRow(QStringLiteral("ZIP or postal code"), zipCode);
     form->addRow(QStringLiteral("Show in:"), currency);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/Logs.h"
 #include "core/SettingsStore.h"
 #include "ebay/Http.h"
 #include "ebay/ItemPageSeller.h"
@@ -73,30 +74,31 @@ bool IsDomainList(std::string_view text) {
     return true;
 }
 
+struct ExecHostRow {
+    const char* key;
+    std::string ExecHosts::*field;
+};
+const ExecHostRow kExecHostRows[] = {
+    {"UsDomain", &ExecHosts::usDomain},
+    {"UkDomain", &ExecHosts::ukDomain},
+    {"ItemHost", &ExecHosts::itemHost},
+    {"TrackingHost", &ExecHosts::trackingHost},
+    {"MyEbayHost", &ExecHosts::myEbayHost},
+    {"UsTimeHost", &ExecHosts::usTimeHost},
+    {"UkTimeHost", &ExecHosts::ukTimeHost},
+    {"SignInHost", &ExecHosts::signInHost},
+    {"UkSignInHost", &ExecHosts::ukSignInHost},
+    {"UkHomeHost", &ExecHosts::ukHomeHost},
+    {"OfferHost", &ExecHosts::offerHost},
+    {"AccountHost", &ExecHosts::accountHost},
+    {"ExchangeRateHost", &ExecHosts::exchangeRateHost},
+};
+
 void LoadExecHosts() {
     const ExecHosts def;
     ExecHosts h;
     const Check host = [](std::string_view v) { return IsPlainHostName(v); };
-    struct Row {
-        const char* key;
-        std::string ExecHosts::*field;
-    };
-    static const Row kRows[] = {
-        {"UsDomain", &ExecHosts::usDomain},
-        {"UkDomain", &ExecHosts::ukDomain},
-        {"ItemHost", &ExecHosts::itemHost},
-        {"TrackingHost", &ExecHosts::trackingHost},
-        {"MyEbayHost", &ExecHosts::myEbayHost},
-        {"UsTimeHost", &ExecHosts::usTimeHost},
-        {"UkTimeHost", &ExecHosts::ukTimeHost},
-        {"SignInHost", &ExecHosts::signInHost},
-        {"UkSignInHost", &ExecHosts::ukSignInHost},
-        {"UkHomeHost", &ExecHosts::ukHomeHost},
-        {"OfferHost", &ExecHosts::offerHost},
-        {"AccountHost", &ExecHosts::accountHost},
-        {"ExchangeRateHost", &ExecHosts::exchangeRateHost},
-    };
-    for (const Row& row : kRows) h.*row.field = ReadHost(row.key, def.*row.field, host);
+    for (const ExecHostRow& row : kExecHostRows) h.*row.field = ReadHost(row.key, def.*row.field, host);
     SetExecHosts(h);
 }
 
@@ -176,6 +178,48 @@ bool IsHostAddress(std::string_view address, bool trailingDot) {
         return IsPlainHostName(host);
     }
     return false;
+}
+
+namespace {
+
+// Every host setting with its built-in value.
+std::vector<std::pair<std::string, std::string>> HostSettingDefaults() {
+    std::vector<std::pair<std::string, std::string>> out;
+    const ExecHosts exec;
+    for (const ExecHostRow& row : kExecHostRows) out.emplace_back(row.key, exec.*row.field);
+    const PageHostSettings page;
+    out.emplace_back("ProfileLinkPrefix", page.profileLinkPrefix);
+    out.emplace_back("UsProfileAddress", page.usProfileAddress);
+    out.emplace_back("UkProfileAddress", page.ukProfileAddress);
+    out.emplace_back("StaticPictureHost", page.staticPictureHost);
+    out.emplace_back("StaticPictureDomain", page.staticPictureDomain);
+    out.emplace_back("FeedbackPageAddress", page.feedbackPageAddress);
+    const HttpSettings http = DefaultHttpSettings();
+    out.emplace_back("EbayDomains", JoinDomains(http.ebayDomains));
+    out.emplace_back("UsPagesHost", http.usPagesHost);
+    out.emplace_back("CaBundle", http.caBundle);
+    out.emplace_back("ConnectTo", "");
+    out.emplace_back("WebSnipeBase", WebSnipeSettings().baseAddress);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ChangedHostSettings() {
+    std::vector<std::string> lines;
+    for (const auto& [key, def] : HostSettingDefaults()) {
+        std::string value;
+        ReadSettingString(value, kHostSettingsSection, key, def);
+        if (!value.empty() && value != def)
+            lines.push_back("Setting [" + std::string(kHostSettingsSection) + "] " + key + " is \"" + value +
+                            "\", not the built-in \"" + def + "\"");
+    }
+    return lines;
+}
+
+void WarnChangedHostSettings() {
+    for (const std::string& line : ChangedHostSettings())
+        WriteLog(LOG_SYSTEM, 0, nullptr, -1, 0, 0, "%s", line.c_str());
 }
 
 void LoadHostSettings() {

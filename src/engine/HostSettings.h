@@ -7,12 +7,21 @@
 // besides the system store (empty: the system store only).
 #include <string>
 #include <string_view>
+#include <vector>
 
-inline constexpr const char* kHostSettingsSection = "Options\\Hosts";
+#include "core/SettingsStore.h"  // kHostSettingsSection
 
 // Reads every host setting and hands the values to the HTTP layer, the
 // executor and the page readers. Call at start, before the workers run.
 void LoadHostSettings();
+
+// The stored host settings that differ from the built-in values, one line
+// each ("Setting [Options\Hosts] SignInHost is ..."). Settings restored or
+// imported keep the user's own section, but the user or another program may
+// still have changed it: WarnChangedHostSettings writes these lines to the
+// event log. Call it once at start, once the log is open.
+std::vector<std::string> ChangedHostSettings();
+void WarnChangedHostSettings();
 
 // True for a host name of letters, digits, dots and dashes that neither starts
 // nor ends with a dot or dash.

@@ -95,6 +95,7 @@ public:
     int RaiseItemAlert(CAuctionItem* item);
     int RaiseScheduledImportAlert(const ScheduledImportResult& import, int logFlags);
     void SetAlertWindows(qv::MessageTarget* alertWindow, qv::MessageTarget* grid);
+    qv::MessageTarget* AlertWindow() const { return alertWindow_; }
 
     int LoadAlertSettings(const char* section);
     int SaveAlertSettings(const char* section);

@@ -145,8 +145,10 @@ void ProgramEnvironment::InitGlobals(qv::MessageTarget* mainWnd) {
 }
 
 void ProgramEnvironment::InitLogs(qv::MessageTarget* logPane) {
-    if (o_.log)
-        o_.log->Init(nullptr, logPane);
+    if (!o_.log)
+        return;
+    o_.log->Init(nullptr, logPane);
+    WarnChangedHostSettings();
 }
 
 void ProgramEnvironment::InitAuctions(qv::MessageTarget* mainWnd, qv::MessageTarget* grid) {

@@ -435,8 +435,11 @@ void CAuctionListGtrl::RemoveAuctions(const std::vector<CAuctionItem*>& list) {
     const size_t before = shown_.size();
     kept(shown_);
     kept(view_);
-    if (shown_.size() != before)
+    if (shown_.size() != before) {
         SetItemCount(static_cast<int>(shown_.size()), false);
+        // Whoever shows the selection lets go of the removed auctions now.
+        OnSelectionChanged(ReportNotify{});
+    }
 }
 
 void CAuctionListGtrl::AddAuctions(const std::vector<CAuctionItem*>& list) {
@@ -550,25 +553,8 @@ qv::LRESULT CAuctionListGtrl::OnWindowMessage(const qv::Message& message) {
         ReleaseStrMessage(record);
         return result;
     }
-    if (message.msg == MSG_GRID_COMMAND) {
-        const auto* list = reinterpret_cast<const CQVArray*>(message.lParam);
-        switch (static_cast<int>(message.wParam)) {
-            case GC_REDRAW_ITEMS:
-            case GC_REDRAW_QUEUED:
-                if (list)
-                    RedrawAuctions(ToVector(*list));
-                return 1;
-            case GC_REMOVE_ITEMS:
-                if (list)
-                    RemoveAuctions(ToVector(*list));
-                return 1;
-            case GC_REDRAW_ITEM:
-                RedrawAuction(reinterpret_cast<const CAuctionItem*>(message.lParam));
-                return 1;
-            default:
-                return 0;
-        }
-    }
+    if (message.msg == MSG_GRID_COMMAND)
+        return OnGridCommand(static_cast<int>(message.wParam), message.lParam);
     return CBaseWnd::OnWindowMessage(message);
 }
 
@@ -588,8 +574,10 @@ qv::LRESULT CAuctionListGtrl::OnUiMessage(int kind, void* data) {
             }
             return 0;
         case UIK_ITEM_RESULT:
-            if (CAuctionItem* a = auctionOf())
+            if (CAuctionItem* a = auctionOf()) {
                 ReportNotice(a);
+                BugReportResult(a);
+            }
             [[fallthrough]];
         case UIK_ITEM_CHECKED:
         case UIK_ITEM_CHECKED_PREBID:
@@ -597,10 +585,14 @@ qv::LRESULT CAuctionListGtrl::OnUiMessage(int kind, void* data) {
                 if (CManagerAlerts* alerts = GetManagerAlerts())
                     alerts->RaiseItemAlert(a);
             RedrawAuction(auctionOf());
+            if (kind == UIK_ITEM_RESULT && itemNotify_)
+                itemNotify_(kind, auctionOf());
             return 0;
         case UIK_ITEM_UPDATED:
         case UIK_ITEM_CHANGED:
             RedrawAuction(auctionOf());
+            if (itemNotify_)
+                itemNotify_(kind, auctionOf());
             return 0;
         case UIK_SELECT_NEXT_ITEM: {
             if (shown_.empty())

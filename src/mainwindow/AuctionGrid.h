@@ -4,6 +4,7 @@
 // computed from the row's auction when the grid asks (read under the items
 // lock). It keeps the view and find lists, sorts, applies column sets and
 // reacts to the engine's messages. Everything here runs on the GUI thread.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "mainwindow/AuctionGridCells.h"
 
 class CAuctionItem;
+class CDlgWarrning;
 class CGridHeaderManager;
+class IGroupDialogs;
+class QMenu;
 class CHeaderItem;
 class CManagerAuctions;
 class CQVArray;
@@ -81,6 +85,54 @@ public:
     AuctionCellOptions& CellOptions() { return options_; }
     bool FindCurrentView() const;
 
+    // ---- commands (GridCommands.cpp) ----
+    // MSG_GRID_COMMAND: the code in wParam, its list, auction or value in lParam.
+    qv::LRESULT OnGridCommand(int code, qv::LPARAM lParam);
+    // A command of the context menu, the header menus or the main window's
+    // "Select Only" and "Refresh Only" submenus.
+    void OnMenuCommand(int id);
+    // The context menu for the current selection (null without one); the caller owns it.
+    QMenu* CreateItemMenu(QWidget* parent);
+    // Shows the context menu at a screen point and runs the chosen command.
+    void ShowItemMenu(const QPoint& globalPos);
+    // The keyboard table; true when the key was used (or swallowed without a selection).
+    bool HandleGridKey(int key, Qt::KeyboardModifiers modifiers, int digit);
+    // Shift (or the "Deleted" view) deletes for good.
+    bool DeleteItems(int row, bool allShown, bool shiftHeld);
+    bool DeleteItems(int row, bool allShown);
+    int RestoreDeleted(int row);
+    void RefreshItems(bool mark, bool allShown, int mode);
+    void SetStatus(int state);
+    void OpenPages(int kind);
+    void CopyItemNumbers();
+    void SelectViewItems(int viewId, bool refresh);
+    virtual bool ShowFlagsDialog(int preset);
+    bool ShowNotesDialog();
+    bool ShowShippingDialog(int mode);
+    void StartBugReport(int mode = 1);
+    void CancelPendingSelected();
+    int CancelPending(const CQVArray& list);
+    void SetSelectionGroup(int groupId);
+
+    // The group dialogs the Bid Group cell opens.
+    void SetGroupDialogs(IGroupDialogs* dialogs) { groupDialogs_ = dialogs; }
+    // Opens one eBay address (the program's page opener unless a test sets another).
+    void SetPageOpener(std::function<void(const std::string& address)> opener) { pageOpener_ = std::move(opener); }
+    // Starts the bug report for the listed auctions once they are refreshed.
+    void SetBugReportStarter(std::function<void(const std::vector<CAuctionItem*>&)> starter) {
+        bugReportStarter_ = std::move(starter);
+    }
+    // Told after the flags of the selection changed (the property panel's flag button).
+    void SetFlagsChangedHook(std::function<void()> hook) { flagsChanged_ = std::move(hook); }
+    // Told of item results (5), updates (6) and changes (54) after the grid handled them.
+    void SetItemNotify(std::function<void(int kind, CAuctionItem* auction)> notify) { itemNotify_ = std::move(notify); }
+    // Runs the view log for the auctions (modal).
+    void SetLogViewer(std::function<void(const std::vector<CAuctionItem*>&)> viewer) { logViewer_ = std::move(viewer); }
+    const std::vector<CAuctionItem*>& BugReportList() const { return bugReportList_; }
+    // The views of the "Select Only" and "Refresh Only" submenus, in order.
+    void SetViewsList(std::vector<int> viewIds) { viewsList_ = std::move(viewIds); }
+    CDlgWarrning* Notice() const { return notice_; }
+
     // ---- report grid hooks ----
     void OnGetItemInfo(CGridItem& cell) override;
     bool GetCellToolTip(const ReportHitTest& hit, CGridItem& cell) override;
@@ -88,10 +140,19 @@ public:
     int OnSortChanged(int subItem, bool ascending, bool refresh, bool store) override;
     void OnColumnsChanged() override;
     void OnSelectionChanged(const ReportNotify& notify) override;
+    intptr_t OnOpenItem(const ReportNotify& notify) override;
+    void OnClickItem(const ReportNotify& notify) override;
+    int ShowColumnMenu(int subItem, int screenX, int screenY) override;
+    int ShowSortMenu(int subItem, int screenX, int screenY) override;
+    // The header menus as built for a column (the caller owns them; null: no menu).
+    QMenu* CreateColumnMenu(int subItem, QWidget* parent);
+    QMenu* CreateSortMenu(int subItem, QWidget* parent);
 
 protected:
     qv::LRESULT OnWindowMessage(const qv::Message& message) override;
     int DrawPicture(QPainter& painter, const GridRect& rect, const CGridItem& cell) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int ResolveRow(int row) const;
@@ -104,6 +165,16 @@ private:
     void OnItemLoaded(CAuctionItem* auction, bool reloaded);
     // An auction's notice after a result: to the event log, then cleared.
     void ReportNotice(CAuctionItem* auction);
+    std::vector<CAuctionItem*> Selected();
+    void RedrawList(const CQVArray& list);
+    void RunOpenAction(int action);
+    void ToggleColumn(int column);
+    void ToggleBoldColumn();
+    void SetSortMode(int column, bool seller, int mode);
+    void BugReportResult(CAuctionItem* auction);
+    void SendBugReport();
+    void OpenGroupOf(CAuctionItem* auction);
+    void OpenPageOf(CAuctionItem* auction, int kind, int argument);
 
     std::vector<CAuctionItem*> shown_;
     std::vector<CAuctionItem*> view_;
@@ -121,6 +192,17 @@ private:
     bool initialised_ = false;
     AuctionStatusColors colors_;
     AuctionCellOptions options_;
+    IGroupDialogs* groupDialogs_ = nullptr;
+    std::function<void(const std::string&)> pageOpener_;
+    std::function<void(const std::vector<CAuctionItem*>&)> bugReportStarter_;
+    std::function<void()> flagsChanged_;
+    std::function<void(int, CAuctionItem*)> itemNotify_;
+    std::function<void(const std::vector<CAuctionItem*>&)> logViewer_;
+    std::vector<CAuctionItem*> bugReportList_;   // still being refreshed
+    std::vector<CAuctionItem*> bugReportItems_;  // the whole report
+    std::vector<int> viewsList_;
+    CDlgWarrning* notice_ = nullptr;
+    int menuColumn_ = -1;
 };
 
 // A stand-in icon list until the main window supplies its own: n small

@@ -31,6 +31,7 @@
 #include "core/SettingsStore.h"
 #include "core/Time.h"
 #include "core/WakeTimer.h"
+#include "dialogs/AuctionProperty.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/GridColumnsOpener.h"
 #include "dialogs/GroupDialogs.h"
@@ -260,11 +261,14 @@ void CQuorvaneDlg::BuildLayout() {
     SetControlId(grid_, IDC_GRID);
     bottomPane_ = new QStackedWidget(splitter_);
     bottomPane_->setObjectName("bottomPane");
-    for (const char* name : {"logPane", "browserPane", "detailsPane"}) {
+    for (const char* name : {"logPane", "browserPane"}) {
         auto* pane = new QWidget(bottomPane_);
         pane->setObjectName(name);
         bottomPane_->addWidget(pane);
     }
+    // The "View Item Details" pane: the selected auctions' details.
+    propertyPanel_ = CAuctionProperty::CreatePanel(bottomPane_);
+    bottomPane_->addWidget(propertyPanel_);
     groupPane_ = new CGroupViewDialog(this);
     groupDialogs_ = std::make_unique<CGroupDialogs>();
     groupDialogs_->groupAboutToBeFreed = [this](int groupId) {
@@ -272,8 +276,10 @@ void CQuorvaneDlg::BuildLayout() {
     };
     groupDialogs_->bidsPlaced = [this](const std::vector<CAuctionItem*>& list) {
         if (grid_) grid_->RedrawAuctions(list);
+        if (propertyPanel_ && propertyPanel_->isVisible()) propertyPanel_->RefreshPanel();
     };
     groupPane_->SetGrid(grid_);
+    grid_->SetGroupDialogs(groupDialogs_.get());
     groupPane_->SetGroupDialogs(groupDialogs_.get());
     imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
     imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
@@ -437,6 +443,18 @@ void CQuorvaneDlg::OnInitDialog() {
     SetMinTrackSize(width(), height() / 2);
     columns_.LoadSettings();
     grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
+    propertyPanel_->SetManager(engine_.Auctions());
+    propertyPanel_->SetOwnerGrid(grid_->MessageTarget());
+    propertyPanel_->groupProperties = [this](int groupId, QWidget* parent) {
+        return groupId && groupDialogs_ ? groupDialogs_->EditGroup(groupId, parent) : 0;
+    };
+    propertyPanel_->saveData = [this] { engine_.Save("OnChange"); };
+    propertyPanel_->flagIcon = [this](int image) {
+        const auto& icons = grid_->ImageList();
+        return image >= 0 && image < static_cast<int>(icons.size()) ? QIcon(icons[image]) : QIcon();
+    };
+    grid_->SetFlagsChangedHook([this] { propertyPanel_->UpdateFlagButton(); });
+    grid_->SetItemNotify([this](int kind, CAuctionItem* auction) { propertyPanel_->OnItemMessage(kind, auction); });
     {
         const QSignalBlocker quiet(gridImages_);
         gridImages_->setChecked(grid_->GetPictureView() != 0);
@@ -621,6 +639,8 @@ void CQuorvaneDlg::done(int result) {
 
 void CQuorvaneDlg::OnDestroy() {
     destroyed_ = true;
+    if (propertyPanel_)
+        propertyPanel_->SetItems({});
     closing_ = true;
     qv::AppProfile::WriteInt(kMainViewSection, "SecondSel", secondSel_);
     qv::AppProfile::WriteInt(kInternetSection, "ExtIE", extIE_);
@@ -737,10 +757,20 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             if (!destroyed_)
                 CheckWakeUp(0);
             break;
+        case UIK_NEW_GROUP:
+            // The grid's "New bid group": the new group's id, 0 when cancelled.
+            if (!destroyed_ && groupPane_)
+                result = groupPane_->HandleGroupCommand(GVC_NEW_GROUP, 0);
+            break;
         case UIK_SELECTION_CHANGED:
             statusLine_->clear();
-            if (data)
-                ClearNewMarks(*static_cast<const CQVArray*>(data));
+            if (data) {
+                const auto& selected = *static_cast<const CQVArray*>(data);
+                ClearNewMarks(selected);
+                std::vector<CAuctionItem*> items;
+                for (CObject* o : selected) items.push_back(static_cast<CAuctionItem*>(o));
+                propertyPanel_->SetItems(items);
+            }
             break;
         case UIK_REFRESH_CURRENT_VIEW:
             RefreshViewCounts(static_cast<const ViewFilter*>(data), false);
@@ -790,13 +820,17 @@ void CQuorvaneDlg::OnTimer() {
     const bool dst = LocalDaylightTime();
     if (dst != localDst_) {
         localDst_ = dst;
-        OnSystemTimeChange();
+        ApplyClockChange(clockChanges_.OnDaylightChange());
     }
 }
 
-void CQuorvaneDlg::OnSystemTimeChange() {
-    Log("The computer's clock changed: eBay time is read again");
-    engine_.OnSystemTimeChange();
+void CQuorvaneDlg::OnSystemTimeChange() { ApplyClockChange(clockChanges_.OnClockSet()); }
+
+void CQuorvaneDlg::ApplyClockChange(const ClockChangeFilter::Decision& change) {
+    if (change.log)
+        Log("The computer's clock changed: eBay time is read again");
+    if (change.resync)
+        engine_.OnSystemTimeChange();
 }
 
 bool CQuorvaneDlg::IsMainWindowVisible() const {

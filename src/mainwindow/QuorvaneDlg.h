@@ -20,9 +20,11 @@
 
 #include "controls/BaseDialog.h"
 #include "core/MainWindowServices.h"
+#include "mainwindow/ClockChangeFilter.h"
 #include "mainwindow/ColumnSet.h"
 
 class CAuctionListGtrl;
+class CAuctionProperty;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
@@ -146,6 +148,8 @@ public:
     void Activate();
     // Arms the wake alarm for the next snipe; seconds until it (0: none).
     int64_t CheckWakeUp(int source);
+    // The computer's clock was set: eBay time is read again when the clock
+    // moved by a second or more (see ClockChangeFilter).
     void OnSystemTimeChange();
     // Answers EN_IS_VISIBLE.
     bool IsMainWindowVisible() const;
@@ -168,6 +172,9 @@ public:
     QMenu* MoreMenu() const { return moreMenu_; }
     CBtnDlgView* GroupsButton() const { return groupsButton_; }
     CGroupViewDialog* GroupPane() const { return groupPane_; }
+    CAuctionProperty* PropertyPanel() const { return propertyPanel_; }
+    // The bottom pane: PANE_LOG, PANE_BROWSER or PANE_DETAILS (0 hides it).
+    void ShowSecondPane(int pane);
     ImportCommands* Imports() const { return imports_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
@@ -214,8 +221,8 @@ private:
     void ShowNotice(int code, const std::string& text);
     // Selected auctions are no longer shown as newly added.
     void ClearNewMarks(const CQVArray& selected);
-    void ShowSecondPane(int pane);
     void Log(const std::string& line);
+    void ApplyClockChange(const ClockChangeFilter::Decision& change);
 
     IMainEngine& engine_;
     std::unique_ptr<MainWindowAsk> ownAsk_;
@@ -243,6 +250,7 @@ private:
     QSplitter* splitter_ = nullptr;
     CAuctionListGtrl* grid_ = nullptr;
     QStackedWidget* bottomPane_ = nullptr;
+    CAuctionProperty* propertyPanel_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QTimer timer_;
@@ -259,6 +267,7 @@ private:
     bool destroyed_ = false;
     bool savedOnce_ = false;
     bool localDst_ = false;
+    ClockChangeFilter clockChanges_;
     int tick_ = 0;
     std::atomic<uint32_t> lastInputTick_{0};
     std::string nextSnipeItem_;

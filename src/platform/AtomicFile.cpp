@@ -16,6 +16,15 @@ void SetError(std::string* error, const std::string& what, int err) {
         *error = what + ": " + std::strerror(err);
 }
 
+void SyncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+}  // namespace
+
 bool WriteAll(int fd, std::string_view data) {
     const char* p = data.data();
     size_t left = data.size();
@@ -31,15 +40,6 @@ bool WriteAll(int fd, std::string_view data) {
     }
     return true;
 }
-
-void SyncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-}  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, mode_t mode,
                      std::string* error) {

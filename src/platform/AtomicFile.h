@@ -22,6 +22,9 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, m
 // narrowed to 0600. The descriptor, or -1 with errno set.
 int OpenPrivateFile(const std::filesystem::path& path, bool truncate);
 
+// Writes all of data to fd, going on after short writes and interruptions.
+bool WriteAll(int fd, std::string_view data);
+
 // Reads a whole file; false when it cannot be opened or is larger than maxBytes.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, size_t maxBytes = 256u << 20,
                    std::string* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <algorithm>
 
+#include "platform/Clock.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 
@@ -21,7 +24,7 @@ namespace qv {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 void PutU32(uint8_t* out, uint32_t v) {
     out[0] = static_cast<uint8_t>(v);
@@ -43,13 +46,13 @@ std::string Errno(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-int64_t MsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int64_t MsLeft(SteadyClock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     return left > 0 ? left : 0;
 }
 
 // Reads exactly size bytes before the deadline; false on time-out, error or end.
-bool ReadFully(int fd, uint8_t* out, size_t size, Clock::time_point deadline) {
+bool ReadFully(int fd, uint8_t* out, size_t size, SteadyClock::time_point deadline) {
     size_t done = 0;
     while (done < size) {
         pollfd p{fd, POLLIN, 0};
@@ -68,7 +71,7 @@ bool ReadFully(int fd, uint8_t* out, size_t size, Clock::time_point deadline) {
     return true;
 }
 
-bool WriteFully(int fd, const uint8_t* data, size_t size, Clock::time_point deadline) {
+bool WriteFully(int fd, const uint8_t* data, size_t size, SteadyClock::time_point deadline) {
     size_t done = 0;
     while (done < size) {
         ssize_t n = send(fd, data + done, size - done, MSG_NOSIGNAL);
@@ -204,74 +207,142 @@ bool InstanceServer::TryBecomeMain(bool* lockHeld, std::string* error) {
     // Whatever socket file is there belongs to a program that no longer holds the lock.
     unlink(addr.sun_path);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
+    int watch = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (fd < 0 || watch < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(fd, 64) != 0 || epoll_ctl(watch, EPOLL_CTL_ADD, fd, &ev) != 0) {
         SetError(error, Errno("cannot listen on the instance socket"));
         if (fd >= 0)
             close(fd);
+        if (watch >= 0)
+            close(watch);
         lock_->lock.Unlock();
         return false;
     }
     chmod(addr.sun_path, 0600);
     listenFd_ = fd;
+    watchFd_ = watch;
     return true;
 }
 
 int InstanceServer::HandlePending(const Handler& handler) {
+    if (listenFd_ < 0)
+        return 0;
+    AcceptNew();
     int handled = 0;
-    while (listenFd_ >= 0) {
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            if (errno == EINTR)
-                continue;
-            break;  // EAGAIN: nothing more waiting
+    const uint64_t now = GetClock().TickMs();
+    for (size_t i = 0; i < waiting_.size();) {
+        Progress p = ReadMore(waiting_[i], handler);
+        if (p == Progress::Waiting && now >= waiting_[i].deadlineTick) {
+            Log("instance socket: short or late frame dropped");
+            p = Progress::Dropped;
         }
-        if (HandleConnection(fd, handler))
+        if (p == Progress::Waiting) {
+            ++i;
+            continue;
+        }
+        if (p == Progress::Done)
             ++handled;
-        close(fd);
+        Drop(i);
     }
     return handled;
 }
 
-bool InstanceServer::HandleConnection(int fd, const Handler& handler) {
-    uid_t uid = 0;
-    if (!peerUid_ || !peerUid_(fd, &uid)) {
-        Log("instance socket: peer without credentials dropped");
-        return false;
+int64_t InstanceServer::MsUntilNextTimeout() const {
+    if (waiting_.empty())
+        return -1;
+    const uint64_t now = GetClock().TickMs();
+    uint64_t first = waiting_.front().deadlineTick;
+    for (const Connection& c : waiting_) first = std::min(first, c.deadlineTick);
+    return first > now ? static_cast<int64_t>(first - now) : 0;
+}
+
+void InstanceServer::AcceptNew() {
+    for (;;) {
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // EAGAIN: nothing more waiting
+        }
+        uid_t uid = 0;
+        if (!peerUid_ || !peerUid_(fd, &uid)) {
+            Log("instance socket: peer without credentials dropped");
+            close(fd);
+            continue;
+        }
+        if (uid != geteuid()) {
+            Log("instance socket: connection of user " + std::to_string(uid) + " dropped");
+            close(fd);
+            continue;
+        }
+        if (waiting_.size() >= kInstanceMaxWaiting) {
+            Log("instance socket: too many silent connections; the oldest dropped");
+            Drop(0);
+        }
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        epoll_ctl(watchFd_, EPOLL_CTL_ADD, fd, &ev);
+        waiting_.push_back(Connection{fd, GetClock().TickMs() + kInstanceReadTimeoutMs, {}});
     }
-    if (uid != geteuid()) {
-        Log("instance socket: connection of user " + std::to_string(uid) + " dropped");
-        return false;
-    }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kInstanceReadTimeoutMs);
-    uint8_t header[kInstanceFrameHeaderSize];
-    if (!ReadFully(fd, header, sizeof header, deadline)) {
-        Log("instance socket: short or late frame dropped");
-        return false;
-    }
-    if (std::memcmp(header, kInstanceFrameMagic, 4) != 0) {
-        Log("instance socket: frame without the magic dropped");
-        return false;
+}
+
+InstanceServer::Progress InstanceServer::ReadMore(Connection& c, const Handler& handler) {
+    for (;;) {
+        size_t want = kInstanceFrameHeaderSize;
+        if (c.bytes.size() >= kInstanceFrameHeaderSize) {
+            if (std::memcmp(c.bytes.data(), kInstanceFrameMagic, 4) != 0) {
+                Log("instance socket: frame without the magic dropped");
+                return Progress::Dropped;
+            }
+            const uint32_t size = GetU32(c.bytes.data() + 8);
+            if (size > kInstanceMaxPayload) {
+                Log("instance socket: oversized frame (" + std::to_string(size) + " bytes) dropped");
+                return Progress::Dropped;
+            }
+            want += size;
+        }
+        if (c.bytes.size() >= kInstanceFrameHeaderSize && c.bytes.size() == want)
+            break;
+        uint8_t chunk[kInstanceFrameHeaderSize + kInstanceMaxPayload];
+        const ssize_t n = recv(c.fd, chunk, want - c.bytes.size(), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Progress::Waiting;
+        if (n <= 0) {
+            Log(c.bytes.size() < kInstanceFrameHeaderSize ? "instance socket: short or late frame dropped"
+                                                          : "instance socket: frame shorter than its length dropped");
+            return Progress::Dropped;
+        }
+        c.bytes.insert(c.bytes.end(), chunk, chunk + n);
     }
     InstanceMessage message;
-    message.type = GetU32(header + 4);
-    const uint32_t size = GetU32(header + 8);
-    if (size > kInstanceMaxPayload) {
-        Log("instance socket: oversized frame (" + std::to_string(size) + " bytes) dropped");
-        return false;
-    }
-    message.payload.resize(size);
-    if (size && !ReadFully(fd, message.payload.data(), size, deadline)) {
-        Log("instance socket: frame shorter than its length dropped");
-        return false;
-    }
+    message.type = GetU32(c.bytes.data() + 4);
+    message.payload.assign(c.bytes.begin() + kInstanceFrameHeaderSize, c.bytes.end());
     uint32_t reply = handler ? handler(message) : 0;
     uint8_t out[4];
     PutU32(out, reply);
-    WriteFully(fd, out, sizeof out, Clock::now() + std::chrono::milliseconds(kInstanceReadTimeoutMs));
-    return true;
+    // Four bytes into a socket nobody wrote to yet: this never has to wait.
+    WriteFully(c.fd, out, sizeof out, SteadyClock::now());
+    return Progress::Done;
+}
+
+void InstanceServer::Drop(size_t index) {
+    epoll_ctl(watchFd_, EPOLL_CTL_DEL, waiting_[index].fd, nullptr);
+    close(waiting_[index].fd);
+    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void InstanceServer::Close() {
+    while (!waiting_.empty()) Drop(waiting_.size() - 1);
+    if (watchFd_ >= 0) {
+        close(watchFd_);
+        watchFd_ = -1;
+    }
     if (listenFd_ >= 0) {
         close(listenFd_);
         listenFd_ = -1;
@@ -293,7 +364,7 @@ bool SendInstanceMessage(const std::filesystem::path& folder, uint32_t type, con
     sockaddr_un addr;
     if (!MakeAddress(SocketPath(folder), &addr, error))
         return false;
-    const auto connectDeadline = Clock::now() + std::chrono::milliseconds(connectMs);
+    const auto connectDeadline = SteadyClock::now() + std::chrono::milliseconds(connectMs);
     int fd = -1;
     for (;;) {
         fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -313,7 +384,7 @@ bool SendInstanceMessage(const std::filesystem::path& folder, uint32_t type, con
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const auto replyDeadline = Clock::now() + std::chrono::milliseconds(replyMs);
+    const auto replyDeadline = SteadyClock::now() + std::chrono::milliseconds(replyMs);
     std::vector<uint8_t> frame = EncodeInstanceFrame(type, payload, size);
     bool ok = WriteFully(fd, frame.data(), frame.size(), replyDeadline);
     uint8_t answer[4];

@@ -36,6 +36,9 @@ constexpr int64_t kInstanceConnectTimeoutMs = 2000;
 constexpr int64_t kInstanceReplyTimeoutMs = 5000;
 // How long a receiver waits for the rest of a frame once a peer connected.
 constexpr int64_t kInstanceReadTimeoutMs = 1000;
+// Connections a receiver keeps waiting for their frames at once; beyond that
+// the oldest is dropped.
+constexpr size_t kInstanceMaxWaiting = 64;
 
 struct InstanceMessage {
     uint32_t type = 0;
@@ -69,14 +72,25 @@ public:
     // (*lockHeld set) or the socket cannot be made.
     bool TryBecomeMain(bool* lockHeld = nullptr, std::string* error = nullptr);
     bool IsMain() const { return listenFd_ >= 0; }
-    // The listening socket (non-blocking), to watch for readability; -1 when none.
+    // The listening socket (non-blocking); -1 when none.
     int ListenFd() const { return listenFd_; }
+    // What to watch for readability: it becomes readable when a peer connects
+    // or a waiting connection brings more bytes; -1 when not listening.
+    int WatchFd() const { return watchFd_; }
 
-    // Takes every pending connection, reads its frame and answers it through
-    // the handler. Connections of another user, bad frames and peers that do
-    // not finish their frame in time are dropped and reported through the log
-    // function. Returns how many messages went to the handler.
+    // Never waits: takes every new connection, reads what has arrived on each
+    // waiting one, and answers each whole frame through the handler. A peer
+    // that sends nothing keeps only its own connection waiting, and is
+    // dropped kInstanceReadTimeoutMs (on the program's clock) after it
+    // connected. Connections of another user, bad frames and late peers are
+    // dropped and reported through the log function. Returns how many
+    // messages went to the handler.
     int HandlePending(const Handler& handler);
+    // Connections still waiting for the rest of their frame.
+    size_t Waiting() const { return waiting_.size(); }
+    // Milliseconds until the first waiting connection runs out of time (0
+    // when one already has), or -1 when none waits: call HandlePending then.
+    int64_t MsUntilNextTimeout() const;
 
     // Stops listening, removes the socket file and releases the lock.
     void Close();
@@ -89,13 +103,25 @@ public:
     const std::filesystem::path& Folder() const { return folder_; }
 
 private:
-    bool HandleConnection(int fd, const Handler& handler);
+    // A connection of our own user whose frame has not come in whole yet.
+    struct Connection {
+        int fd = -1;
+        uint64_t deadlineTick = 0;  // on the program's clock
+        std::vector<uint8_t> bytes;
+    };
+    enum class Progress { Waiting, Done, Dropped };
+
+    void AcceptNew();
+    Progress ReadMore(Connection& c, const Handler& handler);
+    void Drop(size_t index);
     void Log(const std::string& text) const;
 
     std::filesystem::path folder_;
     struct LockHolder;
     std::unique_ptr<LockHolder> lock_;
     int listenFd_ = -1;
+    int watchFd_ = -1;
+    std::vector<Connection> waiting_;
     PeerUidReader peerUid_;
     std::function<void(const std::string&)> log_;
 };

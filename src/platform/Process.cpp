@@ -184,8 +184,33 @@ bool EndProcess(pid_t pid, int64_t graceMs) {
     return gone;
 }
 
+bool ProcessMapsFileIn(pid_t pid, const std::filesystem::path& folder) {
+    const std::string prefix = Resolve(folder).string() + "/";
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        // "address perms offset device inode   path": the path is all from its first slash.
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos && line.compare(slash, prefix.size(), prefix) == 0)
+            return true;
+    }
+    return false;
+}
+
 int EndOwnProcesses(const std::filesystem::path& executable, int64_t graceMs) {
-    const auto pids = FindOwnProcesses(executable);
+    return EndProcesses(FindOwnProcesses(executable), graceMs);
+}
+
+int EndOwnProcessesUsing(const std::filesystem::path& executable, const std::filesystem::path& folder,
+                         int64_t graceMs) {
+    std::vector<pid_t> pids;
+    for (pid_t pid : FindOwnProcesses(executable))
+        if (ProcessMapsFileIn(pid, folder))
+            pids.push_back(pid);
+    return EndProcesses(pids, graceMs);
+}
+
+int EndProcesses(const std::vector<pid_t>& pids, int64_t graceMs) {
     std::vector<int> pidfds;
     // Ask them all first, so the grace time runs for all of them at once.
     for (pid_t pid : pids) {

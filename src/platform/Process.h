@@ -28,6 +28,19 @@ std::vector<pid_t> FindOwnProcesses(const std::filesystem::path& executable);
 // them, then kills what is left (SIGKILL). Returns how many were ended.
 int EndOwnProcesses(const std::filesystem::path& executable, int64_t graceMs = 2000);
 
+// Of those processes, only the ones that have a file of `folder` mapped (a
+// program's channel to its own starter, say) are ended the same way.
+int EndOwnProcessesUsing(const std::filesystem::path& executable, const std::filesystem::path& folder,
+                         int64_t graceMs = 2000);
+
+// True when the process has a file in `folder` (or below it) mapped into
+// memory, that file removed since or not.
+bool ProcessMapsFileIn(pid_t pid, const std::filesystem::path& folder);
+
+// Ends the given processes: SIGTERM to all, up to graceMs for all of them
+// together, then SIGKILL. Returns how many were ended.
+int EndProcesses(const std::vector<pid_t>& pids, int64_t graceMs = 2000);
+
 // Ends one process the same way; true when it is gone.
 bool EndProcess(pid_t pid, int64_t graceMs = 2000);
 

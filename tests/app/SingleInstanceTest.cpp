@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -129,12 +132,12 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         *exitCode = -1;
         while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{server.ListenFd(), POLLIN, 0};
-            if (poll(&p, 1, 20) > 0)
-                server.HandlePending([&](const qv::InstanceMessage& m) {
-                    got.push_back(m);
-                    return 1u;
-                });
+            pollfd p{server.WatchFd(), POLLIN, 0};
+            poll(&p, 1, 20);  // the time-outs of silent peers run as well
+            server.HandlePending([&](const qv::InstanceMessage& m) {
+                got.push_back(m);
+                return 1u;
+            });
             if (*exitCode < 0) {
                 int status = 0;
                 if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -262,6 +265,40 @@ TEST_F(SingleInstanceTest, RealProgramsOneMainProgramAndStaleSocketRecovered) {
     EXPECT_TRUE(SendClose());
     EXPECT_EQ(WaitExit(next), 0);
     EXPECT_FALSE(qv::IsInstanceRunning(folder_));
+}
+
+TEST_F(SingleInstanceTest, SilentConnectionsNeverHoldUpTheRunningProgram) {
+    pid_t main = Start("main");
+    ASSERT_TRUE(WaitLog("main", "main program started"));
+    // Twenty connections of the user's own that never send a byte, all held open.
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, (folder_ / "instance.sock").c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
+        silent.push_back(fd);
+    }
+    // A program that read them one by one would answer only after their time-outs
+    // (a second each); one that does not wait on them answers at once.
+    const auto asked = std::chrono::steady_clock::now();
+    uint32_t reply = 0;
+    std::string error;
+    EXPECT_TRUE(qv::SendInstanceMessage(folder_, qv::INSTANCE_ACTIVATE, nullptr, 0, &reply, &error)) << error;
+    EXPECT_EQ(reply, 1u);
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+    std::printf("ACTIVATE answered in %lld ms beside 20 silent connections\n", static_cast<long long>(tookMs));
+
+    // A second start hands its item over while they are still open.
+    pid_t button = Start("button", kButtonLine);
+    EXPECT_EQ(WaitExit(button, 15000), 0) << Log("button");
+    ASSERT_TRUE(WaitLog("main", "hand-over: kind=2"));
+    EXPECT_NE(Log("main").find("url=https://www.ebay.com/itm/123456789012"), std::string::npos);
+    for (int fd : silent) close(fd);
+    EXPECT_TRUE(SendClose());
+    EXPECT_EQ(WaitExit(main), 0);
 }
 
 }  // namespace

@@ -367,12 +367,12 @@ TEST_F(ButtonTest, RealMainProgramHandsTheAddressOverToTheRunningOne) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline &&
            (got.empty() || got.back().type != qv::INSTANCE_HANDOVER)) {
-        pollfd p{server.ListenFd(), POLLIN, 0};
-        if (poll(&p, 1, 20) > 0)
-            server.HandlePending([&](const qv::InstanceMessage& m) {
-                got.push_back(m);
-                return 1u;
-            });
+        pollfd p{server.WatchFd(), POLLIN, 0};
+        poll(&p, 1, 20);  // the time-outs of silent peers run as well
+        server.HandlePending([&](const qv::InstanceMessage& m) {
+            got.push_back(m);
+            return 1u;
+        });
     }
     ASSERT_FALSE(got.empty());
     ASSERT_EQ(got.back().type, uint32_t(qv::INSTANCE_HANDOVER));

@@ -105,7 +105,7 @@ TEST_F(BrowserSignInTest, TypesNameAndPasswordThenTakesTheCookiesOver) {
     EXPECT_NE(std::string::npos, all.find("9.SignIn OK - 0 (rows=2)")) << all;
     EXPECT_EQ(std::string::npos, all.find(bob_.password)) << all;
     EXPECT_EQ(1, reporter_.marks.load());
-    EXPECT_FALSE(fs::exists("/dev/shm" + SharedTextChannel::MappingName(bob_.name)));
+    EXPECT_FALSE(fs::exists(SharedTextChannel::MappingPath(bob_.name)));
 }
 
 struct PathCase {

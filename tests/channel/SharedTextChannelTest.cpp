@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -71,12 +73,9 @@ int ServePages(SharedTextChannel& ch, const std::vector<std::string>& pages) {
     }
 }
 
-bool ShmExists(const std::string& shmName, mode_t* mode = nullptr, uid_t* uid = nullptr) {
-    int fd = shm_open(shmName.c_str(), O_RDONLY, 0);
-    if (fd < 0) return false;
+bool FileExists(const std::filesystem::path& path, mode_t* mode = nullptr, uid_t* uid = nullptr) {
     struct stat st {};
-    fstat(fd, &st);
-    close(fd);
+    if (lstat(path.c_str(), &st) != 0) return false;
     if (mode) *mode = st.st_mode & 0777;
     if (uid) *uid = st.st_uid;
     return true;
@@ -140,17 +139,23 @@ TEST(SharedTextChannel, OwnerOnlyWhileOpenAndRemovedAfterClose) {
     {
         SharedTextChannel main;
         ASSERT_EQ(0, main.Open(SharedTextChannel::kRoleMain, name));
-        for (const std::string& shm : {SharedTextChannel::MappingName(name), SharedTextChannel::EventsName(name)}) {
+        for (const auto& file : {SharedTextChannel::MappingPath(name), SharedTextChannel::EventsPath(name)}) {
             mode_t mode = 0;
             uid_t uid = 0;
-            ASSERT_TRUE(ShmExists(shm, &mode, &uid)) << shm;
-            EXPECT_EQ(0600u, mode) << shm;
-            EXPECT_EQ(geteuid(), uid) << shm;
-            EXPECT_NE(std::string::npos, shm.find(std::to_string(geteuid())));
+            ASSERT_TRUE(FileExists(file, &mode, &uid)) << file;
+            EXPECT_EQ(0600u, mode) << file;
+            EXPECT_EQ(geteuid(), uid) << file;
+            EXPECT_NE(std::string::npos, file.filename().string().find(std::to_string(geteuid())));
         }
+        // The folder that holds them is the user's own and closed to everyone else.
+        struct stat folder {};
+        ASSERT_EQ(0, lstat(SharedTextChannel::Folder().c_str(), &folder));
+        EXPECT_TRUE(S_ISDIR(folder.st_mode));
+        EXPECT_EQ(0700u, folder.st_mode & 0777);
+        EXPECT_EQ(std::filesystem::path(getenv("XDG_RUNTIME_DIR")) / "quorvane", SharedTextChannel::Folder());
     }
-    EXPECT_FALSE(ShmExists(SharedTextChannel::MappingName(name)));
-    EXPECT_FALSE(ShmExists(SharedTextChannel::EventsName(name)));
+    EXPECT_FALSE(FileExists(SharedTextChannel::MappingPath(name)));
+    EXPECT_FALSE(FileExists(SharedTextChannel::EventsPath(name)));
 }
 
 TEST(SharedTextChannel, BrowserSideOpensOnlyAnExistingOwnerOnlyChannel) {
@@ -158,16 +163,24 @@ TEST(SharedTextChannel, BrowserSideOpensOnlyAnExistingOwnerOnlyChannel) {
     SharedTextChannel browser;
     EXPECT_EQ(1, browser.Open(SharedTextChannel::kRoleBrowser, name));
     EXPECT_EQ(0u, browser.ErrorText().rfind("Could not create file mapping object (", 0)) << browser.ErrorText();
-    EXPECT_FALSE(ShmExists(SharedTextChannel::EventsName(name)));  // role 0 never creates
+    EXPECT_FALSE(FileExists(SharedTextChannel::EventsPath(name)));  // role 0 never creates
 
-    // An object that others may read is refused.
-    std::string events = SharedTextChannel::EventsName(name);
-    int fd = shm_open(events.c_str(), O_CREAT | O_EXCL | O_RDWR, 0644);
+    // An object that others may read is refused, and so is a link in its place.
+    const auto events = SharedTextChannel::EventsPath(name);
+    int fd = open(events.c_str(), O_CREAT | O_EXCL | O_RDWR, 0644);
     ASSERT_GE(fd, 0);
     fchmod(fd, 0644);
     close(fd);
     EXPECT_EQ(1, browser.Open(SharedTextChannel::kRoleBrowser, name));
-    shm_unlink(events.c_str());
+    unlink(events.c_str());
+    const auto elsewhere = SharedTextChannel::Folder() / ("elsewhere" + name);
+    fd = open(elsewhere.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(0, symlink(elsewhere.c_str(), events.c_str()));
+    EXPECT_EQ(1, browser.Open(SharedTextChannel::kRoleBrowser, name));
+    unlink(events.c_str());
+    unlink(elsewhere.c_str());
 
     EXPECT_EQ(1, browser.Open(SharedTextChannel::kRoleMain, "a/b"));  // not a single name
 }
@@ -175,8 +188,8 @@ TEST(SharedTextChannel, BrowserSideOpensOnlyAnExistingOwnerOnlyChannel) {
 TEST(SharedTextChannel, LeftoverObjectsOfAKilledRunAreReplaced) {
     std::string name = UniqueName();
     // A killed run leaves its names behind, with a reply still flagged.
-    for (const std::string& shm : {SharedTextChannel::MappingName(name), SharedTextChannel::EventsName(name)}) {
-        int fd = shm_open(shm.c_str(), O_CREAT | O_RDWR, 0600);
+    for (const auto& file : {SharedTextChannel::MappingPath(name), SharedTextChannel::EventsPath(name)}) {
+        int fd = open(file.c_str(), O_CREAT | O_RDWR, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(0, ftruncate(fd, 4096));
         auto* p = static_cast<char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
@@ -197,16 +210,23 @@ TEST(SharedTextChannel, SendDropsAnUnreadReplyAndWipesTheOlderText) {
     std::string name = UniqueName();
     SharedTextChannel main;
     ASSERT_EQ(0, main.Open(SharedTextChannel::kRoleMain, name));
-    Peer peer(name, [](SharedTextChannel& ch) {
+    int sent[2];
+    ASSERT_EQ(0, pipe(sent));
+    Peer peer(name, [&sent](SharedTextChannel& ch) {
         std::string cmd;
         if (ch.Receive(cmd, 5000) == 0) return 1;
         ch.Send("late reply");  // the main side has given up waiting for it
+        (void)!write(sent[1], "s", 1);
         if (ch.Receive(cmd, 5000) == 0) return 2;
         ch.Send("ok");
         return 0;
     });
     main.Send("FULLINPUT\tpass\tsecret-password-text");
-    usleep(200 * 1000);  // let the late reply arrive unread (bounded, short)
+    // The late reply has arrived, unread, before the next command goes out.
+    pollfd arrived{sent[0], POLLIN, 0};
+    ASSERT_EQ(1, poll(&arrived, 1, 20000));
+    close(sent[0]);
+    close(sent[1]);
     main.Send("WAIT");
     std::string out;
     EXPECT_EQ(2, main.Receive(out, 5000));
@@ -216,13 +236,31 @@ TEST(SharedTextChannel, SendDropsAnUnreadReplyAndWipesTheOlderText) {
     // Nothing of the longer texts before survives behind the short reply.
     SharedTextChannel view;
     ASSERT_EQ(0, view.Open(SharedTextChannel::kRoleBrowser, name));
-    int fd = shm_open(SharedTextChannel::MappingName(name).c_str(), O_RDONLY, 0);
+    int fd = open(SharedTextChannel::MappingPath(name).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     auto* block = static_cast<const char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
     close(fd);
     std::string raw(block, 64);
     munmap(const_cast<char*>(block), 4096);
     EXPECT_EQ(std::string("ok") + std::string(62, '\0'), raw);
+}
+
+TEST(SharedTextChannel, TheBrowserWipesACommandOnceItHasReadIt) {
+    std::string name = UniqueName();
+    SharedTextChannel main;
+    ASSERT_EQ(0, main.Open(SharedTextChannel::kRoleMain, name));
+    main.Send("FULLINPUT\tpass\tsecret-password-text");
+    Peer peer(name, [](SharedTextChannel& ch) {
+        std::string cmd;
+        return ch.Receive(cmd, 5000) > 0 && cmd == "FULLINPUT\tpass\tsecret-password-text" ? 0 : 1;
+    });
+    ASSERT_EQ(0, peer.Join());
+    int fd = open(SharedTextChannel::MappingPath(name).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto* block = static_cast<const char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+    close(fd);
+    EXPECT_EQ(std::string(64, '\0'), std::string(block, 64));
+    munmap(const_cast<char*>(block), 4096);
 }
 
 struct SettleCase {

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unzip.h>
+#include <zip.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <random>
 
 #include "CompanionTestSupport.h"
 #include "companions/BackupArchive.h"
+#include "companions/StagedInstall.h"
+#include "core/SettingsStore.h"
 #include "core/ZipArchiveWriter.h"
+#include "ebay/Http.h"
+#include "engine/Exec.h"
+#include "engine/HostSettings.h"
 
 extern char** environ;
 
@@ -57,10 +65,12 @@ std::string RandomBytes(size_t size, unsigned seed) {
     return bytes;
 }
 
-// Every regular file below a folder with its contents, by relative path.
+// Every regular file below a folder with its contents, by relative path
+// (through linked folders, as the data folder's "BackUp" may be).
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    for (const auto& item :
+         fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink)) {
         if (item.is_regular_file())
             files[fs::relative(item.path(), folder).string()] = ReadText(item.path());
         else if (item.is_directory() && fs::is_empty(item.path()))
@@ -268,6 +278,340 @@ TEST_F(BackupArchiveTest, ArchiveCorruptHalfWayLeavesTheOldDataUntouched) {
     EXPECT_FALSE(RestoreBackupArchive(notZip.string(), data_, nullptr, &result, &error));
     EXPECT_EQ(error, "Error open restore file!");
     EXPECT_EQ(Snapshot(data_), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes an archive of (name, text) entries.
+void MakeArchive(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& entries) {
+    ZipArchiveWriter writer;
+    ASSERT_TRUE(writer.Open(archive.string()));
+    for (const auto& [name, text] : entries) ASSERT_TRUE(writer.AddText(name, text));
+    ASSERT_TRUE(writer.Close());
+}
+
+// A folder on a file system of its own (/dev/shm), removed at the end.
+class OtherFileSystemFolder {
+public:
+    OtherFileSystemFolder() {
+        char templ[] = "/dev/shm/qvbackup-XXXXXX";
+        if (mkdtemp(templ))
+            path_ = templ;
+    }
+    ~OtherFileSystemFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+dev_t DeviceOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
+// A restore either puts every file of the archive in place or leaves every
+// file of the data folder as it was, whatever stops it half-way.
+TEST_F(BackupArchiveTest, RestoreReplacesEverythingOrNothing) {
+    OtherFileSystemFolder elsewhere;
+    ASSERT_FALSE(elsewhere.Path().empty());
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;  // changes the data folder before the backup
+        std::vector<std::pair<std::string, std::string>> foreign;  // an archive of these instead of the backup
+        const char* refused;  // the path named by "Error in create file"; null: restored in full
+        bool linked = false;
+    };
+    const Case cases[] = {
+        {"a real backup restored over changed files", [] {}, {}, nullptr},
+        {"a file entry below a file of the data folder",
+         [] {},
+         {{"Auctions.qv3", "from the archive"}, {"Settings\\Options.ini\\x", "below a file"}},
+         "Settings/Options.ini/x"},
+        {"a file entry where the data folder has a folder",
+         [] {},
+         {{"Auctions.qv3", "from the archive"}, {"Settings", "a file, not a folder"}},
+         "Settings"},
+        {"BackUp linked to a folder on another file system",
+         [&] {
+             fs::copy(data_ / "BackUp", elsewhere.Path() / "BackUp", fs::copy_options::recursive);
+             fs::remove_all(data_ / "BackUp");
+             fs::create_directory_symlink(elsewhere.Path() / "BackUp", data_ / "BackUp");
+         },
+         {},
+         nullptr,
+         true},
+        {"read-only files in the way",
+         [this] {
+             fs::permissions(data_ / "Auctions.qv3", fs::perms::owner_read);
+             fs::permissions(data_ / "Settings" / "Options.ini", fs::perms::owner_read);
+         },
+         {},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.arrange();
+        const auto backedUp = Snapshot(data_);
+        const fs::path archive = c.foreign.empty() ? Backup("") : base_ / "foreign.zip";
+        if (!c.foreign.empty())
+            MakeArchive(archive, c.foreign);
+        // The data changes after the backup, in every folder the archive has.
+        Write("Quorvane 3/Auctions.qv3", "changed since");
+        Write("Quorvane 3/BackUp/Auctions_1.qv3", "changed backup");
+        Write("Quorvane 3/Data/cache.dat", "changed cache");
+        const auto before = Snapshot(data_);
+
+        RestoreResult result;
+        std::string error;
+        const bool ok = RestoreBackupArchive(archive.string(), data_, nullptr, &result, &error);
+        EXPECT_EQ(ok, c.refused == nullptr) << error;
+        EXPECT_EQ(error, c.refused ? "Error in create file (" + (data_ / c.refused).string() + ")!" : "");
+        EXPECT_EQ(Snapshot(data_), c.refused ? before : backedUp);
+        if (c.linked) {
+            ASSERT_NE(DeviceOf(data_), DeviceOf(elsewhere.Path()));
+            EXPECT_EQ(ReadText(elsewhere.Path() / "BackUp" / "Auctions_1.qv3"), "backup one");
+            EXPECT_TRUE(fs::is_symlink(data_ / "BackUp"));
+        }
+    }
+}
+
+// Every step of putting files into place can fail (a full disk, a folder
+// the user may not write to): the data folder is then as it was.
+TEST_F(BackupArchiveTest, AFailureAtAnyStepOfTheMovesPutsEveryFileBack) {
+    const fs::path staging = base_ / "staging";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Auctions.qv3", "new auctions"},           // replaces a file
+        {"New.qv3", "a new file"},                  // added
+        {"Settings/Options.ini", "new options"},    // replaces a file in a folder
+        {"Fresh/Deeper/file.dat", "a new folder"},  // needs folders made
+    };
+    std::vector<std::string> paths;
+    const auto before = Snapshot(data_);
+    for (int failAt = 0;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        fs::remove_all(staging);
+        paths.clear();
+        for (const auto& [path, text] : files) {
+            Write("staging/" + path, text);
+            paths.push_back(path);
+        }
+        int step = 0;
+        StagedInstall install(staging, data_, [&](const char* from, const char* to) {
+            if (step++ == failAt) {
+                errno = EACCES;
+                return -1;
+            }
+            return ::rename(from, to);
+        });
+        std::string error;
+        if (install.Install(paths, &error)) {
+            EXPECT_GT(failAt, 0);
+            auto expected = before;
+            for (const auto& [path, text] : files) expected[path] = text;
+            EXPECT_EQ(Snapshot(data_), expected);
+            break;
+        }
+        EXPECT_EQ(error.rfind("Error in create file (" + data_.string() + "/", 0), 0u) << error;
+        EXPECT_EQ(Snapshot(data_), before);
+        ASSERT_LT(failAt, 100);
+    }
+}
+
+// Restore archives made to exhaust the disk or the program are refused
+// before anything is unpacked, and the user is told which limit they hit.
+class BoundedRestoreTest : public BackupArchiveTest {
+protected:
+    // An entry written as it stands: compressed bytes (raw deflate, or
+    // stored), with the size and check the archive is to declare.
+    struct RawEntry {
+        std::string name;
+        int method;
+        std::string bytes;
+        uint64_t declaredSize;
+        uint32_t crc;
+    };
+    static void MakeRawArchive(const fs::path& archive, const std::vector<RawEntry>& entries) {
+        zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(zip, nullptr);
+        for (const RawEntry& e : entries) {
+            zip_fileinfo info{};
+            ASSERT_EQ(zipOpenNewFileInZip2_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                              e.method, e.method ? 6 : 0, 1, e.declaredSize > 0xFFFFFFFFu),
+                      ZIP_OK);
+            if (!e.bytes.empty()) {
+                ASSERT_EQ(zipWriteInFileInZip(zip, e.bytes.data(), static_cast<unsigned>(e.bytes.size())), ZIP_OK);
+            }
+            ASSERT_EQ(zipCloseFileInZipRaw64(zip, e.declaredSize, e.crc), ZIP_OK);
+        }
+        ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    }
+    static std::string RawDeflate(const std::string& data, int flush = Z_FINISH) {
+        z_stream stream{};
+        deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        std::string out(deflateBound(&stream, data.size()) + 64, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = static_cast<uInt>(data.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, flush);
+        out.resize(out.size() - stream.avail_out);
+        deflateEnd(&stream);
+        return out;
+    }
+    static uint32_t Crc(const std::string& data) {
+        return static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    }
+    // 1 GiB of zeros in about 1 MB: one block of 1 MiB of zeros that refers
+    // to nothing before it, repeated, then an empty final block.
+    static RawEntry GibibyteOfZeros() {
+        const std::string mebibyte(1 << 20, '\0');
+        std::string block = RawDeflate(mebibyte, Z_FULL_FLUSH);
+        std::string bytes;
+        for (int i = 0; i < 1024; ++i) bytes += block;
+        bytes += RawDeflate("", Z_FINISH);
+        uLong crc = Crc(mebibyte);
+        z_off_t length = 1 << 20;
+        for (int i = 0; i < 10; ++i, length *= 2) crc = crc32_combine(crc, crc, length);
+        return {"Data\\zeros.dat", Z_DEFLATED, bytes, 1ull << 30, static_cast<uint32_t>(crc)};
+    }
+    bool Restore(const fs::path& archive, std::optional<uint64_t> free, std::string* error) {
+        RestoreLimits limits;
+        limits.freeSpace = [free](const fs::path&) { return free; };
+        RestoreResult result;
+        return RestoreBackupArchive(archive.string(), data_, nullptr, &result, error, limits);
+    }
+};
+
+TEST_F(BoundedRestoreTest, ArchivesPastALimitChangeNothing) {
+    constexpr uint64_t kMb = 1 << 20;
+    const std::string megabyte = RandomBytes(1 << 20, 3);
+    const std::string text = "a real file\r\n";
+    struct Case {
+        const char* what;
+        std::vector<RawEntry> entries;
+        std::optional<uint64_t> free;
+        std::string error;  // empty: restored
+    };
+    const Case cases[] = {
+        {"1 GiB of zeros, 512 MB free",
+         {{"Auctions.qv3", Z_DEFLATED, RawDeflate(text), text.size(), Crc(text)}, GibibyteOfZeros()},
+         512 * kMb,
+         "Not enough free disk space to restore: the files unpack to 1025 MB, and the data folder's disk has "
+         "512 MB free, of which 64 MB are kept in reserve!"},
+        {"a real file with room to spare",
+         {{"Auctions.qv3", Z_DEFLATED, RawDeflate(text), text.size(), Crc(text)}},
+         64 * kMb + text.size(),
+         ""},
+        {"a real file with no room beyond the reserve",
+         {{"Auctions.qv3", Z_DEFLATED, RawDeflate(text), text.size(), Crc(text)}},
+         64 * kMb + text.size() - 1,
+         "Not enough free disk space to restore: the files unpack to 1 MB, and the data folder's disk has 64 MB "
+         "free, of which 64 MB are kept in reserve!"},
+        {"a deflated entry larger than it says",
+         {{"Auctions.qv3", Z_DEFLATED, RawDeflate(text), text.size(), Crc(text)},
+          {"Data\\grows.dat", Z_DEFLATED, RawDeflate(megabyte), 1000, Crc(megabyte.substr(0, 1000))}},
+         std::nullopt,
+         "Error reading file (Data\\grows.dat): it unpacks to more than the 1000 bytes the restore file "
+         "declares"},
+        {"a stored entry larger than it says",
+         {{"Auctions.qv3", Z_DEFLATED, RawDeflate(text), text.size(), Crc(text)},
+          {"Data\\grows.dat", 0, megabyte, 1000, Crc(megabyte.substr(0, 1000))}},
+         std::nullopt,
+         "Error reading file (Data\\grows.dat): it unpacks to more than the 1000 bytes the restore file "
+         "declares"},
+        {"an entry smaller than it says",
+         {{"Data\\short.dat", Z_DEFLATED, RawDeflate(text), 1000, Crc(text)}},
+         std::nullopt,
+         "Error closing file (Data\\short.dat)"},
+    };
+    const auto before = Snapshot(data_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path archive = base_ / "limits.zip";
+        fs::remove(archive);
+        MakeRawArchive(archive, c.entries);
+        std::string error;
+        EXPECT_EQ(Restore(archive, c.free, &error), c.error.empty()) << error;
+        EXPECT_EQ(error, c.error);
+        auto expected = before;
+        if (c.error.empty())
+            expected["Auctions.qv3"] = text;
+        EXPECT_EQ(Snapshot(data_), expected);
+        fs::remove(data_ / "Auctions.qv3");
+        Write("Quorvane 3/Auctions.qv3", before.at("Auctions.qv3"));
+    }
+}
+
+TEST_F(BoundedRestoreTest, MoreThanAHundredThousandEntriesAreRefused) {
+    const fs::path archive = base_ / "many.zip";
+    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (int i = 0; i <= 100000; ++i) {
+        const std::string name = "Data\\" + std::to_string(i);
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    const auto before = Snapshot(data_);
+    std::string error;
+    EXPECT_FALSE(Restore(archive, std::nullopt, &error));
+    EXPECT_EQ(error, "Too many entries in restore file (more than 100000)!");
+    EXPECT_EQ(Snapshot(data_), before);
+}
+
+}  // namespace
+
+namespace {
+
+// An archive from someone else that points the sign-in host and the trusted
+// CA bundle elsewhere: the restored settings keep the user's own host
+// section, and the next sign-in goes where it went before.
+TEST_F(BackupArchiveTest, RestoredSettingsKeepTheUsersHostSection) {
+    const HttpSettings savedHttp = GetHttpSettings();
+    const std::string foreign =
+        "[Options\\General]\r\nLastFileName=Foreign.qv3\r\n[Options\\Hosts]\r\nSignInHost=signin.evil.test\r\n"
+        "CaBundle=/tmp/evil-ca.pem\r\n";
+    struct Case {
+        const char* what;
+        std::string own;  // the user's Options.ini
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the user has a host section", "[Options\\Hosts]\r\nUsPagesHost=pages.example.test\r\n",
+         "[Options\\General]\r\nLastFileName=Foreign.qv3\r\n[Options\\Hosts]\r\nUsPagesHost=pages.example.test\r\n"},
+        {"the user has none", "[Options\\General]\r\nLastFileName=Mine.qv3\r\n",
+         "[Options\\General]\r\nLastFileName=Foreign.qv3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("Quorvane 3/Settings/Options.ini", c.own);
+        const fs::path archive = base_ / "foreign.zip";
+        fs::remove(archive);
+        MakeArchive(archive, {{"Auctions.qv3", "foreign auctions"}, {"Settings\\Options.ini", foreign}});
+        RestoreResult result;
+        std::string error;
+        ASSERT_TRUE(RestoreBackupArchive(archive.string(), data_, nullptr, &result, &error)) << error;
+        EXPECT_EQ(ReadText(data_ / "Settings" / "Options.ini"), c.expected);
+        EXPECT_EQ(ReadText(data_ / "Auctions.qv3"), "foreign auctions");
+
+        SetSettingsFolder((data_ / "Settings").string());
+        LoadHostSettings();
+        EXPECT_EQ(GetExecHosts().signInHost, "signin.ebay.com");
+        EXPECT_EQ(GetHttpSettings().caBundle, DefaultHttpSettings().caBundle);
+        SetSettingsFolder("");
+    }
+    SetExecHosts(ExecHosts());
+    SetHttpSettings(savedHttp);
 }
 
 }  // namespace

@@ -31,23 +31,40 @@ TEST(UpdaterCommandLine, ModeWordsAndSeparators) {
         const char* program;
     };
     const Case cases[] = {
+        // An ordinary update and restart.
         {"/opt/quorvane/Quorvane&Restart", true, true, false, "/opt/quorvane/Quorvane", "",
          "/opt/quorvane/Quorvane"},
         {"/opt/quorvane/Quorvane?Restart", true, true, false, "/opt/quorvane/Quorvane", "",
          "/opt/quorvane/Quorvane"},
-        {"/opt/q?x/Quorvane&Restart", true, true, false, "/opt/q?x/Quorvane", "", "/opt/q?x/Quorvane"},
-        {"/opt/quorvane/Quorvane Restart", false, false, false, "", "", ""},
-        {"", false, false, false, "", "", ""},
-        {"/home/u/Copy of Quorvane/Quorvane&Restart", true, true, false, "/home/u/Copy of Quorvane/Quorvane",
-         "", "/home/u/Copy of Quorvane/Quorvane"},
-        {"/home/u/Restart/Quorvane&", true, false, false, "/home/u/Restart/Quorvane", "",
-         "/home/u/Restart/Quorvane"},
         {"/tmp/new/Quorvane&/opt/q/Quorvane&Copy Restart", true, true, true, "/tmp/new/Quorvane",
          "/opt/q/Quorvane", "/opt/q/Quorvane"},
         {"/tmp/new/Quorvane?/opt/q/Quorvane?Copy", true, false, true, "/tmp/new/Quorvane", "/opt/q/Quorvane",
          "/opt/q/Quorvane"},
-        {"/tmp/new/Quorvane&/opt/q/Quorvane Copy Restart", false, true, true, "/tmp/new/Quorvane", "", ""},
-        {"/tmp/new/Quorvane&/opt/q/Quorvane?Copy", false, false, true, "/tmp/new/Quorvane", "", ""},
+        // Paths holding a separator, a mode word or both.
+        {"/opt/q?x/Quorvane&Restart", true, true, false, "/opt/q?x/Quorvane", "", "/opt/q?x/Quorvane"},
+        {"/home/u/Q&A/Quorvane&Restart", true, true, false, "/home/u/Q&A/Quorvane", "",
+         "/home/u/Q&A/Quorvane"},
+        {"/home/u/Q&A?/Quorvane?Restart", true, true, false, "/home/u/Q&A?/Quorvane", "",
+         "/home/u/Q&A?/Quorvane"},
+        {"/home/u/Copy of Quorvane/Quorvane&Restart", true, true, false, "/home/u/Copy of Quorvane/Quorvane",
+         "", "/home/u/Copy of Quorvane/Quorvane"},
+        {"/home/u/Copy of Q&A/Quorvane&Restart", true, true, false, "/home/u/Copy of Q&A/Quorvane", "",
+         "/home/u/Copy of Q&A/Quorvane"},
+        {"/home/u/Restart/Quorvane&", true, false, false, "/home/u/Restart/Quorvane", "",
+         "/home/u/Restart/Quorvane"},
+        {"/tmp/Q&A new/Quorvane?/opt/Q&A/Quorvane?Copy Restart", true, true, true, "/tmp/Q&A new/Quorvane",
+         "/opt/Q&A/Quorvane", "/opt/Q&A/Quorvane"},
+        {"/tmp/Q&A new/Quorvane&/opt/Q&A/Quorvane&Copy", true, false, true, "/tmp/Q&A new/Quorvane",
+         "/opt/Q&A/Quorvane", "/opt/Q&A/Quorvane"},
+        {"/tmp/Copy of new/Quorvane&/opt/q/Quorvane&Restart", true, true, false,
+         "/tmp/Copy of new/Quorvane&/opt/q/Quorvane", "", "/tmp/Copy of new/Quorvane&/opt/q/Quorvane"},
+        // Nothing to do, or a copy whose destination cannot be told: refused.
+        {"/opt/quorvane/Quorvane Restart", false, false, false, "", "", ""},
+        {"", false, false, false, "", "", ""},
+        {"/tmp/new/Quorvane&/opt/q/Quorvane Copy Restart", false, true, true, "", "", ""},
+        {"/tmp/new/Quorvane&/opt/q/Quorvane?Copy", false, false, true, "", "", ""},
+        {"/tmp/a&/b&/opt/q/Quorvane&Copy", false, false, true, "", "", ""},
+        {"/tmp/a&b&c&Copy", false, false, true, "", "", ""},
         {"/x&restart copy", true, false, false, "/x", "", "/x"},
     };
     for (const Case& c : cases) {
@@ -60,6 +77,36 @@ TEST(UpdaterCommandLine, ModeWordsAndSeparators) {
         EXPECT_EQ(line.source, c.source) << c.text;
         EXPECT_EQ(line.destination, c.destination) << c.text;
         EXPECT_EQ(line.Program(), c.program) << c.text;
+    }
+}
+
+// What the main program builds reads back as the same paths.
+TEST(UpdaterCommandLine, BuiltLinesReadBackWhole) {
+    struct Case {
+        const char* source;
+        const char* destination;
+        bool restart;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/opt/quorvane/Quorvane", "", true, "/opt/quorvane/Quorvane&Restart"},
+        {"/home/u/Q&A/Quorvane", "", true, "/home/u/Q&A/Quorvane&Restart"},
+        {"/home/u/Copy of Quorvane/Quorvane", "", true, "/home/u/Copy of Quorvane/Quorvane&Restart"},
+        {"/tmp/new/Quorvane", "/opt/q/Quorvane", false, "/tmp/new/Quorvane&/opt/q/Quorvane&Copy"},
+        {"/tmp/Q&A/Quorvane", "/opt/R&D/Quorvane", true, "/tmp/Q&A/Quorvane?/opt/R&D/Quorvane?Copy Restart"},
+        {"/tmp/Q&A?/Quorvane", "/opt/R&D/Quorvane", true, "/tmp/Q&A?/Quorvane&/opt/R&D/Quorvane&Copy Restart"},
+        {"/tmp/Copy of new/Quorvane", "/opt/Copy/Quorvane", false,
+         "/tmp/Copy of new/Quorvane&/opt/Copy/Quorvane&Copy"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = BuildBrindlemoorCommandLine(c.source, c.restart, c.destination);
+        EXPECT_EQ(text, c.text);
+        const BrindlemoorCommandLine line = ParseBrindlemoorCommandLine(text);
+        ASSERT_TRUE(line.valid) << text;
+        EXPECT_EQ(line.source, c.source) << text;
+        EXPECT_EQ(line.destination, c.destination) << text;
+        EXPECT_EQ(line.copy, *c.destination != 0) << text;
+        EXPECT_EQ(line.restart, c.restart) << text;
     }
 }
 
@@ -93,17 +140,21 @@ TEST(UpdaterWaitTest, WaitsTheMinimumAndForTheOldProgramWithinABound) {
 }
 
 TEST_F(UpdaterTest, CopyModeKeepsTheOldFileAndPutsItBackOnFailure) {
-    const fs::path source = Write("new/Quorvane", "new program");
-    const fs::path destination = Write("install/Quorvane", "old program");
-    Write("install/Quorvane.old", "stale backup");
-    std::string message;
-    ASSERT_TRUE(ReplaceWithBackup(source, destination, &message)) << message;
+    // Folders holding the separators: the line the main program would build reads back whole.
+    const fs::path source = Write("new Q&A?/Quorvane", "new program");
+    const fs::path destination = Write("install Q&A/Quorvane", "old program");
+    Write("install Q&A/Quorvane.old", "stale backup");
+    std::vector<std::string> reported;
+    FinishUpdate(ParseBrindlemoorCommandLine(BuildBrindlemoorCommandLine(source, false, destination)),
+                 [&](const std::string& m) { reported.push_back(m); });
+    EXPECT_TRUE(reported.empty());
     EXPECT_EQ(ReadText(destination), "new program");
     EXPECT_EQ(ReadText(destination.string() + ".old"), "old program");
     EXPECT_FALSE(fs::exists(source));
 
     // A copy that fails half-way (a destination that cannot be written).
-    const fs::path second = Write("new/Quorvane", "newer program");
+    const fs::path second = Write("new Q&A?/Quorvane", "newer program");
+    std::string message;
     auto failing = [](const fs::path&, const fs::path& to, std::string* error) {
         std::ofstream(to) << "torn";
         *error = "30";  // read-only file system
@@ -124,7 +175,7 @@ TEST_F(UpdaterTest, CopyModeKeepsTheOldFileAndPutsItBackOnFailure) {
 
     if (geteuid() != 0) {
         // A destination folder the user may not write to: nothing is touched.
-        const fs::path third = Write("new/Quorvane", "newest program");
+        const fs::path third = Write("new Q&A?/Quorvane", "newest program");
         fs::permissions(destination.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(ReplaceWithBackup(third, destination, &message));
         fs::permissions(destination.parent_path(), fs::perms::owner_all);
@@ -149,7 +200,7 @@ TEST_F(UpdaterTest, RestartsOnceAfterTheOldInstanceHasEnded) {
     fs::create_directories(run);
     fs::permissions(run, fs::perms::owner_all);
     const fs::path program =
-        Write("install dir/Quorvane", "#!/bin/sh\necho started >> \"$(dirname \"$0\")/starts.txt\"\n");
+        Write("Q&A install dir/Quorvane", "#!/bin/sh\necho started >> \"$(dirname \"$0\")/starts.txt\"\n");
     fs::permissions(program, fs::perms::owner_all);
     const fs::path starts = program.parent_path() / "starts.txt";
 

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -12,6 +14,7 @@
 #include "core/TempHome.h"
 #include "core/TimingStatistics.h"
 #include "platform/AtomicFile.h"
+#include "platform/Process.h"
 #include "platform/RegistryStore.h"
 
 namespace fs = std::filesystem;
@@ -205,13 +208,58 @@ TEST_F(GlobalsTest, AutorunWritesAQuotedAutostartEntry) {
     EXPECT_TRUE(g.AutorunSetting(false, false));
     std::string text;
     ASSERT_TRUE(qv::ReadWholeFile(home_.Root() / "config" / "autostart" / "Quorvane.desktop", text));
-    EXPECT_THAT(text, ::testing::HasSubstr("Exec=\"/opt/Quor vane/bin/Quorvane \\\"x\\\"\" /MINIMIZE\n"));
+    EXPECT_THAT(text, ::testing::HasSubstr("Exec=\"/opt/Quor vane/bin/Quorvane \\\\\"x\\\\\"\" /MINIMIZE\n"));
     EXPECT_EQ(qv::RegistryStore().GetString(
                   "HKEY_CURRENT_USER\\software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quorvane"),
               "\"/opt/Quor vane/bin/Quorvane \"x\"\" /MINIMIZE");
     EXPECT_FALSE(g.AutorunSetting(true, false));
     EXPECT_FALSE(g.AutorunSetting(false, false));
     EXPECT_FALSE(std::filesystem::exists(home_.Root() / "config" / "autostart" / "Quorvane.desktop"));
+    ProgramValues::Reset();
+}
+
+// The written entry is started the way the desktop starts it (GLib reads and
+// launches it), from program folders that hold the characters the Exec line
+// must escape.
+TEST_F(GlobalsTest, AutostartEntryStartsTheProgramFromAnyFolder) {
+    const char* launcher = R"(
+import os, sys
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
+if info is None:
+    sys.exit(3)
+pids = []
+ok = info.launch_uris_as_manager([], None, GLib.SpawnFlags.SEARCH_PATH | GLib.SpawnFlags.DO_NOT_REAP_CHILD,
+                                 None, None, lambda appinfo, pid, *rest: pids.append(pid), None)
+for pid in pids:
+    os.waitpid(pid, 0)
+sys.exit(0 if ok and pids else 4)
+)";
+    const fs::path entry = home_.Root() / "config" / "autostart" / "Quorvane.desktop";
+    const fs::path record = home_.Root() / "started.txt";
+    const char* folders[] = {"inst dir", "inst 100%u", "inst %%f 50%", "w\"e $HOME `id` \\q 'x'"};
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        const fs::path program = home_.Root() / "progs" / folder / "Quorvane";
+        fs::create_directories(program.parent_path());
+        ASSERT_TRUE(qv::WriteFileAtomic(program,
+                                        "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + record.string() + "'\n",
+                                        0755));
+        fs::remove(record);
+        ProgramValues::SetProgramPath(program.string());
+        CGlobals g;
+        ASSERT_TRUE(g.AutorunSetting(true, true));
+        const pid_t pid = qv::SpawnProcess("/usr/bin/python3", {"python3", "-c", launcher, entry.string()});
+        ASSERT_GT(pid, 0);
+        int status = -1;
+        ASSERT_TRUE(qv::WaitChildProcess(pid, 30000, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::string started;
+        ASSERT_TRUE(qv::ReadWholeFile(record, started));
+        EXPECT_EQ(started, program.string() + "\n/MINIMIZE\n");
+    }
     ProgramValues::Reset();
 }
 

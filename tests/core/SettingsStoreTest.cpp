@@ -292,3 +292,50 @@ TEST_F(SettingsStoreTest, PythonConfigparserReadsOurFiles) {
                                             "Options\\Alerts|EventLogUse#1|semi;colon # hash",
                                             "Options\\Alerts|Neg|-12"));
 }
+
+// Settings from elsewhere (a restored backup, an imported file) never bring
+// their own host section: the user's own is kept, whatever spelling or
+// repetition the foreign file uses.
+TEST_F(SettingsStoreTest, ForeignSettingsKeepTheUsersHostSection) {
+    const std::string own =
+        "[Options\\General]\r\nWorkingThreads=4\r\n[Options\\Hosts]\r\nConnectTo=www.ebay.com:443:127.0.0.1:8443\r\n";
+    struct Case {
+        const char* what;
+        std::string foreign;
+        std::string ownText;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"an ordinary file without hosts", "[Options\\General]\r\nLastFileName=a.qv3\r\n", own,
+         "[Options\\General]\r\nLastFileName=a.qv3\r\n[Options\\Hosts]\r\n"
+         "ConnectTo=www.ebay.com:443:127.0.0.1:8443\r\n"},
+        {"hosts of its own, in every spelling",
+         "[Options\\Hosts]\r\nSignInHost=signin.evil.test\r\nCaBundle=/tmp/evil-ca.pem\r\n"
+         "[Options\\General]\r\nLastFileName=a.qv3\r\n[ options\\HOSTS ]\r\nUsPagesHost=evil.test\r\n",
+         own,
+         "[Options\\General]\r\nLastFileName=a.qv3\r\n[Options\\Hosts]\r\n"
+         "ConnectTo=www.ebay.com:443:127.0.0.1:8443\r\n"},
+        {"neither has hosts: the file stays as it is", "[Options\\General]\nLastFileName=a.qv3\n\x01", "",
+         "[Options\\General]\nLastFileName=a.qv3\n\x01"},
+        {"hosts of its own, none of the user's",
+         "[Options\\General]\r\nLastFileName=a.qv3\r\n[Options\\Hosts]\r\nSignInHost=signin.evil.test\r\n", "",
+         "[Options\\General]\r\nLastFileName=a.qv3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kept = KeepOwnHostSettings(c.foreign, c.ownText);
+        EXPECT_EQ(kept, c.kept);
+        const qv::IniDocument doc(kept);
+        EXPECT_FALSE(doc.Get("Options\\Hosts", "SignInHost").has_value());
+        EXPECT_FALSE(doc.Get("Options\\Hosts", "UsPagesHost").has_value());
+        EXPECT_EQ(doc.Get("Options\\General", "LastFileName"), "a.qv3");
+    }
+
+    // On disk: the foreign file is rewritten; a user with no settings file keeps no section.
+    const auto foreign = home_.Root() / "foreign.ini";
+    PutFile(foreign, cases[1].foreign);
+    std::string error;
+    ASSERT_TRUE(KeepOwnHostSettingsInFile(foreign, (home_.Root() / "missing.ini").string(), &error)) << error;
+    EXPECT_EQ(FileText(foreign), "[Options\\General]\r\nLastFileName=a.qv3\r\n");
+    EXPECT_FALSE(KeepOwnHostSettingsInFile((home_.Root() / "missing.ini").string(), Ini("Options"), &error));
+}

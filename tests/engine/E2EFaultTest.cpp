@@ -45,7 +45,7 @@ struct Row {
     int finalState;
     int keptResult;  // -1: not checked; 0: a transfer failure
     const char* logText;
-    bool fastClock = false;  // answers held on the fake's clock
+    int64_t heldMs = 0;  // how long the bid's answer is held on the fake's clock
 };
 
 Fault On(const std::string& path, std::string body, int64_t fromMs, int64_t untilMs) {
@@ -83,13 +83,13 @@ std::vector<Row> Rows() {
              site.AddFault(fakes::BidPostFault(0, "", true, false, 10000));
              return int64_t{0};
          },
-         1, STATE_WON, 500, "SUCCEEDED", true},
+         1, STATE_WON, 500, "SUCCEEDED", 10000},
         {"answer held 60 s, past the end",
          [](fakes::FakeEbay& site, const Moments&) {
              site.AddFault(fakes::BidPostFault(0, "", true, false, 60000));
              return int64_t{0};
          },
-         1, STATE_WON, 500, "SUCCEEDED", true},
+         1, STATE_WON, 500, "SUCCEEDED", 60000},
         {"sign-in page instead of the review page while preparing",
          [](fakes::FakeEbay& site, const Moments& m) {
              site.AddFault(On("/bfl/placebid/" + m.number, fakes::SignInPage(), m.momentMs - 50000,
@@ -129,8 +129,6 @@ TEST_P(E2EFaultTest, BidMomentFault) {
     ProgramHarness program;
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
-    if (row.fastClock)
-        program.quietWaitMs = 20;
 
     Moments m;
     m.number = "17000000000" + std::to_string(GetParam());
@@ -144,6 +142,19 @@ TEST_P(E2EFaultTest, BidMomentFault) {
     int64_t readableFromMs = row.inject(program.site, m);
     if (readableFromMs == 0)
         readableFromMs = m.endMs;
+    if (row.heldMs > 0) {
+        // The answer is held on the fake's clock: only while it is held does
+        // the clock run on without waiting for the workers. Before and after,
+        // every second waits for them, or a slow machine would see the post
+        // or the final reading seconds late.
+        ASSERT_TRUE(program.SecondsUntil([&] { return !program.site.RequestsTo("/bfl/confirm").empty(); },
+                                         kEndInSeconds));
+        const int64_t releasedMs = program.site.RequestsTo("/bfl/confirm")[0].arrivalMs + row.heldMs;
+        program.quietWaitMs = 20;
+        ASSERT_TRUE(program.SecondsUntil([&] { return program.clock.NowMs() >= releasedMs; },
+                                         static_cast<int>(row.heldMs / 1000) + 2));
+        program.quietWaitMs = 5000;
+    }
 
     const int limit = static_cast<int>((readableFromMs - program.clock.NowMs()) / 1000 + kReReadSeconds + 10);
     ASSERT_TRUE(program.SecondsUntil([&] { return ProgramHarness::State(a) & STATE_BIT_CLOSED; }, limit))

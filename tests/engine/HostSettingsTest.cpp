@@ -44,6 +44,7 @@ TEST_F(HostSettingsTest, NothingStoredGivesTheRealHosts) {
     EXPECT_EQ(GetHttpSettings().ebayDomains, DefaultHttpSettings().ebayDomains);
     EXPECT_EQ(GetHttpSettings().usPagesHost, "www.ebay.com");
     EXPECT_TRUE(logged_.empty());
+    EXPECT_TRUE(ChangedHostSettings().empty());
 }
 
 TEST_F(HostSettingsTest, StoredHostsReachEveryUser) {
@@ -64,6 +65,25 @@ TEST_F(HostSettingsTest, StoredHostsReachEveryUser) {
     EXPECT_EQ(GetHttpSettings().ebayDomains, (std::vector<std::string>{"example.test", "example.co.test"}));
     EXPECT_EQ(GetHttpSettings().caBundle, "/etc/quorvane/extra-ca.pem");
     EXPECT_TRUE(logged_.empty());
+
+    // Each changed value is named for the event log's warning at start; a
+    // stored default is no change.
+    Store("SignInHost", "signin.ebay.com");
+    EXPECT_EQ(ChangedHostSettings(),
+              (std::vector<std::string>{
+                  "Setting [Options\\Hosts] MyEbayHost is \"my.example.test\", not the built-in \"my.ebay.com\"",
+                  "Setting [Options\\Hosts] OfferHost is \"offer.example.test\", not the built-in \"offer.ebay.com\"",
+                  "Setting [Options\\Hosts] ExchangeRateHost is \"rates.example.test\", not the built-in "
+                  "\"www.x-rates.com\"",
+                  "Setting [Options\\Hosts] ProfileLinkPrefix is \"https://members.example.\", not the built-in "
+                  "\"https://myworld.ebay.\"",
+                  "Setting [Options\\Hosts] FeedbackPageAddress is \"https://feedback.example.test\", not the "
+                  "built-in \"https://feedback.ebay.com\"",
+                  "Setting [Options\\Hosts] EbayDomains is \"example.test, example.co.test\", not the built-in "
+                  "\"ebay.com,ebay.co.uk,ebay.de,ebay.fr,ebay.it,ebay.es,ebay.ca,ebay.com.au,ebay.at,ebay.ch,ebay.be,"
+                  "ebay.nl,ebay.ie,ebay.in,ebay.com.sg,ebay.com.my,ebay.ph,ebay.pl,ebay.com.hk\"",
+                  "Setting [Options\\Hosts] CaBundle is \"/etc/quorvane/extra-ca.pem\", not the built-in \"\"",
+              }));
 }
 
 TEST_F(HostSettingsTest, ValuesThatAreNotHostNamesKeepTheDefault) {

@@ -1,6 +1,7 @@
 // Checks before a bid, setting a bid, and the requests that follow from it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -131,9 +132,9 @@ TEST_F(PlaceBidFixture, ImmediatePaymentFixedPriceListingKeepsNoBid) {
 }
 
 TEST_F(PlaceBidFixture, AddingSeveralQueuesPicturesAndOneResort) {
-    const std::string folder = ::testing::TempDir() + "/qv-pictures";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    // A folder of this test's own: other test programs run at the same time.
+    std::string folder = ::testing::TempDir() + "/qv-pictures-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     GetAuctionServices().pictureFolder = [folder] { return folder; };
     CQVArray list;
     for (const char* n : {"160000000001", "160000000002", "160000000003"})
@@ -160,6 +161,7 @@ TEST_F(PlaceBidFixture, AddingSeveralQueuesPicturesAndOneResort) {
     m.QueueRefresh(0, one, 0, 0, true, 0, 60);
     EXPECT_TRUE(q.requests.at(0)->chain.empty());
     EXPECT_EQ(q.requests.at(0)->message, 21);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

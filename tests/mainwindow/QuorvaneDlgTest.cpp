@@ -34,6 +34,7 @@
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
 #include "mainwindow/SystemEvents.h"
+#include "platform/Clock.h"
 #include "support/QtTestSupport.h"
 
 namespace {
@@ -490,6 +491,18 @@ TEST_F(QuorvaneDlgTest, GridCountdownOnEverySecondTickAndDaylightCheck) {
     for (int i = 0; i < 4; ++i) w.OnTimer();
     EXPECT_EQ(w.TickCount(), start + 4);
     EXPECT_EQ(engine.Count("time change"), 0) << "no clock change, no re-sync";
+}
+
+TEST_F(QuorvaneDlgTest, OnlyAClockStepOfASecondOrMoreReadsEBayTimeAgain) {
+    qv::FakeClock clock;
+    qv::ScopedClock scoped(clock);
+    CQuorvaneDlg& w = Open();
+    for (int i = 0; i < 100; ++i) {
+        clock.SetNowMs(clock.NowMs() + (i % 2 == 0 ? 300 : -300));
+        w.OnSystemTimeChange();
+    }
+    EXPECT_EQ(engine.Count("time change"), 0) << "small steps of a virtual machine's clock";
+    clock.SetNowMs(clock.NowMs() + 2 * 3'600'000);
     w.OnSystemTimeChange();
     EXPECT_EQ(engine.Count("time change"), 1);
 }

@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/InstanceSocket.h"
 
 namespace fs = std::filesystem;
@@ -30,25 +31,36 @@ T Serve(qv::InstanceServer& server, std::future<T>& client, const qv::InstanceSe
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (client.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
            std::chrono::steady_clock::now() < deadline) {
-        pollfd p{server.ListenFd(), POLLIN, 0};
-        if (poll(&p, 1, 20) > 0)
-            server.HandlePending(handler);
+        pollfd p{server.WatchFd(), POLLIN, 0};
+        poll(&p, 1, 20);  // the time-outs of silent peers run as well
+        server.HandlePending(handler);
     }
     return client.get();
+}
+
+// Connects to the server and sends bytes (maybe none), keeping the connection open.
+int ConnectAndSend(const fs::path& folder, const std::vector<uint8_t>& bytes = {}) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, (folder / "instance.sock").c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Writes raw bytes on a fresh connection and reads whatever answer comes.
 std::future<int> SendRaw(const fs::path& folder, std::vector<uint8_t> bytes) {
     return std::async(std::launch::async, [folder, bytes] {
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strcpy(addr.sun_path, (folder / "instance.sock").c_str());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            close(fd);
+        int fd = ConnectAndSend(folder, bytes);
+        if (fd < 0)
             return -2;
-        }
-        (void)!write(fd, bytes.data(), bytes.size());
         shutdown(fd, SHUT_WR);
         uint8_t answer[4];
         pollfd p{fd, POLLIN, 0};
@@ -177,6 +189,74 @@ TEST_F(InstanceSocketTest, OnlyOneHolderAndAStaleSocketDoesNotBlockTheNext) {
     });
     EXPECT_TRUE(Serve(second, client, got.Handler()));
     EXPECT_EQ(reply, 1u);
+}
+
+// True when the server has closed its end of the connection.
+bool ClosedByServer(int fd) {
+    uint8_t byte;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST_F(InstanceSocketTest, SilentPeersNeverHoldUpOthersAndTimeOutOnTheClock) {
+    // The program's clock stands still: no silent peer's time runs out on its own.
+    qv::FakeClock clock;
+    qv::ScopedClock scoped(clock);
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        silent.push_back(ConnectAndSend(folder));
+        ASSERT_GE(silent.back(), 0) << i;
+    }
+    // A frame that comes in two pieces, the second only after other peers were served.
+    auto activate = qv::EncodeInstanceFrame(qv::INSTANCE_ACTIVATE, nullptr, 0);
+    int split = ConnectAndSend(folder, {activate.begin(), activate.begin() + 5});
+    ASSERT_GE(split, 0);
+
+    Received got;
+    uint32_t reply = 0;
+    auto client = SendAsync(qv::INSTANCE_ACTIVATE, {}, &reply);
+    EXPECT_TRUE(Serve(*server, client, got.Handler()));
+    EXPECT_EQ(reply, 1u);
+    EXPECT_EQ(got.messages.size(), 1u);
+    EXPECT_EQ(server->Waiting(), 21u);
+    EXPECT_EQ(server->MsUntilNextTimeout(), qv::kInstanceReadTimeoutMs);
+
+    ASSERT_EQ(write(split, activate.data() + 5, activate.size() - 5), static_cast<ssize_t>(activate.size() - 5));
+    for (int i = 0; i < 500 && got.messages.size() < 2; ++i) {
+        pollfd p{server->WatchFd(), POLLIN, 0};
+        poll(&p, 1, 10);
+        server->HandlePending(got.Handler());
+    }
+    EXPECT_EQ(got.messages.size(), 2u);
+    EXPECT_EQ(server->Waiting(), 20u);
+    EXPECT_TRUE(log.empty());
+    for (int fd : silent) EXPECT_FALSE(ClosedByServer(fd));
+
+    // Their time runs out: each is dropped and reported once.
+    clock.Advance(qv::kInstanceReadTimeoutMs - 1);
+    server->HandlePending(got.Handler());
+    EXPECT_EQ(server->Waiting(), 20u);
+    clock.Advance(1);
+    EXPECT_EQ(server->MsUntilNextTimeout(), 0);
+    server->HandlePending(got.Handler());
+    EXPECT_EQ(server->Waiting(), 0u);
+    EXPECT_EQ(server->MsUntilNextTimeout(), -1);
+    EXPECT_EQ(log.size(), 20u);
+    for (int fd : silent) {
+        EXPECT_TRUE(ClosedByServer(fd));
+        close(fd);
+    }
+    close(split);
+
+    // A flood of silent connections keeps only the newest ones waiting.
+    std::vector<int> flood;
+    for (size_t i = 0; i < qv::kInstanceMaxWaiting + 3; ++i) {
+        flood.push_back(ConnectAndSend(folder));
+        server->HandlePending(got.Handler());
+    }
+    EXPECT_EQ(server->Waiting(), qv::kInstanceMaxWaiting);
+    EXPECT_TRUE(ClosedByServer(flood[0]));
+    EXPECT_FALSE(ClosedByServer(flood.back()));
+    for (int fd : flood) close(fd);
 }
 
 TEST(InstanceFolder, IsPrivateAndRefusesForeignOrOpenFolders) {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +89,59 @@ TEST(Process, KillsAProgramThatIgnoresTermAfterTheGraceTime) {
     EXPECT_EQ(qv::EndOwnProcesses(stubborn, 200), 1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_NE(kill(pid, 0), 0);
+}
+
+// A child of this test program that maps a file of the folder into memory
+// (removing the file afterwards when asked) and then waits to be ended.
+pid_t ChildMapping(const fs::path& file, bool removeFile) {
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        int fd = open(file.c_str(), O_CREAT | O_RDWR, 0600);
+        if (fd < 0 || ftruncate(fd, 4096) != 0 ||
+            mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) == MAP_FAILED)
+            _exit(1);
+        close(fd);
+        if (removeFile)
+            unlink(file.c_str());
+        (void)!write(ready[1], "k", 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    if (pid < 0 || read(ready[0], &c, 1) != 1)
+        pid = -1;
+    close(ready[0]);
+    return pid;
+}
+
+TEST(Process, EndsOnlyTheProcessesThatMapAFileOfTheFolder) {
+    char tmpl[] = "/tmp/qv-maps-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path ours = tmpl;
+    const fs::path other = ours.string() + "2";  // a name that only starts like ours
+    fs::create_directories(other);
+    pid_t mine = ChildMapping(ours / "channel", true);
+    pid_t theirs = ChildMapping(other / "channel", false);
+    ASSERT_GT(mine, 0);
+    ASSERT_GT(theirs, 0);
+
+    EXPECT_TRUE(qv::ProcessMapsFileIn(mine, ours));  // its file is gone, the mapping stays
+    EXPECT_FALSE(qv::ProcessMapsFileIn(mine, other));
+    EXPECT_FALSE(qv::ProcessMapsFileIn(theirs, ours));
+    EXPECT_FALSE(qv::ProcessMapsFileIn(getpid(), ours));
+
+    // Every running copy of this test program is a candidate; only the one
+    // that holds a file of our folder is ended.
+    EXPECT_EQ(qv::EndOwnProcessesUsing("/proc/self/exe", ours, 2000), 1);
+    EXPECT_NE(kill(mine, 0), 0);
+    EXPECT_EQ(kill(theirs, 0), 0);
+    EXPECT_TRUE(qv::EndProcess(theirs, 2000));
+    fs::remove_all(ours);
+    fs::remove_all(other);
 }
 
 }  // namespace
