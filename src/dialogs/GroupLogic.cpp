@@ -84,7 +84,9 @@ DeleteGroupOutcome DeleteGroup(CGroupManager& groups, CManagerAuctions& auctions
         }
     }
     // Auctions that stay while their group goes must not keep its id.
+    // The engine reads every auction's group under the items lock.
     if (keepMembers && deleteGroup) {
+        ScopedGlobalLock items(LOCK_ITEMS);
         for (CObject* o : members) static_cast<CAuctionItem*>(o)->SetBidGroup(0, 1);
         if (!members.IsEmpty())
             auctions.PendingSave().NoteChange();

@@ -47,7 +47,10 @@ protected:
         CGlobals& globals = *program_.globals;
         for (int i = 0; !stop_; ++i) {
             const int id = AddGroup("Passing " + std::to_string(i), 2);
-            auctions[static_cast<size_t>(i % groupedAuctionCount)]->SetBidGroup(id, 1);
+            {
+                ScopedGlobalLock items(LOCK_ITEMS);
+                auctions[static_cast<size_t>(i % groupedAuctionCount)]->SetBidGroup(id, 1);
+            }
             {
                 ScopedGlobalLock lists(LOCK_LISTS);
                 auto lock = GetGroupManager().ListLock();

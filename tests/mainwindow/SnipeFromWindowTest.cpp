@@ -23,6 +23,7 @@
 #include "controls/XrNumericEdit.h"
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
+#include "core/Logs.h"
 #include "core/GroupItem.h"
 #include "core/Sites.h"
 #include "dialogs/AuctionProperty.h"
@@ -215,6 +216,9 @@ TEST(SnipeFromWindow, GroupBidFromTheGridPlacesOneSnipeInTheLastSeconds) {
         // Exactly one bid, in the last seconds.
         QV_WAIT_UNTIL(!sites.routes.BidPostsFor(number).empty(), 120000);
         const auto posts = sites.routes.BidPostsFor(number);
+        if (posts.empty() && GetManagerLog())
+            for (const CLogItem* entry : GetManagerLog()->Entries())
+                ADD_FAILURE() << "log: " << FormatLogLine(*entry);
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_GE(posts[0].arrivalMs, item.endMs - kLead * 1000 - 1000)
             << "ms before the bid moment: " << item.endMs - kLead * 1000 - posts[0].arrivalMs;
