@@ -8,6 +8,7 @@
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainCommands.h"
+#include "mainwindow/MemberCommands.h"
 #include "mainwindow/QuorvaneDlg.h"
 #include "mainwindow/ViewList.h"
 
@@ -22,6 +23,8 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     hooks.addFavourite = [this] { imports_->AddFavourite(); };
     hooks.fileImport = [this](int format) { files_->Import(format); };
     hooks.exportGrid = [this](int type) { files_->Export(type); };
+    hooks.checkForUpdates = [this] { member_->CheckForUpdates(true); };
+    hooks.loginDialog = [this] { member_->OpenLoginDialog(); };
     hooks.gridMenuCommand = [this](int id) {
         if (grid_)
             grid_->OnMenuCommand(id);
