@@ -446,6 +446,21 @@ int CUserFile::ValidateDataFile(const std::string& path, int expected) {
     return (count == expected && validNumber && validAdded) ? 1 : 0;
 }
 
+bool CUserFile::LooksLikeDataFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    if (!std::getline(in, line) || line.size() > kMaxLineLength)
+        return false;
+    NormaliseLine(line);
+    if (StartsWith(line, kDataFileHeader))
+        return true;
+    CAuctionItem record(false);
+    ParseLegacyAuctionLine(line, record);
+    return IsValidItemNumber(record.itemNumber);
+}
+
 std::filesystem::path CUserFile::BackupFolder(bool manual) const {
     return manual ? manualBackupFolder_ : backupFolder_;
 }

@@ -415,6 +415,23 @@ const CQVArray* ProgramEnvironment::CurrentAuctions() {
     return o_.auctions ? &o_.auctions->MainList() : nullptr;
 }
 
+int ProgramEnvironment::ListBackUps(CQVArray& out, bool anyName, bool manual) {
+    return o_.userFile ? o_.userFile->ListBackUps(out, anyName, manual) : 0;
+}
+
+std::string ProgramEnvironment::BackupFolder(bool manual) {
+    return o_.userFile ? o_.userFile->BackupFolder(manual).string() : std::string();
+}
+
+int ProgramEnvironment::RestoreBackUp(const std::string& backupPath) {
+    if (!o_.userFile)
+        return 0;
+    const int result = o_.userFile->RestoreBackUp(backupPath);
+    // The restored auctions are written into the current data file at the next save.
+    o_.userFile->MarkModified();
+    return result;
+}
+
 void ProgramEnvironment::MakeBackUp() {
     if (o_.userFile)
         o_.userFile->MakeBackUp(false, false);

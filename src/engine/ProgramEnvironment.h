@@ -116,6 +116,9 @@ public:
     int OpenDataFile(const std::string& path) override;
     int SaveDataFileAs(const std::string& path) override;
     const CQVArray* CurrentAuctions() override;
+    int ListBackUps(CQVArray& out, bool anyName, bool manual) override;
+    std::string BackupFolder(bool manual) override;
+    int RestoreBackUp(const std::string& backupPath) override;
     void MakeBackUp() override;
     std::string AuctionLine(CAuctionItem* auction) override;
 

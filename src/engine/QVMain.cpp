@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
+#include "core/UserFile.h"
 #include "ebay/CookieLock.h"
 #include "engine/Exec.h"
 #include "engine/ManagerQueue.h"
@@ -218,6 +219,20 @@ int CQVMain::OnFileSaveAs(qv::MessageTarget*) {
     if (!GetMainWindowServices().BrowseDataFile(true, path) || path.empty())
         return 0;
     return GetEngineEnvironment().SaveDataFileAs(path);
+}
+
+int CQVMain::RestoreBackUp(const std::string& backupPath) {
+    if (!CUserFile::LooksLikeDataFile(backupPath))
+        return -1;
+    EngineEnvironment& env = GetEngineEnvironment();
+    static const CQVArray kNoAuctions;
+    const CQVArray* current = env.CurrentAuctions();
+    int result = 0;
+    const int replaced = ReplaceDataFile(current ? *current : kNoAuctions, [&env, &backupPath, &result] {
+        result = env.RestoreBackUp(backupPath) + 1;
+        return result;
+    });
+    return replaced == 0 ? 0 : result;
 }
 
 int CQVMain::RetiredCount() {

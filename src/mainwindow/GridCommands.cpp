@@ -42,7 +42,7 @@
 #include "mainwindow/DlgWarrning.h"
 #include "mainwindow/GridColumns.h"
 #include "mainwindow/GridCommandLogic.h"
-#include "mainwindow/GroupDialogsHost.h"
+#include "dialogs/GroupDialogsHost.h"
 
 namespace {
 
@@ -1074,6 +1074,7 @@ void CAuctionListGtrl::SendBugReport() {
         notice_->ShowNotice(this, QString());
     const std::vector<CAuctionItem*> list = std::move(bugReportItems_);
     bugReportItems_.clear();
-    if (bugReportStarter_ && !list.empty())
+    // The help menu's report comes without auctions.
+    if (bugReportStarter_)
         bugReportStarter_(list);
 }
