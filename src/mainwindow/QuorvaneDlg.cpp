@@ -40,6 +40,7 @@
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
 #include "mainwindow/ImportCommands.h"
+#include "mainwindow/SnipeWindowCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/SystemEvents.h"
@@ -282,6 +283,7 @@ void CQuorvaneDlg::BuildLayout() {
     grid_->SetGroupDialogs(groupDialogs_.get());
     groupPane_->SetGroupDialogs(groupDialogs_.get());
     imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
+    snipeWindows_ = new SnipeWindowCommands(this, grid_);
     imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
     groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->addWidget(grid_);
@@ -341,7 +343,7 @@ void CQuorvaneDlg::BuildMenus() {
         {"File", "menuFile", {exit}},
         {"Favorites", "menuFavorites", {imports_->AddFavouriteAction(), imports_->OrganizeAction()}},
         {"Import", "menuImport", {imports_->ImportAction()}},
-        {"View", "menuView", {columns}},
+        {"View", "menuView", {columns, snipeWindows_->ViewMessagesAction()}},
         {"Tools", "menuTools", {options}},
     };
     for (const auto& entry : menus) {

@@ -29,6 +29,7 @@ class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
 class ImportCommands;
+class SnipeWindowCommands;
 class CQVArray;
 class CWakeTimer;
 class IMainEngine;
@@ -244,6 +245,7 @@ private:
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
     ImportCommands* imports_ = nullptr;  // a child of the window
+    SnipeWindowCommands* snipeWindows_ = nullptr;  // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;

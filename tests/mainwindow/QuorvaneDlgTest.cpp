@@ -27,6 +27,7 @@
 #include "core/SettingsStore.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AdvancedPages.h"
+#include "dialogs/DlgAlertMessage.h"
 #include "dialogs/DlgOptions.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
@@ -642,3 +643,22 @@ TEST_F(QuorvaneDlgTest, GroupsButtonDropsDownTheBidGroupsPane) {
     window.reset();
     GetGroupManager().DeleteAllObjects();
 }
+
+namespace {
+
+TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
+    CQuorvaneDlg& w = Open();
+    QAction* view = FindAction(w, "actionViewMessages");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->data().toInt(), 1531);
+    EXPECT_EQ(view->shortcut(), QKeySequence(Qt::Key_F9));
+    CDlgAlertMessage* messages = w.Grid()->AlertMessages();
+    ASSERT_NE(messages, nullptr);
+    EXPECT_FALSE(messages->isVisible());
+    view->trigger();
+    EXPECT_TRUE(messages->isVisible());
+    EXPECT_TRUE(messages->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    messages->reject();
+}
+
+}  // namespace
