@@ -72,6 +72,8 @@ constexpr uint32_t HDF_CENTER = 2;
 constexpr uint32_t HDF_IMAGE = 0x0800;
 constexpr uint32_t HDF_STRING = 0x4000;
 constexpr uint32_t HDF_SORT_HINT = 0x00080000;
+// The column's cells hold dates: they compare and group as dates.
+constexpr uint32_t HDF_DATE = 0x00400000;
 
 constexpr int kDefaultColumnWidth = 200;
 constexpr int kCellMargin = 2;
