@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth python3 xxd coreutils tzdata procps iproute2
   libsystemd-dev dbus python3-dbusmock
   python3-aiosmtpd unzip python3-gi gir1.2-glib-2.0
+  libreoffice-calc-nogui poppler-utils
 )
 
 SUDO=""

@@ -92,6 +92,17 @@ intptr_t ReportGridCore::NotifyHit(int code, int modifiers, const ReportHitTest&
 int ReportGridCore::ModifyReportStyle(uint32_t remove, uint32_t add) {
     const uint32_t old = style_;
     style_ = (style_ & ~remove) | add;
+    if ((old ^ style_) & (GRS_OWNERDATA | GRS_TREE)) {
+        // The rows belong to one mode: switching it starts with none.
+        ResetStoredRows();
+        ClearSelection();
+        itemCount_ = 0;
+        selected_.clear();
+        focusRow_ = OwnerData() ? -1 : -2;
+        InvalidateCache(-2);
+    }
+    if ((remove & GRS_CELLFOCUS) && !(style_ & GRS_CELLFOCUS))
+        focusColumn_ = -1;
     if (!(old & GRS_HGRID) && (style_ & GRS_HGRID))
         ++rowHeight_;
     else if ((old & GRS_HGRID) && !(style_ & GRS_HGRID))
@@ -179,6 +190,9 @@ int ReportGridCore::ActivateSubItem(int subItem, int order, intptr_t value, bool
     int result = -1;
     GridSubItem& def = defs_[subItem];
     def.data = value;
+    for (GridRow& row : rows_) row.state &= ~GIS_GROUPCOLLAPSED;
+    if (!OwnerData() && groupColumn_ >= 0)
+        MarkPositionsStale();
     if (!IsShown(subItem)) {
         const int index = std::min(subItem, static_cast<int>(header_.size()));
         header_.insert(header_.begin() + index, subItem);
@@ -194,9 +208,13 @@ int ReportGridCore::ActivateSubItem(int subItem, int order, intptr_t value, bool
         RecountTotalWidth();
         layoutChanged_ = true;
         result = index;
+        if (subItem == groupColumn_)
+            EndGrouping();
         if (view_)
             view_->HeaderChanged();
     }
+    if (TreeMode())
+        RebuildTree();
     if (refresh)
         Refresh();
     return result;
@@ -272,13 +290,18 @@ void ReportGridCore::OnHeaderClick(int subItem, bool onImage, int screenX, int s
     ReportNotify n;
     n.code = RGN_HEADER_CLICK;
     n.key = subItem;
-    Notify(n);
+    const intptr_t answer = Notify(n);
     if (subItem < 0 || subItem >= SubItemCount())
         return;
     if (onImage && (defs_[subItem].format & HDF_IMAGE) && owner_ &&
         owner_->ShowSortMenu(subItem, screenX, screenY) != 0)
         return;
     const bool ascending = sortSubItem_ == subItem ? !sortAscending_ : sortAscending_;
+    if (!OwnerData() && !(style_ & GRS_NOSORT) && answer == 0) {
+        // A grid with stored rows sorts itself.
+        Sort(subItem, sortSubItem_ != subItem || !sortAscending_);
+        return;
+    }
     SetSortMarker(subItem, ascending, true);
 }
 
@@ -304,6 +327,8 @@ void ReportGridCore::SetSortMarker(int subItem, bool ascending, bool notify) {
 // ---------------------------------------------------------------- rows and the cache
 
 intptr_t ReportGridCore::SetItemCount(int count, bool scrollTop) {
+    if (!OwnerData())
+        return 0;  // a grid with stored rows counts them itself
     ClearSelection();
     itemCount_ = std::max(0, count);
     selected_.assign(static_cast<size_t>(itemCount_), 0);
@@ -394,6 +419,21 @@ bool ReportGridCore::FetchRow(GridRow* row, int item, int subItem, uint32_t mask
 }
 
 bool ReportGridCore::GetItem(CGridItem& cell) {
+    if (!OwnerData()) {
+        const GridRow* row = cell.item == -1 ? &entryRow_ : StoredRow(cell.item);
+        if (!row || cell.subItem < 0 || cell.subItem >= static_cast<int>(row->cells.size()))
+            return false;
+        const int item = cell.item;
+        cell = row->cells[cell.subItem];
+        cell.item = item;
+        cell.mask |= GIF_STATE | GIF_LPARAM;
+        cell.state = (cell.state & ~(GIS_FOCUSED | GIS_SELECTED)) | row->state;
+        if (IsSelected(item))
+            cell.state |= GIS_SELECTED;
+        cell.lParam = row->lParam;
+        cell.indent = row->indent;
+        return true;
+    }
     if (cell.item < -1 || cell.item >= itemCount_ || cell.subItem >= SubItemCount())
         return false;
     GridRow* row = GetRow(cell.item, cell.subItem, cell.mask);
@@ -409,7 +449,9 @@ bool ReportGridCore::GetItem(CGridItem& cell) {
 uint32_t ReportGridCore::GetItemState(int position) {
     if (position < 0 || position >= itemCount_)
         return 0;
-    return (IsSelected(position) ? GIS_SELECTED : 0) | (position == focusRow_ ? GIS_FOCUSED : 0);
+    const int index = DataIndex(position);
+    const uint32_t stored = OwnerData() ? 0 : rows_[index].state & ~(GIS_FOCUSED | GIS_SELECTED);
+    return stored | (IsSelected(index) ? GIS_SELECTED : 0) | (position == focusRow_ ? GIS_FOCUSED : 0);
 }
 
 void ReportGridCore::Refresh() {
@@ -482,19 +524,20 @@ void ReportGridCore::SelectRange(int first, int last, bool select, bool keepOthe
         int top = topRow_;
         bool removed = false;
         for (int p = first; p <= last; ++p) {
-            const uint32_t state = IsSelected(p) ? GIS_SELECTED : 0;
+            const int index = DataIndex(p);
+            const uint32_t state = IsSelected(index) ? GIS_SELECTED : 0;
             const uint32_t next = toggle ? (state ^ GIS_SELECTED) : (state | GIS_SELECTED);
             if (next != state) {
-                if (notify && NotifyParent(RGN_ITEM_CHANGING, p, -1, next) != 0)
+                if (notify && NotifyParent(RGN_ITEM_CHANGING, index, -1, next) != 0)
                     continue;
                 if (next & GIS_SELECTED) {
-                    selection_.push_back(p);
+                    selection_.push_back(index);
                 } else {
                     removed = true;
                 }
-                MarkSelected(p, (next & GIS_SELECTED) != 0);
+                MarkSelected(index, (next & GIS_SELECTED) != 0);
                 if (notify)
-                    NotifyParent(RGN_ITEM_CHANGED, p, -1, next);
+                    NotifyParent(RGN_ITEM_CHANGED, index, -1, next);
             }
             top = TopRowShowing(p, true, top);
         }
@@ -512,19 +555,20 @@ void ReportGridCore::SelectRange(int first, int last, bool select, bool keepOthe
     if (select && !keepOthers) {
         std::vector<int> kept;
         kept.reserve(selection_.size());
-        for (int p : selection_) {
-            if ((p >= first && p <= last) || !selected_[p]) {
-                kept.push_back(p);
+        for (int index : selection_) {
+            const int p = OwnerData() ? index : PositionOf(index);
+            if ((p >= first && p <= last) || !selected_[index]) {
+                kept.push_back(index);
                 continue;
             }
-            if (notify && NotifyParent(RGN_ITEM_CHANGING, p, -1, 0) != 0) {
-                kept.push_back(p);
+            if (notify && NotifyParent(RGN_ITEM_CHANGING, index, -1, 0) != 0) {
+                kept.push_back(index);
                 continue;
             }
-            MarkSelected(p, false);
+            MarkSelected(index, false);
             InvalidateRow(p);
             if (notify)
-                NotifyParent(RGN_ITEM_CHANGED, p, -1, 0);
+                NotifyParent(RGN_ITEM_CHANGED, index, -1, 0);
         }
         selection_ = std::move(kept);
     }
@@ -536,9 +580,10 @@ void ReportGridCore::SelectRange(int first, int last, bool select, bool keepOthe
 }
 
 void ReportGridCore::SelectItem(int index, bool keepOthers, bool notify) {
-    if (index < 0 || index >= itemCount_)
+    const int position = OwnerData() ? index : PositionOf(index);
+    if (position < 0 || position >= itemCount_)
         return;
-    SelectRange(index, index, true, keepOthers, false, notify);
+    SelectRange(position, position, true, keepOthers, false, notify);
 }
 
 void ReportGridCore::SetCurSel(int index, bool notify) {
@@ -547,10 +592,10 @@ void ReportGridCore::SetCurSel(int index, bool notify) {
 }
 
 void ReportGridCore::ClearSelection() {
-    for (int p : selection_) {
-        if (p < static_cast<int>(selected_.size()))
-            MarkSelected(p, false);
-        InvalidateRow(p);
+    for (int index : selection_) {
+        if (index < static_cast<int>(selected_.size()))
+            MarkSelected(index, false);
+        InvalidateRow(OwnerData() ? index : PositionOf(index));
     }
     selection_.clear();
 }
@@ -614,12 +659,16 @@ void ReportGridCore::Layout(int width, int height) {
 }
 
 int ReportGridCore::RowsPerPage(bool wholeOnly) const {
+    if (!OwnerData())
+        return StoredRowsPerPage(topRow_, wholeOnly);
     if (rowsHeight_ < 1 || rowHeight_ < 1)
         return 0;
     return wholeOnly ? rowsHeight_ / rowHeight_ : (rowsHeight_ + rowHeight_ - 1) / rowHeight_;
 }
 
 int ReportGridCore::MaxTopRow() const {
+    if (!OwnerData())
+        return StoredMaxTopRow();
     return std::max(0, itemCount_ - std::max(1, RowsPerPage(true)));
 }
 
@@ -646,6 +695,8 @@ void ReportGridCore::ScrollTo(int bar, int position) {
 }
 
 int ReportGridCore::CountRows(bool wholeOnly, int* first, int* last, bool backwards) {
+    if (!OwnerData())
+        return StoredCountRows(wholeOnly, first, last, backwards);
     int count = 0;
     int height = rowsHeight_;
     if (!backwards) {
@@ -681,11 +732,26 @@ int ReportGridCore::CountRows(bool wholeOnly, int* first, int* last, bool backwa
 bool ReportGridCore::GetItemRect(int position, int columnPosition, GridRect& rect, int type) {
     if (columnPosition < 0 && type != 0)
         return false;
-    const int visible = std::min(RowsPerPage(false), itemCount_ - topRow_);
-    if (position < topRow_ || position >= topRow_ + visible)
-        return false;
-    rect.top = (position - topRow_) * rowHeight_;
-    rect.bottom = rect.top + rowHeight_;
+    if (OwnerData()) {
+        const int visible = std::min(RowsPerPage(false), itemCount_ - topRow_);
+        if (position < topRow_ || position >= topRow_ + visible)
+            return false;
+        rect.top = (position - topRow_) * rowHeight_;
+        rect.bottom = rect.top + rowHeight_;
+    } else {
+        // The cells' line of a stored row: below its group caption.
+        if (position < topRow_ || position >= itemCount_ || PositionHeight(position) == 0)
+            return false;
+        rect.top = PositionTop(position);
+        if (rect.top >= rowsHeight_)
+            return false;
+        const bool start = groupColumn_ >= 0 && (rows_[DataIndex(position)].state & GIS_GROUPSTART);
+        if (start && (rows_[DataIndex(position)].state & GIS_GROUPCOLLAPSED))
+            return false;
+        if (start)
+            rect.top += rowHeight_;
+        rect.bottom = rect.top + rowHeight_;
+    }
     rect.left = -hScroll_;
     rect.right = rowsWidth_ - hScroll_;
     if (columnPosition < 0)
@@ -722,7 +788,7 @@ bool ReportGridCore::GetCellPartRect(int item, int subItem, GridRect& rect, int 
     return true;
 }
 
-int ReportGridCore::HitTest(ReportHitTest& hit) {
+bool ReportGridCore::StartHitTest(ReportHitTest& hit) const {
     hit.hitFlags = 0;
     hit.item = -2;
     hit.subItem = -1;
@@ -730,17 +796,19 @@ int ReportGridCore::HitTest(ReportHitTest& hit) {
     hit.columnPosition = -1;
     hit.rect = {};
     const int x = hit.pointX, y = hit.pointY;
-    if (!RowsRect().Contains(x, y)) {
-        if (y < 0)
-            hit.hitFlags |= GHT_ABOVE;
-        if (y >= rowsHeight_)
-            hit.hitFlags |= GHT_BELOW;
-        if (x < 0)
-            hit.hitFlags |= GHT_TOLEFT;
-        if (x >= rowsWidth_)
-            hit.hitFlags |= GHT_TORIGHT;
+    if (RowsRect().Contains(x, y))
+        return true;
+    hit.hitFlags = (y < 0 ? GHT_ABOVE : 0) | (y >= rowsHeight_ ? GHT_BELOW : 0) | (x < 0 ? GHT_TOLEFT : 0) |
+                   (x >= rowsWidth_ ? GHT_TORIGHT : 0);
+    return false;
+}
+
+int ReportGridCore::HitTest(ReportHitTest& hit) {
+    if (!OwnerData())
+        return StoredHitTest(hit);
+    if (!StartHitTest(hit))
         return -2;
-    }
+    const int x = hit.pointX, y = hit.pointY;
     const int row = rowHeight_ > 0 ? topRow_ + y / rowHeight_ : -1;
     if (row < 0 || row >= itemCount_) {
         hit.hitFlags = GHT_NOWHERE;
@@ -782,6 +850,11 @@ int ReportGridCore::HitTest(ReportHitTest& hit) {
 int ReportGridCore::TopRowShowing(int position, bool whole, int top) const {
     if (position < top)
         return position;
+    if (!OwnerData()) {
+        if (position < top + StoredRowsPerPage(top, whole))
+            return top;
+        return StoredFirstEndingAt(position, whole);
+    }
     const int visible = std::max(1, RowsPerPage(whole));
     if (position > top + visible - 1)
         return std::max(0, position - visible + 1);
@@ -789,9 +862,10 @@ int ReportGridCore::TopRowShowing(int position, bool whole, int top) const {
 }
 
 int ReportGridCore::EnsureVisible(int index, bool whole) {
-    if (index < 0 || index >= itemCount_)
+    const int position = OwnerData() ? index : PositionOf(index);
+    if (position < 0 || position >= itemCount_)
         return 0;
-    const int top = TopRowShowing(index, whole, topRow_);
+    const int top = TopRowShowing(position, whole, topRow_);
     if (top != topRow_)
         ScrollTo(1, top);
     return 1;
@@ -838,6 +912,14 @@ void ReportGridCore::HScrollBy(int delta) {
 void ReportGridCore::InvalidateRow(int position) {
     if (!view_ || position < topRow_ || rowHeight_ <= 0)
         return;
+    if (!OwnerData()) {
+        if (position >= itemCount_)
+            return;
+        const int top = PositionTop(position);
+        if (top < rowsHeight_)
+            view_->InvalidateRect({0, top, rowsWidth_, top + PositionHeight(position)});
+        return;
+    }
     const int top = (position - topRow_) * rowHeight_;
     if (top >= rowsHeight_)
         return;
@@ -862,6 +944,22 @@ void ReportGridCore::MoveFocusTo(int target, int modifiers) {
     } else {
         SelectRange(target, target, true, false, false, true);
         anchor_ = target;
+    }
+}
+
+void ReportGridCore::MoveFocusColumn(int step) {
+    if (focusRow_ < -1 || focusRow_ >= itemCount_)
+        return;
+    for (int pos = focusColumn_ + step; pos >= 0 && pos < ShownCount(); pos += step) {
+        if (defs_[ColumnPositionToSubItem(pos)].format & HDF_NOFOCUS)
+            continue;
+        focusColumn_ = pos;
+        InvalidateRow(focusRow_);
+        const int left = ColumnLeft(pos);
+        const int width = defs_[ColumnPositionToSubItem(pos)].width;
+        if (left + width > rowsWidth_ + hScroll_ || left < hScroll_)
+            ScrollTo(0, left);
+        return;
     }
 }
 
@@ -933,9 +1031,25 @@ bool ReportGridCore::KeyDown(int key, int modifiers) {
             }
             return true;
         case VK_LEFT:
+            if (TreeMode() && !(style_ & GRS_CELLFOCUS)) {
+                TreeKey(false, modifiers);
+                return true;
+            }
+            if ((style_ & GRS_CELLFOCUS) && !TreeMode()) {
+                MoveFocusColumn(-1);
+                return true;
+            }
             HScrollBy(-std::max(1, rowsWidth_ / 8));
             return true;
         case VK_RIGHT:
+            if (TreeMode() && !(style_ & GRS_CELLFOCUS)) {
+                TreeKey(true, modifiers);
+                return true;
+            }
+            if ((style_ & GRS_CELLFOCUS) && !TreeMode()) {
+                MoveFocusColumn(1);
+                return true;
+            }
             if (totalWidth_ - hScroll_ - rowsWidth_ < rowsWidth_ / 8)
                 ScrollTo(0, totalWidth_ - rowsWidth_);
             else
@@ -951,7 +1065,19 @@ void ReportGridCore::LButtonDown(int x, int y, int modifiers) {
     hit.pointX = x;
     hit.pointY = y;
     HitTest(hit);
+    if (hit.hitFlags & (GHT_ONGROUP | GHT_ONGROUPBUTTON)) {
+        // The caption band of a group: the owner hears of it; a click on the
+        // caption itself (not its button) folds or unfolds the group.
+        if (NotifyHit(RGN_GROUP_CLICK, modifiers, hit) == 0 && (hit.hitFlags & GHT_ONGROUP))
+            ToggleGroup(hit.position);
+        return;
+    }
+    const int oldFocusColumn = focusColumn_;
     focusColumn_ = -1;
+    if ((style_ & GRS_CELLFOCUS) && hit.columnPosition >= 0 && !(defs_[hit.subItem].format & HDF_NOFOCUS))
+        focusColumn_ = hit.columnPosition;
+    secondClick_ = hit.position >= 0 && hit.position == focusRow_ && focusColumn_ >= 0 &&
+                   focusColumn_ == oldFocusColumn;
     const bool ctrl = (modifiers & MK_CONTROL) != 0;
     const bool shift = (modifiers & MK_SHIFT) != 0;
     if (hit.item == -2) {
@@ -982,6 +1108,15 @@ intptr_t ReportGridCore::LButtonDblClk(int x, int y, int modifiers) {
     hit.pointX = x;
     hit.pointY = y;
     HitTest(hit);
+    if (hit.hitFlags & (GHT_ONGROUP | GHT_ONGROUPBUTTON))
+        return 0;
+    if (TreeMode() && hit.item >= 0) {
+        const ReportNode node = NodeOfRow(hit.item);
+        if (const TreeNode* n = Node(node); n && n->firstChild) {
+            Expand(node, 2);
+            NotifyHit(RGN_EXPANDED, modifiers, hit);
+        }
+    }
     return NotifyHit(RGN_DBLCLICK, modifiers, hit);
 }
 
@@ -990,6 +1125,10 @@ void ReportGridCore::RButtonDown(int x, int y, int modifiers) {
     hit.pointX = x;
     hit.pointY = y;
     HitTest(hit);
+    if (hit.hitFlags & (GHT_ONGROUP | GHT_ONGROUPBUTTON)) {
+        NotifyHit(RGN_GROUP_RCLICK, modifiers, hit);
+        return;
+    }
     if (NotifyHit(RGN_RCLICK, modifiers, hit) != 0 || hit.item == -2)
         return;
     const int p = hit.position;
@@ -1003,7 +1142,7 @@ void ReportGridCore::RButtonDown(int x, int y, int modifiers) {
         SelectRange(p, p, true, true, true, true);
     else if (ctrl && shift)
         SelectRange(p, anchor_, true, true, false, true);
-    else if (IsSelected(p))
+    else if (IsSelected(DataIndex(p)))
         SelectRange(p, p, true, true, false, true);
     else
         SelectRange(p, p, true, false, true, true);
@@ -1074,6 +1213,10 @@ void ReportGridCore::PaintRows(IReportPainter& painter, const GridRect& clip) {
     if (layoutChanged_) {
         layoutChanged_ = false;
         NotifyParent(RGN_COLUMNS_CHANGED, -1, 0, 0);
+    }
+    if (!OwnerData()) {
+        StoredPaintRows(painter, clip);
+        return;
     }
     const GridColor background = (style_ & GRS_DISABLED) ? colors_.face : colors_.background;
     const int rowLeft = -hScroll_;

@@ -5,11 +5,32 @@
 // keyboard, mouse, wheel and header. The widget (ReportGrid.h) only translates
 // paint and input events into calls of this class, so everything here runs and
 // is tested without a display.
+#include <QDateTime>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
+#include "controls/ReportCompare.h"
 #include "controls/ReportGridTypes.h"
+
+// A tree node of a stored-row grid: 0 is none, kRootNode the root. A handle that
+// is stale (its node was deleted) or foreign is answered like none.
+using ReportNode = intptr_t;
+constexpr ReportNode kRootNode = 0xFFFF0000;
+// Where a new tree node goes among its siblings (or after a given sibling).
+constexpr ReportNode kNodeFirst = 0xFFFF0001;
+constexpr ReportNode kNodeLast = 0xFFFF0002;
+constexpr ReportNode kNodeSort = 0xFFFF0003;
+
+// A column's entry in the category header's menu.
+struct ReportCategoryInfo {
+    int subItem = -1;
+    uint32_t flags = 0;  // 0x1 can be chosen, 0x2 has an image
+    int image = -1;
+    QString caption;
+};
 
 // The grid's owner: the notifications and hooks. Every call comes on the GUI thread.
 class IReportOwner {
@@ -44,6 +65,8 @@ public:
     virtual void ScrollChanged() {}
     // Shown columns, their order, widths or the sort marker changed.
     virtual void HeaderChanged() {}
+    // The grouping column or its direction changed: the category header follows.
+    virtual void GroupingChanged() {}
 };
 
 // What a paint walk hands to the drawing code.
@@ -55,6 +78,12 @@ public:
     virtual void DrawCell(const GridRect& rect, const CGridItem& cell, GridColor background,
                           GridColor text) = 0;
     virtual void DrawLine(int x1, int y1, int x2, int y2, GridColor color) = 0;
+    // The caption band of a group (a stored-row grid with a grouping column).
+    virtual void DrawGroupCaption(const GridRect& band, const QString& caption, bool collapsed) {
+        FillRect(band, GridRgb(240, 240, 240));
+    }
+    // The band below the rows when there are none: the grid's empty-list text.
+    virtual void DrawEmptyText(const GridRect& rect, const QString& text) {}
 };
 
 // Virtual key codes of the keyboard rules.
@@ -70,6 +99,8 @@ enum GridKey : int {
     VK_UP = 38,
     VK_RIGHT = 39,
     VK_DOWN = 40,
+    VK_BACK = 8,
+    VK_TAB = 9,
 };
 constexpr int MK_SHIFT = 0x4;
 constexpr int MK_CONTROL = 0x8;
@@ -157,6 +188,75 @@ public:
     void RedrawItem(int index, int second);
     void RedrawSubItem(int subItem);
 
+    // ---- stored rows (a grid without GRS_OWNERDATA) ----
+    bool OwnerData() const { return (style_ & GRS_OWNERDATA) != 0; }
+    bool TreeMode() const { return (style_ & GRS_TREE) != 0; }
+    int StoredCount() const { return static_cast<int>(rows_.size()); }
+    const GridRow* StoredRow(int index) const;
+    // Inserts a row at cell.item (past the end: appended); the data index, or -2
+    // in owner-data or tree mode and for a negative index.
+    int InsertItem(const CGridItem& cell);
+    int InsertItem(int index, const QString& text, int image = -1, int check = -1,
+                   GridColor color = kNoColor);
+    // Copies the fields cell.mask names into the stored cell (text at most 511 characters).
+    bool SetItem(const CGridItem& cell);
+    // Stores a row record; -1 is the entry row.
+    bool SetRow(int index, const GridRow& row);
+    // -2 in owner-data or tree mode, 0 for an index that names no row, else 1.
+    int DeleteItem(int index);
+    // 0 in owner-data mode, else 1.
+    int DeleteAllItems();
+    // Sorts the stored rows by a column (-1: by the grouping column only); TRUE when it sorted.
+    bool Sort(int subItem, bool ascending);
+    void ShellSort(int subItem, int first, int last, bool ascending);
+    // Compares two rows by their columns (the callback's answer when one is set).
+    int CompareItems(int item1, int subItem1, int item2, int subItem2, bool grouping);
+    using CompareCallback = std::function<int(int, int, int, int, intptr_t)>;
+    void SetCompareCallback(CompareCallback callback, intptr_t value);
+    // The clock that gives a sort its reference time.
+    void SetClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+    ReportSortContext& SortContext() { return sortContext_; }
+    // Display position -> data index, and back (-2 when the row is not displayed).
+    int DataIndex(int position) const { return OwnerData() ? position : viewOrder_[position]; }
+    int PositionOf(int dataIndex) const;
+    // The empty-list text drawn when there are no rows.
+    void SetEmptyText(const QString& text) { emptyText_ = text; }
+
+    // ---- grouping ----
+    void SetGroupColumn(int subItem, bool ascending);
+    int GroupColumn() const { return groupColumn_; }
+    bool GroupAscending() const { return groupAscending_; }
+    // Group captions plus the rows of expanded groups (every row without grouping).
+    int VisibleLines() const;
+    // Collapses or expands the group of a display position.
+    bool ToggleGroup(int position);
+    // The caption of the group a display position belongs to.
+    QString GroupCaption(int position) const;
+    void GetCategoryInfo(ReportCategoryInfo& info) const;
+    QString GetSortCaption() const;
+
+    // ---- tree (GRS_TREE) ----
+    // A new row under `parent` (0 or kRootNode: top level) at `where` (kNodeFirst,
+    // kNodeLast, kNodeSort or a sibling); the node, or 0 on failure.
+    ReportNode InsertNode(const CGridItem& cell, ReportNode parent, ReportNode where, int sortColumn = -1);
+    ReportNode InsertNode(const QString& text, ReportNode parent, ReportNode where, int sortColumn = -1);
+    // 0 collapses, 1 expands, 2 toggles; 1 when done.
+    int Expand(ReportNode node, int action);
+    int ExpandAll(ReportNode node, int action, int depthLimit = -1);
+    void EnsureNodeVisible(ReportNode node, bool whole);
+    // 0 top-level ancestor, 1 next sibling, 2 previous sibling, 3 parent, 4 first
+    // child, 5 the focus row's node; 0 when there is none.
+    ReportNode GetNextNode(ReportNode node, int code) const;
+    int CountChildren(ReportNode node, bool recursive) const;
+    int DeleteNode(ReportNode node);
+    void SortTreeChildren(int column, ReportNode node, bool ascending, bool recursive);
+    ReportNode NodeOfRow(int dataIndex) const;
+    int NodeRow(ReportNode node) const;
+    int NodeDepth(ReportNode node) const;
+    bool NodeExpanded(ReportNode node) const;
+    int DeepestDepth() const { return deepest_; }
+    void SetTreeIndent(int pixels);
+
     // ---- selection ----
     void SelectRange(int first, int last, bool select, bool keepOthers, bool toggle, bool notify);
     void SelectItem(int index, bool keepOthers, bool notify);
@@ -168,6 +268,9 @@ public:
     int GetFirstSelectedItem() const { return selection_.empty() ? -1 : selection_.front(); }
     int GetSelectedItems(std::vector<int>& out) const;
     int FocusRow() const { return focusRow_; }
+    int FocusColumn() const { return focusColumn_; }
+    // The last left click landed on the focus cell a second time (it opens the editor).
+    bool SecondClickOnFocusCell() const { return secondClick_; }
     int AnchorRow() const { return anchor_; }
 
     // ---- fonts, images, picture view, update lock ----
@@ -232,6 +335,15 @@ public:
     intptr_t NotifyParent(int code, int item, int subItem, uint32_t value);
 
 private:
+    struct TreeNode {
+        ReportNode parent = 0;
+        ReportNode firstChild = 0;
+        ReportNode nextSibling = 0;
+        int row = -1;
+        int sortColumn = -1;
+        bool expanded = true;
+        int depth = 0;
+    };
     struct CacheEntry {
         int item = -2;
         GridRow row;
@@ -245,8 +357,40 @@ private:
     // Top row after making position visible (whole rows when asked), without scrolling.
     int TopRowShowing(int position, bool whole, int top) const;
     void MoveFocusTo(int target, int modifiers);
+    // Left and Right in a tree: collapse or go to the parent; expand or go to the first child.
+    void TreeKey(bool right, int modifiers);
+    // Left and Right with cell focus: the next focusable column that way.
+    void MoveFocusColumn(int step);
     int ClampTop(int top) const;
     void ClampWidth(const GridSubItem& def, int& width) const;
+    // Stored rows: the height of a display position (0 inside a collapsed group,
+    // a caption band more for a group's first row, the preview band).
+    int PositionHeight(int position) const;
+    int PositionTop(int position) const;
+    int StoredRowsPerPage(int top, bool whole) const;
+    int StoredFirstEndingAt(int last, bool whole) const;
+    int StoredMaxTopRow() const;
+    int StoredCountRows(bool wholeOnly, int* first, int* last, bool backwards) const;
+    int StoredHitTest(ReportHitTest& hit);
+    void StoredPaintRows(IReportPainter& painter, const GridRect& clip);
+    void RemoveStoredRow(int index);
+    void NotifyDeleted(int index, intptr_t lParam);
+    // Resets the hit record; false (with the outside flags) for a point off the rows area.
+    bool StartHitTest(ReportHitTest& hit) const;
+    void ResetStoredRows();
+    void MarkPositionsStale() { positionsStale_ = true; }
+    void RecomputeGroups();
+    void EndGrouping();
+    void ScrollFocusIntoPage(int position);
+    // Tree helpers.
+    TreeNode* Node(ReportNode node);
+    const TreeNode* Node(ReportNode node) const;
+    void RebuildTree();
+    void AutoSizeTreeColumn();
+    void LinkNode(ReportNode id, TreeNode& node, ReportNode where, int sortColumn, bool ascending);
+    void PlaceFocusOnNode(ReportNode node);
+    void DeleteSubtree(ReportNode node);
+    bool IsBelow(ReportNode node, ReportNode ancestor) const;
 
     IReportOwner* owner_;
     IReportView* view_;
@@ -274,6 +418,7 @@ private:
     bool hasFocus_ = false;
     int focusRow_ = -1;
     int focusColumn_ = -1;
+    bool secondClick_ = false;
     int anchor_ = 0;
     int rowsWidth_ = 0;
     int rowsHeight_ = 0;
@@ -284,6 +429,29 @@ private:
     int wheelRemainder_ = 0;
     int scrollDepth_ = 0;
     bool layoutChanged_ = false;
+
+    // Stored rows.
+    std::vector<GridRow> rows_;
+    std::vector<int> viewOrder_;
+    mutable std::vector<int> positions_;
+    mutable bool positionsStale_ = true;
+    GridRow entryRow_;
+    CompareCallback compare_;
+    intptr_t compareValue_ = 0;
+    std::function<QDateTime()> now_;
+    ReportSortContext sortContext_;
+    bool sorting_ = false;
+    QString emptyText_;
+    int previewsOn_ = 1;
+    // Grouping.
+    int groupColumn_ = -1;
+    bool groupAscending_ = true;
+    int groupHeaderPos_ = -1;
+    // Tree.
+    std::unordered_map<ReportNode, TreeNode> nodes_;
+    ReportNode nextNode_ = 1;
+    int deepest_ = 0;
+    int treeIndent_ = 0;
 };
 
 // Holds the grid's update lock for a scope.

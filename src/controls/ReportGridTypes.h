@@ -9,11 +9,18 @@
 // Grid style bits (low word: the grid's own options).
 constexpr uint32_t GRS_SINGLESEL = 0x0001;
 constexpr uint32_t GRS_SELALWAYS = 0x0002;
+constexpr uint32_t GRS_SELTEXTCOLOR = 0x0004;
+constexpr uint32_t GRS_ODDROWS = 0x0008;
 constexpr uint32_t GRS_HGRID = 0x0010;
+constexpr uint32_t GRS_VGRID = 0x0020;
 constexpr uint32_t GRS_NOHEADER = 0x0040;
 constexpr uint32_t GRS_NOSORT = 0x0080;
+constexpr uint32_t GRS_ENTRYROW = 0x0200;
+constexpr uint32_t GRS_FULLGRID = 0x0400;
 constexpr uint32_t GRS_OWNERDATA = 0x0800;
+constexpr uint32_t GRS_CELLFOCUS = 0x1000;
 constexpr uint32_t GRS_CELLTIPS = 0x2000;
+constexpr uint32_t GRS_TREE = 0x8000;
 constexpr uint32_t GRS_DISABLED = 0x08000000;
 
 // Cell mask bits.
@@ -36,6 +43,15 @@ constexpr uint32_t GIF_WRAP = 0x01000000;
 // Cell and row state bits.
 constexpr uint32_t GIS_FOCUSED = 0x1;
 constexpr uint32_t GIS_SELECTED = 0x2;
+constexpr uint32_t GIS_BOLD = 0x4;
+constexpr uint32_t GIS_READONLY = 0x8;
+constexpr uint32_t GIS_OWNERDRAW = 0x10;
+// A tree row with children: collapsed, expanded.
+constexpr uint32_t GIS_COLLAPSED = 0x20;
+constexpr uint32_t GIS_EXPANDED = 0x40;
+// The row belongs to a collapsed group; the row starts a group.
+constexpr uint32_t GIS_GROUPCOLLAPSED = 0x200;
+constexpr uint32_t GIS_GROUPSTART = 0x400;
 constexpr uint32_t GIS_BLEND25 = 0x80;
 constexpr uint32_t GIS_BLEND50 = 0x100;
 constexpr uint32_t GIS_FRAMED = 0x800;
@@ -48,22 +64,36 @@ constexpr uint32_t GHT_ABOVE = 0x100;
 constexpr uint32_t GHT_BELOW = 0x200;
 constexpr uint32_t GHT_TORIGHT = 0x400;
 constexpr uint32_t GHT_TOLEFT = 0x800;
+// On a group caption band; on its button.
+constexpr uint32_t GHT_ONGROUP = 0x1000;
+constexpr uint32_t GHT_ONGROUPBUTTON = 0x2000;
 
 // Notification codes the grid sends to its owner.
 enum ReportNotifyCode : int {
+    RGN_PREVIEW_DRAW = -2048,
     RGN_CLICK = -2049,
     RGN_DBLCLICK = -2050,
     RGN_ITEM_CHANGING = -2051,
     RGN_ITEM_CHANGED = -2052,
     RGN_HEADER_CLICK = -2053,
     RGN_COLUMN_RESIZED = -2054,
+    RGN_ITEM_DELETED = -2055,
     RGN_GET_ITEM = -2056,
+    RGN_BEGIN_EDIT = -2057,
+    RGN_END_EDIT = -2058,
     RGN_KEY_DOWN = -2059,
     RGN_DIVIDER_DBLCLICK = -2060,
     RGN_RCLICK = -2061,
+    RGN_EDIT_KILLFOCUS = -2062,
+    RGN_CELL_DRAW = -2063,
+    RGN_EXPAND_CLICK = -2064,
+    RGN_EXPANDED = -2065,
     RGN_HEADER_RCLICK = -2066,
     RGN_COLUMNS_CHANGED = -2067,
+    RGN_GROUP_CLICK = -2068,
+    RGN_GROUP_RCLICK = -2070,
     RGN_SELECTION_CHANGED = -2071,
+    RGN_COLUMN_AUTOSIZED = -2072,
 };
 
 // Column format bits.
@@ -72,8 +102,13 @@ constexpr uint32_t HDF_CENTER = 2;
 constexpr uint32_t HDF_IMAGE = 0x0800;
 constexpr uint32_t HDF_STRING = 0x4000;
 constexpr uint32_t HDF_SORT_HINT = 0x00080000;
+// The tree column takes the width its deepest row needs.
+constexpr uint32_t HDF_TREEAUTOSIZE = 0x00010000;
 // The column's cells hold dates: they compare and group as dates.
 constexpr uint32_t HDF_DATE = 0x00400000;
+// Every cell keeps room for a check box; the column never takes the focus.
+constexpr uint32_t HDF_CHECKROOM = 0x02000000;
+constexpr uint32_t HDF_NOFOCUS = 0x04000000;
 
 constexpr int kDefaultColumnWidth = 200;
 constexpr int kCellMargin = 2;
@@ -144,10 +179,14 @@ struct GridSubItem {
     QString caption;
 };
 
-// A row of the cache: one cell per defined column and the row's state.
+// A row of the cache, or a stored row: one cell per defined column and the
+// row's state; a stored row also keeps its value and, in a tree, its node.
 struct GridRow {
     std::vector<CGridItem> cells;
     uint32_t state = 0;
+    intptr_t lParam = 0;
+    int indent = 0;
+    intptr_t node = 0;
 };
 
 // The record of the grid's notifications.

@@ -12,6 +12,7 @@
 #include "controls/BaseWnd.h"
 #include "controls/ReportGrid.h"
 #include "mainwindow/AuctionGridCells.h"
+#include "mainwindow/GridExport.h"
 
 class CAuctionItem;
 class CDlgAlertMessage;
@@ -119,6 +120,11 @@ public:
     void CancelPendingSelected();
     int CancelPending(const CQVArray& list);
     void SetSelectionGroup(int groupId);
+    // Asks for a file and writes the shown rows (or, for the auction-file
+    // formats, the given auctions) into it (GridExportCommand.cpp).
+    void ExportGrid(const QString& proposedName, int filterIndex, const std::vector<CAuctionItem*>* auctions);
+    // The shown cells' texts in header order, for the table formats.
+    ExportTable CollectExportTable();
 
     // The group dialogs the Bid Group cell opens.
     void SetGroupDialogs(IGroupDialogs* dialogs) { groupDialogs_ = dialogs; }

@@ -39,6 +39,7 @@
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
+#include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/SnipeWindowCommands.h"
 #include "mainwindow/MainEngine.h"
@@ -285,6 +286,8 @@ void CQuorvaneDlg::BuildLayout() {
     imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
     snipeWindows_ = new SnipeWindowCommands(this, grid_);
     imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
+    files_ = new FileCommands(this, grid_, imports_);
+    files_->currentGroup = imports_->currentGroup;
     groupsButton_->SetDropDown(groupPane_, 0);
     splitter_->addWidget(grid_);
     splitter_->addWidget(bottomPane_);

@@ -28,6 +28,7 @@ class CAuctionProperty;
 class CBtnDlgView;
 class CGroupDialogs;
 class CGroupViewDialog;
+class FileCommands;
 class ImportCommands;
 class SnipeWindowCommands;
 class CQVArray;
@@ -177,6 +178,7 @@ public:
     // The bottom pane: PANE_LOG, PANE_BROWSER or PANE_DETAILS (0 hides it).
     void ShowSecondPane(int pane);
     ImportCommands* Imports() const { return imports_; }
+    FileCommands* Files() const { return files_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
 
@@ -246,6 +248,7 @@ private:
     std::unique_ptr<CGroupDialogs> groupDialogs_;
     ImportCommands* imports_ = nullptr;  // a child of the window
     SnipeWindowCommands* snipeWindows_ = nullptr;  // a child of the window
+    FileCommands* files_ = nullptr;      // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
