@@ -36,6 +36,7 @@
 #include "dialogs/GridColumnsOpener.h"
 #include "dialogs/GroupDialogs.h"
 #include "engine/ManagerAuctions.h"
+#include "engine/WebSync.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
@@ -347,7 +348,7 @@ void CQuorvaneDlg::BuildMenus() {
         {"Favorites", "menuFavorites", {imports_->AddFavouriteAction(), imports_->OrganizeAction()}},
         {"Import", "menuImport", {imports_->ImportAction()}},
         {"View", "menuView", {columns, snipeWindows_->ViewMessagesAction()}},
-        {"Tools", "menuTools", {options}},
+        {"Tools", "menuTools", {options, snipeWindows_->SynchronizeAction()}},
     };
     for (const auto& entry : menus) {
         auto* button = new QToolButton(menuStrip_);
@@ -448,6 +449,8 @@ void CQuorvaneDlg::OnInitDialog() {
     SetMinTrackSize(width(), height() / 2);
     columns_.LoadSettings();
     grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
+    snipeWindows_->SetAuctions(engine_.Auctions());
+    snipeWindows_->UpdateWebSyncButtons(false);
     propertyPanel_->SetManager(engine_.Auctions());
     propertyPanel_->SetOwnerGrid(grid_->MessageTarget());
     propertyPanel_->groupProperties = [this](int groupId, QWidget* parent) {
@@ -559,8 +562,9 @@ bool CQuorvaneDlg::CheckExit() {
 void CQuorvaneDlg::OnExit() {
     if (closing_ || destroyed_)
         return;
-    if (engineStarted_ && TheGlobals().autoWebSync.load() && engine_.CountOpenBids().unsynced > 0)
-        Log("Pending web snipes are not synchronised: the web-snipe synchronisation is not available here");
+    if (engineStarted_ && TheGlobals().autoWebSync.load() && engine_.Auctions() &&
+        CountPendingBidAuctions(*engine_.Auctions()) > 0)
+        snipeWindows_->DoWebSunc(true);
     SaveDataOnce("OnExit");
     if (!CheckExit()) {
         // Changes from now on are saved again by a later exit.
@@ -727,7 +731,7 @@ qv::LRESULT CQuorvaneDlg::OnEngineMessage(int code, qv::LPARAM lParam) {
             Log("Update check: no verified update information is available");
             return 0;
         case EN_WEB_SYNC:
-            Log("Web-snipe synchronisation is not available in this version");
+            snipeWindows_->DoWebSunc(true);
             return 0;
         case EN_GET_LAST_INPUT_TICK:
             return static_cast<qv::LRESULT>(lastInputTick_.load());
