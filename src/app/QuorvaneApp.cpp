@@ -150,6 +150,9 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     });
     window.SetRestartAction(
         [this] { SetExitCommand(RestartCommand(request_.programFolder, request_.programPath)); });
+    window.SetCompanionExitAction([this](const std::string& companion) {
+        SetExitCommand(ExitCommand{std::filesystem::path(request_.programFolder) / companion, {}});
+    });
     InstanceChannel channel(TakeServer());
     QObject::connect(&channel, &InstanceChannel::activateRequested, &window, &CQuorvaneDlg::Activate);
     QObject::connect(&channel, &InstanceChannel::handoverReceived, &window,

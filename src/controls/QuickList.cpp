@@ -82,6 +82,15 @@ public:
         rows = std::max(0, count);
         endResetModel();
     }
+    void GrowRows(int count) {
+        if (count <= rows) {
+            SetRows(count);
+            return;
+        }
+        beginInsertRows({}, rows, count - 1);
+        rows = count;
+        endInsertRows();
+    }
     void Insert(int index, const QString& caption, int align) {
         index = std::clamp(index, 0, columnCount());
         beginInsertColumns({}, index, index);
@@ -199,6 +208,10 @@ int CQuickList::InsertColumn(int index, const QString& caption, int width, int a
 
 void CQuickList::SetItemCount(int count) {
     model_->SetRows(count);
+}
+
+void CQuickList::GrowItemCount(int count) {
+    model_->GrowRows(count);
 }
 
 int CQuickList::GetItemCount() const {

@@ -73,6 +73,9 @@ public:
     // Columns and rows.
     int InsertColumn(int index, const QString& caption, int width, int align);
     void SetItemCount(int count);
+    // A larger count adds rows at the end and keeps the selection and the
+    // scroll place; a smaller or equal one acts as SetItemCount.
+    void GrowItemCount(int count);
     int GetItemCount() const;
     int GetColumnAlignment(int column) const;
 

@@ -1,5 +1,7 @@
 #include "controls/ReportGrid.h"
 
+#include "controls/ReportCategory.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -204,10 +206,27 @@ public:
             p_.drawRect(QRect(rect.left - shift, rect.top, rect.Width() - 1, rect.Height() - 2));
         }
         GridRect content = rect;
+        if (cell.indent > 0) {
+            // A tree row: indented by its depth, its button in the last step of the indent.
+            const int step = rect.Height();
+            content.left += (cell.indent - 1) * step;
+            if (cell.state & (GIS_COLLAPSED | GIS_EXPANDED))
+                grid_->DrawTreeButton(p_, {content.left, rect.top, content.left + step, rect.bottom},
+                                      (cell.state & GIS_COLLAPSED) != 0);
+            content.left += step;
+        }
         content.left += kCellMargin + (frame ? 1 : 0);
         content.right -= kCellMargin + (frame ? 1 : 0);
         p_.setPen(ToQColor(text));
+        if ((cell.state & GIS_OWNERDRAW) && grid_->OnCellDraw(p_, content, cell))
+            return;
         grid_->DrawSubItem(p_, content, cell);
+    }
+    void DrawGroupCaption(const GridRect& band, const QString& caption, bool collapsed) override {
+        grid_->DrawGroupBand(p_, band, caption, collapsed);
+    }
+    void DrawEmptyText(const GridRect& rect, const QString& text) override {
+        grid_->DrawEmptyText(p_, rect, text);
     }
 
 private:
@@ -370,6 +389,14 @@ void CReportCtrl::HeaderChanged() {
     SyncHeader();
 }
 
+void CReportCtrl::GroupingChanged() {
+    if (core_.GroupColumn() >= 0 && !category_)
+        category_ = new CCategoryHdr(this);
+    LayoutHeader();
+    if (category_)
+        category_->update();
+}
+
 void CReportCtrl::SyncHeader() {
     if (header_->count() != core_.SubItemCount())
         headerModel_->Reset();
@@ -412,10 +439,16 @@ void CReportCtrl::SyncScrollBars() {
 void CReportCtrl::LayoutHeader() {
     const bool hidden = (core_.Style() & GRS_NOHEADER) != 0;
     const int height = hidden ? 0 : header_->sizeHint().height();
-    setViewportMargins(0, height, 0, 0);
+    // The category header, while it exists, sits above the column header.
+    const int categoryHeight = category_ ? (hidden ? 22 : height + 2) : 0;
+    setViewportMargins(0, categoryHeight + height, 0, 0);
     header_->setVisible(!hidden);
     const QRect vg = viewport()->geometry();
     header_->setGeometry(vg.left(), vg.top() - height, vg.width(), height);
+    if (category_) {
+        category_->setGeometry(vg.left(), vg.top() - height - categoryHeight, vg.width(), categoryHeight);
+        category_->show();
+    }
     core_.Layout(vg.width(), vg.height());
     header_->setOffset(core_.GetScrollPosition(0));
     SyncScrollBars();
@@ -544,7 +577,7 @@ void CReportCtrl::keyPressEvent(QKeyEvent* event) {
             vk = 0x10000 + event->key();
             break;
     }
-    if (core_.KeyDown(vk, Modifiers(event->modifiers())))
+    if (core_.KeyDown(vk, Modifiers(event->modifiers())) || TypeIntoFocusCell(event))
         event->accept();
     else
         event->ignore();
@@ -553,8 +586,13 @@ void CReportCtrl::keyPressEvent(QKeyEvent* event) {
 void CReportCtrl::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     const QPoint pos = event->position().toPoint();
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        if (editor_)
+            EndEdit(true, nullptr);
         core_.LButtonDown(pos.x(), pos.y(), Modifiers(event->modifiers()));
+        if (core_.SecondClickOnFocusCell())
+            BeginEdit(core_.FocusRow(), core_.FocusColumn(), 1);
+    }
     else if (event->button() == Qt::RightButton)
         core_.RButtonDown(pos.x(), pos.y(), Modifiers(event->modifiers()));
 }
@@ -602,6 +640,11 @@ int CReportCtrl::DrawSubItem(QPainter& painter, GridRect rect, const CGridItem& 
     if (used > 0)
         rect.left += used + kCellMargin;
     else if (cell.mask & GIF_IMAGE)
+        return 0;
+    const int check = DrawCheck(painter, rect, cell);
+    if (check > 0)
+        rect.left += check + kCellMargin;
+    else if (cell.mask & GIF_CHECK)
         return 0;
     return core_.GetPictureView() ? DrawTextPicture(painter, rect, cell)
                                   : DrawTextSingle(painter, rect, cell);

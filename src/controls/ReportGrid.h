@@ -13,9 +13,11 @@
 
 #include "controls/GridTooltip.h"
 #include "controls/Picture.h"
+#include "controls/ReportEdit.h"
 #include "controls/ReportGridCore.h"
 
 class CReportCtrl;
+class CCategoryHdr;
 class GridHeaderModel;
 
 // The grid's header: one section per column definition (section = sub-item),
@@ -76,6 +78,32 @@ public:
     // Redraws the rows; answers how many were listed.
     int RedrawItems(const std::vector<int>& rows);
 
+    // ---- stored rows, grouping, tree (a grid without GRS_OWNERDATA) ----
+    int InsertItem(int index, const QString& text, int image = -1, int check = -1, GridColor color = kNoColor) {
+        return core_.InsertItem(index, text, image, check, color);
+    }
+    bool SetItem(const CGridItem& cell) { return core_.SetItem(cell); }
+    int DeleteItem(int index) { return core_.DeleteItem(index); }
+    int DeleteAllItems() { return core_.DeleteAllItems(); }
+    bool Sort(int subItem, bool ascending) { return core_.Sort(subItem, ascending); }
+    void SetGroupColumn(int subItem, bool ascending) { core_.SetGroupColumn(subItem, ascending); }
+    void SetEmptyText(const QString& text);
+    CCategoryHdr* GetCategoryHeader() const { return category_; }
+
+    // ---- in-place editing (cell focus 0x1000, entry row 0x0200) ----
+    // Opens an editor on a cell (display position, column position) for `key`.
+    virtual bool BeginEdit(int position, int columnPosition, int key);
+    // Closes the open editor; with commit (outside owner data) its text is stored.
+    virtual void EndEdit(bool commit, const ReportEditNotify* record);
+    QWidget* Editor() const { return editor_; }
+    bool SetFocusCell(int position, int columnPosition);
+    void EnsureColumnVisible(int columnPosition);
+    // The owner's side of RGN_BEGIN_EDIT, RGN_END_EDIT and RGN_EDIT_KILLFOCUS;
+    // non-zero takes over (begin) or discards (end).
+    virtual intptr_t OnEditNotify(ReportEditNotify& record) { return 0; }
+    // RGN_CELL_DRAW for a cell whose state has 0x10: true when the owner drew it.
+    virtual bool OnCellDraw(QPainter& painter, const GridRect& rect, const CGridItem& cell) { return false; }
+
     // The picture of a cell with GIF_PICTURE; the base looks it up in the ring.
     virtual const CPicture* GetPicture(const QString& path, QSize bound);
     PictureRing& Pictures() { return pictures_; }
@@ -89,6 +117,7 @@ protected:
     void UpdateNow() override;
     void ScrollChanged() override;
     void HeaderChanged() override;
+    void GroupingChanged() override;
 
     // ---- events ----
     bool event(QEvent* event) override;
@@ -110,6 +139,16 @@ protected:
     virtual int DrawTextSingle(QPainter& painter, const GridRect& rect, const CGridItem& cell);
     virtual int DrawTextPicture(QPainter& painter, const GridRect& rect, const CGridItem& cell);
     virtual int DrawPicture(QPainter& painter, const GridRect& rect, const CGridItem& cell);
+    // A check box (or radio with bit 0x4, a red cross with 0x2, ticked with 0x1); its width.
+    virtual int DrawCheck(QPainter& painter, const GridRect& rect, const CGridItem& cell);
+    // A group caption band with its button; the left edge its caption starts at.
+    virtual int DrawRowStart(QPainter& painter, const GridRect& band, bool collapsed);
+    virtual void DrawRowEnd(QPainter& painter, const GridRect& band);
+    // A tree row's button (plus when collapsed) in a square at the left; its width.
+    virtual int DrawTreeButton(QPainter& painter, const GridRect& rect, bool collapsed);
+    void DrawGroupBand(QPainter& painter, const GridRect& band, const QString& caption, bool collapsed);
+    void DrawEmptyText(QPainter& painter, const GridRect& rect, const QString& text);
+    int CheckSize() const;
 
 private:
     friend class CReportHeaderCtrl;
@@ -124,6 +163,9 @@ private:
     void OnVScroll(int action);
     void OnHScrollValue(int value);
     static int Modifiers(Qt::KeyboardModifiers mods);
+    void OnEditorEnd(ReportEditNotify& record);
+    // A typed character with cell focus opens the editor on the focus cell.
+    bool TypeIntoFocusCell(QKeyEvent* event);
 
     ReportGridCore core_;
     CReportHeaderCtrl* header_;
@@ -134,6 +176,10 @@ private:
     PictureRing pictures_;
     CQvToolTip tooltip_;
     bool syncing_ = false;
+    CCategoryHdr* category_ = nullptr;
+    QPointer<QWidget> editor_;
+    int editItem_ = -2;
+    int editSubItem_ = -1;
 };
 
 // The grid with the owner's five operations routed to virtual functions (the

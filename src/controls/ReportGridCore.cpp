@@ -768,7 +768,7 @@ bool ReportGridCore::GetCellPartRect(int item, int subItem, GridRect& rect, int 
     const int pos = SubItemToColumnPosition(subItem);
     if (pos < 0 || part > 4 || !GetItemRect(item, pos, rect, 1))
         return false;
-    CGridItem cell(item, subItem);
+    CGridItem cell(DataIndex(item), subItem);
     if (!GetItem(cell))
         return false;
     const bool image = (cell.mask & GIF_IMAGE) != 0;
@@ -945,6 +945,19 @@ void ReportGridCore::MoveFocusTo(int target, int modifiers) {
         SelectRange(target, target, true, false, false, true);
         anchor_ = target;
     }
+}
+
+bool ReportGridCore::SetFocusCell(int position, int columnPosition) {
+    const int sub = ColumnPositionToSubItem(columnPosition);
+    if ((sub >= 0 && (defs_[sub].format & HDF_NOFOCUS)) || position < -2 || position >= itemCount_ ||
+        columnPosition < -1 || columnPosition >= ShownCount())
+        return false;
+    if (focusRow_ >= -1 && focusRow_ != position)
+        InvalidateRow(focusRow_);
+    focusColumn_ = columnPosition;
+    focusRow_ = position;
+    InvalidateRow(position);
+    return true;
 }
 
 void ReportGridCore::MoveFocusColumn(int step) {

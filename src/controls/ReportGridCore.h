@@ -269,6 +269,8 @@ public:
     int GetSelectedItems(std::vector<int>& out) const;
     int FocusRow() const { return focusRow_; }
     int FocusColumn() const { return focusColumn_; }
+    // The focus cell (display position, -1 the entry row; column position, -1 none).
+    bool SetFocusCell(int position, int columnPosition);
     // The last left click landed on the focus cell a second time (it opens the editor).
     bool SecondClickOnFocusCell() const { return secondClick_; }
     int AnchorRow() const { return anchor_; }

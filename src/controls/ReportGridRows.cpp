@@ -134,8 +134,6 @@ bool ReportGridCore::SetItem(const CGridItem& cell) {
     stored.subItem = cell.subItem;
     if (cell.mask & GIF_LPARAM)
         row->lParam = cell.lParam;
-    if (cell.mask & GIF_STATE)
-        row->state = (row->state & 0x63) | (cell.state & ~0x63u & ~(GIS_GROUPSTART | GIS_GROUPCOLLAPSED));
     InvalidateRow(PositionOf(cell.item));
     return true;
 }

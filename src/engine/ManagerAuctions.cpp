@@ -531,10 +531,17 @@ bool KeptByView(const CAuctionItem* a, int filter, bool statusSet, CTime now, in
         case VIEW_DELETED:
         case VIEW_ALL:
             return true;
+        case VIEW_CONDITIONAL_BIDS:
+            return (s & STATE_BIT_OPEN) && a->conditionalKind != 0;
         case VIEW_RECENT:
-            return a->timeAdded != AuctionNullTime() && (now - a->timeAdded) < recentDays * 86400LL;
-        case VIEW_ENDED_RECENTLY:
-            return a->endTime <= now && (now - a->endTime) < recentDays * 86400LL;
+            // Whole days; a time in the future counts as recent.
+            return (now - a->timeAdded) / 86400 <= recentDays;
+        case VIEW_ENDED_RECENTLY: {
+            // The end time, or for an unset one: now for an open auction, else the time added.
+            const bool unset = a->endTime == AuctionNullTime() || a->endTime == AuctionFarTime();
+            const CTime reference = !unset ? a->endTime : (s & STATE_BIT_OPEN) ? now : a->timeAdded;
+            return (now - reference) / 86400 <= recentDays;
+        }
         default:
             if (statusSet) {
                 bool pending = s == STATE_OUTBID || s == STATE_HIGH_BIDDER || s == STATE_PENDING_BID;

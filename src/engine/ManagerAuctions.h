@@ -57,6 +57,7 @@ enum CancelReason : int {
 constexpr int VIEW_RECENT = 0xF100;
 constexpr int VIEW_PENDING_BIDS = 0xF101;
 constexpr int VIEW_NO_BID = 0xF102;
+constexpr int VIEW_CONDITIONAL_BIDS = 0xF104;
 constexpr int VIEW_OWN_LISTINGS = 0xF108;
 constexpr int VIEW_DELETED = 0xF140;
 constexpr int VIEW_ENDED_RECENTLY = 0xF180;
@@ -126,6 +127,8 @@ public:
     int ScheduleNextRefresh(CAuctionItem* auction, const CTime* from);
     void RescheduleRefresh(CGroupItem* group);
     void OnRefreshSettingsChanged();
+    // The automatic refresh of all auctions counts its period from now again.
+    void RestartRefreshCountdown() { countdownCounter_ = 0; }
 
     // ---- status, group limits, conditional bids (AuctionStatus.cpp) ----
     int UpdateItemStatus(CAuctionItem* auction, bool lock, bool notify, int base, int source, bool applyMark);

@@ -33,29 +33,9 @@ QString MenuText(const std::string& name) {
 
 ImportCommands::ImportCommands(QWidget* window, IMainEngine& engine, IGroupDialogs* groups)
     : QObject(window), window_(window), engine_(engine), groups_(groups) {
-    openAddress = [](const std::string& address) { OpenUrl(address, 1, false, false); };
     services_ = std::make_unique<ImportDialogServices>([this] { return window_; });
     services_->chooseFlag = [this](QWidget* parent) { return ChooseFlag(parent); };
     SetDialogServices(services_.get());
-
-    auto command = [&](int id, const char* name, const QString& text) {
-        auto* action = new QAction(text, window_);
-        action->setObjectName(name);
-        action->setData(id);
-        window_->addAction(action);
-        return action;
-    };
-    import_ = command(ID_IMPORT_MYEBAY, "actionImport", "Import from My eBay");
-    import_->setToolTip("Import auctions from eBay lists");
-    addFavourite_ = command(ID_ADD_FAVORITE, "actionAddFavorite", "Add to Favorites...");
-    organize_ = command(ID_ORGANIZE_FAVORITES, "actionOrganizeFavorites", "Organize Favorites...");
-    connect(import_, &QAction::triggered, this, [this] { OpenImportSheet(IMPORT_START_MYEBAY); });
-    connect(organize_, &QAction::triggered, this, [this] { OpenImportSheet(IMPORT_START_SEARCH); });
-    connect(addFavourite_, &QAction::triggered, this, [this] {
-        const std::string address = browserAddress ? browserAddress() : std::string();
-        if (AddFavouriteWithDialog(nullptr, false, window_, address, 0))
-            ListsChanged();
-    });
 }
 
 ImportCommands::~ImportCommands() {
@@ -81,7 +61,13 @@ void ImportCommands::OpenImportSheet(int startCode) {
         ListsChanged();
 }
 
-void ImportCommands::FillFavouritesMenu(QMenu* menu) {
+void ImportCommands::AddFavourite() {
+    const std::string address = browserAddress ? browserAddress() : std::string();
+    if (AddFavouriteWithDialog(nullptr, false, window_, address, 0))
+        ListsChanged();
+}
+
+void ImportCommands::FillFavouritesMenu(QMenu* menu, const std::function<void(int command)>& runCommand) {
     const QList<QAction*> actions = menu->actions();
     for (int i = kOwnFavouriteEntries; i < actions.size(); ++i) {
         menu->removeAction(actions[i]);
@@ -89,10 +75,14 @@ void ImportCommands::FillFavouritesMenu(QMenu* menu) {
     }
     MenuModel model;
     BuildFavouritesMenu(model, TheGlobals().Favourites(), IMPORT_SEARCH);
-    auto add = [this](QMenu* into, const MenuEntry& entry) {
+    auto add = [this, runCommand](QMenu* into, const MenuEntry& entry) {
         QAction* action = into->addAction(MenuText(entry.text));
-        const int id = entry.command - kFavouriteCommandBase;
-        connect(action, &QAction::triggered, this, [this, id] { OpenFavourite(id); });
+        const int command = entry.command;
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [runCommand, command] {
+            if (runCommand)
+                runCommand(command);
+        });
     };
     for (const MenuEntry& entry : model.entries) {
         if (!entry.popup) {
@@ -102,16 +92,6 @@ void ImportCommands::FillFavouritesMenu(QMenu* menu) {
         QMenu* sub = menu->addMenu(MenuText(entry.text));
         for (const MenuEntry& child : entry.popup->entries) add(sub, child);
     }
-}
-
-void ImportCommands::OpenFavourite(int id) {
-    const CFavourite* favourite = TheGlobals().FindFavourite(IMPORT_SEARCH, id);
-    if (!favourite)
-        return;
-    std::string address = favourite->url;
-    FixUrlEntities(address);
-    if (IsWebAddress(address) && openAddress)
-        openAddress(address);
 }
 
 bool ImportCommands::AskImportLimit(QWidget* parent, ExternalCommandRecord* record) {

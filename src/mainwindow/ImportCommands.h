@@ -1,8 +1,9 @@
 #pragma once
-// The main window's import commands: the import sheet ("Import from My
-// eBay", "Organize Favorites..."), "Add to Favorites...", the favourites of
-// the Favorites menu, the import-limit question for a handed-over list page,
-// and the list import's dialogs for the engine while the window lives.
+// What the main window's import commands open: the import sheet ("Import
+// from My eBay", "Organize Favorites..."), "Add to Favorites...", the
+// favourites of the Favorites menu, the import-limit question for a
+// handed-over list page, and the list import's dialogs for the engine while
+// the window lives. The commands themselves are rows of the main command table.
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -13,16 +14,9 @@
 class IGroupDialogs;
 class IMainEngine;
 class ImportDialogServices;
-class QAction;
 class QMenu;
 class QWidget;
 struct ExternalCommandRecord;
-
-enum ImportCommandId : int {
-    ID_IMPORT_MYEBAY = 1012,
-    ID_ADD_FAVORITE = 1375,
-    ID_ORGANIZE_FAVORITES = 1376,
-};
 
 class ImportCommands : public QObject, public ImportHost {
     Q_OBJECT
@@ -30,17 +24,14 @@ public:
     ImportCommands(QWidget* window, IMainEngine& engine, IGroupDialogs* groups);
     ~ImportCommands() override;
 
-    QAction* ImportAction() const { return import_; }
-    QAction* AddFavouriteAction() const { return addFavourite_; }
-    QAction* OrganizeAction() const { return organize_; }
-
     // The import sheet on a page (start code), with the bid group to preselect.
     void OpenImportSheet(int startCode);
+    // "Add to Favorites...": the favourite dialog with the browser's address.
+    void AddFavourite();
     // Puts the search favourites after the menu's first entries (its own
-    // commands); folders become submenus.
-    void FillFavouritesMenu(QMenu* menu);
-    // Opens the favourite of that id in the user's browser.
-    void OpenFavourite(int id);
+    // commands); folders become submenus. An entry runs its command
+    // (0xC000 + the favourite's id) through runCommand.
+    void FillFavouritesMenu(QMenu* menu, const std::function<void(int command)>& runCommand);
     // The import-limit question for a handed-over list page: false for Cancel.
     bool AskImportLimit(QWidget* parent, ExternalCommandRecord* record);
 
@@ -48,8 +39,6 @@ public:
     std::function<std::string()> browserAddress;
     // The bid group shown in the group pane.
     std::function<int()> currentGroup;
-    // Opens an address (OpenUrl unless a test sets another).
-    std::function<void(const std::string&)> openAddress;
 
     // ImportHost
     int NewGroup(QWidget* parent) override;
@@ -62,7 +51,4 @@ private:
     IMainEngine& engine_;
     IGroupDialogs* groups_;
     std::unique_ptr<ImportDialogServices> services_;
-    QAction* import_ = nullptr;
-    QAction* addFavourite_ = nullptr;
-    QAction* organize_ = nullptr;
 };

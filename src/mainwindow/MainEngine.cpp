@@ -110,6 +110,7 @@ public:
     void RefreshAll() override { g_.auctions->RefreshAll(0, nullptr, true); }
     void OnSystemTimeChange() override { g_.main->OnSystemTimeChange(); }
     CManagerAuctions* Auctions() override { return g_.auctions.get(); }
+    CUserFile* UserFile() override { return g_.userFile.get(); }
 
 private:
     ProgramGlobals& g_;

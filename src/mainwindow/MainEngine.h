@@ -12,6 +12,7 @@
 #include "platform/MessageTarget.h"
 
 class CManagerAuctions;
+class CUserFile;
 class ProgramGlobals;
 
 // Posted (MSG_ENGINE_NOTIFY) to the window that handed a list page over once
@@ -58,6 +59,8 @@ public:
     virtual CManagerAuctions* Auctions() = 0;
     // The refresh options may have changed: the auction list reads them again.
     virtual void OnRefreshSettingsChanged();
+    // The data file (null in tests without one).
+    virtual CUserFile* UserFile() { return nullptr; }
 };
 
 // The engine of the running program; earlyReport says what could not be read

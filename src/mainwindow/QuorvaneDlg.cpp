@@ -40,6 +40,11 @@
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
+#include "mainwindow/DropTarget.h"
+#include "mainwindow/LogPane.h"
+#include "mainwindow/MainCommands.h"
+#include "mainwindow/SearchBox.h"
+#include "mainwindow/ToolBar.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/SnipeWindowCommands.h"
@@ -162,7 +167,14 @@ CQuorvaneDlg::CQuorvaneDlg(IMainEngine& engine, MainWindowAsk* ask, QWidget* par
     setObjectName("QuorvaneDlg");
     setWindowTitle("Quorvane 3");
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    setAcceptDrops(true);
+    // Text dropped on the window: an item number or an eBay item address is added.
+    dropTarget_ = new JDropTarget(this);
+    dropTarget_->dragEnter = [](const QMimeData& data) { return data.hasText(); };
+    dropTarget_->dragOver = dropTarget_->dragEnter;
+    dropTarget_->drop = [this](const QMimeData& data) {
+        if (data.hasText())
+            AddItemsFromText(data.text().toStdString(), true);
+    };
     secondSel_ = qv::AppProfile::GetInt(kMainViewSection, "SecondSel", PANE_BROWSER);
     extIE_ = qv::AppProfile::GetInt(kInternetSection, "ExtIE", 0);
     timer_.setInterval(1000);
@@ -197,19 +209,18 @@ void CQuorvaneDlg::BuildLayout() {
 
     // Menu strip, information link, search and add boxes.
     auto* top = new QHBoxLayout;
-    menuStrip_ = new QWidget(this);
+    menuStrip_ = strips_[1050] = new CIToolBar(this);
     menuStrip_->setObjectName("menuStrip");
     top->addWidget(menuStrip_);
     infoLink_ = new QLabel(this);
     SetControlId(infoLink_, IDC_INFO_LINK);
     infoLink_->setOpenExternalLinks(false);
     top->addWidget(infoLink_, 1);
-    searchBox_ = new QLineEdit(this);
+    searchBox_ = new CEditSearch(this);
     SetControlId(searchBox_, IDC_SEARCH_BOX);
-    searchBox_->setPlaceholderText("Find");
-    searchBox_->setClearButtonEnabled(true);
+    searchBox_->setObjectName("searchBox");
     top->addWidget(searchBox_);
-    top->addWidget(FlatButton(this, 1129, "Find", "Find"));
+    CreateSearchButtons(top);
     top->addWidget(Line(this, QFrame::VLine));
     addBox_ = new QLineEdit(this);
     SetControlId(addBox_, IDC_ADD_ITEM_BOX);
@@ -220,15 +231,8 @@ void CQuorvaneDlg::BuildLayout() {
     top->addWidget(add);
     outer->addLayout(top);
     outer->addWidget(Line(this, QFrame::HLine));
-    connect(add, &QToolButton::clicked, this, [this] {
-        if (AddItemsFromText(addBox_->text().toStdString(), false))
-            addBox_->clear();
-    });
+    connect(add, &QToolButton::clicked, this, [this] { OnCommand(IDC_ADD); });
     connect(addBox_, &QLineEdit::returnPressed, add, &QToolButton::click);
-    connect(searchBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (grid_ && grid_->ApplyFind(text.toStdString()) == -1 && text.isEmpty())
-            grid_->ClearFind();
-    });
 
     // Pane strip: grid images, the views and bid-group drop-downs, the action strip.
     auto* panes = new QHBoxLayout;
@@ -236,8 +240,7 @@ void CQuorvaneDlg::BuildLayout() {
     SetControlId(gridImages_, 1510);
     panes->addWidget(gridImages_);
     panes->addWidget(new QLabel("Show:", this));
-    viewsButton_ = FlatButton(this, 1063, "All auctions", "Show selected items");
-    panes->addWidget(viewsButton_);
+    CreateViewsPane(panes);
     panes->addWidget(Line(this, QFrame::VLine));
     // The bid groups pane drops down from its button and restricts the grid to one group.
     groupsButton_ = new CBtnDlgView(this);
@@ -245,6 +248,9 @@ void CQuorvaneDlg::BuildLayout() {
     groupsButton_->SetToolTipText("Show selected bid group");
     groupsButton_->setMinimumWidth(180);
     panes->addWidget(groupsButton_);
+    strips_[1057] = new CIToolBar(this);
+    strips_[1057]->setObjectName("paneStripTop");
+    panes->addWidget(strips_[1057]);
     actionStrip_ = new QWidget(this);
     actionStrip_->setObjectName("actionStrip");
     panes->addWidget(actionStrip_, 1);
@@ -252,23 +258,24 @@ void CQuorvaneDlg::BuildLayout() {
     moreButton_->setObjectName("moreButton");
     panes->addWidget(moreButton_);
     outer->addLayout(panes);
+    // The check box follows the grid's mode; a change of it runs the command.
     connect(gridImages_, &QCheckBox::toggled, this, [this](bool on) {
-        if (grid_)
-            grid_->SetPictureViewMode(on);
+        if (grid_ && (grid_->GetPictureView() != 0) != on)
+            OnCommand(1510);
     });
 
     // The grid over the bottom pane (event log, browser, item details).
-    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_ = new CSSplitter(this);
     SetControlId(splitter_, 6742);
     grid_ = new CAuctionListGtrl(splitter_);
     SetControlId(grid_, IDC_GRID);
     bottomPane_ = new QStackedWidget(splitter_);
     bottomPane_->setObjectName("bottomPane");
-    for (const char* name : {"logPane", "browserPane"}) {
-        auto* pane = new QWidget(bottomPane_);
-        pane->setObjectName(name);
-        bottomPane_->addWidget(pane);
-    }
+    logPane_ = new CDlgLog(bottomPane_);
+    bottomPane_->addWidget(logPane_);
+    auto* browserPane = new QWidget(bottomPane_);
+    browserPane->setObjectName("browserPane");
+    bottomPane_->addWidget(browserPane);
     // The "View Item Details" pane: the selected auctions' details.
     propertyPanel_ = CAuctionProperty::CreatePanel(bottomPane_);
     bottomPane_->addWidget(propertyPanel_);
@@ -290,17 +297,14 @@ void CQuorvaneDlg::BuildLayout() {
     files_ = new FileCommands(this, grid_, imports_);
     files_->currentGroup = imports_->currentGroup;
     groupsButton_->SetDropDown(groupPane_, 0);
-    splitter_->addWidget(grid_);
-    splitter_->addWidget(bottomPane_);
-    splitter_->setChildrenCollapsible(true);
-    grid_->setMinimumHeight(kMinTopPane);
-    bottomPane_->setMinimumHeight(kMinBottomPane);
-    splitter_->setStretchFactor(0, 3);
-    splitter_->setStretchFactor(1, 1);
+    splitter_->Create(grid_, bottomPane_, 6742, kMinTopPane, kMinBottomPane);
     outer->addWidget(splitter_, 1);
 
     // Status line and, right-aligned, eBay time and the refresh countdown.
     auto* status = new QHBoxLayout;
+    strips_[1058] = new CIToolBar(this);
+    strips_[1058]->setObjectName("paneStripBottom");
+    status->addWidget(strips_[1058]);
     statusLine_ = new QLabel(this);
     SetControlId(statusLine_, IDC_STATUS);
     statusLine_->setTextFormat(Qt::PlainText);
@@ -316,71 +320,6 @@ void CQuorvaneDlg::BuildLayout() {
         statusRight_->fontMetrics().horizontalAdvance("00/00/00 00:00:00 PST | 00:00:00") + 8);
     status->addWidget(statusRight_);
     outer->addLayout(status);
-}
-
-QAction* CQuorvaneDlg::Command(int id, const char* name, const QString& text) {
-    auto* action = new QAction(text, this);
-    action->setObjectName(name);
-    action->setData(id);
-    addAction(action);
-    return action;
-}
-
-void CQuorvaneDlg::BuildMenus() {
-    QAction* exit = Command(ID_APP_EXIT, "actionExit", "&Exit");
-    connect(exit, &QAction::triggered, this, &CQuorvaneDlg::OnExit);
-    QAction* columns = Command(ID_GRID_COLUMNS, "actionGridColumns", "Auction Grid Columns");
-    connect(columns, &QAction::triggered, this, [this] { OpenGridColumns(this); });
-    QAction* options = Command(ID_OPTIONS, "actionOptions", "Options");
-    options->setToolTip("Options ...");
-    connect(options, &QAction::triggered, this, [this] { OpenOptions(OPTIONS_GENERAL); });
-
-    // The menu strip: one drop-down button per menu.
-    auto* strip = new QHBoxLayout(menuStrip_);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
-    const struct {
-        const char* caption;
-        const char* name;
-        std::vector<QAction*> actions;
-    } menus[] = {
-        {"File", "menuFile", {exit}},
-        {"Favorites", "menuFavorites", {imports_->AddFavouriteAction(), imports_->OrganizeAction()}},
-        {"Import", "menuImport", {imports_->ImportAction()}},
-        {"View", "menuView", {columns, snipeWindows_->ViewMessagesAction()}},
-        {"Tools", "menuTools", {options, snipeWindows_->SynchronizeAction()}},
-    };
-    for (const auto& entry : menus) {
-        auto* button = new QToolButton(menuStrip_);
-        button->setText(entry.caption);
-        button->setAutoRaise(true);
-        button->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(button);
-        menu->setObjectName(entry.name);
-        for (QAction* action : entry.actions) menu->addAction(action);
-        if (entry.name == std::string("menuFavorites")) {
-            menu->addSeparator();
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] { imports_->FillFavouritesMenu(menu); });
-        }
-        button->setMenu(menu);
-        strip->addWidget(button);
-    }
-
-    // The action strip's Options button and the More menu.
-    auto* actions = new QHBoxLayout(actionStrip_);
-    actions->setContentsMargins(0, 0, 0, 0);
-    auto* optionsButton = new QToolButton(actionStrip_);
-    SetControlId(optionsButton, ID_OPTIONS);
-    optionsButton->setDefaultAction(options);
-    optionsButton->setAutoRaise(true);
-    actions->addWidget(optionsButton);
-    actions->addStretch(1);
-    moreMenu_ = new QMenu(this);
-    moreMenu_->setObjectName("menuMore");
-    moreMenu_->addAction(options);
-    moreMenu_->addAction(columns);
-    moreButton_->setMenu(moreMenu_);
-    moreButton_->setPopupMode(QToolButton::InstantPopup);
 }
 
 void CQuorvaneDlg::CreateTray() {
@@ -425,7 +364,8 @@ void CQuorvaneDlg::OnInitDialog() {
     if (!wakeTimer_)
         wakeTimer_ = std::make_unique<CWakeTimer>();
 
-    const int init = engine_.Init(MessageTarget(), nullptr, grid_->MessageTarget());
+    logPane_->SetOwners(nullptr, MessageTarget());
+    const int init = engine_.Init(MessageTarget(), logPane_->MessageTarget(), grid_->MessageTarget());
     engineInitialised_ = init == 0;
     if (init != 0) {
         ask_->ShowMessage(this, QString::fromStdString(engine_.Problem()));
@@ -469,7 +409,7 @@ void CQuorvaneDlg::OnInitDialog() {
     }
     ApplyStartView();
 
-    ShowSecondPane(secondSel_);
+    ShowSecondPane(secondSel_, true);
     grid_->setFocus();
     localDst_ = LocalDaylightTime();
     EnableSaveRestore(kMainViewSection, "Size", startMinimized_ ? SW_SHOWMINIMIZED : -1);
@@ -484,20 +424,6 @@ void CQuorvaneDlg::StartEngine() {
     engineStarted_ = true;
     if (result != 0)
         Log("The engine could not start all its threads (" + std::to_string(result) + ")");
-}
-
-void CQuorvaneDlg::ShowSecondPane(int pane) {
-    secondSel_ = pane;
-    if (pane == 0) {
-        splitter_->setSizes({1, 0});
-        return;
-    }
-    bottomPane_->setCurrentIndex(pane == PANE_LOG ? 0 : pane == PANE_BROWSER ? 1 : 2);
-    const QList<int> sizes = splitter_->sizes();
-    if (sizes.size() == 2 && sizes[1] < kMinBottomPane) {
-        const int total = std::max(sizes[0] + sizes[1], kMinTopPane + 3 * kMinBottomPane);
-        splitter_->setSizes({total - total / 4, total / 4});
-    }
 }
 
 void CQuorvaneDlg::OnStartUi() {
@@ -698,7 +624,7 @@ qv::LRESULT CQuorvaneDlg::OnEngineMessage(int code, qv::LPARAM lParam) {
     switch (code) {
         case EN_SHOW_ITEM_POPUP:
             if (lParam && !destroyed_)
-                grid_->SelectRowOfItem(reinterpret_cast<const CAuctionItem*>(lParam));
+                ShowItemPopup(reinterpret_cast<const CAuctionItem*>(lParam));
             return 0;
         case EN_REFRESH_VIEW:
             RefreshViewCounts(nullptr, true);
@@ -766,6 +692,12 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             if (!destroyed_)
                 CheckWakeUp(0);
             break;
+        case UIK_VIEW_CHANGED:
+            if (!destroyed_) {
+                OnViewChanged(static_cast<const ViewFilter*>(data));
+                ClearFind();
+            }
+            break;
         case UIK_NEW_GROUP:
             // The grid's "New bid group": the new group's id, 0 when cancelled.
             if (!destroyed_ && groupPane_)
@@ -786,8 +718,8 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
             break;
         case UIK_REFRESH_ALL_VIEWS:
         case UIK_REFRESH_VIEWS_SELECTOR:
-            if (viewsReady_ && !destroyed_)
-                grid_->ApplyViewFilter(grid_->CurrentViewFilter());
+            if (!destroyed_)
+                OnRefreshViews();
             break;
         case UIK_OPEN_OPTIONS: {
             // The sender names the page; the dialog runs once this message is done with.
@@ -941,16 +873,10 @@ bool CQuorvaneDlg::AddItemsFromText(const std::string& text, bool fromOtherInsta
     return engine_.AddAuctionFromText(text, fromOtherInstance, grid_->MessageTarget(), CurrentBidGroup());
 }
 
-void CQuorvaneDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
-}
-
-void CQuorvaneDlg::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasText())
-        return;
-    AddItemsFromText(event->mimeData()->text().toStdString(), true);
-    event->acceptProposedAction();
+bool CQuorvaneDlg::event(QEvent* event) {
+    if (dropTarget_ && dropTarget_->Handle(event))
+        return true;
+    return CResDialog::event(event);
 }
 
 bool CQuorvaneDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +23,20 @@
 #include "core/MainWindowServices.h"
 #include "mainwindow/ClockChangeFilter.h"
 #include "mainwindow/ColumnSet.h"
+#include "mainwindow/Splitter.h"
 
 class CAuctionListGtrl;
+class CAuctionItem;
 class CAuctionProperty;
 class CBtnDlgView;
+class CDlgLog;
+class CEditSearch;
+class JDropTarget;
+class CIToolBar;
+class CMainCommands;
+class CUserFile;
+struct ViewFilter;
+class CTreeViewDialog;
 class CGroupDialogs;
 class CGroupViewDialog;
 class FileCommands;
@@ -34,6 +45,8 @@ class SnipeWindowCommands;
 class CQVArray;
 class CWakeTimer;
 class IMainEngine;
+class QBoxLayout;
+class QDialog;
 class QCheckBox;
 class QMenu;
 class QSessionManager;
@@ -104,6 +117,12 @@ public:
     virtual int RunOptions(QWidget* parent, int startPage);
     // "Restart for the changes to take effect?": true for Yes.
     virtual bool AskRestart(QWidget* parent);
+    // A question: true for Yes (OK with okCancel).
+    virtual bool Question(QWidget* parent, const QString& title, const QString& text, bool okCancel);
+    // Chooses a data file (save: a new or existing file to write); false when cancelled.
+    virtual bool BrowseDataFile(QWidget* parent, bool save, std::string& path);
+    // Runs a small modal box of the window (the About box).
+    virtual int RunDialog(QDialog& dialog);
 };
 
 class CQuorvaneDlg : public CResDialog {
@@ -123,6 +142,8 @@ public:
     // Arranges the restart of the program once this one has ended (none: the
     // window only ends).
     void SetRestartAction(std::function<void()> action) { restartAction_ = std::move(action); }
+    // Arranges a companion program (by name, beside this one) to start once this one has ended.
+    void SetCompanionExitAction(std::function<void(const std::string& companion)> action);
 
     // True when start-up ended the window (login left by Exit, engine refused).
     bool StartRefused() const { return startRefused_; }
@@ -161,11 +182,44 @@ public:
     // The column chooser for the grid's current column set; on OK the grid shows the new set.
     void OpenGridColumns(QWidget* parent);
 
+    // ---- commands (MainActions.cpp, MainCommands.cpp) ----
+    // Runs a command of the menus, strips, accelerators or tray; false for an unknown id.
+    bool OnCommand(int id);
+    QAction* Action(int id) const;
+    CMainCommands& Commands() { return *commands_; }
+    // Puts other handlers behind the commands (tests record them).
+    void ReplaceCommands(std::unique_ptr<CMainCommands> commands);
+    IMainEngine& Engine() { return engine_; }
+    MainWindowAsk& Ask() { return *ask_; }
+    // The bottom pane for a pane command (1350-1352); force always shows it.
+    void ShowSecondPane(int id, bool force = false);
+    int SecondSel() const { return secondSel_; }
+    void ShowAbout();
+    void AddFromBox();
+    void SynhonizeClock(int source);
+    void SearchNow();
+    void ClearFind();
+    void FocusSearch();
+    void TogglePictureView();
+    void MoveSelectionToFile();
+    void SetLastBalloon(const std::string& text) { lastBalloon_ = text; }
+    const std::string& LastBalloon() const { return lastBalloon_; }
+    // Answers 1 when a display currency is chosen, else shows the balloon and answers 0.
+    int CheckDisplayCurrencySet();
+    // Prepares a menu before it shows (check marks, greyed entries, filled submenus).
+    void UpdateMenuState(int menuId, QMenu* menu);
+    QMenu* Menu(int menuId) const;
+    CIToolBar* Strip(int placeholderId) const;
+    CIToolBar* DeleteStrip() const { return deleteStrip_; }
+    CEditSearch* SearchBox() const { return searchBox_; }
+    // Fills the Auction and Favorites menus once the grid's and the favourites' builders exist.
+    void SetMenuBuilder(int menuId, std::function<void(QMenu*)> builder);
+
     // ---- for tests ----
     CAuctionListGtrl* Grid() const { return grid_; }
     QLabel* StatusRight() const { return statusRight_; }
     QLabel* StatusLine() const { return statusLine_; }
-    QSplitter* Splitter() const { return splitter_; }
+    CSSplitter* Splitter() const { return splitter_; }
     QSystemTrayIcon* Tray() const { return tray_; }
     int TickCount() const { return tick_; }
     // One tick of the one-second timer.
@@ -174,9 +228,10 @@ public:
     QMenu* MoreMenu() const { return moreMenu_; }
     CBtnDlgView* GroupsButton() const { return groupsButton_; }
     CGroupViewDialog* GroupPane() const { return groupPane_; }
+    CBtnDlgView* ViewsButton() const { return viewsButton_; }
+    CTreeViewDialog* ViewsPane() const { return viewsPane_; }
+    CDlgLog* LogPane() const { return logPane_; }
     CAuctionProperty* PropertyPanel() const { return propertyPanel_; }
-    // The bottom pane: PANE_LOG, PANE_BROWSER or PANE_DETAILS (0 hides it).
-    void ShowSecondPane(int pane);
     ImportCommands* Imports() const { return imports_; }
     FileCommands* Files() const { return files_; }
     const std::string& LastNotice() const { return lastNotice_; }
@@ -194,14 +249,21 @@ protected:
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void BuildLayout();
     void BuildMenus();
-    QAction* Command(int id, const char* name, const QString& text);
+    void BuildStrips();
+    // Connects the commands whose windows live elsewhere (MainCommandHooks.cpp).
+    void ConnectCommandHooks();
+    // The Auction menu: the add commands, then the grid's menu for the selection.
+    void FillAuctionMenu(QMenu* menu);
+    void CreateSearchButtons(QBoxLayout* row);
+    QMenu* AddMenu(int menuId, const char* name, const QString& title);
+    // The main window's handling of a view change (kind 1): the delete strip in the Deleted view.
+    void OnViewChanged(const ViewFilter* filter);
     void CreateTray();
     void StartEngine();
     void OnDestroy();
@@ -224,6 +286,12 @@ private:
     void ShowNotice(int code, const std::string& text);
     // Selected auctions are no longer shown as newly added.
     void ClearNewMarks(const CQVArray& selected);
+    // ---- the views pane (MainViews.cpp) ----
+    void CreateViewsPane(QLayout* strip);
+    // All auctions, without a group restriction, and every view counted again.
+    void OnRefreshViews();
+    // Selects the auction, or offers the item selector when the view does not show it.
+    void ShowItemPopup(const CAuctionItem* auction);
     void Log(const std::string& line);
     void ApplyClockChange(const ClockChangeFilter::Decision& change);
 
@@ -239,10 +307,11 @@ private:
     QMenu* trayMenu_ = nullptr;
     QWidget* menuStrip_ = nullptr;
     QLabel* infoLink_ = nullptr;
+    CEditSearch* searchBox_ = nullptr;
     QCheckBox* gridImages_ = nullptr;
-    QLineEdit* searchBox_ = nullptr;
     QLineEdit* addBox_ = nullptr;
-    QToolButton* viewsButton_ = nullptr;
+    CBtnDlgView* viewsButton_ = nullptr;
+    CTreeViewDialog* viewsPane_ = nullptr;
     CBtnDlgView* groupsButton_ = nullptr;
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
@@ -252,14 +321,25 @@ private:
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;
     QMenu* moreMenu_ = nullptr;
-    QSplitter* splitter_ = nullptr;
+    CSSplitter* splitter_ = nullptr;
     CAuctionListGtrl* grid_ = nullptr;
     QStackedWidget* bottomPane_ = nullptr;
+    CDlgLog* logPane_ = nullptr;
     CAuctionProperty* propertyPanel_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QTimer timer_;
 
+    std::unique_ptr<CMainCommands> commands_;
+    std::map<int, QAction*> actions_;
+    std::map<int, QMenu*> menus_;
+    std::map<int, std::function<void(QMenu*)>> menuBuilders_;
+    std::map<int, CIToolBar*> strips_;
+    CIToolBar* deleteStrip_ = nullptr;
+    JDropTarget* dropTarget_ = nullptr;
+    QToolButton* clearFindButton_ = nullptr;
+    std::string lastBalloon_;
+    std::function<void(const std::string&)> companionExit_;
     int secondSel_ = PANE_BROWSER;
     int extIE_ = 0;
     bool startMinimized_ = false;

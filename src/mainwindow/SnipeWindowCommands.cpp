@@ -7,30 +7,17 @@
 #include "dialogs/DlgAlertMessage.h"
 #include "dialogs/DlgSynchronize.h"
 #include "mainwindow/AuctionGrid.h"
-
-namespace {
-constexpr int kGridReloadView = 69;
-}
+#include "mainwindow/MainCommands.h"
 
 SnipeWindowCommands::SnipeWindowCommands(QWidget* window, CAuctionListGtrl* grid)
     : QObject(window), window_(window), grid_(grid) {
     setObjectName("SnipeWindowCommands");
-    viewMessages_ = new QAction(tr("View &Messages"), window);
-    viewMessages_->setObjectName("actionViewMessages");
-    viewMessages_->setData(ID_VIEW_ALERT_MESSAGES);
-    viewMessages_->setShortcut(QKeySequence(Qt::Key_F9));
-    window->addAction(viewMessages_);
-    connect(viewMessages_, &QAction::triggered, this, &SnipeWindowCommands::ViewMessages);
-
-    synchronize_ = new QAction(tr("Synchronize web snipes"), window);
-    synchronize_->setObjectName("actionSynchronizeWeb");
-    synchronize_->setData(ID_SYNCHRONIZE_WEB);
-    window->addAction(synchronize_);
-    connect(synchronize_, &QAction::triggered, this, [this] { DoWebSunc(false); });
 }
 
 void SnipeWindowCommands::UpdateWebSyncButtons(bool running) {
-    synchronize_->setEnabled(!running && auctions_ != nullptr);
+    // The command table's action; absent while the window builds its commands.
+    if (auto* synchronize = window_->findChild<QAction*>("actionSynchronizeWeb"))
+        synchronize->setEnabled(!running && auctions_ != nullptr);
 }
 
 void SnipeWindowCommands::DoWebSunc(bool automatic) {
@@ -48,7 +35,7 @@ void SnipeWindowCommands::DoWebSunc(bool automatic) {
     running_ = false;
     UpdateWebSyncButtons(false);
     if (automatic && created > 0 && grid_ && grid_->MessageTarget())
-        grid_->MessageTarget()->PostMessage(MSG_GRID_COMMAND, kGridReloadView, 0);
+        grid_->MessageTarget()->PostMessage(MSG_GRID_COMMAND, MGC_RELOAD_VIEW, 0);
 }
 
 void SnipeWindowCommands::ViewMessages() {

@@ -1,25 +1,17 @@
 #pragma once
-// The main window's commands for the alert message window ("View Messages")
-// and the web-snipe synchronisation.
+// What the main window's commands "View Messages" and "Synchronize web
+// snipes" do, and the automatic web-snipe synchronisation.
 #include <QObject>
 
 class CAuctionListGtrl;
 class CManagerAuctions;
-class QAction;
 class QWidget;
-
-enum SnipeWindowCommandId : int {
-    ID_VIEW_ALERT_MESSAGES = 1531,
-    ID_SYNCHRONIZE_WEB = 2511,
-};
 
 class SnipeWindowCommands : public QObject {
     Q_OBJECT
 public:
     SnipeWindowCommands(QWidget* window, CAuctionListGtrl* grid);
 
-    QAction* ViewMessagesAction() const { return viewMessages_; }
-    QAction* SynchronizeAction() const { return synchronize_; }
     // Brings the alert message window up on top.
     void ViewMessages();
 
@@ -37,8 +29,6 @@ public:
 private:
     QWidget* window_;
     CAuctionListGtrl* grid_;
-    QAction* viewMessages_ = nullptr;
-    QAction* synchronize_ = nullptr;
     CManagerAuctions* auctions_ = nullptr;
     bool running_ = false;
     bool pending_ = false;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/KeepAwake.h"
+#include "platform/Power.h"
 #include "platform/TimeDate.h"
 
 namespace qv {
@@ -152,6 +153,33 @@ ClockSetResult SetClockRelative(int64_t deltaUsec) {
     }
     result.ok = true;
     return result;
+}
+
+bool SuspendComputer(std::string* why) {
+    Bus b;
+    int r = sd_bus_open_system(&b.bus);
+    if (r < 0) {
+        if (why)
+            *why = std::string("no system bus: ") + std::strerror(-r);
+        return false;
+    }
+    Reply reply;
+    sd_bus_message* call = nullptr;
+    r = sd_bus_message_new_method_call(b.bus, &call, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                       "org.freedesktop.login1.Manager", "Suspend");
+    if (r >= 0)
+        r = sd_bus_message_append(call, "b", 1);
+    if (r >= 0)
+        r = sd_bus_message_set_allow_interactive_authorization(call, 1);
+    if (r >= 0)
+        r = sd_bus_call(b.bus, call, kInteractiveTimeoutUsec, &reply.error, &reply.message);
+    sd_bus_message_unref(call);
+    if (r < 0) {
+        if (why)
+            *why = "the login manager refused: " + reply.Text(r);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qv

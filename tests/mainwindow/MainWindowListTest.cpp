@@ -23,6 +23,7 @@
 
 #include "../core/TempHome.h"
 #include "LoopbackSites.h"
+#include "ProgramRun.h"
 #include "SilentAsk.h"
 #include "controls/WindowUtils.h"
 #include "core/AuctionItem.h"
@@ -47,25 +48,6 @@
 #include "support/QtTestSupport.h"
 
 namespace {
-
-// One start of the program: its engine and main window, ended as the session's end does.
-struct ProgramRun {
-    explicit ProgramRun(SilentAsk& ask) : engine(MakeProgramEngine(globals)), window(*engine, &ask) {
-        window.EnsureInitialized();
-        window.resize(900, 420);
-        window.show();
-    }
-    ~ProgramRun() {
-        if (!window.IsDestroyed())
-            window.OnEndSession();
-    }
-    CAuctionListGtrl& Grid() { return *window.Grid(); }
-    CManagerAuctions& Auctions() { return *engine->Auctions(); }
-
-    ProgramGlobals globals;
-    std::unique_ptr<IMainEngine> engine;
-    CQuorvaneDlg window;
-};
 
 class MainWindowLists : public ::testing::Test {
 protected:
@@ -330,6 +312,7 @@ TEST_F(MainWindowLists, AddsKeepTheFindAndTheScrollAndGiveEachAuctionOneRow) {
     auto* find = static_cast<QLineEdit*>(FindControl(&r.window, IDC_SEARCH_BOX));
     ASSERT_NE(find, nullptr);
     find->setText("220501");
+    QTest::keyClick(find, Qt::Key_Return);  // Enter searches at once
     ASSERT_EQ(grid.GetItemCount(), 1);
     ASSERT_TRUE(r.window.AddItemsFromText(added, false));
     Settle();
@@ -341,6 +324,7 @@ TEST_F(MainWindowLists, AddsKeepTheFindAndTheScrollAndGiveEachAuctionOneRow) {
     // Without the find, scrolled to the end: a scheduled import on its own
     // thread gives each of its auctions one row, and the grid stays where it was.
     find->clear();
+    QTest::keyClick(find, Qt::Key_Return);
     Settle();
     ASSERT_EQ(grid.GetItemCount(), 33);
     grid.EnsureVisible(32, true);

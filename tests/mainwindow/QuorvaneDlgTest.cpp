@@ -659,6 +659,15 @@ TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
     EXPECT_TRUE(messages->isVisible());
     EXPECT_TRUE(messages->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     messages->reject();
+
+    // "Synchronize web snipes" sits in the Tools menu; without the engine's auctions it is off
+    QAction* sync = FindAction(w, "actionSynchronizeWeb");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->data().toInt(), 2511);
+    auto* tools = w.findChild<QMenu*>("menuTools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->actions().contains(sync));
+    EXPECT_FALSE(sync->isEnabled());
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// The event log pane under the auction grid: every log entry of this run that
+// the event-log settings show, newest last, with its menu (clear, copy, the
+// auction's log, the full log, the log settings, auto scroll).
+#include <QAction>
+#include <QMenu>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controls/BaseDialog.h"
+#include "controls/QuickList.h"
+
+class CLogItem;
+
+// Log pane menu commands.
+enum LogMenuCommand : int {
+    ID_LOG_CLEAR_LIST = 1538,
+    ID_LOG_COPY = 1325,
+    ID_LOG_VIEW_AUCTION_LOG = 1356,
+    ID_LOG_VIEW_FULL_LOG = 1381,
+    ID_LOG_SETTINGS = 1373,
+    ID_LOG_AUTO_SCROLL = 1332,
+};
+
+// The cell colours of both log lists (Windows COLORREF values).
+constexpr GridColor kLogBackground = 0xFCF2F2;
+constexpr GridColor kLogSelectedText = 0x80FAF0;
+constexpr GridColor kLogSelectedBack = 0x60321E;
+constexpr GridColor kLogSelectedBackNoFocus = 0x783C14;
+
+// The colours of a cell of either log list on its background.
+void SetLogCellColours(QuickListItemInfo& info, GridColor background);
+// The small images of the log lists.
+const std::vector<QPixmap>& LogImages();
+// Sets up a log list: full-row selection over several rows, the background,
+// the columns (name, width) and their widths kept under section/"LogViewGrid".
+void SetUpLogList(CQuickList& list, GridColor background, const std::vector<std::pair<const char*, int>>& columns,
+                  const char* section);
+
+// The texts of the selected rows: each cell followed by a blank, rows joined by CRLF.
+std::string ListSelectionText(CQuickList& list);
+// Puts that text on the clipboard (nothing when it is empty).
+void CopyListSelectionToClipboard(CQuickList& list);
+
+class CLogViewListGtrl : public CQuickList {
+    Q_OBJECT
+public:
+    static constexpr const char* kSection = "Views\\Log";
+    explicit CLogViewListGtrl(QWidget* parent = nullptr);
+    ~CLogViewListGtrl() override;
+
+    void SetWindows(QWidget* second, qv::MessageTarget* main) {
+        second_ = second;
+        main_ = main;
+    }
+    void OnItem(CLogItem* entry);
+    void OnStatus(CLogItem* entry);
+    const std::vector<CLogItem*>& Entries() const { return entries_; }
+
+    // The menu's commands.
+    void ClearList();
+    void AutoScroll();
+    void ViewAuctionLog();
+    void ViewFullLog();
+    void OpenLogSettings();
+    // Whether "View auction log" is available for the selection.
+    bool CanViewAuctionLog();
+    QMenu* Menu() const { return menu_; }
+    QAction* Action(int id) const;
+    // Tests replace what opens the view file and what shows a message.
+    std::function<bool(const std::string& path)> openFile;
+    std::function<void(const QString& text)> showMessage;
+    std::function<void(const std::string& itemNumber)> openAuctionLog;
+
+protected:
+    QuickListItemInfo& FillItemInfo(QuickListItemInfo& info, int row, int column, const QuickListHit* hit) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    std::vector<int> SelectedRows() const;
+    std::vector<CLogItem*> entries_;
+    QWidget* second_ = nullptr;
+    qv::MessageTarget* main_ = nullptr;
+    QMenu* menu_ = nullptr;
+};
+
+class CDlgLog : public CResDialog {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 143;
+    explicit CDlgLog(QWidget* parent = nullptr);
+
+    void SetOwners(QWidget* second, qv::MessageTarget* main);
+    CLogViewListGtrl* List() const { return list_; }
+
+protected:
+    qv::LRESULT OnWindowMessage(const qv::Message& message) override;
+    void accept() override {}
+    void reject() override {}
+
+private:
+    CLogViewListGtrl* list_ = nullptr;
+};

@@ -1,0 +1,52 @@
+// The commands whose windows live elsewhere: each hook of the command table
+// is connected here to the window that does the work, and the menus that
+// others fill (Favorites, Auction) get their builders. A command whose window
+// does not exist yet keeps its hook unset and does nothing.
+#include <QMenu>
+
+#include "mainwindow/AuctionGrid.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/ImportCommands.h"
+#include "mainwindow/MainCommands.h"
+#include "mainwindow/QuorvaneDlg.h"
+#include "mainwindow/SnipeWindowCommands.h"
+#include "mainwindow/ViewList.h"
+
+namespace {
+// The Auction menu's own entries before the grid's: the two add commands and a line.
+constexpr int kOwnAuctionEntries = 3;
+}  // namespace
+
+void CQuorvaneDlg::ConnectCommandHooks() {
+    MainCommandHooks& hooks = commands_->hooks;
+    hooks.importSheet = [this](int page) { imports_->OpenImportSheet(page); };
+    hooks.addFavourite = [this] { imports_->AddFavourite(); };
+    hooks.fileImport = [this](int format) { files_->Import(format); };
+    hooks.exportGrid = [this](int type) { files_->Export(type); };
+    hooks.viewMessages = [this] { snipeWindows_->ViewMessages(); };
+    hooks.synchronizeWeb = [this] { snipeWindows_->DoWebSunc(false); };
+    hooks.gridMenuCommand = [this](int id) {
+        if (grid_)
+            grid_->OnMenuCommand(id);
+    };
+    SetMenuBuilder(MENU_FAVORITES, [this](QMenu* menu) {
+        imports_->FillFavouritesMenu(menu, [this](int command) { OnCommand(command); });
+    });
+    SetMenuBuilder(MENU_AUCTION, [this](QMenu* menu) { FillAuctionMenu(menu); });
+
+    // "Select Only" and "Refresh Only" number the views by their place in the list.
+    std::vector<int> views;
+    for (const AuctionViewRow& row : AuctionViewTable()) views.push_back(row.id);
+    grid_->SetViewsList(std::move(views));
+}
+
+void CQuorvaneDlg::FillAuctionMenu(QMenu* menu) {
+    const QList<QAction*> actions = menu->actions();
+    for (int i = kOwnAuctionEntries; i < actions.size(); ++i) menu->removeAction(actions[i]);
+    // The grid's own menu for the selection, kept (hidden) while its entries are shown
+    // here: its commands go to the grid.
+    delete menu->findChild<QMenu*>("menuGridItems", Qt::FindDirectChildrenOnly);
+    QMenu* items = grid_ ? grid_->CreateItemMenu(menu) : nullptr;
+    if (items)
+        menu->addActions(items->actions());
+}
