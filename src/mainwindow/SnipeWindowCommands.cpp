@@ -35,7 +35,7 @@ void SnipeWindowCommands::DoWebSunc(bool automatic) {
     running_ = false;
     UpdateWebSyncButtons(false);
     if (automatic && created > 0 && grid_ && grid_->MessageTarget())
-        grid_->MessageTarget()->PostMessage(MSG_GRID_COMMAND, MGC_RELOAD_VIEW, 0);
+        grid_->MessageTarget()->PostMessage(MSG_GRID_COMMAND, GC_RELOAD_VIEW, 0);
 }
 
 void SnipeWindowCommands::ViewMessages() {

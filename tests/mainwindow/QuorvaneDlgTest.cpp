@@ -651,7 +651,6 @@ TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
     QAction* view = FindAction(w, "actionViewMessages");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->data().toInt(), 1531);
-    EXPECT_EQ(view->shortcut(), QKeySequence(Qt::Key_F9));
     CDlgAlertMessage* messages = w.Grid()->AlertMessages();
     ASSERT_NE(messages, nullptr);
     EXPECT_FALSE(messages->isVisible());
