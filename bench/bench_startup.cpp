@@ -3,7 +3,9 @@
 // to the engine's first cycle; the median of several runs. Then the longest
 // gap between two processed GUI events while 500 auctions refresh against a
 // fake eBay that answers in 300 ms.
-// Last line: shown_ms=<n> first_cycle_ms=<n>
+// The browser pane is on (the program's default) unless QV_BENCH_NO_PANE is
+// set; the runs without it are shown for comparison.
+// Last line: shown_ms=<n> first_cycle_ms=<n> shown_without_pane_ms=<n>
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -14,7 +16,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "browser/DlgCEFBrowser.h"
+#include "browser/SimpleApp.h"
 #include "controls/BaseWnd.h"
+#include "controls/BrowserPaneHost.h"
 #include "core/AuctionItem.h"
 #include "core/UserFile.h"
 #include "engine/ManagerAuctions.h"
@@ -147,16 +152,31 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The pane's pages go nowhere: no name resolves.
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=MAP * ~NOTFOUND", 1);
+    SimpleApp::OnBeforeCommandLineProcessing();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    auto paneFactory = [](QWidget* parent, const BrowserPaneOwner& owner) -> std::unique_ptr<IBrowserPane> {
+        return std::make_unique<CDlgCEFBrowser>(owner, parent);
+    };
 
     LoopbackSites sites;
     if (!sites.Start())
         return 1;
     sites.StoreSettings();
+    WriteSettingInt("Options\\Internet", "UseIntBrowser", 1);
     fakes::FakeEbay& site = sites.site;
 
     WriteDataFile(10000, 300000000000, nullptr, 0);
+    std::vector<double> shownBare;
+    for (int i = 0; i < 3; ++i) {
+        const Run run = StartOnce();
+        shownBare.push_back(run.shownMs);
+        std::printf("run %d without the browser pane: shown %.0f ms\n", i + 1, run.shownMs);
+    }
+    if (!getenv("QV_BENCH_NO_PANE"))
+        SetBrowserPaneFactory(paneFactory);
     std::vector<double> shown, cycle;
     for (int i = 0; i < 5; ++i) {
         const Run run = StartOnce();
@@ -164,6 +184,7 @@ int main(int argc, char** argv) {
         cycle.push_back(run.firstCycleMs);
         std::printf("run %d: shown %.0f ms, first cycle %.0f ms\n", i + 1, run.shownMs, run.firstCycleMs);
     }
+    SetBrowserPaneFactory(nullptr);
 
     WriteDataFile(500, 400000000000, &sites.routes, site.NowMs());
     site.SetResponseDelayMs(300);
@@ -173,6 +194,7 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
-    std::printf("shown_ms=%.0f first_cycle_ms=%.0f\n", Median(shown), Median(cycle));
+    std::printf("shown_ms=%.0f first_cycle_ms=%.0f shown_without_pane_ms=%.0f\n", Median(shown), Median(cycle),
+                Median(shownBare));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/Cipher.h"
 #include "core/UpdaterCommandLine.h"
 #include "platform/Process.h"
 
@@ -21,6 +22,14 @@ bool SpawnDetached(const ExitCommand& command) {
         return false;
     }
     return true;
+}
+
+bool DigestStillMatches(const ExitCommand& command) {
+    std::string expected = command.sha256;
+    for (char& c : expected)
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+    return FileSha256Hex(command.program.string()) == expected;
 }
 
 }  // namespace
@@ -45,7 +54,15 @@ bool RunOnExit(const ExitSpawner& spawner) {
         g_armed = false;  // cleared before the start: the command runs once
         command = g_command;
     }
+    if (!command.sha256.empty() && !DigestStillMatches(command)) {
+        std::fprintf(stderr, "%s was changed after it was checked: it is not started\n", command.program.c_str());
+        return false;
+    }
     return spawner ? spawner(command) : SpawnDetached(command);
+}
+
+ExitCommand InstallerCommand(const std::filesystem::path& installer, const std::string& sha256) {
+    return ExitCommand{installer, {}, sha256};
 }
 
 ExitCommand BackupCentreCommand(const std::filesystem::path& programFolder) {

@@ -10,6 +10,8 @@
 struct ExitCommand {
     std::filesystem::path program;  // absolute
     std::vector<std::string> args;  // without the program name
+    // When set, the program runs only if its SHA-256 (hexadecimal) still is this.
+    std::string sha256;
 };
 
 // Starts a program; false when it could not be started.
@@ -25,4 +27,6 @@ bool RunOnExit(const ExitSpawner& spawner = {});
 
 // The commands the main window stores, with absolute paths beside the program.
 ExitCommand BackupCentreCommand(const std::filesystem::path& programFolder);
+// A downloaded installer: run without arguments, only while it matches its digest.
+ExitCommand InstallerCommand(const std::filesystem::path& installer, const std::string& sha256);
 ExitCommand RestartCommand(const std::filesystem::path& programFolder, const std::string& programPath);

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "app/ExitCommand.h"
+#include "browser/DlgCEFBrowser.h"
+#include "browser/SimpleApp.h"
 #include "app/InstanceChannel.h"
 #include "app/StartupRegistrations.h"
 #include "channel/SharedTextChannel.h"
@@ -134,7 +136,12 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     const std::string unreadable =
         CheckSettingsAndRegistry(GetSettingsFolder(), qv::RegistryStore::DefaultPath());
     RegisterAtStart();
+    // The browser pane's engine reads its switches before the application object exists.
+    SimpleApp::OnBeforeCommandLineProcessing();
     QApplication application(argc, argv);
+    SetBrowserPaneFactory([](QWidget* parent, const BrowserPaneOwner& owner) -> std::unique_ptr<IBrowserPane> {
+        return std::make_unique<CDlgCEFBrowser>(owner, parent);
+    });
     QApplication::setApplicationName("Quorvane");
     QApplication::setApplicationDisplayName("Quorvane 3");
     // The window may live in the tray: only its end ends the program.
@@ -150,6 +157,9 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     });
     window.SetRestartAction(
         [this] { SetExitCommand(RestartCommand(request_.programFolder, request_.programPath)); });
+    window.SetInstallerAction([](const std::string& installer, const std::string& sha256) {
+        SetExitCommand(InstallerCommand(installer, sha256));
+    });
     window.SetCompanionExitAction([this](const std::string& companion) {
         SetExitCommand(ExitCommand{std::filesystem::path(request_.programFolder) / companion, {}});
     });
@@ -190,6 +200,7 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     }
     qv::BeginMessageShutdown();
     channel.Close();
+    SetBrowserPaneFactory(nullptr);
     RunOnExit();
     return code;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "core/TextCoding.h"
@@ -233,4 +235,47 @@ bool MD5Hex(char* out, int outLength, const char* data, int length) {
         return false;
     BytesToHex(out, outLength, reinterpret_cast<const char*>(digest), static_cast<int>(digestLength));
     return true;
+}
+
+namespace {
+
+// Feeds chunks into a SHA-256 context; the lower-case hexadecimal digest, or empty.
+template <typename Feed>
+std::string Sha256Of(Feed&& feed) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    if (!feed([&](const void* data, size_t size) { return EVP_DigestUpdate(ctx.get(), data, size) == 1; }))
+        return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+        return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Sha256Hex(std::string_view data) {
+    return Sha256Of([&](auto&& update) { return update(data.data(), data.size()); });
+}
+
+std::string FileSha256Hex(const std::string& path) {
+    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return {};
+    return Sha256Of([&](auto&& update) {
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+            if (!update(buffer, n))
+                return false;
+        return std::ferror(file.get()) == 0;
+    });
 }

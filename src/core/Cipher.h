@@ -49,3 +49,8 @@ std::string EncryptToHex(std::string_view text, std::string_view key);
 // MD5 of the bytes as 32 upper-case hexadecimal digits, cut to outLength - 1.
 // False (and out untouched) when the digest cannot be made.
 bool MD5Hex(char* out, int outLength, const char* data, int length);
+
+// SHA-256 of the bytes, or of a whole file, as 64 lower-case hexadecimal
+// digits; empty when the digest cannot be made or the file cannot be read.
+std::string Sha256Hex(std::string_view data);
+std::string FileSha256Hex(const std::string& path);

@@ -42,7 +42,10 @@ struct CProxyTestRequest {
     int proxyType = 0;
 };
 
-// The object of a file download.
+// The object of a file download. The file arrives in a private temporary
+// file beside the target and takes the target's name (mode 0700) only when the
+// answer was a 2xx, its size is the expected one and its SHA-256 the given
+// one; otherwise nothing is left. An address that is not https is refused.
 struct CDownloadRequest {
     qv::MessageTarget* progressWindow = nullptr;
     std::string targetPath;
@@ -50,7 +53,16 @@ struct CDownloadRequest {
     int word1 = 0;
     int word2 = 0;
     int64_t expectedSize = 0;  // 0 = any size
+    std::string sha256;        // 64 hexadecimal digits the file must match; required
 };
+// Download results besides the transfer codes.
+constexpr int RC_DOWNLOAD_FILE_NOT_OPENED = 209;
+constexpr int RC_DOWNLOAD_WRONG_SIZE = 221;
+constexpr int RC_DOWNLOAD_WRONG_DIGEST = 222;
+// The answer was not the page asked for (a non-2xx status).
+constexpr int RC_HTTP_NOT_OK = 7022;
+// The largest answer and update information the member service may send.
+constexpr size_t kMaxUpdateInfoBytes = 256 * 1024;
 
 // The object of the member service's query: the address (with its query)
 // goes in, the answer's values come out. Unless skipUpdateInfo is set, the
@@ -65,6 +77,10 @@ struct CUrlToFileRequest {
     std::string updateInfoAddress;
     std::string passwordDigest;  // at most 127 characters
     std::string tempFilePath;
+    // Why the answer or its update information cannot be used (a value that is
+    // not a number, an answer or update information too large, update
+    // information that is not https); empty when all is well.
+    std::string problem;
 };
 
 // The member service's answer: one "key=value" a line ("Result", "Time",

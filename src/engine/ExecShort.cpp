@@ -3,11 +3,15 @@
 // sign-in request with its lock.
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 
 #include "core/AuctionItem.h"
+#include "core/Cipher.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/Sites.h"
@@ -23,6 +27,7 @@ namespace {
 constexpr int kTransferTimedOut = 7028;
 constexpr int kFileNotOpened = 209;
 constexpr int kWrongSize = 221;
+constexpr int kHttpError = RC_HTTP_NOT_OK;
 constexpr int kNoReader = 201;
 
 struct FileCloser {
@@ -109,28 +114,86 @@ int CExec::GetItemImage(CAuctionItem* auction) {
     return result;
 }
 
+namespace {
+
+bool IsHttpsAddress(const std::string& address) {
+    return address.rfind("https://", 0) == 0;
+}
+
+bool IsHexDigest(const std::string& text, size_t length) {
+    return text.size() == length && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool IsSuccessStatus(int status) {
+    return status >= 200 && status < 300;
+}
+
+// A non-negative decimal number of at most 18 digits.
+bool ReadDecimal(const std::string& text, int64_t* value) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *value = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+}  // namespace
+
 int CExec::DownloadFile(CDownloadRequest* download) {
     if (!download) return 0;
+    // Code fetched to be run: only over https and only with the digest it must match.
+    if (!IsHttpsAddress(download->address) || !IsHexDigest(download->sha256, 64)) return RC_ADDRESS_REFUSED;
+    const std::filesystem::path target(download->targetPath);
+    std::string temp = (target.parent_path() / (target.filename().string() + ".part-XXXXXX")).string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return kFileNotOpened;
+    std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "wb"));
+    if (!file) {
+        close(fd);
+        RemoveFile(temp);
+        return kFileNotOpened;
+    }
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.type = 1;
     request_.address = download->address;
     request_.progressWindow = download->progressWindow;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(download->targetPath.c_str(), "wb"));
-    if (!file) return kFileNotOpened;
     request_.outputFile = file.get();
     request_.headerFlag = 0;
     request_.timeout = 300;
+    std::string finalAddress;
+    request_.finalAddress = &finalAddress;
     int result = Execute(&request_);
+    request_.finalAddress = nullptr;
     request_.outputFile = nullptr;
-    long written = std::ftell(file.get());
+    request_.progressWindow = nullptr;
+    // A redirect may not take the download off https.
+    if (result == 0 && !finalAddress.empty() && !IsHttpsAddress(finalAddress)) result = RC_ADDRESS_REFUSED;
+    const bool flushed = std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
+    const long written = std::ftell(file.get());
     file.reset();
+    if (result == 0 && !IsSuccessStatus(request_.httpStatus)) result = kHttpError;
+    if (result == 0 && !flushed) result = kFileNotOpened;
     if (result == 0 && download->expectedSize != 0 && written != download->expectedSize) result = kWrongSize;
-    if (result != 0) RemoveFile(download->targetPath);
+    if (result == 0 && FileSha256Hex(temp) != LowerCase(download->sha256)) result = RC_DOWNLOAD_WRONG_DIGEST;
+    std::error_code ec;
+    if (result == 0) {
+        std::filesystem::permissions(temp, std::filesystem::perms::owner_all, ec);
+        if (!ec) std::filesystem::rename(temp, target, ec);
+        if (ec) result = kFileNotOpened;
+    }
+    if (result != 0) RemoveFile(temp);
     return result;
 }
 
 void ParseMemberServiceAnswer(const std::string& answer, CUrlToFileRequest* request) {
     request->resultCode = 99;
+    request->problem.clear();
     size_t start = 0;
     while (start < answer.size()) {
         size_t end = answer.find('\n', start);
@@ -143,16 +206,22 @@ void ParseMemberServiceAnswer(const std::string& answer, CUrlToFileRequest* requ
         if (eq == std::string::npos)
             continue;
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "Result")
+        int64_t number = 0;
+        if (key == "Result") {
             request->resultCode = std::atoi(value.c_str());
-        else if (key == "Time")
-            request->serviceTime = std::atoll(value.c_str());
-        else if (key == "UID")
-            request->userId = std::atoi(value.c_str());
-        else if (key == "UpdateInfo")
+        } else if (key == "Time") {
+            if (!ReadDecimal(value, &number)) request->problem = "the service's time is not a number";
+            request->serviceTime = number;
+        } else if (key == "UID") {
+            if (!ReadDecimal(value, &number) || number > INT32_MAX)
+                request->problem = "the user id is not a number";
+            else
+                request->userId = static_cast<int>(number);
+        } else if (key == "UpdateInfo") {
             request->updateInfoAddress = value;
-        else if (key == "Digest")
+        } else if (key == "Digest") {
             request->passwordDigest = value.substr(0, 127);
+        }
     }
 }
 
@@ -176,8 +245,6 @@ bool BodyOfOkResponse(const std::string& response, std::string* body) {
     return true;
 }
 
-// The transfer code of an answer that is not the page asked for.
-constexpr int kHttpError = 7022;
 
 }  // namespace
 
@@ -188,11 +255,18 @@ int CExec::GetUrlToFile(CUrlToFileRequest* query) {
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.address = query->address;
     int result = Execute(&request_);
+    if (result == 0 && !IsSuccessStatus(request_.httpStatus))
+        result = kHttpError;
     if (result != 0)
         return result;
     ParseMemberServiceAnswer(request_.responseText, query);
-    if (query->skipUpdateInfo || query->updateInfoAddress.empty())
+    if (request_.responseText.size() > kMaxUpdateInfoBytes) query->problem = "the answer is too large";
+    if (query->skipUpdateInfo || query->updateInfoAddress.empty() || !query->problem.empty())
         return 0;
+    if (!IsHttpsAddress(query->updateInfoAddress)) {
+        query->problem = "the update information is not at an https address";
+        return 0;
+    }
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.address = query->updateInfoAddress;
     request_.headerFlag = 1;
@@ -202,6 +276,10 @@ int CExec::GetUrlToFile(CUrlToFileRequest* query) {
         result = kHttpError;
     if (result != 0)
         return result;
+    if (body.size() > kMaxUpdateInfoBytes) {
+        query->problem = "the update information is too large";
+        return 0;
+    }
     // A private file of our own, never a fixed name in a shared folder.
     const std::filesystem::path folder = qv::DataFolder() / "Temp";
     std::error_code ec;

@@ -35,6 +35,8 @@
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
+
+#include "mainwindow/BrowserPaneCommands.h"
 #include "mainwindow/SearchBox.h"
 #include "mainwindow/ToolBar.h"
 #include "mainwindow/ViewList.h"
@@ -407,7 +409,9 @@ void CQuorvaneDlg::ShowSecondPane(int id, bool force) {
         window = logPane_;
     else if (id == PANE_DETAILS)
         window = propertyPanel_;
-    // The program's browser window is not part of the main window here: its pane collapses.
+    else if (id == PANE_BROWSER && browser_ && browser_->Pane())
+        window = bottomPane_->widget(1);
+    // Without the browser window ("UseIntBrowser" off) its pane collapses.
     if (!window || id < PANE_LOG) {
         splitter_->SelectSlot(std::max(id - PANE_LOG, 0));
         splitter_->Collapse();

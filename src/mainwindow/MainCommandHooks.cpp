@@ -8,6 +8,7 @@
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/MainCommands.h"
+#include "mainwindow/MemberCommands.h"
 #include "mainwindow/QuorvaneDlg.h"
 #include "mainwindow/SnipeWindowCommands.h"
 #include "mainwindow/ViewList.h"
@@ -25,6 +26,8 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     hooks.exportGrid = [this](int type) { files_->Export(type); };
     hooks.viewMessages = [this] { snipeWindows_->ViewMessages(); };
     hooks.synchronizeWeb = [this] { snipeWindows_->DoWebSunc(false); };
+    hooks.checkForUpdates = [this] { member_->CheckForUpdates(true); };
+    hooks.loginDialog = [this] { member_->OpenLoginDialog(); };
     hooks.gridMenuCommand = [this](int id) {
         if (grid_)
             grid_->OnMenuCommand(id);

@@ -119,6 +119,11 @@ private:
 
 }  // namespace
 
+bool IMainEngine::MakeBackUp(bool force, bool manual) {
+    CUserFile* file = UserFile();
+    return !file || file->MakeBackUp(force, manual);
+}
+
 void IMainEngine::OnRefreshSettingsChanged() {
     if (CManagerAuctions* auctions = Auctions())
         auctions->OnRefreshSettingsChanged();

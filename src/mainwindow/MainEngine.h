@@ -61,6 +61,8 @@ public:
     virtual void OnRefreshSettingsChanged();
     // The data file (null in tests without one).
     virtual CUserFile* UserFile() { return nullptr; }
+    // A backup of the data file (before an update is fetched); false when it failed.
+    virtual bool MakeBackUp(bool force, bool manual);
 };
 
 // The engine of the running program; earlyReport says what could not be read

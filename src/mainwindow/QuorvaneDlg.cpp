@@ -32,12 +32,14 @@
 #include "core/Time.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AuctionProperty.h"
+#include "dialogs/DlgLogin.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/GridColumnsOpener.h"
 #include "dialogs/GroupDialogs.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/WebSync.h"
 #include "mainwindow/AuctionGrid.h"
+#include "mainwindow/BrowserPaneCommands.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
 #include "mainwindow/DropTarget.h"
@@ -50,6 +52,7 @@
 #include "mainwindow/SnipeWindowCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
+#include "mainwindow/MemberCommands.h"
 #include "mainwindow/SystemEvents.h"
 
 namespace {
@@ -102,29 +105,10 @@ std::unique_ptr<ExternalCommandRecord> TakeRecord(STR_MESSAGE* record) {
 // ---------------------------------------------------------------- the user's answers
 
 bool MainWindowAsk::LoginGate(QWidget* parent) {
-    // Until the member service's login dialog exists: a remembered login goes
-    // on at once, otherwise the user chooses to go on or to leave.
-    if (ReadSettingInt("Options", "RememberMe", 0) != 0)
-        return true;
-    QDialog gate(parent);
-    gate.setWindowTitle("Quorvane");
-    auto* layout = new QVBoxLayout(&gate);
-    layout->addWidget(
-        new QLabel("The member service cannot be reached from this version.\n"
-                   "Continue offline?",
-                   &gate));
-    auto* remember = new QCheckBox("&Remember me", &gate);
-    layout->addWidget(remember);
-    auto* buttons = new QDialogButtonBox(&gate);
-    buttons->addButton("&Continue", QDialogButtonBox::AcceptRole);
-    buttons->addButton("E&xit", QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &gate, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &gate, &QDialog::reject);
-    if (gate.exec() != QDialog::Accepted)
-        return false;
-    WriteSettingInt("Options", "RememberMe", remember->isChecked() ? 1 : 0);
-    return true;
+    CDlgLogin login(0, parent);
+    const bool ok = login.exec() == QDialog::Accepted;
+    loginOffer = login.Offer();
+    return ok;
 }
 
 bool MainWindowAsk::ConfirmExit(QWidget* parent, bool* alertOnExit) {
@@ -293,6 +277,26 @@ void CQuorvaneDlg::BuildLayout() {
     groupPane_->SetGroupDialogs(groupDialogs_.get());
     imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
     snipeWindows_ = new SnipeWindowCommands(this, grid_);
+    BrowserPaneOwner paneOwner;
+    paneOwner.handOver = [this](const ExternalCommandRecord& record) { OnHandover(record, true); };
+    paneOwner.addFavourite = [this] { OnCommand(ID_ADD_FAVOURITE); };
+    paneOwner.mainWindow = MessageTarget();
+    browser_ = new BrowserPaneCommands(this, bottomPane_->widget(1), paneOwner);
+    browser_->showSecondPane = [this](int pane) { ShowSecondPane(pane, true); };
+    browser_->paneAvailable = [this](bool on) {
+        for (int strip : {STRIP_PANE_TOP, STRIP_PANE_BOTTOM})
+            if (CIToolBar* s = Strip(strip))
+                s->EnableButton(PANE_BROWSER, on);
+    };
+    browser_->secondSel = [this] { return secondSel_; };
+    imports_->browserAddress = [this] { return browser_->Pane() ? browser_->Pane()->GetCurrentAddress() : std::string(); };
+    member_ = new MemberCommands(this, engine_, infoLink_);
+    member_->endWindow = [this] {
+        closing_ = true;
+        if (!engineStarted_)
+            startRefused_ = true;
+        QTimer::singleShot(0, this, [this] { EndDialog(); });
+    };
     imports_->currentGroup = [this] { return groupPane_ ? groupPane_->SelectedGroup() : 0; };
     files_ = new FileCommands(this, grid_, imports_);
     files_->currentGroup = imports_->currentGroup;
@@ -380,11 +384,14 @@ void CQuorvaneDlg::OnInitDialog() {
     }
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
 
+    LoadMemberSettings();
     if (!ask_->LoginGate(this)) {
         startRefused_ = true;
         QTimer::singleShot(0, this, [this] { EndDialog(); });
         return;
     }
+    if (member_->OfferAtStart(ask_->loginOffer, startMinimized_))
+        return;
 
     SetMinTrackSize(width(), height() / 2);
     columns_.LoadSettings();
@@ -409,6 +416,8 @@ void CQuorvaneDlg::OnInitDialog() {
     }
     ApplyStartView();
 
+    browser_->ForgetAppliedSetting();
+    browser_->UpdateBrowserPane();
     ShowSecondPane(secondSel_, true);
     grid_->setFocus();
     localDst_ = LocalDaylightTime();
@@ -417,6 +426,10 @@ void CQuorvaneDlg::OnInitDialog() {
     StartEngine();
     MessageTarget()->PostMessage(MSG_ENGINE_NOTIFY, EN_START_UI, 0);
     popupAnchor_ = addBox_->mapToGlobal(QPoint(-100, addBox_->height()));
+}
+
+void CQuorvaneDlg::SetInstallerAction(std::function<void(const std::string&, const std::string&)> action) {
+    member_->installerReady = std::move(action);
 }
 
 void CQuorvaneDlg::StartEngine() {
@@ -428,6 +441,7 @@ void CQuorvaneDlg::StartEngine() {
 
 void CQuorvaneDlg::OnStartUi() {
     uiStarted_ = true;
+    member_->ShowInfoLink();
     timer_.start();
     OnTimer();
     std::vector<std::unique_ptr<ExternalCommandRecord>> pending;
@@ -446,6 +460,7 @@ void CQuorvaneDlg::OpenOptions(int startPage) {
         return;
     // Some options (the Advanced page's ticks) take effect even when the dialog was cancelled.
     grid_->ApplyGridColours();
+    browser_->UpdateBrowserPane();
     if (answer == 1 && ask_->AskRestart(this)) {
         if (restartAction_)
             restartAction_();
@@ -578,6 +593,7 @@ void CQuorvaneDlg::OnDestroy() {
         propertyPanel_->SetItems({});
     closing_ = true;
     qv::AppProfile::WriteInt(kMainViewSection, "SecondSel", secondSel_);
+    browser_->Destroy();
     qv::AppProfile::WriteInt(kInternetSection, "ExtIE", extIE_);
     if (tray_)
         tray_->hide();
@@ -653,8 +669,8 @@ qv::LRESULT CQuorvaneDlg::OnEngineMessage(int code, qv::LPARAM lParam) {
             popupAnchor_ = addBox_->mapToGlobal(QPoint(-100, addBox_->height()));
             return 0;
         case EN_CHECK_UPDATE:
-            // Updates are offered only as a verified download, which this version does not fetch.
-            Log("Update check: no verified update information is available");
+            if (!closing_ && !destroyed_)
+                member_->CheckForUpdates(false);
             return 0;
         case EN_WEB_SYNC:
             snipeWindows_->DoWebSunc(true);
@@ -728,6 +744,10 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
                 QTimer::singleShot(0, this, [this, page] { OpenOptions(page); });
             break;
         }
+        case UIK_SHOW_BROWSER:
+            if (!destroyed_)
+                browser_->ShowBrowser();
+            break;
         case UIK_AUTO_SHUTDOWN:
             Log("Shutting the computer down after the last bid is not available in this version");
             break;

@@ -21,6 +21,7 @@
 
 #include "controls/BaseDialog.h"
 #include "core/MainWindowServices.h"
+#include "dialogs/MemberLogin.h"
 #include "mainwindow/ClockChangeFilter.h"
 #include "mainwindow/ColumnSet.h"
 #include "mainwindow/Splitter.h"
@@ -42,6 +43,8 @@ class CGroupViewDialog;
 class FileCommands;
 class ImportCommands;
 class SnipeWindowCommands;
+class MemberCommands;
+class BrowserPaneCommands;
 class CQVArray;
 class CWakeTimer;
 class IMainEngine;
@@ -106,8 +109,10 @@ constexpr int kShutdownWatchdogMs = 4000;
 class MainWindowAsk {
 public:
     virtual ~MainWindowAsk() = default;
-    // The member-service login at start: true to go on, false when the user chose Exit.
+    // The member-service login at start: true to go on, false when the user
+    // chose Exit. The installer the login's update answer offered goes to loginOffer.
     virtual bool LoginGate(QWidget* parent);
+    UpdateOffer loginOffer;
     // Pending bids at exit: true for Yes. *alertOnExit is the box's "ask again" check box.
     virtual bool ConfirmExit(QWidget* parent, bool* alertOnExit);
     // The number of auctions to import from a list page: false for Cancel.
@@ -142,6 +147,8 @@ public:
     // Arranges the restart of the program once this one has ended (none: the
     // window only ends).
     void SetRestartAction(std::function<void()> action) { restartAction_ = std::move(action); }
+    // Arranges the start of a verified installer (path, SHA-256) once this program has ended.
+    void SetInstallerAction(std::function<void(const std::string&, const std::string&)> action);
     // Arranges a companion program (by name, beside this one) to start once this one has ended.
     void SetCompanionExitAction(std::function<void(const std::string& companion)> action);
 
@@ -233,6 +240,9 @@ public:
     CDlgLog* LogPane() const { return logPane_; }
     CAuctionProperty* PropertyPanel() const { return propertyPanel_; }
     ImportCommands* Imports() const { return imports_; }
+    MemberCommands* Member() const { return member_; }
+    BrowserPaneCommands* BrowserPane() const { return browser_; }
+    QLabel* InfoLink() const { return infoLink_; }
     FileCommands* Files() const { return files_; }
     const std::string& LastNotice() const { return lastNotice_; }
     CGridHeaderManager& Columns() { return columns_; }
@@ -317,6 +327,8 @@ private:
     std::unique_ptr<CGroupDialogs> groupDialogs_;
     ImportCommands* imports_ = nullptr;  // a child of the window
     SnipeWindowCommands* snipeWindows_ = nullptr;  // a child of the window
+    MemberCommands* member_ = nullptr;   // a child of the window
+    BrowserPaneCommands* browser_ = nullptr;  // a child of the window
     FileCommands* files_ = nullptr;      // a child of the window
     QWidget* actionStrip_ = nullptr;
     QToolButton* moreButton_ = nullptr;

@@ -67,7 +67,12 @@ bool IsGone(pid_t pid) {
     std::string content;
     std::getline(stat, content);
     auto close = content.rfind(')');
-    return close != std::string::npos && close + 2 < content.size() && content[close + 2] == 'Z';
+    const bool zombie = close != std::string::npos && close + 2 < content.size() && content[close + 2] == 'Z';
+    // A child of ours may have ended between the first look and now: reap it,
+    // or it would linger as a zombie that still answers to its id.
+    if (zombie)
+        waitpid(pid, &status, WNOHANG);
+    return zombie;
 }
 
 // A process handle that cannot be confused with a later process of the same id.

@@ -22,6 +22,7 @@
 
 #include "app/CommandLine.h"
 #include "core/SettingsStore.h"
+#include "fakes/FakeMemberService.h"
 #include "platform/InstanceSocket.h"
 
 extern char** environ;
@@ -49,10 +50,17 @@ protected:
         Set("QT_QPA_PLATFORM", "offscreen");
         folder_ = qv::InstanceFolder();
         ASSERT_FALSE(folder_.empty());
-        // The started programs log in without asking and reach no network:
-        // every connection goes to a closed loopback port.
+        // The started programs log in to the fake member service without
+        // asking and reach no other network: every other connection goes to a
+        // closed loopback port.
+        ASSERT_TRUE(member_.Start());
+        WriteSettingString("Options", "MemberName", "member");
+        WriteSettingString("Options", "MemberPass", "secret");
         WriteSettingInt("Options", "RememberMe", 1);
-        WriteSettingString("Options\\Hosts", "ConnectTo", ":443:127.0.0.1:9;:80:127.0.0.1:9");
+        WriteSettingInt("Options\\Internet", "UseIntBrowser", 0);
+        WriteSettingString("Options\\Hosts", "CaBundle", member_.CaFile());
+        WriteSettingString("Options\\Hosts", "ConnectTo",
+                           member_.ConnectToEntry() + ";:443:127.0.0.1:9;:80:127.0.0.1:9");
     }
     void TearDown() override {
         for (pid_t pid : children_) {
@@ -162,6 +170,7 @@ protected:
     }
 
     fs::path base_, folder_;
+    fakes::FakeMemberService member_;
     std::vector<pid_t> children_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

@@ -41,6 +41,35 @@ TEST(ExitCommand, StartsOnceWithAnArgumentVector) {
     EXPECT_FALSE(HasExitCommand());
 }
 
+// A downloaded installer starts at exit only while it is the file that was checked.
+TEST(ExitCommand, InstallerStartsOnlyWhileItsDigestMatches) {
+    const fs::path folder = TempFolder();
+    const fs::path installer = folder / "Qv3Update.exe";
+    std::ofstream(installer) << "installer";
+    // sha256 of "installer", from sha256sum.
+    const std::string sha = "9c0d294c05fc1d88d698034609bb81c0c69196327594e4c69d2915c80fd9850c";
+    std::vector<ExitCommand> started;
+    auto spawner = [&](const ExitCommand& c) {
+        started.push_back(c);
+        return true;
+    };
+    SetExitCommand(InstallerCommand(installer, sha));
+    EXPECT_TRUE(RunOnExit(spawner));
+    EXPECT_FALSE(RunOnExit(spawner));
+    ASSERT_EQ(1u, started.size());
+    EXPECT_EQ(installer, started[0].program);
+    EXPECT_TRUE(started[0].args.empty());
+
+    std::ofstream(installer, std::ios::app) << "!";
+    SetExitCommand(InstallerCommand(installer, sha));
+    EXPECT_FALSE(RunOnExit(spawner));
+    fs::remove(installer);
+    SetExitCommand(InstallerCommand(installer, sha));
+    EXPECT_FALSE(RunOnExit(spawner));
+    EXPECT_EQ(1u, started.size());
+    fs::remove_all(folder);
+}
+
 TEST(StartupRegistrations, InstallPathTable) {
     const fs::path folder = TempFolder();
     struct Case {

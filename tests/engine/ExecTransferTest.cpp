@@ -52,6 +52,7 @@ TEST_F(ExecFixture, DownloadOfTheWrongSizeIsDeleted) {
     CDownloadRequest request;
     request.address = "https://www.ebay.com/file.bin";
     request.targetPath = target.string();
+    request.sha256 = "09ecb6ebc8bcefc733f6f2ec44f791abeed6a99edf0cc31519637898aebd52d8";
     request.expectedSize = 99;
     EXPECT_EQ(221, Run(DOWNLOAD_FILE, &request));
     EXPECT_FALSE(std::filesystem::exists(target));
@@ -60,6 +61,46 @@ TEST_F(ExecFixture, DownloadOfTheWrongSizeIsDeleted) {
     EXPECT_EQ(100u, std::filesystem::file_size(target));
     request.targetPath = (home_.Root() / "missing" / "f").string();
     EXPECT_EQ(209, Run(DOWNLOAD_FILE, &request));
+}
+
+// Code fetched to be run lands under its name only when it is what the
+// service vouched for; every failure leaves nothing in the folder.
+TEST_F(ExecFixture, DownloadKeepsOnlyAVerifiedFile) {
+    site_.SetPage("/file.bin", std::string(100, 'x'), "application/octet-stream");
+    const std::filesystem::path folder = home_.Root() / "dl";
+    std::filesystem::create_directories(folder);
+    const std::string good = "09ecb6ebc8bcefc733f6f2ec44f791abeed6a99edf0cc31519637898aebd52d8";
+    struct Case {
+        const char* name;
+        std::string address;
+        std::string digest;
+        int result;
+    };
+    const Case cases[] = {
+        {"wrong digest", "https://www.ebay.com/file.bin", std::string(64, 'a'), 222},
+        {"no digest", "https://www.ebay.com/file.bin", "", 7900},
+        {"short digest", "https://www.ebay.com/file.bin", good.substr(1), 7900},
+        {"plain http", "http://www.ebay.com/file.bin", good, 7900},
+        {"not found", "https://www.ebay.com/missing.bin", good, 7022},
+        {"refused connection", "https://127.0.0.1:1/file.bin", good, 7007},
+    };
+    for (const Case& c : cases) {
+        CDownloadRequest request;
+        request.address = c.address;
+        request.targetPath = (folder / "Qv3Update.exe").string();
+        request.sha256 = c.digest;
+        EXPECT_EQ(c.result, Run(DOWNLOAD_FILE, &request)) << c.name;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.name;
+    }
+    CDownloadRequest request;
+    request.address = "https://www.ebay.com/file.bin";
+    request.targetPath = (folder / "Qv3Update.exe").string();
+    request.sha256 = "09ECB6EBC8BCEFC733F6F2EC44F791ABEED6A99EDF0CC31519637898AEBD52D8";
+    request.expectedSize = 100;
+    ASSERT_EQ(0, Run(DOWNLOAD_FILE, &request));
+    EXPECT_EQ(std::filesystem::perms::owner_all,
+              std::filesystem::status(request.targetPath).permissions() & std::filesystem::perms::all);
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
 TEST_F(ExecFixture, TypesWithoutResultReportZero) {

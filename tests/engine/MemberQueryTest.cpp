@@ -78,4 +78,50 @@ TEST_F(ExecFixture, MemberQueryFailuresLeaveNoFileBehind) {
     EXPECT_TRUE(TempFiles().empty());
 }
 
+// What comes back from the service is outside input: an answer that cannot be
+// trusted is marked, its update information is neither fetched nor kept.
+TEST_F(ExecFixture, MemberQueryMarksAnswersItCannotUse) {
+    site_.SetPage("/info.ini", "[Program]\r\nCurrentVersion=3.5.13.0\r\n", "text/plain");
+    site_.SetPage("/big.ini", "[Program]\r\n" + std::string(10 * 1024 * 1024, ';'), "text/plain");
+    const std::string ok = "Result=0\nTime=1700000000\nUID=42\nUpdateInfo=https://www.ebay.com/info.ini\n";
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool problem;
+        size_t infoFetches;
+    };
+    const Case cases[] = {
+        {"well formed", ok, false, 1},
+        {"time not a number", "Result=0\nTime=17e8\nUID=42\nUpdateInfo=https://www.ebay.com/info.ini\n", true, 0},
+        {"user id not a number", "Result=0\nTime=1700000000\nUID=4x2\nUpdateInfo=https://www.ebay.com/info.ini\n",
+         true, 0},
+        {"1 MB digest", ok + "Digest=" + std::string(1024 * 1024, 'a') + "\n", true, 0},
+        {"update information over http", "Result=0\nTime=1700000000\nUpdateInfo=http://www.ebay.com/info.ini\n",
+         true, 0},
+        {"10 MB update information", "Result=0\nTime=1700000000\nUpdateInfo=https://www.ebay.com/big.ini\n", true,
+         0},
+    };
+    for (const Case& c : cases) {
+        site_.ClearRequests();
+        site_.SetPage("/update3.php", c.answer, "text/plain");
+        CUrlToFileRequest query;
+        query.address = "https://www.ebay.com/update3.php?req=abc";
+        EXPECT_EQ(0, Run(GET_URL_TO_FILE, &query)) << c.name;
+        EXPECT_EQ(c.problem, !query.problem.empty()) << c.name << ": " << query.problem;
+        EXPECT_EQ(c.infoFetches, site_.RequestsTo("/info.ini").size()) << c.name;
+        EXPECT_EQ(c.problem, query.tempFilePath.empty()) << c.name;
+        if (!query.tempFilePath.empty())
+            fs::remove(query.tempFilePath);
+        EXPECT_TRUE(TempFiles().empty()) << c.name;
+    }
+    // A server error is a failed request, not an answer without values.
+    fakes::Fault fault;
+    fault.pathRegex = "/update3\\.php";
+    fault.status = 503;
+    site_.AddFault(fault);
+    CUrlToFileRequest query;
+    query.address = "https://www.ebay.com/update3.php?req=abc";
+    EXPECT_EQ(7022, Run(GET_URL_TO_FILE, &query));
+}
+
 }  // namespace

@@ -71,17 +71,24 @@ TEST(Process, EndsOnlyTheExactExecutableNotASubstringMatch) {
 TEST(Process, KillsAProgramThatIgnoresTermAfterTheGraceTime) {
     const auto stubborn = ProgramCopy("/bin/sh", "qvstubborn");
     int ready[2];
+    int hold[2];
     ASSERT_EQ(pipe(ready), 0);
-    // The shell reports on stdout once its trap is set.
+    ASSERT_EQ(pipe(hold), 0);
+    // The shell reports on stdout once its trap is set, then blocks in its
+    // built-in read on a pipe nobody writes: it starts no other process that
+    // would run under the same program name for a moment.
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         dup2(ready[1], 1);
-        execl(stubborn.c_str(), "qvstubborn", "-c", "trap '' TERM; echo ok; while :; do sleep 0.05; done",
+        dup2(hold[0], 0);
+        close(hold[1]);
+        execl(stubborn.c_str(), "qvstubborn", "-c", "trap '' TERM; echo ok; read x",
               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
+    close(hold[0]);
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     close(ready[0]);
@@ -89,6 +96,7 @@ TEST(Process, KillsAProgramThatIgnoresTermAfterTheGraceTime) {
     EXPECT_EQ(qv::EndOwnProcesses(stubborn, 200), 1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_NE(kill(pid, 0), 0);
+    close(hold[1]);
 }
 
 // A child of this test program that maps a file of the folder into memory

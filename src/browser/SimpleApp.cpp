@@ -1,0 +1,77 @@
+#include "browser/SimpleApp.h"
+
+#include <QCoreApplication>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <functional>
+
+#include "browser/SimpleHandler.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "signin/BrowserEngine.h"
+
+namespace {
+
+QWebEngineProfile* g_profile = nullptr;
+
+// A page that opens no windows of its own and takes no certificate the system
+// does not trust.
+class PanePage : public QWebEnginePage {
+public:
+    explicit PanePage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+        connect(this, &QWebEnginePage::certificateError, this,
+                [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+    }
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+}  // namespace
+
+void SimpleApp::OnBeforeCommandLineProcessing() {
+    ConfigureBrowserEngine();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QWebEngineProfile* SimpleApp::Profile() {
+    if (g_profile)
+        return g_profile;
+    const std::filesystem::path folder = qv::DataFolder(false) / "Comm" / "default";
+    qv::MakeFolders(folder, 0700);
+    const QString path = QString::fromStdString(folder.string());
+    g_profile = new QWebEngineProfile("default", QCoreApplication::instance());
+    g_profile->setPersistentStoragePath(path);
+    g_profile->setCachePath(path);
+    g_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // The pane shows pages; it fetches no files.
+    QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    return g_profile;
+}
+
+void SimpleApp::ShutDownProfile() {
+    delete g_profile;
+    g_profile = nullptr;
+}
+
+SimpleApp::SimpleApp(QWidget* parent, const QRect& rect) : parent_(parent), rect_(rect) {}
+
+SimpleApp::~SimpleApp() = default;
+
+void SimpleApp::OnContextInitialized(const QString& startAddress,
+                                     std::function<void(unsigned, long long, const QString&)> send) {
+    browser_ = new QWebEngineView(parent_);
+    auto* page = new PanePage(Profile(), browser_);
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    browser_->setPage(page);
+    browser_->setGeometry(rect_);
+    handler_ = new SimpleHandler(browser_, std::move(send), browser_);
+    handler_->OnAfterCreated();
+    if (!startAddress.isEmpty())
+        page->load(QUrl(startAddress));
+}
