@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/AuctionItem.h"
+#include "core/Utilities.h"
 #include "core/AuctionServices.h"
 #include "core/ResultCodes.h"
 #include "core/Values.h"
@@ -23,16 +24,6 @@ void Put(char* out, int size, const std::string& text) {
         return;
     out[0] = '\0';
     Append(out, size, text.c_str());
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
 }
 
 std::string EscapeMarkup(const char* text) {
@@ -173,28 +164,28 @@ std::string ResultSentence(const CAuctionItem& a, int code, int* cls) {
     *cls = 1;
     if (IsSystemError(code)) {
         *cls = 2;
-        return Format("System determine error  %s : %d", n, code);
+        return StringPrintf("System determine error  %s : %d", n, code);
     }
     if (code == 204 || code == 205) {
         *cls = 2;
-        return Format("Parser error  %s : %d", n, code);
+        return StringPrintf("Parser error  %s : %d", n, code);
     }
     if (code == 266) {
         *cls = 2;
-        return Format("Parser bid history error  %s : %d", n, code);
+        return StringPrintf("Parser bid history error  %s : %d", n, code);
     }
     if (code == 261)
-        return Format("Refresh bid history on %s FAILED (%d eBay login)", n, code);
+        return StringPrintf("Refresh bid history on %s FAILED (%d eBay login)", n, code);
     for (const ItemText& t : kItemTexts) {
         if (t.code == code) {
             *cls = t.cls;
-            return Format(t.text, n);
+            return StringPrintf(t.text, n);
         }
     }
     switch (code) {
         case 216:
             *cls = -1;
-            return Format(kTextGroupLimitReached, GetAuctionServices().groupName(a.bidGroup).c_str());
+            return StringPrintf(kTextGroupLimitReached, GetAuctionServices().groupName(a.bidGroup).c_str());
         case 259:
             *cls = -1;
             return "Conditional bid cancelled - condition not met";
@@ -213,7 +204,7 @@ std::string ResultSentence(const CAuctionItem& a, int code, int* cls) {
     }
     if (code == RC_BID_SERVER_ERROR) {
         *cls = 4;
-        return Format(
+        return StringPrintf(
             "Bid on %s: Communication error, eBay answered with a server error. Whether the bid was "
             "taken is unknown until the next refresh of the item",
             n);
@@ -226,26 +217,26 @@ std::string ResultSentence(const CAuctionItem& a, int code, int* cls) {
         double m = a.maxBid / 100.0;
         if (base == 410) {
             if (a.minimumAskingPrice != 0)
-                return Format("%s on %s for %.2f FAILED: bid below minimum asking price of %.2f", v, n, m,
+                return StringPrintf("%s on %s for %.2f FAILED: bid below minimum asking price of %.2f", v, n, m,
                               a.minimumAskingPrice / 100.0);
-            return Format("%s on %s for %.2f FAILED: bid below asking price", v, n, m);
+            return StringPrintf("%s on %s for %.2f FAILED: bid below asking price", v, n, m);
         }
         if (base == 411) {
             if (a.buyItNowPrice != 0)
-                return Format("%s on %s for %.2f FAILED: Your bid must be below the Buy It Now price of %.2f",
+                return StringPrintf("%s on %s for %.2f FAILED: Your bid must be below the Buy It Now price of %.2f",
                               v, n, m, a.buyItNowPrice / 100.0);
-            return Format("%s on %s for %.2f FAILED: Your bid must be below the Buy It Now price", v, n, m);
+            return StringPrintf("%s on %s for %.2f FAILED: Your bid must be below the Buy It Now price", v, n, m);
         }
         if (base == 420)
-            return Format("%s on %s FAILED: Bad quantity '%d'", v, n, a.bidQuantity);
+            return StringPrintf("%s on %s FAILED: Bad quantity '%d'", v, n, a.bidQuantity);
         for (const BidFailureText& t : kBidFailures)
             if (t.code == base)
-                return Format(t.text, v, n);
+                return StringPrintf(t.text, v, n);
     }
     *cls = 4;
     if (IsTransferFailure(code))
-        return Format("%s", GetAuctionServices().commErrorText(code).c_str());
-    return Format("Uknown error %ld", static_cast<long>(code));
+        return StringPrintf("%s", GetAuctionServices().commErrorText(code).c_str());
+    return StringPrintf("Uknown error %ld", static_cast<long>(code));
 }
 
 }  // namespace
@@ -333,7 +324,7 @@ char* FormatFeedbackText(const CAuctionItem* a, char* out, int size) {
     if (!a || a->sellerFeedback == -1)
         return out;
     Put(out, size,
-        Format("Feedback Score: %d\r\nPositive Feedback: %.2f%%", a->sellerFeedback,
+        StringPrintf("Feedback Score: %d\r\nPositive Feedback: %.2f%%", a->sellerFeedback,
                a->sellerPositiveFeedback / 100.0));
     return out;
 }
@@ -384,12 +375,12 @@ char* FormatTotalText(const CAuctionItem* a, char* out, int size, int amount, bo
     std::string prefix = GetAuctionServices().currencyPrefix(a->currencyId);
     int ship = a->shippingCost;
     if (ship == SHIPPING_CALCULATED) {
-        Put(out, size, Format("%sTotal: %s%.2f + shipping%s", open, prefix.c_str(), total / 100.0, close));
+        Put(out, size, StringPrintf("%sTotal: %s%.2f + shipping%s", open, prefix.c_str(), total / 100.0, close));
         return out;
     }
     if (ship != SHIPPING_FREE && ship != SHIPPING_DIGITAL && ship != SHIPPING_PICKUP)
         total += ship;
-    Put(out, size, Format("%sTotal: %s%.2f%s", open, prefix.c_str(), total / 100.0, close));
+    Put(out, size, StringPrintf("%sTotal: %s%.2f%s", open, prefix.c_str(), total / 100.0, close));
     return out;
 }
 

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+// printf into a string (at most 1023 characters).
+std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Reads the whole file as text: CR LF line ends become LF. False when the
 // file cannot be opened (out is emptied first).
 bool ReadTextFile(const std::filesystem::path& path, std::string& out);

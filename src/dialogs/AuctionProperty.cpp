@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -248,7 +249,17 @@ CBaseAuctionProperty::CBaseAuctionProperty(QWidget* parent, CManagerAuctions* ma
     conditionLine->setFrameShape(QFrame::HLine);
     mine->addWidget(conditionLine, row, 0, 1, 4);
     middle->addWidget(side_, 1);
-    top->addLayout(middle, 1);
+    // The title keeps its whole height; in a short pane the lines below it scroll.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("detailsScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    content->setLayout(middle);
+    scroll->setWidget(content);
+    top->addWidget(scroll, 1);
 
     connect(groupCombo_, &QComboBox::activated, this, &CBaseAuctionProperty::OnGroupSelected);
     connect(groupButton, &QToolButton::clicked, this, &CBaseAuctionProperty::OnGroupProperties);

@@ -13,16 +13,6 @@ namespace panel {
 
 namespace {
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
-
 const char* SymbolOf(const CurrencyEntry* c) {
     return c ? c->shortPrefix : "";
 }
@@ -74,7 +64,7 @@ Totals ComputeTotals(const std::vector<const CAuctionItem*>& auctions, bool disp
 }
 
 std::string Money(const std::string& prefix, const CurrencyEntry* currency, long long cents) {
-    return Printf("%s%s%.2f", prefix.c_str(), SymbolOf(currency), static_cast<double>(cents) / 100.0);
+    return StringPrintf("%s%s%.2f", prefix.c_str(), SymbolOf(currency), static_cast<double>(cents) / 100.0);
 }
 
 std::string PriceLine(const Totals& t, long long amount, long long total) {
@@ -102,46 +92,46 @@ std::string TitleLine(const std::string& address, const std::string& title, cons
 }
 
 std::string SeveralLine(long count) {
-    return Printf("<b>Select %ld auctions</b>", count);
+    return StringPrintf("<b>Select %ld auctions</b>", count);
 }
 
 std::string BidsLine(const std::string& address, int bids) {
     if (bids <= 0)
-        return Printf("%d bids", 0);
-    return "<a href='" + Escape(address) + "'><font color=\"blue\"><u>" + Printf("%d  bids", bids) +
+        return StringPrintf("%d bids", 0);
+    return "<a href='" + Escape(address) + "'><font color=\"blue\"><u>" + StringPrintf("%d  bids", bids) +
            "</u></font></a>";
 }
 
 std::string QuantityLine(int quantity, int sold) {
     if (sold > 0)
-        return Printf("%d / %d sold", quantity - sold, sold);
-    return Printf("%d", quantity);
+        return StringPrintf("%d / %d sold", quantity - sold, sold);
+    return StringPrintf("%d", quantity);
 }
 
 std::string SellerLine(const std::string& address, const std::string& seller, int score, int positiveHundredths) {
     std::string out = "<a href='" + Escape(address) + "'><font color=\"blue\"><u>" + Escape(seller) + "</u></font></a>";
     if (score >= 0)
-        out += Printf(" (%d | %.2f%%)", score, positiveHundredths / 100.0);
+        out += StringPrintf(" (%d | %.2f%%)", score, positiveHundredths / 100.0);
     else if (positiveHundredths > 0)
-        out += Printf(" (%.2f%%)", positiveHundredths / 100.0);
+        out += StringPrintf(" (%.2f%%)", positiveHundredths / 100.0);
     return out;
 }
 
 std::string HighBidderLine(const std::string& bidder, int feedback) {
     std::string out = Escape(bidder);
     if (feedback >= 0 && !bidder.empty())
-        out += Printf(" (%d)", feedback);
+        out += StringPrintf(" (%d)", feedback);
     return out;
 }
 
 std::string WatchersLine(int watchers) {
-    return watchers == -1 ? std::string() : Printf("Watchers: %d", watchers);
+    return watchers == -1 ? std::string() : StringPrintf("Watchers: %d", watchers);
 }
 
 std::string MyQuantityLine(int quantity, int purchase) {
-    std::string out = quantity != 1 ? Printf("%d", quantity) : std::string();
+    std::string out = quantity != 1 ? StringPrintf("%d", quantity) : std::string();
     if (purchase > 0)
-        out += Printf(" - <font color=\"blue\"><b>Purchase %d item(s)</b></font>", purchase);
+        out += StringPrintf(" - <font color=\"blue\"><b>Purchase %d item(s)</b></font>", purchase);
     return out;
 }
 
@@ -162,10 +152,10 @@ std::string PriceHistoryTip(const CurrencyEntry* c, int startPrice, int currentP
                             int buyItNow) {
     std::string tip = "History:";
     if (startPrice != currentPrice)
-        tip += Printf("\r\nStarting bid: %s%.2f -> %s%.2f", SymbolOf(c), startPrice / 100.0, SymbolOf(c),
+        tip += StringPrintf("\r\nStarting bid: %s%.2f -> %s%.2f", SymbolOf(c), startPrice / 100.0, SymbolOf(c),
                       currentPrice / 100.0);
     if (firstBuyItNow != buyItNow) {
-        tip += "\r\n" + Printf("Starting BuyItNow: %s%.2f -> %s%.2f", SymbolOf(c), firstBuyItNow / 100.0, SymbolOf(c),
+        tip += "\r\n" + StringPrintf("Starting BuyItNow: %s%.2f -> %s%.2f", SymbolOf(c), firstBuyItNow / 100.0, SymbolOf(c),
                       buyItNow / 100.0);
     }
     return tip;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "mainwindow/GroupDialogsHost.h"
+#include "dialogs/GroupDialogsHost.h"
 
 class CAuctionItem;
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/AuctionItem.h"
+#include "core/Utilities.h"
 #include "core/ControlServices.h"
 #include "core/ResultCodes.h"
 #include "core/Syncronize.h"
@@ -21,16 +22,6 @@ namespace {
 // An idle worker looks into the queue at least this often.
 constexpr uint32_t kIdlePollMs = 40000;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
-
 CAuctionItem* AuctionOf(const CRequest& r) {
     return IsAuctionType(r.type) ? static_cast<CAuctionItem*>(r.object) : nullptr;
 }
@@ -40,12 +31,12 @@ std::string BidMomentText(const CAuctionItem& a) {
     SystemTime t;
     if (moment == AuctionNullTime() || !moment.GetLocal(t))
         return {};
-    return Format("%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute, t.second);
+    return StringPrintf("%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute, t.second);
 }
 
 std::string ResultText(CAuctionItem* auction, int result) {
     if (!auction)
-        return Format("%d", result);
+        return StringPrintf("%d", result);
     ItemLockScope lock(auction, 1);
     return auction->FormatResultMessage(nullptr, result);
 }
@@ -107,9 +98,9 @@ bool LogRequestText(bool start, RequestLogEntry& e, const CRequest& r, int resul
         case GET_DATETIME: {
             const char* which = env.UseEBayTimeServer() ? "eBay" : "official";
             if (start)
-                Fill(e, 16, 27, r, nullptr, Format("Synchronizing with %s time ", which));
+                Fill(e, 16, 27, r, nullptr, StringPrintf("Synchronizing with %s time ", which));
             else
-                Fill(e, 16, 62, r, nullptr, Format("Synchronizing with %s time failed %d", which, result));
+                Fill(e, 16, 62, r, nullptr, StringPrintf("Synchronizing with %s time failed %d", which, result));
             return true;
         }
         case GET_REFRESH_ITEM:
@@ -120,7 +111,7 @@ bool LogRequestText(bool start, RequestLogEntry& e, const CRequest& r, int resul
                 Fill(e, 8, 34, r, auction, r.type == ADD_ITEM ? "Adding" : "Refreshing");
             else
                 Fill(e, 8, 34, r, auction,
-                     Format("Refresh failed (%s)", ResultText(auction, result).c_str()));
+                     StringPrintf("Refresh failed (%s)", ResultText(auction, result).c_str()));
             return true;
         case GET_ITEM_IMAGE:
             Fill(e, 32, 72, r, auction, "Get auction image");
@@ -137,12 +128,12 @@ bool LogRequestText(bool start, RequestLogEntry& e, const CRequest& r, int resul
                     ItemLockScope lock(signInAuction, 1);
                     number = signInAuction->itemNumber;
                 }
-                text = Format("%s %s for %s ", what, account.c_str(), number.c_str());
+                text = StringPrintf("%s %s for %s ", what, account.c_str(), number.c_str());
             } else {
-                text = Format("%s %s ", what, account.c_str());
+                text = StringPrintf("%s %s ", what, account.c_str());
             }
             if (!start)
-                text += Format("failed (%d)", result);
+                text += StringPrintf("failed (%d)", result);
             Fill(e, 16, 66, r, signInAuction, text);
             return true;
         }
@@ -163,9 +154,9 @@ bool LogRequestText(bool start, RequestLogEntry& e, const CRequest& r, int resul
                     moment = BidMomentText(*auction);
                 }
                 std::string text = r.type == PRE_BID
-                                       ? Format("Prepare bid on auction %s %.2f %d [%s]", number.c_str(),
+                                       ? StringPrintf("Prepare bid on auction %s %.2f %d [%s]", number.c_str(),
                                                 maxBid, quantity, moment.c_str())
-                                       : Format("%s on auction %s %.2f %d [%s]",
+                                       : StringPrintf("%s on auction %s %.2f %d [%s]",
                                                 r.type == BID_ITEM ? "Now - bidding" : "Now - buying",
                                                 number.c_str(), maxBid, quantity, moment.c_str());
                 Fill(e, 1, 29, r, auction, text);
@@ -184,7 +175,7 @@ bool LogRequestText(bool start, RequestLogEntry& e, const CRequest& r, int resul
                 ItemLockScope lock(auction, 1);
                 title = auction->title;
             }
-            Fill(e, 16, 65, r, auction, Format("Delete auction ( %s )", title.c_str()));
+            Fill(e, 16, 65, r, auction, StringPrintf("Delete auction ( %s )", title.c_str()));
             e.thread = -1;
             return true;
         }
@@ -198,7 +189,7 @@ bool LogRequestText(bool start, RequestLogEntry& e, const CRequest& r, int resul
                 seller = auction->seller;
             }
             Fill(e, 16, 65, r, auction,
-                 Format("Deleting auction ( %s ) - Blocked Seller ( %s )", number.c_str(), seller.c_str()));
+                 StringPrintf("Deleting auction ( %s ) - Blocked Seller ( %s )", number.c_str(), seller.c_str()));
             e.thread = -1;
             return true;
         }
@@ -222,17 +213,17 @@ bool LogRequestText(bool start, RequestLogEntry& e, const CRequest& r, int resul
                 Fill(e, 8, 41, r, auction, "Send to My eEay Watch list");
             else
                 Fill(e, 8, 41, r, auction,
-                     Format("Send to My eEay Watch list - failed (%s)", ResultText(auction, result).c_str()));
+                     StringPrintf("Send to My eEay Watch list - failed (%s)", ResultText(auction, result).c_str()));
             return true;
         case GET_WEB_BID_RESULT:
             if (start)
                 Fill(e, 8, 34, r, auction, "Refreshing bid result");
             else
                 Fill(e, 8, 34, r, auction,
-                     Format("Refresh bid result failed (%s)", ResultText(auction, result).c_str()));
+                     StringPrintf("Refresh bid result failed (%s)", ResultText(auction, result).c_str()));
             return true;
         default:
-            Fill(e, 4, 62, r, nullptr, Format("default request %ld", static_cast<long>(r.type)));
+            Fill(e, 4, 62, r, nullptr, StringPrintf("default request %ld", static_cast<long>(r.type)));
             return true;
     }
 }
@@ -242,15 +233,15 @@ std::string NameRequestDump(const CRequest& r, int result, const CAuctionItem* a
     DumpNaming naming = NamingOf(r.type);
     int n = naming.counter ? GetEngineEnvironment().NextRequestCounter(r.type) : workerIndex;
     if (!label.empty())
-        return Format("%s%d", label.c_str(), n);
+        return StringPrintf("%s%d", label.c_str(), n);
     std::string subject;
     if (auction) {
         ItemLockScope lock(auction, 1);
         subject = auction->itemNumber;
     } else {
-        subject = naming.typeName ? naming.typeName : Format("%d", r.type);
+        subject = naming.typeName ? naming.typeName : StringPrintf("%d", r.type);
     }
-    return Format("%s_%s_%ld_%ld", subject.c_str(), naming.letter, static_cast<long>(result),
+    return StringPrintf("%s_%s_%ld_%ld", subject.c_str(), naming.letter, static_cast<long>(result),
                   static_cast<long>(n));
 }
 
@@ -549,7 +540,7 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
         SendStrMessage(&message, r->window, r->Message, &record, STRMSG_FROM_WORKER);
     }
     if (startEntry)
-        env.PostThreadStatus(startEntry, Format("res=%d (%.2f sec.)", result, r->GetElapsed() / 1000.0),
+        env.PostThreadStatus(startEntry, StringPrintf("res=%d (%.2f sec.)", result, r->GetElapsed() / 1000.0),
                              result);
     if (IsSignInCheck(type) && env.SignInRecordOwnedByRequest(r->object))
         env.DeleteSignInRecord(r->object);

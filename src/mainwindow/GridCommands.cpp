@@ -42,7 +42,7 @@
 #include "mainwindow/DlgWarrning.h"
 #include "mainwindow/GridColumns.h"
 #include "mainwindow/GridCommandLogic.h"
-#include "mainwindow/GroupDialogsHost.h"
+#include "dialogs/GroupDialogsHost.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/QVArray.h"
 #include "core/SettingsStore.h"
 #include "mainwindow/AuctionGrid.h"
-#include "mainwindow/GroupDialogsHost.h"
+#include "dialogs/GroupDialogsHost.h"
 
 namespace {
 

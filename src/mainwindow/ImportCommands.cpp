@@ -10,12 +10,13 @@
 #include "core/SelectionMenus.h"
 #include "core/TextCoding.h"
 #include "dialogs/DlgFavourite.h"
+#include "dialogs/DlgFlags.h"
 #include "dialogs/DlgImportLimit.h"
 #include "dialogs/DlgImportMain.h"
 #include "dialogs/ImportDialogServices.h"
 #include "dialogs/ImportPageLogic.h"
 #include "engine/EngineEnvironment.h"
-#include "mainwindow/GroupDialogsHost.h"
+#include "dialogs/GroupDialogsHost.h"
 #include "mainwindow/MainEngine.h"
 
 namespace {
@@ -48,6 +49,11 @@ int ImportCommands::NewGroup(QWidget* parent) {
 
 CManagerAuctions* ImportCommands::Auctions() {
     return engine_.Auctions();
+}
+
+int ImportCommands::ChooseFlag(QWidget* parent) {
+    CDlgFlags dialog({}, -1, parent ? parent : window_);
+    return dialog.exec() == QDialog::Accepted ? dialog.ChosenFlag() : -1;
 }
 
 void ImportCommands::ListsChanged() {

@@ -43,6 +43,8 @@ public:
     // ImportHost
     int NewGroup(QWidget* parent) override;
     CManagerAuctions* Auctions() override;
+    // The flag dialog for a found item (nothing is flagged yet): the mark chosen, -1 for Cancel.
+    int ChooseFlag(QWidget* parent) override;
 
 private:
     void ListsChanged();

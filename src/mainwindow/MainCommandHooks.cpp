@@ -3,10 +3,15 @@
 // others fill (Favorites, Auction) get their builders. A command whose window
 // does not exist yet keeps its hook unset and does nothing.
 #include <QMenu>
+#include <cstring>
+#include <memory>
 
+#include "core/MainWindowServices.h"
+#include "dialogs/DlgAddAuction.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
+#include "mainwindow/LogView.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MemberCommands.h"
 #include "mainwindow/QuorvaneDlg.h"
@@ -26,6 +31,7 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     hooks.exportGrid = [this](int type) { files_->Export(type); };
     hooks.viewMessages = [this] { snipeWindows_->ViewMessages(); };
     hooks.synchronizeWeb = [this] { snipeWindows_->DoWebSunc(false); };
+    hooks.addAuctionDialog = [this](const std::string&, int) { RunAddAuctionDialog(); };
     hooks.checkForUpdates = [this] { member_->CheckForUpdates(true); };
     hooks.loginDialog = [this] { member_->OpenLoginDialog(); };
     hooks.gridMenuCommand = [this](int id) {
@@ -41,6 +47,22 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     std::vector<int> views;
     for (const AuctionViewRow& row : AuctionViewTable()) views.push_back(row.id);
     grid_->SetViewsList(std::move(views));
+    // The grid's "View log history": the log viewer for the selected auctions.
+    grid_->SetLogViewer([this](const std::vector<CAuctionItem*>& auctions) {
+        CDlgLogView viewer(auctions, this);
+        ask_->RunDialog(viewer);
+    });
+}
+
+void CQuorvaneDlg::RunAddAuctionDialog() {
+    CDlgAddAuction dialog(this);
+    if (ask_->RunDialog(dialog) != QDialog::Accepted)
+        return;
+    // What was typed goes the way of a hand-over: checked, then added or imported.
+    auto record = std::make_unique<ExternalCommandRecord>();
+    const std::string text = dialog.Text().trimmed().toStdString();
+    std::strncpy(record->url, text.c_str(), sizeof record->url - 1);
+    HandleExternalRecord(std::move(record));
 }
 
 void CQuorvaneDlg::FillAuctionMenu(QMenu* menu) {

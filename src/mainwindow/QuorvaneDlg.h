@@ -270,6 +270,8 @@ private:
     void ConnectCommandHooks();
     // The Auction menu: the add commands, then the grid's menu for the selection.
     void FillAuctionMenu(QMenu* menu);
+    // "eBay Auction" and "Search result": the add-auction dialog, then the text as a hand-over.
+    void RunAddAuctionDialog();
     void CreateSearchButtons(QBoxLayout* row);
     QMenu* AddMenu(int menuId, const char* name, const QString& title);
     // The main window's handling of a view change (kind 1): the delete strip in the Deleted view.

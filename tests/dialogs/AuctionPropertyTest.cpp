@@ -59,6 +59,12 @@ protected:
         panelWidget->resize(900, 240);
         panelWidget->pageOpener = [this](const std::string& a) { opened.push_back(a); };
     }
+    // The panel as the user sees it: laid out again for the texts just set.
+    void Shoot(const char* name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        qv::test::SaveScreenshot(*panelWidget, name);
+    }
     void TearDown() override {
         panelWidget.reset();
         manager.RemoveAllItems(true);
@@ -162,7 +168,9 @@ TEST_F(PropertyPanel, OneAuctionShowsItsLinesAndTheSameSelectionDoesNotRedraw) {
     EXPECT_EQ(Text(1203), "<a href='https://evil.example/'>pay</a>") << "notes are plain text";
     EXPECT_EQ(panelWidget->Label(1203)->textFormat(), Qt::PlainText);
     EXPECT_TRUE(Text(1096).startsWith("Item #: 120000000001"));
-    qv::test::SaveScreenshot(*panelWidget, "AuctionPropertyOne");
+    Shoot("AuctionPropertyOne");
+    // The large title is shown whole, not cut by the lines below it.
+    EXPECT_GE(panelWidget->Label(1014)->height(), panelWidget->Label(1014)->sizeHint().height());
 
     // Only the program's own eBay links are followed.
     emit panelWidget->Label(1146)->linkActivated("file:///etc/passwd");
@@ -181,7 +189,7 @@ TEST_F(PropertyPanel, SeveralAuctionsShowTheSummaryInTheSiteCurrency) {
     EXPECT_EQ(Text(1122), "<b>$20.00 </b> | Total: $20.00");
     EXPECT_FALSE(panelWidget->Label(1128)->isEnabled());
     EXPECT_FALSE(panelWidget->findChild<QWidget*>("1242")->isEnabled());
-    qv::test::SaveScreenshot(*panelWidget, "AuctionPropertySeveral");
+    Shoot("AuctionPropertySeveral");
 }
 
 TEST_F(PropertyPanel, AMissingPictureIsAskedForOncePerShownAuction) {
@@ -212,7 +220,7 @@ TEST_F(PropertyPanel, ConditionLineShowsWithItsLabel) {
     EXPECT_TRUE(panelWidget->Label(1542)->isVisible());
     EXPECT_EQ(Text(1492),
               "<font color=\"blue\">If auction is lost 120000000007 Other &lt;i&gt;lamp&lt;/i&gt; </font>");
-    qv::test::SaveScreenshot(*panelWidget, "AuctionPropertyCondition");
+    Shoot("AuctionPropertyCondition");
     panelWidget->SetItems({other});
     EXPECT_FALSE(panelWidget->Label(1542)->isVisible());
 }

@@ -11,6 +11,15 @@
 #include "fakes/FakeEbay.h"
 #include "fakes/ListRoutes.h"
 
+// A found auction as the import tests list it: "Lens <number>" with its bids.
+inline fakes::ListItem Listing(const std::string& number, int bids) {
+    fakes::ListItem item;
+    item.number = number;
+    item.bids = bids;
+    item.title = "Lens " + number;
+    return item;
+}
+
 class HeldSearch {
 public:
     explicit HeldSearch(fakes::FakeEbay& site) {

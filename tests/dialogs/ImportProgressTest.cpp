@@ -32,22 +32,12 @@
 #include "engine/ImportScheduler.h"
 #include "engine/ManagerAuctions.h"
 #include "support/QtTestSupport.h"
+#include "support/WhenShown.h"
 
 namespace {
 
 // Runs the action once the modal widget of type T is up.
-template <class T>
-void WhenShown(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start(10);
-}
+using qv::test::WhenShown;
 
 TEST(ImportProgress, CaptionsResultsAndTexts) {
     qv::test::EnsureQApplication();
@@ -174,13 +164,6 @@ TEST(ImportProgress, CancelEndsTheTransferAndAHungWorkerStillEndsBeforeTheDialog
     }
 }
 
-fakes::ListItem Listing(const std::string& number, int bids) {
-    fakes::ListItem item;
-    item.number = number;
-    item.bids = bids;
-    item.title = "Lens " + number;
-    return item;
-}
 
 class ImportCancel : public ::testing::Test {
 protected:

@@ -36,21 +36,11 @@
 #include "dialogs/ImpTree.h"
 #include "dialogs/ImportHost.h"
 #include "support/QtTestSupport.h"
+#include "support/WhenShown.h"
 
 namespace {
 
-template <class T>
-void WhenShown(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start(10);
-}
+using qv::test::WhenShown;
 
 class NoGroupsHost : public ImportHost {
 public:

@@ -16,7 +16,7 @@
 #include "engine/ManagerAuctions.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnSet.h"
-#include "mainwindow/GroupDialogsHost.h"
+#include "dialogs/GroupDialogsHost.h"
 #include "mainwindow/GroupView.h"
 #include "support/QtTestSupport.h"
 

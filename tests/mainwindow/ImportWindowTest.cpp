@@ -41,21 +41,11 @@
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
 #include "support/QtTestSupport.h"
+#include "support/WhenShown.h"
 
 namespace {
 
-template <class T>
-void WhenShown(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start(10);
-}
+using qv::test::WhenShown;
 
 std::string Number(int i) {
     return "3300000000" + std::to_string(10 + i);
@@ -64,13 +54,7 @@ std::string Number(int i) {
 fakes::ListResult TwoPages(int base) {
     fakes::ListResult result;
     result.pages.resize(2);
-    for (int i = 0; i < 12; ++i) {
-        fakes::ListItem item;
-        item.number = Number(base + i);
-        item.title = "Lens " + item.number;
-        item.bids = 1 + i % 3;
-        result.pages[i / 6].push_back(item);
-    }
+    for (int i = 0; i < 12; ++i) result.pages[i / 6].push_back(Listing(Number(base + i), 1 + i % 3));
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,7 +28,9 @@
 #include "core/Globals.h"
 #include "core/Logs.h"
 #include "core/MainWindowServices.h"
+#include "dialogs/DlgFlags.h"
 #include "mainwindow/AuctionGrid.h"
+#include "mainwindow/ImportCommands.h"
 #include "mainwindow/LogPane.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainEngine.h"
@@ -38,6 +41,7 @@
 #include "mainwindow/ViewList.h"
 #include "platform/Clock.h"
 #include "support/QtTestSupport.h"
+#include "support/WhenShown.h"
 
 namespace {
 
@@ -571,6 +575,27 @@ TEST_F(MainCommandsTest, StripButtonsHideDisableAndReplace) {
     actions->resize(60, actions->height());
     EXPECT_FALSE(actions->Button(1018)->isVisible());
     EXPECT_FALSE(actions->Button(1018)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// A double-click on a found item's Flag cell asks through the flag dialog; nothing else is flagged.
+TEST_F(MainCommandsTest, ImportFlagCellAsksThroughTheFlagDialog) {
+    qv::test::WhenShown<CDlgFlags>([](CDlgFlags* d) {
+        QTreeWidget* list = d->List();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 3) {
+                list->setCurrentItem(list->topLevelItem(i));
+                list->topLevelItem(i)->setSelected(true);
+            }
+        qv::test::SaveScreenshot(*d, "ImportFlagDialog");
+        d->accept();
+    });
+    EXPECT_EQ(window->Imports()->ChooseFlag(window.get()), 3);
+    qv::test::WhenShown<CDlgFlags>([](CDlgFlags* d) { d->reject(); });
+    EXPECT_EQ(window->Imports()->ChooseFlag(window.get()), -1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -27,10 +28,13 @@
 #include "core/AuctionItem.h"
 #include "core/Syncronize.h"
 #include "fakes/FakeEbay.h"
+#include "dialogs/DlgAddAuction.h"
 #include "mainwindow/LogPane.h"
+#include "mainwindow/LogView.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/Splitter.h"
 #include "support/QtTestSupport.h"
+#include "support/WhenShown.h"
 
 namespace {
 
@@ -238,6 +242,42 @@ TEST_F(MainWindowPanes, AuctionMenuHoldsTheAddCommandsAndTheGridsEntriesForTheSe
         if (a->objectName() == "actionGridCopy")
             a->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "110000000004");
+}
+
+// "eBay Auction" asks for the number in the add-auction dialog; the grid's
+// "View log history" shows the selected auction's log lines.
+TEST_F(MainWindowPanes, AddAuctionDialogAddsAndLogHistoryShowsTheAuctionsLines) {
+    Serve("110000000005");
+    ProgramRun& r = Start();
+    qv::test::WhenShown<CDlgAddAuction>([](CDlgAddAuction* d) {
+        d->Edit()->setText(" 110000000005 ");
+        qv::test::SaveScreenshot(*d, "AddAuctionDialog");
+        d->accept();
+    });
+    ASSERT_NE(r.window.Action(ID_ADD_EBAY_AUCTION), nullptr);
+    r.window.Action(ID_ADD_EBAY_AUCTION)->trigger();
+    QV_WAIT_UNTIL(r.Grid().GetItemCount() == 1, 5000);
+    QV_WAIT_UNTIL(LinesHolding(r.window, "|110000000005") > 0, 20000);
+
+    // Cancel adds nothing.
+    qv::test::WhenShown<CDlgAddAuction>([](CDlgAddAuction* d) {
+        d->Edit()->setText("110000000006");
+        d->reject();
+    });
+    r.window.Action(ID_ADD_SEARCH_RESULT)->trigger();
+    Settle();
+    EXPECT_EQ(r.Grid().GetItemCount(), 1);
+
+    r.Grid().SelectRowByNumber("110000000005");
+    int rows = -1;
+    qv::test::WhenShown<CDlgLogView>([&](CDlgLogView* d) {
+        QTest::qWaitFor([&] { return d->List()->GetItemCount() > 0; }, 5000);
+        rows = d->List()->GetItemCount();
+        qv::test::SaveScreenshot(*d, "LogHistoryOfOneAuction");
+        d->reject();
+    });
+    r.Grid().OnMenuCommand(1356);  // "View log history"
+    EXPECT_GT(rows, 0);
 }
 
 }  // namespace
