@@ -144,21 +144,21 @@ void SetUserListFont(const LogFontRecord& font) {
     g_userFont = font;
 }
 
-void LoadGridSettings() {
+void LoadGridSettings(std::string_view section) {
     const uint32_t bg = static_cast<uint32_t>(
-        ReadSettingIntText(kGridSettingsSection, "GridBgColor", static_cast<int>(kDefaultGridBg)));
+        ReadSettingIntText(section, "GridBgColor", static_cast<int>(kDefaultGridBg)));
     LogFontRecord stored;
-    const bool haveFont = ReadSettingStruct(kGridSettingsSection, "Fonts", &stored, sizeof stored);
-    const int lines = ReadSettingInt(kGridSettingsSection, "GridLines", 0);
+    const bool haveFont = ReadSettingStruct(section, "Fonts", &stored, sizeof stored);
+    const int lines = ReadSettingInt(section, "GridLines", 0);
 
     std::lock_guard lock(g_mutex);
     g_gridBg = bg;
     for (int i = 0; i < kRows - 1; ++i) {
         ItemStatusColor& row = Table()[i];
         row.textColor = static_cast<uint32_t>(ReadSettingIntText(
-            kGridSettingsSection, ColorKey("TextColor#", row.status), static_cast<int>(kFirstRun[i].text)));
+            section, ColorKey("TextColor#", row.status), static_cast<int>(kFirstRun[i].text)));
         row.bgColor = static_cast<uint32_t>(ReadSettingIntText(
-            kGridSettingsSection, ColorKey("BgColor#", row.status), static_cast<int>(kFirstRun[i].bg)));
+            section, ColorKey("BgColor#", row.status), static_cast<int>(kFirstRun[i].bg)));
     }
     stored.faceName[sizeof stored.faceName - 1] = '\0';
     if (haveFont && stored.faceName[0] != '\0')
@@ -166,7 +166,7 @@ void LoadGridSettings() {
     g_gridLines = lines;
 }
 
-void SaveGridSettings() {
+void SaveGridSettings(std::string_view section) {
     uint32_t bg;
     LogFontRecord font;
     int lines;
@@ -178,15 +178,15 @@ void SaveGridSettings() {
         lines = g_gridLines;
         std::memcpy(rows, Table(), sizeof rows);
     }
-    WriteSettingString(kGridSettingsSection, "GridBgColor", ColorText(bg));
+    WriteSettingString(section, "GridBgColor", ColorText(bg));
     for (int i = 0; i < kRows - 1; ++i) {
-        WriteSettingString(kGridSettingsSection, ColorKey("TextColor#", rows[i].status),
+        WriteSettingString(section, ColorKey("TextColor#", rows[i].status),
                            ColorText(rows[i].textColor));
-        WriteSettingString(kGridSettingsSection, ColorKey("BgColor#", rows[i].status),
+        WriteSettingString(section, ColorKey("BgColor#", rows[i].status),
                            ColorText(rows[i].bgColor));
     }
-    WriteSettingStruct(kGridSettingsSection, "Fonts", &font, sizeof font);
-    WriteSettingInt(kGridSettingsSection, "GridLines", lines);
+    WriteSettingStruct(section, "Fonts", &font, sizeof font);
+    WriteSettingInt(section, "GridLines", lines);
 }
 
 LogFontRecord CreateListFont(const LogFontRecord* windowFont) {

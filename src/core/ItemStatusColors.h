@@ -4,6 +4,7 @@
 // Colours are colour numbers: red + 256 x green + 65536 x blue. The windows
 // draw from this model; it holds no display objects.
 #include <cstdint>
+#include <string_view>
 
 inline constexpr const char* kGridSettingsSection = "Views\\Grid";
 
@@ -69,9 +70,10 @@ void SetGridLines(int on);
 LogFontRecord GetUserListFont();
 void SetUserListFont(const LogFontRecord& font);
 
-// Reads and writes the keys of section "Views\Grid".
-void LoadGridSettings();
-void SaveGridSettings();
+// Reads and writes the keys of section "Views\Grid" (or of another section
+// with the same keys, as the settings export file has).
+void LoadGridSettings(std::string_view section = kGridSettingsSection);
+void SaveGridSettings(std::string_view section = kGridSettingsSection);
 
 // The list font every list shares: the user's font when one is chosen, else
 // the window's font (null: the built-in default, height -11, "Ms Sans Serif").

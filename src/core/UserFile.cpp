@@ -200,7 +200,12 @@ int CUserFile::ReadFile() {
         }
         if (line.empty()) continue;
         if (inGroups) {
-            if (!groups_ || !ReadGroupLine(line, *groups_)) ++badGroups;
+            bool read = false;
+            if (groups_) {
+                auto lock = groups_->ListLock();
+                read = ReadGroupLine(line, *groups_);
+            }
+            if (!read) ++badGroups;
             continue;
         }
         if (StartsWith(line, marker)) {
@@ -304,6 +309,8 @@ int CUserFile::SaveToFile() {
         }
         static const CQVArray noGroups;
         const CQVArray& groups = groups_ ? static_cast<const CQVArray&>(*groups_) : noGroups;
+        std::unique_lock<std::recursive_mutex> groupsLock;
+        if (groups_) groupsLock = groups_->ListLock();
         BuildFileText(text, auctions_->MainList(), auctions_->DeletedList(), groups, &skipped, &total, &rejected);
     }
     std::lock_guard fileLock(FileMutex());
@@ -437,6 +444,21 @@ int CUserFile::ValidateDataFile(const std::string& path, int expected) {
         validAdded = validAdded || (year >= 2000 && year <= 2099);
     }
     return (count == expected && validNumber && validAdded) ? 1 : 0;
+}
+
+bool CUserFile::LooksLikeDataFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    if (!std::getline(in, line) || line.size() > kMaxLineLength)
+        return false;
+    NormaliseLine(line);
+    if (StartsWith(line, kDataFileHeader))
+        return true;
+    CAuctionItem record(false);
+    ParseLegacyAuctionLine(line, record);
+    return IsValidItemNumber(record.itemNumber);
 }
 
 std::filesystem::path CUserFile::BackupFolder(bool manual) const {

@@ -50,6 +50,9 @@ public:
                       const CQVArray& groups);
     int SaveToFile();
     static int ValidateDataFile(const std::string& path, int expected);
+    // True when the file can be read and its first line is the data file's
+    // header, or (older form) its first record has a valid item number.
+    static bool LooksLikeDataFile(const std::string& path);
 
     // Backups.
     bool MakeBackUp(bool force, bool manual);

@@ -132,6 +132,8 @@ public:
 
     // ---- data file ----
     virtual int64_t SecondsSinceLastSave() { return 0; }
+    // True (once) when changes the user or an import made are due to be saved.
+    virtual bool TakeDueChangesSave() { return false; }
     virtual int SaveDataFile(int force, int makeBackup) { return 0; }
     virtual std::string DataFilePath() { return {}; }
     // File New / File Open after the current file was saved: an empty data
@@ -142,6 +144,13 @@ public:
     // The auctions of the open data file (null when there are none).
     virtual const CQVArray* CurrentAuctions() { return nullptr; }
     virtual void MakeBackUp() {}
+    // The data file's backups (manual or automatic; every file or only the
+    // current data file's), newest first, appended to out (the caller owns them).
+    virtual int ListBackUps(CQVArray& out, bool anyName, bool manual) { return 0; }
+    virtual std::string BackupFolder(bool manual) { return {}; }
+    // Replaces the auctions in memory by the backup's; the data file keeps its
+    // path and is written at the next save. The data file's result.
+    virtual int RestoreBackUp(const std::string& backupPath) { return 0; }
     // The auction's data-file line without secrets, for diagnostics.
     virtual std::string AuctionLine(CAuctionItem* auction) { return {}; }
 

@@ -298,6 +298,7 @@ std::vector<void*> ProgramEnvironment::SignInCheckObjects(bool firstCycle) {
                 snipeAccounts.push_back(a->snipeAccount.str());
         }
     }
+    auto usersLock = o_.globals->LockUsers();
     for (auto& user : o_.globals->Users()) {
         if (user->password.empty())
             continue;
@@ -387,6 +388,10 @@ int64_t ProgramEnvironment::SecondsSinceLastSave() {
     return o_.userFile ? CTime::GetCurrentTime() - o_.userFile->lastSave : 0;
 }
 
+bool ProgramEnvironment::TakeDueChangesSave() {
+    return o_.auctions && o_.userFile && o_.auctions->PendingSave().TakeDue();
+}
+
 int ProgramEnvironment::SaveDataFile(int force, int makeBackup) {
     return o_.userFile ? o_.userFile->Save(force != 0, makeBackup != 0) : 0;
 }
@@ -409,6 +414,23 @@ int ProgramEnvironment::SaveDataFileAs(const std::string& path) {
 
 const CQVArray* ProgramEnvironment::CurrentAuctions() {
     return o_.auctions ? &o_.auctions->MainList() : nullptr;
+}
+
+int ProgramEnvironment::ListBackUps(CQVArray& out, bool anyName, bool manual) {
+    return o_.userFile ? o_.userFile->ListBackUps(out, anyName, manual) : 0;
+}
+
+std::string ProgramEnvironment::BackupFolder(bool manual) {
+    return o_.userFile ? o_.userFile->BackupFolder(manual).string() : std::string();
+}
+
+int ProgramEnvironment::RestoreBackUp(const std::string& backupPath) {
+    if (!o_.userFile)
+        return 0;
+    const int result = o_.userFile->RestoreBackUp(backupPath);
+    // The restored auctions are written into the current data file at the next save.
+    o_.userFile->MarkModified();
+    return result;
 }
 
 void ProgramEnvironment::MakeBackUp() {
@@ -476,9 +498,8 @@ std::vector<std::string> ProgramEnvironment::KnownSecrets() {
     if (!o_.globals)
         return secrets;
     {
-        ScopedGlobalLock lists(LOCK_LISTS);
-        if (lists)
-            for (auto& user : o_.globals->Users())
+        auto usersLock = o_.globals->LockUsers();
+        for (auto& user : o_.globals->Users())
                 if (!user->password.empty())
                     secrets.push_back(user->password);
     }
@@ -553,8 +574,8 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
         return tick && ebayTime.EbayMsToTick(moment.GetTime() * 1000, *tick);
     };
     s.groupName = [](int groupId) {
-        CGroupItem* group = GetGroupManager().FindById(groupId);
-        return group ? group->name : std::string();
+        GroupValues group;
+        return GetGroupManager().GetValues(groupId, &group) ? group.name : std::string();
     };
     s.commErrorText = [](int code) {
         char text[512];

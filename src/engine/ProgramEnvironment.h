@@ -109,12 +109,16 @@ public:
 
     // ---- data file ----
     int64_t SecondsSinceLastSave() override;
+    bool TakeDueChangesSave() override;
     int SaveDataFile(int force, int makeBackup) override;
     std::string DataFilePath() override;
     int NewDataFile(const std::string& path) override;
     int OpenDataFile(const std::string& path) override;
     int SaveDataFileAs(const std::string& path) override;
     const CQVArray* CurrentAuctions() override;
+    int ListBackUps(CQVArray& out, bool anyName, bool manual) override;
+    std::string BackupFolder(bool manual) override;
+    int RestoreBackUp(const std::string& backupPath) override;
     void MakeBackUp() override;
     std::string AuctionLine(CAuctionItem* auction) override;
 

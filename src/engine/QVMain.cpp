@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowServices.h"
 #include "core/Syncronize.h"
+#include "core/UserFile.h"
 #include "ebay/CookieLock.h"
 #include "engine/Exec.h"
 #include "engine/ManagerQueue.h"
@@ -220,6 +221,20 @@ int CQVMain::OnFileSaveAs(qv::MessageTarget*) {
     return GetEngineEnvironment().SaveDataFileAs(path);
 }
 
+int CQVMain::RestoreBackUp(const std::string& backupPath) {
+    if (!CUserFile::LooksLikeDataFile(backupPath))
+        return -1;
+    EngineEnvironment& env = GetEngineEnvironment();
+    static const CQVArray kNoAuctions;
+    const CQVArray* current = env.CurrentAuctions();
+    int result = 0;
+    const int replaced = ReplaceDataFile(current ? *current : kNoAuctions, [&env, &backupPath, &result] {
+        result = env.RestoreBackUp(backupPath) + 1;
+        return result;
+    });
+    return replaced == 0 ? 0 : result;
+}
+
 int CQVMain::RetiredCount() {
     return retired_.GetSize();
 }
@@ -273,6 +288,10 @@ bool CQVMain::RunPass() {
     EngineEnvironment& env = GetEngineEnvironment();
     if (!engineEnabled_)
         return !ExitSet();
+    // What the user or an import changed is saved within two seconds, eBay's
+    // clock read or not: a crash loses no added auction and no bid.
+    if (env.TakeDueChangesSave())
+        SaveQVFile(nullptr, 0, false, 1, nullptr);
     if (rescan_)
         m_.lastClockTry = AuctionNullTime();
 

@@ -70,6 +70,11 @@ public:
     int OnFileNew(qv::MessageTarget* window);
     int OnFileOpen(qv::MessageTarget* window);
     int OnFileSaveAs(qv::MessageTarget* window);
+    // Restore from a backup: the current auctions are retired and the
+    // backup's loaded in their place; the data file keeps its path. -1 (and
+    // nothing changes) when the backup is not a data file, 0 when the engine
+    // would not pause, else the data file's result + 1.
+    int RestoreBackUp(const std::string& backupPath);
 
     bool IsEngineThreadRunning() const { return engineRunning_.load(); }
     bool IsCycleBusy() const { return cycleBusy_.load() != 0; }

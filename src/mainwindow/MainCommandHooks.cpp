@@ -31,6 +31,14 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     hooks.exportGrid = [this](int type) { files_->Export(type); };
     hooks.viewMessages = [this] { snipeWindows_->ViewMessages(); };
     hooks.synchronizeWeb = [this] { snipeWindows_->DoWebSunc(false); };
+    hooks.restoreBackup = [this] { files_->RestoreFromBackup(); };
+    hooks.quickStart = [this] { files_->QuickStartGuide(); };
+    hooks.licenseAgreement = [this] { files_->LicenseAgreement(); };
+    hooks.statistics = [this] { files_->Statistics(); };
+    hooks.importExportSettings = [this](int mode) { files_->ImportExportSettings(mode); };
+    // The grid's GC_SEND_BUG_REPORT (the help command, or the auctions of an
+    // auction bug report refreshed) opens the problem report.
+    grid_->SetBugReportStarter([this](const std::vector<CAuctionItem*>&) { files_->StartBugReport(); });
     hooks.addAuctionDialog = [this](const std::string&, int) { RunAddAuctionDialog(); };
     hooks.checkForUpdates = [this] { member_->CheckForUpdates(true); };
     hooks.loginDialog = [this] { member_->OpenLoginDialog(); };

@@ -625,6 +625,10 @@ qv::LRESULT CQuorvaneDlg::OnWindowMessage(const qv::Message& message) {
         case MSG_ENGINE_NOTIFY:
             return OnEngineMessage(static_cast<int>(message.wParam), message.lParam);
         case MSG_UI_MESSAGE:
+            // The auction list's reload notice (after a data file was loaded)
+            // carries the view mask 0xFFFF in place of a record.
+            if (message.wParam == UIK_REFRESH_ALL_VIEWS && message.lParam == 0xFFFF)
+                return OnWorkerMessage(UIK_REFRESH_ALL_VIEWS, nullptr);
             return OnWorkerMessage(static_cast<int>(message.wParam),
                                    reinterpret_cast<STR_MESSAGE*>(message.lParam));
         case MSG_WAKE_TIMER:
@@ -749,7 +753,14 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
                 browser_->ShowBrowser();
             break;
         case UIK_AUTO_SHUTDOWN:
-            Log("Shutting the computer down after the last bid is not available in this version");
+            // The countdown runs once this message is done with.
+            if (!destroyed_)
+                QTimer::singleShot(0, this, [this] {
+                    if (files_->RunAutoShutDown() && !destroyed_) {
+                        closing_ = true;
+                        EndDialog();
+                    }
+                });
             break;
         default:
             (void)data;

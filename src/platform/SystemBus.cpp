@@ -155,7 +155,10 @@ ClockSetResult SetClockRelative(int64_t deltaUsec) {
     return result;
 }
 
-bool SuspendComputer(std::string* why) {
+namespace {
+
+// Calls a logind manager method that takes one boolean ("interactive").
+bool CallLoginManager(const char* method, bool interactive, std::string* why) {
     Bus b;
     int r = sd_bus_open_system(&b.bus);
     if (r < 0) {
@@ -166,11 +169,11 @@ bool SuspendComputer(std::string* why) {
     Reply reply;
     sd_bus_message* call = nullptr;
     r = sd_bus_message_new_method_call(b.bus, &call, "org.freedesktop.login1", "/org/freedesktop/login1",
-                                       "org.freedesktop.login1.Manager", "Suspend");
+                                       "org.freedesktop.login1.Manager", method);
     if (r >= 0)
-        r = sd_bus_message_append(call, "b", 1);
+        r = sd_bus_message_append(call, "b", interactive ? 1 : 0);
     if (r >= 0)
-        r = sd_bus_message_set_allow_interactive_authorization(call, 1);
+        r = sd_bus_message_set_allow_interactive_authorization(call, interactive ? 1 : 0);
     if (r >= 0)
         r = sd_bus_call(b.bus, call, kInteractiveTimeoutUsec, &reply.error, &reply.message);
     sd_bus_message_unref(call);
@@ -180,6 +183,16 @@ bool SuspendComputer(std::string* why) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool SuspendComputer(std::string* why) {
+    return CallLoginManager("Suspend", true, why);
+}
+
+bool PowerOffComputer(std::string* why) {
+    return CallLoginManager("PowerOff", false, why);
 }
 
 }  // namespace qv

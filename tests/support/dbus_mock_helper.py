@@ -5,6 +5,8 @@ answer, then serves one command per line on stdin, one answer line each:
   inhibitors     -> "INHIBITORS <n> <what,who,why,mode>..."
   settime        -> "CALLS <usec>:<relative>:<interactive>;..."
   refuse         -> SetTime answers the refusal timedated gives while NTP is on
+  poweroff       -> "CALLS <interactive>;..." of logind's PowerOff
+  denypoweroff   -> PowerOff answers AccessDenied
   quit
 """
 import os
@@ -49,6 +51,15 @@ def main():
                                    "raise dbus.exceptions.DBusException('Automatic time synchronization is enabled', "
                                    "name='org.freedesktop.timedate1.AutomaticTimeSyncEnabled')",
                                    dbus_interface=MOCK_IFACE)
+                print("OK", flush=True)
+            elif command == "poweroff":
+                calls = login.GetMethodCalls("PowerOff", dbus_interface=MOCK_IFACE)
+                print("CALLS " + ";".join("%d" % bool(a[0]) for _, a in calls), flush=True)
+            elif command == "denypoweroff":
+                login.AddMethod("org.freedesktop.login1.Manager", "PowerOff", "b", "",
+                                "raise dbus.exceptions.DBusException('Operation not permitted', "
+                                "name='org.freedesktop.DBus.Error.AccessDenied')",
+                                dbus_interface=MOCK_IFACE)
                 print("OK", flush=True)
             elif command == "quit":
                 break

@@ -1,0 +1,50 @@
+#pragma once
+// Moving the user's lists and settings between installations: the settings
+// export file (an INI text whose sections are "export\" and the program's own
+// section), reading it back, and the custom auction list. Display-free.
+#include <array>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAddItem;
+class CGlobals;
+class CManagerAlerts;
+
+// The entries of the check list, in order.
+enum SettingsEntry : int {
+    SE_FAVORITES_SEARCH = 0,
+    SE_FAVORITES_SELLER,
+    SE_SCHEDULED,
+    SE_BLOCKED_SELLERS,
+    SE_USERS,
+    SE_AUTO_DELETE,
+    SE_COLORS,
+    SE_ALERTS,
+    SE_COUNT
+};
+using SettingsChoice = std::array<bool, SE_COUNT>;
+extern const char* const kSettingsEntryNames[SE_COUNT];
+
+// "<settings folder>/export.ini": the file the export writes and the import reads.
+std::string SettingsWorkingFile();
+
+// Writes the ticked entries into the working file (emptied first).
+void WriteSettingsExport(CGlobals& globals, const SettingsChoice& ticked, CManagerAlerts* alerts);
+// The entries whose data the working file holds.
+SettingsChoice EntriesInSettingsExport();
+
+struct SettingsImportResult {
+    int favourites = 0, schedules = 0, sellers = 0, users = 0;
+    bool alertsImported = false;
+    bool listsLocked = true;  // false when the favourites could not be added for want of the lists lock
+};
+// Adds the ticked entries of the working file to the program's lists and settings.
+SettingsImportResult ImportSettingsExport(CGlobals& globals, const SettingsChoice& ticked, CManagerAlerts* alerts);
+
+// Copies a file whole into target (replaced atomically, 0600); false with *error.
+bool CopySettingsFile(const std::string& from, const std::string& target, std::string* error);
+
+// The custom auction list: "number;price;user;lead or bidnow" lines.
+std::vector<std::unique_ptr<CAddItem>> ReadCustomAuctionList(std::istream& in, int bidGroup);

@@ -1,0 +1,184 @@
+// Restore from a backup: the size and date columns, and the real window over
+// the real engine and the fake eBay, restoring while refreshes run: the
+// backup's auctions replace the list, the data file on disk keeps its bytes
+// until the next save, and a backup that is no data file changes nothing.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "../core/TempHome.h"
+#include "LoopbackSites.h"
+#include "SilentAsk.h"
+#include "core/AuctionItem.h"
+#include "core/BackUpFile.h"
+#include "core/DataFileFormat.h"
+#include "dialogs/DialogMessages.h"
+#include "dialogs/DlgRestoreFiles.h"
+#include "engine/EngineEnvironment.h"
+#include "engine/ManagerAuctions.h"
+#include "engine/ProgramGlobals.h"
+#include "mainwindow/AuctionGrid.h"
+#include "mainwindow/MainEngine.h"
+#include "mainwindow/QuorvaneDlg.h"
+#include "support/QtTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(RestoreBackupTexts, SizeAndDateColumns) {
+    const struct {
+        long long size;
+        const char* want;
+    } sizes[] = {{0, ""}, {500, "1 KB"}, {1023, "1 KB"}, {1024, "1 KB"}, {2048, "2 KB"}, {5000000, "4882 KB"}};
+    for (const auto& c : sizes) EXPECT_EQ(BackupSizeText(c.size), c.want) << c.size;
+    PinnedZone zone("Asia/Tokyo");
+    EXPECT_EQ(BackupDateText(CTime(1765000000)), "2025.12.06 14:46");
+    EXPECT_EQ(BackupDateText(AuctionNullTime()), "");
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> GridNumbers(CAuctionListGtrl& grid) {
+    std::set<std::string> out;
+    for (int row = 0; row < grid.GetItemCount(); ++row)
+        if (const CAuctionItem* a = grid.AuctionAt(row))
+            out.insert(a->itemNumber.str());
+    return out;
+}
+
+// A data file holding these auctions.
+std::string DataFileText(const std::vector<std::string>& numbers) {
+    std::string text = std::string(kDataFileHeader) + kDataFileLineEnd;
+    for (const std::string& number : numbers) {
+        CAuctionItem a(false);
+        a.SetItemNumber(number.c_str());
+        a.SetTitle(("Backup item " + number).c_str());
+        a.state = STATE_OPEN;
+        a.endTime = CTime::GetCurrentTime() + 7200;
+        a.timeAdded = CTime::GetCurrentTime() - 86400;
+        FormatAuctionLine(text, a, true);
+    }
+    return text;
+}
+
+// Picks the row of the backup's file name and presses Restore.
+void RestoreRow(CDlgRestoreFiles& dialog, const std::string& name) {
+    auto* list = dialog.findChild<QTreeWidget*>("1466");
+    ASSERT_TRUE(list);
+    const auto rows = list->findItems(QString::fromStdString(name), Qt::MatchExactly, 0);
+    ASSERT_EQ(rows.size(), 1) << name;
+    list->setCurrentItem(rows.first());
+    auto* restore = dialog.findChild<QPushButton*>("IDOK");
+    ASSERT_TRUE(restore->isEnabled());
+    QTest::mouseClick(restore, Qt::LeftButton);
+}
+
+TEST(RestoreBackup, DuringRefreshesTheBackupReplacesTheListAndTheFileWaitsForTheSave) {
+    qv::test::EnsureQApplication();
+    qv::ResetMessageShutdown();
+    TempHome home;
+    LoopbackSites sites;
+    ASSERT_TRUE(sites.Start());
+    sites.StoreSettings();
+    const std::vector<std::string> current = {"285566330101", "285566330102", "285566330103"};
+    const std::vector<std::string> backup = {"285566330201", "285566330202"};
+    const int64_t now = sites.site.NowMs();
+    for (const auto& list : {current, backup})
+        for (const std::string& number : list) {
+            fakes::BidItem item;
+            item.number = number;
+            item.endMs = now + 3600 * 1000;
+            sites.routes.AddItem(item);
+        }
+    std::vector<std::string> messages;
+    SetDialogMessageHook([&](const QString& text, DialogMessageKind kind) {
+        messages.push_back(text.toStdString());
+        return kind == DialogMessageKind::Question ? int(QMessageBox::Yes) : int(QMessageBox::Ok);
+    });
+
+    SilentAsk ask;
+    ProgramGlobals globals;
+    auto engine = MakeProgramEngine(globals);
+    {
+        CQuorvaneDlg window(*engine, &ask);
+        window.EnsureInitialized();
+        window.show();
+        ASSERT_TRUE(window.EngineStarted());
+        CAuctionListGtrl& grid = *window.Grid();
+        for (const std::string& number : current) ASSERT_TRUE(window.AddItemsFromText(number, false));
+        QV_WAIT_UNTIL(grid.GetItemCount() == 3, 5000);
+        ASSERT_EQ(engine->Save("test"), 0);
+        const fs::path dataFile = GetEngineEnvironment().DataFilePath();
+        const std::string onDisk = ReadAll(dataFile);
+        ASSERT_NE(onDisk.find(current[0]), std::string::npos);
+        const QString title = window.windowTitle();
+
+        const fs::path automatic = GetEngineEnvironment().BackupFolder(false);
+        const fs::path manual = GetEngineEnvironment().BackupFolder(true);
+        fs::create_directories(automatic);
+        fs::create_directories(manual);
+        const std::string name =
+            BackupFileName(dataFile.stem().string(), CTime::GetCurrentTime() - 3600, false);
+        std::ofstream(automatic / name, std::ios::binary) << DataFileText(backup);
+        const std::string garbageName = BackupFileName(dataFile.stem().string(), CTime::GetCurrentTime(), true);
+        {
+            std::ofstream garbage(manual / garbageName, std::ios::binary);
+            for (int i = 0; i < 4096; ++i) garbage << char((i * 7919) % 251);
+        }
+
+        // A backup that is no data file changes nothing.
+        engine->RefreshAll();
+        {
+            CDlgRestoreFiles dialog(&window);
+            dialog.show();
+            dialog.findChild<QTabBar*>("1190")->setCurrentIndex(CDlgRestoreFiles::TAB_MANUAL);
+            EXPECT_TRUE(dialog.findChild<QPushButton*>("1599")->isVisible());
+            RestoreRow(dialog, garbageName);
+            EXPECT_EQ(dialog.RestoreResult(), -1);
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_NE(messages[1].find("not a Quorvane data file"), std::string::npos);
+        }
+        EXPECT_EQ(GridNumbers(grid), std::set<std::string>(current.begin(), current.end()));
+
+        // The real backup, while the refreshes run.
+        engine->RefreshAll();
+        {
+            CDlgRestoreFiles dialog(&window);
+            dialog.show();
+            ASSERT_GE(dialog.RowCount(), 1);
+            qv::test::SaveScreenshot(dialog, "DlgRestoreFiles");
+            RestoreRow(dialog, name);
+            EXPECT_GT(dialog.RestoreResult(), 0);
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        QV_WAIT_UNTIL(GridNumbers(grid) == std::set<std::string>(backup.begin(), backup.end()), 5000);
+        EXPECT_EQ(window.windowTitle(), title);
+        EXPECT_EQ(GetEngineEnvironment().DataFilePath(), dataFile.string());
+        EXPECT_EQ(ReadAll(dataFile), onDisk) << "the file on disk waits for the next save";
+        QTest::qWait(300);  // refresh answers for the retired auctions arrive and are dropped
+
+        ASSERT_EQ(engine->Save("test"), 0);
+        const std::string saved = ReadAll(dataFile);
+        for (const std::string& number : backup) EXPECT_NE(saved.find(number), std::string::npos) << number;
+        for (const std::string& number : current) EXPECT_EQ(saved.find(number), std::string::npos) << number;
+        window.OnEndSession();
+    }
+    SetDialogMessageHook({});
+    qv::ResetMessageShutdown();
+}
+
+}  // namespace
