@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/ControlUtils.h"
 #include "core/AuctionItem.h"
 #include "core/AuctionTexts.h"
 #include "core/DisplayFormats.h"
@@ -24,22 +25,6 @@ constexpr const char* kTimeLine = "<font color=#ff0000>%1</font>";
 constexpr int kIconCount = 24;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// Stand-ins for the state icons until the grid hands over its own.
-QList<QPixmap> StandInIcons() {
-    QList<QPixmap> icons;
-    for (int i = 0; i < kIconCount; ++i) {
-        QPixmap pix(16, 16);
-        pix.fill(Qt::transparent);
-        QPainter p(&pix);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromHsv((i * 47) % 360, 160, 210));
-        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-        icons.push_back(pix);
-    }
-    return icons;
-}
 
 }  // namespace
 
@@ -169,7 +154,8 @@ void CDlgAlertMessage::OnInitDialog() {
     // A window that was open at exit comes back hidden.
     EnableSaveRestore("Views\\Messages", "Size", SW_HIDE);
     list_->SetFont(QApplication::font());
-    list_->SetImageList(StandInIcons());
+    const std::vector<QPixmap> icons = MakeFallbackGridIcons(kIconCount);
+    list_->SetImageList(QList<QPixmap>(icons.begin(), icons.end()));
     list_->SetExtendedStyle(HTMLLIST_STYLE_SEPARATOR | HTMLLIST_STYLE_IMAGES);
     showMessages_->setChecked(TheGlobals().showAlertWindow.load() != 0);
     clearOnClose_->setChecked(TheGlobals().cleaAlertClearOnClose.load() != 0);

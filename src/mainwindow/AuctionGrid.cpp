@@ -49,22 +49,6 @@ std::vector<CAuctionItem*> ToVector(const CQVArray& list) {
 
 }  // namespace
 
-std::vector<QPixmap> MakeFallbackGridIcons(int count) {
-    std::vector<QPixmap> icons;
-    icons.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QPixmap pix(16, 16);
-        pix.fill(Qt::transparent);
-        QPainter p(&pix);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromHsv((i * 47) % 360, 160, 210));
-        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-        icons.push_back(pix);
-    }
-    return icons;
-}
-
 CAuctionListGtrl::CAuctionListGtrl(QWidget* parent) : CIGridWnd(parent) {
     options_.colors = &colors_;
     AttachWindow(this);

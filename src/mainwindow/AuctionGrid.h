@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/BaseWnd.h"
+#include "controls/ControlUtils.h"
 #include "controls/ReportGrid.h"
 #include "mainwindow/AuctionGridCells.h"
 #include "mainwindow/GridExport.h"
@@ -222,4 +223,3 @@ private:
 
 // A stand-in icon list until the main window supplies its own: n small
 // distinct pictures.
-std::vector<QPixmap> MakeFallbackGridIcons(int count = 90);
