@@ -342,7 +342,8 @@ int CReportCtrl::DeactivateAllSubItems() {
 
 int CReportCtrl::ModifyReportStyle(uint32_t remove, uint32_t add) {
     const int result = core_.ModifyReportStyle(remove, add);
-    if ((remove | add) & (GRS_ENTRYROW | GRS_NOHEADER))
+    // Grid lines change the row height, and with it the entry row's band.
+    if (((remove | add) & (GRS_ENTRYROW | GRS_NOHEADER)) || (band_ && ((remove | add) & GRS_HGRID)))
         LayoutHeader();
     return result;
 }

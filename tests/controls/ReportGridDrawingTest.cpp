@@ -92,6 +92,12 @@ TEST(ReportGridDrawing, EntryRowBandKeysClicksAndEditing) {
     QTest::keyClick(&grid, Qt::Key_Down);
     EXPECT_EQ(grid.Core().FocusRow(), 0);
 
+    // Grid lines make rows a pixel taller, the band with them.
+    grid.ModifyReportStyle(0, GRS_HGRID);
+    EXPECT_EQ(grid.Core().RowHeight(), h + 1);
+    EXPECT_EQ(band->height(), h + 1 + 2 * kDialogFrame);
+    EXPECT_EQ(band->geometry().bottom() + 1, grid.viewport()->geometry().top());
+
     // Without the style the band goes and the rows move up.
     grid.ModifyReportStyle(GRS_ENTRYROW, 0);
     EXPECT_FALSE(band->isVisible());
