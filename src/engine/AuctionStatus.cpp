@@ -41,9 +41,8 @@ const char* GetConditionName(int kind) {
 namespace {
 
 std::string GroupNameOf(const CAuctionItem* a) {
-    if (CGroupItem* g = GetGroupManager().FindById(a->bidGroup))
-        return g->name;
-    return "";
+    GroupValues g;
+    return GetGroupManager().GetValues(a->bidGroup, &g) ? g.name : std::string();
 }
 
 std::string Printf(const char* format, const std::string& a, const std::string& b = "") {
@@ -216,7 +215,7 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
     }
 
     if (s == STATE_WON && a->bidGroup != 0)
-        CheckGroupWonLimit(GetGroupManager().FindById(a->bidGroup), source);
+        CheckGroupWonLimit(a->bidGroup, source);
     if (IsClosed(s)) {
         if ((s == STATE_WON || s == STATE_LOST) && s != previous) {
             CQVArray one(a, false);
@@ -276,6 +275,7 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
                                         bool notifyGrid, bool onlyActive, CAuctionItem* other) {
     CQVArray affected;
     std::vector<std::string> texts;
+    std::vector<std::string> webCancelled;
     {
         std::optional<ScopedGlobalLock> items;
         if (lock)
@@ -286,11 +286,15 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
                 continue;
             // The log text names the condition, which the caller may clear next.
             texts.push_back(CancelReasonText(reason, a, other));
+            // The service still holds a web snipe: the next synchronisation cancels it there
+            // (the limit's own cancellations were never handed to it).
+            if ((a->itemFlags & IF_WEB_SNIPE) && reason != CANCEL_WEB_LIMIT)
+                webCancelled.push_back(a->itemNumber.str());
             a->snipeLeadSeconds = 0;
             a->bidType = BIDTYPE_NONE;
             a->maxBid = 0;
             a->state = STATE_OPEN;
-            a->itemFlags &= ~(IF_WEB_SNIPE | IF_MY_BID_HIGH);
+            a->itemFlags &= ~(IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED | IF_MY_BID_HIGH);
             if (reason)
                 a->SetLastResult(0, reason, 0, false);
             // A bid prepared or queued before the cancellation must never be posted.
@@ -299,6 +303,7 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
             affected.Add(a);
         }
     }
+    for (const std::string& number : webCancelled) RecordWebEvent(number.c_str(), WEB_EVENT_CANCELLED);
     // Logged outside the items lock: the event log takes its own lock.
     if (onlyActive)
         for (CObject* o : affected)
@@ -400,20 +405,20 @@ void CManagerAuctions::ReevaluateConditionalBids(int source) {
 int CManagerAuctions::CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* a, int source) {
     if (a->bidGroup == 0)
         return 0;
-    CGroupItem* group = GetGroupManager().FindById(a->bidGroup);
-    if (!group || group->winningLimit <= 0)
+    GroupValues group;
+    if (!GetGroupManager().GetValues(a->bidGroup, &group) || group.winningLimit <= 0)
         return 0;
-    const int limit = group->winningLimit;
-    int f = queue_ ? queue_->CountGroupBidRequests(group->id, a) : 0;
+    const int limit = group.winningLimit;
+    int f = queue_ ? queue_->CountGroupBidRequests(group.id, a) : 0;
     if (aboutToBid)
         for (CObject* o : *aboutToBid)
-            if (o != a && static_cast<CAuctionItem*>(o)->bidGroup == group->id)
+            if (o != a && static_cast<CAuctionItem*>(o)->bidGroup == group.id)
                 ++f;
     int w = 0, h = 0, u = 0;
     CAuctionItem* firstUnknown = nullptr;
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
-        if (b->bidGroup != group->id)
+        if (b->bidGroup != group.id)
             continue;
         const int state = b->GetState(1);
         if (state == STATE_WON)
@@ -443,16 +448,17 @@ int CManagerAuctions::CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* 
     return reason;
 }
 
-bool CManagerAuctions::CheckGroupWonLimit(CGroupItem* group, int source) {
-    if (!group)
+bool CManagerAuctions::CheckGroupWonLimit(int groupId, int source) {
+    GroupValues group;
+    if (!GetGroupManager().GetValues(groupId, &group))
         return false;
-    if (group->winningLimit <= 0)
+    if (group.winningLimit <= 0)
         return true;
     int count = 0;
     CQVArray openSnipes;
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
-        if (b->bidGroup != group->id)
+        if (b->bidGroup != group.id)
             continue;
         const int state = b->GetState(1);
         if (state == STATE_WON)
@@ -462,12 +468,12 @@ bool CManagerAuctions::CheckGroupWonLimit(CGroupItem* group, int source) {
         if (IsOpen(state) && b->bidType == BIDTYPE_SNIPE)
             openSnipes.Add(b);
     }
-    if (count >= group->winningLimit && !openSnipes.IsEmpty())
+    if (count >= group.winningLimit && !openSnipes.IsEmpty())
         CancelPendingBids(source, openSnipes, true, CANCEL_GROUP_LIMIT, true, true, nullptr);
     return true;
 }
 
-int CManagerAuctions::CheckGroupTiming(const CAuctionItem* a, const CGroupItem* group, int lead) {
+int CManagerAuctions::CheckGroupTiming(const CAuctionItem* a, const GroupValues* group, int lead) {
     if (!group || group->winningLimit <= 0)
         return 1;
     const CTime moment = a->endTime - lead;

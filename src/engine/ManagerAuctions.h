@@ -3,6 +3,7 @@
 // windows show, the deleted list and the removed list; the per-cycle scan that
 // decides refreshes and bids; the status rules, bid-group limits and
 // conditional bids; placing bids and queueing requests.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +16,9 @@
 #include "core/AuctionStore.h"
 #include "core/BaseItem.h"
 #include "core/QVArray.h"
+#include "core/SaveSchedule.h"
 #include "core/Time.h"
+#include "core/WebItem.h"
 #include "engine/AuctionOptions.h"
 #include "engine/AuctionRequestQueue.h"
 #include "engine/AuctionTickState.h"
@@ -24,6 +27,7 @@ class CAuctionItem;
 class CAddItem;
 class CSellers;
 class CGroupItem;
+struct GroupValues;
 struct GroupSummary;
 struct ScanSnapshot;
 
@@ -137,9 +141,10 @@ public:
     void ReevaluateDependentBids(const CQVArray& list, bool onlyClosed, int source);
     void ReevaluateConditionalBids(int source);
     int CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* auction, int source);
-    bool CheckGroupWonLimit(CGroupItem* group, int source);
+    // Cancels the group's open snipes once it has won its limit; false when there is no such group.
+    bool CheckGroupWonLimit(int groupId, int source);
     // 0 when another snipe of the group conflicts with a bid moment lead seconds before the end.
-    int CheckGroupTiming(const CAuctionItem* auction, const CGroupItem* group, int lead);
+    int CheckGroupTiming(const CAuctionItem* auction, const GroupValues* group, int lead);
     bool IsOwnUserName(const CAuctionItem* auction, const char* name, bool alsoAccounts) const;
     bool IsConditionTarget(const CAuctionItem* auction) const;
     bool CollectUnknownHighBidder(const CQVArray& list, CQVArray& out) const;
@@ -183,6 +188,10 @@ public:
     // (see GC_REMOVE_ITEMS). DeleteDeletedItems returns how many were freed.
     int DeleteDeletedItems();
     int DeleteRemovedItems();
+    // The engine's housekeeping of the two lists: the deleted list's purge once
+    // more than a day passed since it last ran, the removed list's once more
+    // than five minutes passed.
+    void SweepDeletedLists();
     int DeleteOldAuction(bool daily);
     int SelectItems(CQVArray& out, int filter, int group, int kind, const CQVArray* source, bool statusSet,
                     int* pendingCount, int* pendingMarkedCount);
@@ -210,10 +219,25 @@ public:
     // Web snipes still to be handed to the web-snipe service: pending snipes
     // of every group that carry both web-snipe item flags.
     int CountPendingWebSnipes();
-    // A web-snipe row's state changed; nothing follows from it.
-    void OnWebItemState(const char* number, int state) {}
+    // ---- web-snipe events (WebEvents.cpp) ----
+    // Notes that the program changed a web snipe: the event is kept until its
+    // cancel row reached the service, the web-sync marker is set and the
+    // change mark moves on.
+    void RecordWebEvent(const char* number, int kind);
+    bool FindWebEvent(const char* number, CWebEvent* out) const;
+    std::vector<CWebEvent> WebEvents() const;
+    // A cancelled web snipe's row reached the service: its event is dropped.
+    void OnWebItemState(const char* number, int state);
+    // When set, a synchronisation is due whatever the auctions' flags say.
+    int WebSyncMarker() const { return webSyncMarker_.load(); }
+    void SetWebSyncMarker(int on) { webSyncMarker_ = on; }
+    // Moves on with every change to a web snipe; 1 at construction.
+    int WebChangeMark() const { return webChangeMark_.load(); }
 
     bool IsListStable() const { return listStable_ != 0; }
+    // Changes to the list or to an auction's bid, group, notes or flag that
+    // the data file does not hold yet (the engine saves them soon).
+    CSaveSchedule& PendingSave() { return pendingSave_; }
 
 private:
     // CreateItem without the check that the number is not loaded yet.
@@ -245,6 +269,7 @@ private:
     AuctionOptions options_;
     AuctionManagerHooks hooks_;
     int listStable_ = 1;
+    CSaveSchedule pendingSave_;
     // Per-scan values, engine thread only.
     bool scanEbayValid_ = false;
     CTime scanNullTime_;
@@ -259,6 +284,10 @@ private:
     CTime lastRemovedSweep_;
     std::mt19937 random_{0x5eed};
     std::mutex randomMutex_;
+    mutable std::mutex webEventsMutex_;
+    std::vector<CWebEvent> webEvents_;
+    std::atomic<int> webSyncMarker_{0};
+    std::atomic<int> webChangeMark_{1};
     mutable std::mutex serialMutex_;
     std::unordered_map<const CAuctionItem*, uint32_t> bidSerials_;
 };

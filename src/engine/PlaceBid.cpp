@@ -58,7 +58,9 @@ int CManagerAuctions::CheckBeforeBid(CAuctionItem* a, int bidType, bool checkBuy
         if (webPending + 1 > kWebSnipeLimit)
             return CBB_TOO_MANY_WEB_SNIPES;
     }
-    CGroupItem* group = a->bidGroup ? GetGroupManager().FindById(a->bidGroup) : nullptr;
+    GroupValues groupValues;
+    const GroupValues* group =
+        a->bidGroup && GetGroupManager().GetValues(a->bidGroup, &groupValues) ? &groupValues : nullptr;
     if (!web && group && group->winningLimit > 0) {
         GroupSummary summary;
         CQVArray members;
@@ -121,10 +123,17 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
                                const char* account, const char* password, bool lock, bool noQueue, bool web) {
     bool queuePrepare = false;
     bool queueBidNow = false;
+    bool webChanged = false;
     {
         std::optional<ItemLockScope> scope;
         if (lock)
             scope.emplace(a, 1);
+        // A web snipe becomes a local one (or no bid): the service must drop it.
+        webChanged = (a->itemFlags & IF_WEB_SNIPE) && !(web && bidType == BIDTYPE_SNIPE);
+        if (webChanged)
+            a->itemFlags &= ~(IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED);
+        else if (web && bidType == BIDTYPE_SNIPE)
+            a->itemFlags |= IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED;
         a->snipeLeadSeconds = lead;
         a->maxBid = maxBid;
         a->bidQuantity = quantity;
@@ -140,7 +149,8 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
             const bool haveNow = EbayNow(&now);
             const int64_t toMoment = haveNow ? a->GetBidTime() - now : 0;
             if (web) {
-                if (toMoment - 30 <= 300)
+                // An auction whose end is not known yet (a new one) has no bid moment.
+                if (a->GetBidTime() != AuctionNullTime() && toMoment - 30 <= 300)
                     PostMain(EN_WEB_SYNC);
             } else if (!noQueue && toMoment <= kPrepareWindowSeconds) {
                 queuePrepare = a->bidType == BIDTYPE_SNIPE;
@@ -154,6 +164,9 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
         if (!noQueue)
             UpdateItemStatus(a, false, false, 0, source, false);
     }
+    if (webChanged)
+        RecordWebEvent(a->itemNumber.c_str(), WEB_EVENT_CANCELLED);
+    pendingSave_.NoteChange();
     // Requests are added outside the record's lock: the queue takes its own lock first.
     if (queuePrepare || queueBidNow) {
         CQVArray one(a, false);
@@ -290,8 +303,9 @@ void CManagerAuctions::RefreshAll(int source, CGroupItem* group, bool force) {
         if (a->GetState(1) & STATE_BIT_CLOSED)
             continue;
         if (!force) {
-            CGroupItem* own = a->bidGroup ? GetGroupManager().FindById(a->bidGroup) : nullptr;
-            if (!group && own && own->refreshInterval != 0)
+            GroupValues own;
+            if (!group && a->bidGroup && GetGroupManager().GetValues(a->bidGroup, &own) &&
+                own.refreshInterval != 0)
                 continue;
             const int kind = a->listingKind;
             if (options_.refreshFixedLess && refreshAllCounter_ % 2 == 0 &&
@@ -322,6 +336,8 @@ int CManagerAuctions::ResetItems(int source, const CQVArray& list, bool lock) {
             UpdateItemStatus(a, false, false, 0, source, false);
         }
     }
+    if (!list.IsEmpty())
+        pendingSave_.NoteChange();
     if (queue_)
         for (CObject* o : list) queue_->DropBidRequests(static_cast<CAuctionItem*>(o));
     return 0;
