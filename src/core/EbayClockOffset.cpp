@@ -12,6 +12,9 @@ void EbayClockOffset::Reset() {
     lo_ = hi_ = wallMinusTick_ = 0;
     known_ = false;
     refusalReported_ = false;
+    minRoundTripMs_ = -1;
+    probeWindowStart_ = 0;
+    probesInWindow_ = 0;
 }
 
 EbayClockOffset::Reading EbayClockOffset::Add(int64_t ebaySecond, int64_t sentTick, int64_t receivedTick,
@@ -34,6 +37,9 @@ EbayClockOffset::Reading EbayClockOffset::Add(int64_t ebaySecond, int64_t sentTi
     }
     wallMinusTick_ = wallMinusTick;
     refusalReported_ = false;
+    const int64_t roundTrip = receivedTick - sentTick;
+    if (minRoundTripMs_ < 0 || roundTrip < minRoundTripMs_)
+        minRoundTripMs_ = roundTrip;
     while (!readings_.empty() &&
            (readings_.size() >= kMaxReadings || receivedTick - readings_.front().tick > kMaxAgeMs))
         readings_.pop_front();
@@ -59,4 +65,23 @@ void EbayClockOffset::Recompute() {
     lo_ = lo;
     hi_ = hi;
     known_ = true;
+}
+
+bool EbayClockOffset::TakeProbeTick(int64_t earliestTick, int64_t& tick) {
+    if (!known_ || WidthMs() <= kProbeWidthMs + std::max<int64_t>(minRoundTripMs_, 0))
+        return false;
+    if (probesInWindow_ > 0 && earliestTick - probeWindowStart_ >= kProbeWindowMs)
+        probesInWindow_ = 0;
+    if (probesInWindow_ >= kProbeBudget)
+        return false;
+    // eBay's next whole second after earliestTick, as the middle of the range
+    // places it; the probe leaves half a round trip before that boundary, so
+    // that it is read about when the boundary passes.
+    const int64_t middle = TickOffsetMs();
+    const int64_t halfTrip = std::max<int64_t>(minRoundTripMs_, 0) / 2;
+    int64_t boundary = (earliestTick + middle + halfTrip) / 1000 * 1000 + 1000;
+    tick = boundary - middle - halfTrip;
+    if (probesInWindow_++ == 0)
+        probeWindowStart_ = earliestTick;
+    return true;
 }

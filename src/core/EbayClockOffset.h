@@ -32,6 +32,15 @@ public:
     // The computer's clock counts as stepped when wall minus tick moved more than this.
     static constexpr int64_t kStepMs = 1'000;
 
+    // Probes: a reading sent just before the second boundary the estimate
+    // expects pins it from one side or the other, so each one halves the
+    // range, down to the round trip. No more are asked for once the range is
+    // this much wider than the shortest round trip seen, nor beyond the budget.
+    static constexpr int64_t kProbeWidthMs = 16;
+    static constexpr int kProbeBudget = 12;
+    // The budget comes back this long after its first probe (ticks).
+    static constexpr int64_t kProbeWindowMs = 10 * 60'000;
+
     // eBay's second `ebaySecond` (seconds since 1970) was read between sentTick
     // and receivedTick; wallMinusTick is the computer's wall clock (ms) minus
     // its ticks at that time.
@@ -42,6 +51,12 @@ public:
     // Width of the range: twice the worst error of the estimate.
     int64_t WidthMs() const { return hi_ - lo_; }
     void Reset();
+    // The shortest round trip of a reading so far (ms); -1 before the first.
+    int64_t ShortestRoundTripMs() const { return minRoundTripMs_; }
+    // When (tick) a probe should leave to narrow the range, no earlier than
+    // earliestTick; false when the range is narrow enough, not known yet, or
+    // the budget is spent. A true answer counts against the budget.
+    bool TakeProbeTick(int64_t earliestTick, int64_t& tick);
 
 private:
     struct Bounds {
@@ -55,4 +70,7 @@ private:
     int64_t wallMinusTick_ = 0;
     bool known_ = false;
     bool refusalReported_ = false;
+    int64_t minRoundTripMs_ = -1;
+    int64_t probeWindowStart_ = 0;
+    int probesInWindow_ = 0;
 };

@@ -200,6 +200,19 @@ int64_t CEbayTime::SubSecondUncertaintyMs() const {
     return fine_.Known() ? fine_.WidthMs() : -1;
 }
 
+bool CEbayTime::TakeProbeTick(uint64_t earliestTick, uint64_t& tick) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int64_t offset = 0;
+    // Only a range the kept clock agrees with is worth narrowing.
+    if (!FineTickOffsetLocked(offset))
+        return false;
+    int64_t at = 0;
+    if (!fine_.TakeProbeTick(static_cast<int64_t>(earliestTick), at) || at < 0)
+        return false;
+    tick = static_cast<uint64_t>(at);
+    return true;
+}
+
 CEbayTime::Fields CEbayTime::Get() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return f_;

@@ -94,6 +94,10 @@ public:
     EbayClockOffset::Reading AddSecondReading(int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick);
     // Width of the range eBay's second boundary is known to lie in (ms); -1 when unknown.
     int64_t SubSecondUncertaintyMs() const;
+    // When (tick) a probe of eBay's clock should leave, no earlier than
+    // earliestTick, to narrow the range further; false when none is wanted
+    // (see EbayClockOffset::TakeProbeTick).
+    bool TakeProbeTick(uint64_t earliestTick, uint64_t& tick);
     bool GetSecondsLeft(CTime end, int& seconds) const;
     int GetTimeLeft(CTime end, int64_t& span) const;
     bool NeedResync(int64_t secondsToNextBid);

@@ -103,6 +103,8 @@ public:
     virtual void StampClockRequest(CTime when) {}
     virtual void* EbayTimeObject() { return nullptr; }
     virtual bool NeedResync(int64_t secondsToNextBid) { return false; }
+    // When (tick) a probe of eBay's clock should leave; false when none is wanted now.
+    virtual bool TakeClockProbeTick(int64_t secondsToNextBid, uint64_t& tick) { return false; }
     virtual CTime EbayNow() { return CTime::GetCurrentTime(); }
     virtual void ForgetClockSync() {}
     // The last measured difference between the computer's clock and eBay's, seconds.

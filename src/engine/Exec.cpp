@@ -99,6 +99,9 @@ int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source
         case GET_DATETIME:
             result = SyncEbayTime(static_cast<CEbayTime*>(object));
             break;
+        case EBAY_TIME_PROBE:
+            result = ProbeEbayTime();
+            break;
         case GET_REFRESH_ITEM:
         case ADD_ITEM:
         case REFRESH_AFTER_BID:

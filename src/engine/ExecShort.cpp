@@ -91,6 +91,14 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
     return result;
 }
 
+int CExec::ProbeEbayTime() {
+    // The answer's Date header reaches eBay's clock on the way (the HTTP
+    // layer's date readings); the page itself is not read.
+    request_.SetRequest(nullptr, nullptr, 2, nullptr);
+    request_.address = "http://" + GetExecHosts().usTimeHost + "/ws/eBayISAPI.dll?EbayTime";
+    return Execute(&request_);
+}
+
 int CExec::GetItemImage(CAuctionItem* auction) {
     if (!auction || auction->pictureUrl[0] == '\0') return 0;
     std::string path = GetItemDataFile(auction);

@@ -169,14 +169,15 @@ CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::Mess
     request->created = now;
     request->value = value;
     request->options = options;
-    if (type == BID_ITEM && releaseTick) {
+    if (IsTimedType(type) && releaseTick) {
         request->releaseTick = releaseTick;
-        releases_.insert(releaseTick);
+        if (type == BID_ITEM)
+            releases_.insert(releaseTick);
     }
     if (IsBidWorkerType(type))
         AddRecentBid(*request, now);
     AddWaiting(std::unique_ptr<CRequest>(request), nextSequence_++);
-    SignalRequest(IsBidWorkerType(type));
+    SignalRequest(IsBidWorkerType(type) || request->releaseTick);
     return request;
 }
 
@@ -366,7 +367,7 @@ CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bi
             CRequest* r = it->second.get();
             if (r->ID != -1 && r->ID != workerIndex)
                 continue;
-            if (bidOnly && !IsBidWorkerType(r->type))
+            if (bidOnly && !IsBidWorkerType(r->type) && !r->releaseTick)
                 continue;
             // A bid with its moment goes to a bid-only worker, which can wait for it.
             if (!bidOnly && r->releaseTick)
@@ -602,6 +603,16 @@ std::vector<uint64_t> CManagerQueue::HeldReleaseTicks() {
             ticks.push_back(t);
     std::sort(ticks.begin(), ticks.end());
     return ticks;
+}
+
+int CManagerQueue::CountOfType(int type) {
+    QueueLockScope scope(true);
+    if (!scope.Locked())
+        return 0;
+    int count = 0;
+    for (const auto& entry : waiting_) count += entry.second->type == type;
+    for (CObject* o : inProgress_) count += static_cast<CRequest*>(o)->type == type;
+    return count;
 }
 
 int CManagerQueue::CountWaitingOnClock() {

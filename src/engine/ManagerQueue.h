@@ -56,6 +56,8 @@ public:
     // Moves the earliest-ending drip-fed request to the waiting list; false when none moved.
     bool FeedOne();
     bool IsBidQueued(const CAuctionItem* auction, int type);
+    // Requests of the type waiting or running.
+    int CountOfType(int type);
     int CountGroupBidRequests(int groupId, const CAuctionItem* leaveOut);
     // Drops the requests of each auction and collects the auctions into out; -1 without the lock.
     int RetireAuctions(const CQVArray& auctions, CQVArray& out);

@@ -28,6 +28,7 @@
 #include "engine/AuctionQueueAdapter.h"
 #include "engine/Exec.h"
 #include "engine/ExecWiring.h"
+#include "platform/Clock.h"
 #include "engine/HostSettings.h"
 #include "engine/ImportScheduler.h"
 #include "engine/ManagerAlerts.h"
@@ -263,6 +264,16 @@ void* ProgramEnvironment::EbayTimeObject() {
 
 bool ProgramEnvironment::NeedResync(int64_t secondsToNextBid) {
     return o_.ebayTime && o_.ebayTime->NeedResync(secondsToNextBid);
+}
+
+bool ProgramEnvironment::TakeClockProbeTick(int64_t secondsToNextBid, uint64_t& tick) {
+    // eBay's clock is narrowed once a bid is this close; the probe leaves far
+    // enough ahead for a bid-only worker to be there to send it.
+    constexpr int64_t kProbeBeforeBidSeconds = 360;
+    constexpr uint64_t kProbeLeadMs = 200;
+    if (!o_.ebayTime || secondsToNextBid >= kProbeBeforeBidSeconds)
+        return false;
+    return o_.ebayTime->TakeProbeTick(qv::GetClock().TickMs() + kProbeLeadMs, tick);
 }
 
 CTime ProgramEnvironment::EbayNow() {

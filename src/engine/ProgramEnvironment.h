@@ -83,6 +83,7 @@ public:
     void StampClockRequest(CTime when) override;
     void* EbayTimeObject() override;
     bool NeedResync(int64_t secondsToNextBid) override;
+    bool TakeClockProbeTick(int64_t secondsToNextBid, uint64_t& tick) override;
     CTime EbayNow() override;
     void ForgetClockSync() override;
     int LastClockDifference() override;

@@ -363,10 +363,22 @@ bool CQVMain::RunPass() {
         rescan_ = 0;
     if (env.NeedResync(state.secondsToNextBid))
         QueueEngineRequest(GET_DATETIME, env.EbayTimeObject(), PRIORITY_CLOCK);
+    QueueClockProbe(state.secondsToNextBid);
 
     Housekeeping(state);
     cycleBusy_ = 0;
     return !ExitSet();
+}
+
+void CQVMain::QueueClockProbe(int64_t secondsToNextBid) {
+    // One probe at a time: the next one is placed by what this one read.
+    if (queue_.CountOfType(EBAY_TIME_PROBE) > 0)
+        return;
+    EngineEnvironment& env = GetEngineEnvironment();
+    uint64_t tick = 0;
+    if (env.TakeClockProbeTick(secondsToNextBid, tick))
+        queue_.AddRequest(SOURCE_ENGINE, EBAY_TIME_PROBE, env.EbayTimeObject(), nullptr, PRIORITY_CLOCK, -1,
+                          nullptr, 0, 0, 0, true, 0, REQOPT_QUEUE_DIRECT, tick);
 }
 
 void CQVMain::SignInChecks(CTime now) {

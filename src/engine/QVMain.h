@@ -98,6 +98,8 @@ private:
     void QueueEngineRequest(int type, void* object, int priority, qv::MessageTarget* window = nullptr,
                             int message = 5);
     void SignInChecks(CTime now);
+    // Queues a probe of eBay's clock when a bid is near and the clock is not yet sharp.
+    void QueueClockProbe(int64_t secondsToNextBid);
     void Housekeeping(const EngineCycleState& state);
     void ScheduledImports(int64_t minutes, CTime localNow);
 

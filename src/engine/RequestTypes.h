@@ -28,6 +28,9 @@ enum RequestType : int {
     ADD_WATCH_LIST = 743,
     GET_WEB_BID_RESULT = 744,
     EBAY_SIGN_IN_TEST = 745,
+    // A read of eBay's official time page at a chosen tick, for its Date
+    // header alone: it narrows where eBay's second boundary falls.
+    EBAY_TIME_PROBE = 746,
 };
 
 enum RequestPriority : int {
@@ -62,6 +65,11 @@ constexpr int REQOPT_QUEUE_DIRECT = 0x1;
 // Bid and prepare-bid: also wake the bid-only worker, the only types it takes.
 constexpr bool IsBidWorkerType(int type) {
     return type == BID_ITEM || type == PRE_BID;
+}
+
+// Requests that leave at a tick of their own: held by a bid-only worker until then.
+constexpr bool IsTimedType(int type) {
+    return type == BID_ITEM || type == EBAY_TIME_PROBE;
 }
 
 constexpr bool IsSignInActivityType(int type) {

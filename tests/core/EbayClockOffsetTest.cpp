@@ -171,3 +171,67 @@ TEST_F(EbayTimeSubSecondTest, DateHeadersFarFromTheOfficialTimeAreNotUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A probe reading of eBay's clock: eBay, `trueOffset` ms ahead of the ticks,
+// stamps its second `stampAfterMs` after the probe left; back after roundTripMs.
+void Probe(EbayClockOffset& offset, int64_t trueOffset, int64_t sentTick, int64_t stampAfterMs,
+           int64_t roundTripMs) {
+    offset.Add((sentTick + stampAfterMs + trueOffset) / 1000, sentTick, sentTick + roundTripMs, kWallMinusTick);
+}
+
+TEST(EbayClockOffsetProbeTest, ProbesPlacedAtTheExpectedBoundaryNarrowTheRangeToTheRoundTrip) {
+    struct Case {
+        const char* name;
+        int64_t ahead;  // eBay's milliseconds ahead of the computer's
+        int64_t stampAfter, roundTrip;
+    } cases[] = {
+        {"437 ms ahead, instant answers", 437, 0, 0},
+        {"437 ms ahead, 2 ms round trips stamped on arrival", 437, 1, 2},
+        {"a boundary just after the computer's", 1, 0, 1},
+        {"a boundary just before the computer's", 999, 0, 1},
+        {"60 ms round trips stamped on the way out", 250, 59, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t trueOffset = kWallMinusTick + c.ahead;
+        EbayClockOffset offset;
+        int64_t tick = 10'000;
+        Probe(offset, trueOffset, tick, c.stampAfter, c.roundTrip);  // the first reading: a whole second
+        int probes = 0;
+        for (int64_t at = 0; offset.TakeProbeTick(tick + 200, at); ++probes) {
+            ASSERT_GE(at, tick + 200);  // never before the earliest tick asked for
+            ASSERT_LT(at, tick + 200 + 1000);
+            Probe(offset, trueOffset, at, c.stampAfter, c.roundTrip);
+            tick = at + c.roundTrip;
+            // Whatever the probes read, the range always holds the true offset.
+            ASSERT_LE(offset.TickOffsetMs() - offset.WidthMs() / 2 - 1, trueOffset);
+            ASSERT_GE(offset.TickOffsetMs() + offset.WidthMs() / 2 + 1, trueOffset);
+        }
+        EXPECT_LE(probes, 8);
+        EXPECT_LE(offset.WidthMs(), EbayClockOffset::kProbeWidthMs + c.roundTrip);
+        EXPECT_LE(std::llabs(offset.TickOffsetMs() - trueOffset),
+                  (EbayClockOffset::kProbeWidthMs + c.roundTrip) / 2 + 1);
+    }
+}
+
+TEST(EbayClockOffsetProbeTest, NoProbeBeforeAReadingAndNoMoreThanTheBudgetInTheWindow) {
+    EbayClockOffset offset;
+    int64_t at = 0;
+    EXPECT_FALSE(offset.TakeProbeTick(10'000, at));
+
+    // Answers that never arrive near a boundary (one second each way) leave the range wide.
+    offset.Add((10'000 + kTrueOffset) / 1000, 10'000, 11'000, kWallMinusTick);
+    int taken = 0;
+    int64_t tick = 12'000;
+    while (offset.TakeProbeTick(tick, at) && taken < 100) {
+        ++taken;
+        tick = at + 1'000;
+    }
+    EXPECT_EQ(EbayClockOffset::kProbeBudget, taken);
+    // The budget comes back once the window has passed.
+    EXPECT_TRUE(offset.TakeProbeTick(12'000 + EbayClockOffset::kProbeWindowMs, at));
+}
+
+}  // namespace

@@ -111,3 +111,41 @@ TEST_F(E2EBidMomentTest, StepsOfTheComputersClockAroundTheMomentNeitherHurryNorR
 }
 
 }  // namespace
+
+namespace {
+
+// eBay's clock is read to the second at first; once a bid is near, probes of
+// the official time page placed at the second boundary narrow it.
+TEST(E2EClockProbeTest, ABidWithinMinutesHasEbaysClockProbedToTheMillisecond) {
+    ProgramHarness program;
+    const uint64_t tickAtStart = program.clock.TickMs();
+    program.SetEbayClock(
+        [&] { return ProgramHarness::kStartMs + static_cast<int64_t>(program.clock.TickMs() - tickAtStart); },
+        kEbayAheadMs);
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
+    ASSERT_TRUE(program.ebayTime->IsSynchronized());
+    const auto ebayError = [&] {
+        int64_t ms = 0;
+        EXPECT_TRUE(program.ebayTime->GetEbayNowMs(ms));
+        return std::llabs(ms - program.site.NowMs());
+    };
+
+    // No bid near: the clock stays as the answers left it, without probes.
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(program.Second());
+    const int64_t before = program.ebayTime->SubSecondUncertaintyMs();
+    EXPECT_GT(before, 100);
+
+    // A snipe due in two minutes: the probes follow, one a second.
+    const int64_t moment = program.site.NowMs() / 1000 + 120;
+    fakes::BidItem item;
+    item.number = "150000000003";
+    item.endMs = (moment + 5) * 1000;
+    program.routes.AddItem(item);
+    program.Snipe(program.LoadAuction(item.number, CTime(moment + 5), 3600), 1500, 5);
+    ASSERT_TRUE(program.SecondsUntil(
+        [&] { return program.ebayTime->SubSecondUncertaintyMs() <= EbayClockOffset::kProbeWidthMs; }, 20));
+    EXPECT_LE(ebayError(), EbayClockOffset::kProbeWidthMs / 2 + 1);
+}
+
+}  // namespace
