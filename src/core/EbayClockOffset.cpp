@@ -40,9 +40,15 @@ EbayClockOffset::Reading EbayClockOffset::Add(int64_t ebaySecond, int64_t sentTi
     const int64_t roundTrip = receivedTick - sentTick;
     if (minRoundTripMs_ < 0 || roundTrip < minRoundTripMs_)
         minRoundTripMs_ = roundTrip;
-    while (!readings_.empty() &&
-           (readings_.size() >= kMaxReadings || receivedTick - readings_.front().tick > kMaxAgeMs))
-        readings_.pop_front();
+    while (!readings_.empty() && receivedTick - readings_.front().tick > kMaxAgeMs) readings_.pop_front();
+    if (readings_.size() >= kMaxReadings) {
+        // The oldest reading that narrows nothing goes first: a busy program
+        // reads many pages with long round trips, and those must not push out
+        // the few that pinned the boundary.
+        auto loose = std::find_if(readings_.begin(), readings_.end(),
+                                  [&](const Bounds& r) { return r.lo < lo_ && r.hi > hi_; });
+        readings_.erase(loose != readings_.end() ? loose : readings_.begin());
+    }
     const bool agrees = !known_ || (b.lo <= hi_ && b.hi >= lo_);
     readings_.push_back(b);
     Recompute();

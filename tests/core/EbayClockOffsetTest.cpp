@@ -235,3 +235,21 @@ TEST(EbayClockOffsetProbeTest, NoProbeBeforeAReadingAndNoMoreThanTheBudgetInTheW
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EbayClockOffsetTest, ManyLooseReadingsDoNotPushOutTheFewThatPinnedTheBoundary) {
+    EbayClockOffset offset;
+    // Instant answers just either side of a boundary pin it to a few ms.
+    const int64_t boundaryTick = 20'000 - kAhead;  // eBay's second 20 s on, on the ticks
+    Read(offset, boundaryTick - 3, 0, 0);
+    Read(offset, boundaryTick + 3, 0, 0);
+    const int64_t width = offset.WidthMs();
+    ASSERT_LE(width, 8);
+    // Then a busy minute: pages held 200 ms, many of them.
+    for (int64_t tick = 21'000; tick < 81'000; tick += 97) Read(offset, tick, 100, 200);
+    EXPECT_EQ(width, offset.WidthMs());
+    EXPECT_LE(std::llabs(offset.TickOffsetMs() - kTrueOffset), 4);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -116,8 +117,19 @@ bool FakeEbay::Start() {
     server_->Delete(".*", handle);
     server_->Options(".*", handle);
     server_->set_keep_alive_max_count(100);
+    // The server library listens with a queue of 5 connections: a burst
+    // overflows it and the client's connection then waits a second to try
+    // again, which no real site does. The listening socket, caught as it is
+    // made, is given a longer queue once bound.
+    int listening = -1;
+    server_->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
+    server_->set_socket_options(httplib::default_socket_options);
     if (port_ <= 0) return false;
+    if (listening >= 0) ::listen(listening, kListenQueue);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return server_->is_running();

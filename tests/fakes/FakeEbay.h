@@ -167,6 +167,7 @@ private:
     std::thread thread_;
     int port_ = 0;
     int serverThreads_ = 0;  // 0: the server library's default
+    static constexpr int kListenQueue = 1024;
     std::string caFolder_;
     std::string caFile_;
 
