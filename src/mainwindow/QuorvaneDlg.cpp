@@ -439,6 +439,7 @@ void CQuorvaneDlg::OnStartUi() {
     member_->ShowInfoLink();
     timer_.start();
     OnTimer();
+    RunFirstStart();
     std::vector<std::unique_ptr<ExternalCommandRecord>> pending;
     pending.swap(pendingRecords_);
     for (auto& record : pending) HandleExternalRecord(std::move(record));

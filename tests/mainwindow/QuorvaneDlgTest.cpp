@@ -123,7 +123,15 @@ public:
         ++restartQuestions;
         return restartAnswer;
     }
+    // Counted; the real guide only when a test asks for it.
+    void ShowFirstRunGuide(QWidget* parent, std::function<void()> closed) override {
+        ++firstRunGuides;
+        if (realFirstRunGuide)
+            MainWindowAsk::ShowFirstRunGuide(parent, std::move(closed));
+    }
 
+    bool realFirstRunGuide = false;
+    int firstRunGuides = 0;
     bool loginAnswer = true, exitAnswer = true, keepAsking = true, importAnswer = true, restartAnswer = false;
     int logins = 0, questions = 0, importQuestions = 0, restartQuestions = 0;
     std::optional<int> optionsAnswer;
