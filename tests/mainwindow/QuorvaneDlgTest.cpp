@@ -27,7 +27,12 @@
 #include "core/SettingsStore.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AdvancedPages.h"
+#include "dialogs/DlgImportFromQV.h"
 #include "dialogs/DlgOptions.h"
+#include "dialogs/WizardSheet.h"
+#include "controls/AppProfile.h"
+#include "platform/PreviousProfile.h"
+#include "platform/RegistryStore.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
@@ -649,4 +654,62 @@ TEST_F(QuorvaneDlgTest, GroupsButtonDropsDownTheBidGroupsPane) {
     w.GroupPane()->SelectGroup(0, true);
     window.reset();
     GetGroupManager().DeleteAllObjects();
+}
+
+// The first start of a fresh profile opens the quick start guide beside the
+// window, which stays usable; the next start does not.
+TEST_F(QuorvaneDlgTest, FirstRunOpensTheGuideBesideTheWindowOnceThenTheAccountsPage) {
+    ask.realFirstRunGuide = true;
+    ask.optionsAnswer = -1;
+    CQuorvaneDlg& w = Open();
+    QV_WAIT_UNTIL(w.SecondTimer().isActive(), 5000);
+    auto* guide = w.findChild<CWizardSheet*>("firstRunGuide");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_FALSE(guide->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(guide->PageTitle(), "Quick Start Guide - Page 1 of 5");
+    EXPECT_EQ(qv::AppProfile::GetInt("Options\\General", "FirstRun", 0), 1);
+    qv::test::SaveScreenshot(*guide, "FirstRunGuide");
+    // Without a previous version, closing the guide leads to the accounts page.
+    EXPECT_TRUE(ask.optionsPages.empty());
+    guide->reject();
+    EXPECT_EQ(ask.optionsPages, std::vector<int>{2});
+
+    window.reset();
+    Open();
+    QV_WAIT_UNTIL(window->SecondTimer().isActive(), 5000);
+    QApplication::processEvents();
+    EXPECT_EQ(ask.firstRunGuides, 1);
+    EXPECT_EQ(window->findChild<CWizardSheet*>(), nullptr);
+}
+
+TEST_F(QuorvaneDlgTest, FirstRunOffersTheImportFromThePreviousVersionWhenItWasThere) {
+    qv::RegistryStore().SetDword(PreviousProfileKey("Options"), "UID", 4711);
+    ask.realFirstRunGuide = true;
+    CQuorvaneDlg& w = Open();
+    QV_WAIT_UNTIL(w.findChild<CWizardSheet*>("firstRunGuide") != nullptr, 5000);
+    bool offered = false;
+    WhenModal<CDlgImportFromQV>([&](CDlgImportFromQV* dialog) {
+        offered = true;
+        dialog->reject();
+    });
+    w.findChild<CWizardSheet*>("firstRunGuide")->reject();
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(ask.optionsPages.empty());
+}
+
+TEST_F(QuorvaneDlgTest, FileMenuOpensTheImportFromThePreviousVersion) {
+    qv::AppProfile::WriteInt("Options\\General", "FirstRun", 1);
+    CQuorvaneDlg& w = Open();
+    bool opened = false;
+    WhenModal<CDlgImportFromQV>([&](CDlgImportFromQV* dialog) {
+        opened = dialog->windowTitle() == "Import from Quorvane";
+        dialog->reject();
+    });
+    QAction* action = FindAction(w, "actionImportPrevious");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ask.firstRunGuides, 0);
 }
