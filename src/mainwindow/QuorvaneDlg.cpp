@@ -753,6 +753,7 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
                 QTimer::singleShot(0, this, [this] {
                     if (files_->RunAutoShutDown() && !destroyed_) {
                         closing_ = true;
+                        browser_->OnMainClosing();
                         EndDialog();
                     }
                 });

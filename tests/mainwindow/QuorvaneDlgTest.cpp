@@ -27,7 +27,10 @@
 #include "core/SettingsStore.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AdvancedPages.h"
+#include "dialogs/DlgAutoShutDown.h"
 #include "dialogs/DlgImportFromQV.h"
+#include "controls/BrowserPaneHost.h"
+#include "core/ControlServices.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/WizardSheet.h"
 #include "controls/AppProfile.h"
@@ -712,4 +715,54 @@ TEST_F(QuorvaneDlgTest, FileMenuOpensTheImportFromThePreviousVersion) {
     action->trigger();
     EXPECT_TRUE(opened);
     EXPECT_EQ(ask.firstRunGuides, 0);
+}
+
+// A browser pane that only records what it is sent.
+class RecordingPane : public QWidget, public IBrowserPane {
+public:
+    RecordingPane(QWidget* parent, qv::RecordingTarget* target) : QWidget(parent), target_(target) {}
+    QWidget* Widget() override { return this; }
+    qv::MessageTarget* Target() override { return target_; }
+    std::string GetCurrentAddress() const override { return {}; }
+
+private:
+    qv::RecordingTarget* target_;
+};
+
+// Once the computer is going down the browser pane is told the window closes
+// (kind 82) before the window ends; a refused shut-down tells it nothing.
+TEST_F(QuorvaneDlgTest, AutoShutDownTellsTheBrowserPaneOnlyWhenTheComputerGoesDown) {
+    qv::AppProfile::WriteInt("Options\\General", "FirstRun", 1);
+    qv::RecordingTarget paneTarget;
+    SetBrowserPaneFactory([&](QWidget* parent, const BrowserPaneOwner&) -> std::unique_ptr<IBrowserPane> {
+        return std::make_unique<RecordingPane>(parent, &paneTarget);
+    });
+    for (const bool goesDown : {false, true}) {
+        paneTarget.Clear();
+        CQuorvaneDlg& w = Open();
+        ASSERT_NE(w.findChild<RecordingPane*>(), nullptr);
+        bool counted = false;
+        WhenModal<CDlgAutoShutDown>([&](CDlgAutoShutDown* dialog) {
+            dialog->save = [] {};
+            dialog->setExit = [] {};
+            dialog->powerOff = [goesDown](std::string* why) {
+                *why = "refused for the test";
+                return goesDown;
+            };
+            for (int i = 0; i < CDlgAutoShutDown::kStartSeconds; ++i) dialog->Tick();
+            counted = true;
+            if (!goesDown)
+                dialog->reject();
+        });
+        PostStrMessage(w.MessageTarget(), UIK_AUTO_SHUTDOWN, nullptr, 1);
+        QV_WAIT_UNTIL(counted && QApplication::activeModalWidget() == nullptr, 5000);
+        QApplication::processEvents();
+        EXPECT_EQ(w.IsDestroyed(), goesDown);
+        std::vector<qv::WPARAM> kinds;
+        for (const qv::Message& m : paneTarget.MessagesOf(MSG_UI_MESSAGE)) kinds.push_back(m.wParam);
+        EXPECT_EQ(kinds, goesDown ? std::vector<qv::WPARAM>{UIK_MAIN_CLOSING} : std::vector<qv::WPARAM>{})
+            << (goesDown ? "going down" : "refused");
+        window.reset();
+    }
+    SetBrowserPaneFactory(nullptr);
 }
