@@ -169,15 +169,11 @@ int ImportSchedules(CGlobals& g, const qv::RegistryStore& store) {
         const auto name = Usable(s.GetString(Key("Name#", i)), kMaxName);
         if (!name || name->empty())
             continue;
-        const bool used = std::any_of(g.Schedules().begin(), g.Schedules().end(),
-                                      [&](const auto& e) { return SameNoCase(e->name, *name); });
-        auto job = used ? nullptr : ReadSchedule(s, i, *name);
+        auto job = ScheduleNameTaken(g, *name) ? nullptr : ReadSchedule(s, i, *name);
         if (!job)
             continue;
-        ScopedGlobalLock lock(LOCK_LISTS);
-        if (!lock)
+        if (!AppendSchedule(g, std::move(job)))
             break;
-        g.Schedules().push_back(std::move(job));
         ++added;
     }
     return added;

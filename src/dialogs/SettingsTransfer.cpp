@@ -143,14 +143,10 @@ int ImportSchedules(CGlobals& g, const qv::IniDocument& doc) {
         auto job = std::make_unique<CImportItems>();
         job->Load(kScheduled, i);
         job->sheduled = 1;
-        const bool taken = std::any_of(g.Schedules().begin(), g.Schedules().end(),
-                                       [&](const auto& e) { return SameNoCase(e->name, job->name); });
-        if (job->name.empty() || taken)
+        if (job->name.empty() || ScheduleNameTaken(g, job->name))
             continue;
-        ScopedGlobalLock lock(LOCK_LISTS);
-        if (!lock)
+        if (!AppendSchedule(g, std::move(job)))
             break;
-        g.Schedules().push_back(std::move(job));
         ++added;
     }
     return added;
@@ -281,6 +277,19 @@ CUsers* AddImportedAccount(CGlobals& g, const std::string& storedName, const std
     user->password = password;
     g.Users().push_back(std::move(user));
     return g.Users().back().get();
+}
+
+bool ScheduleNameTaken(CGlobals& g, const std::string& name) {
+    return std::any_of(g.Schedules().begin(), g.Schedules().end(),
+                       [&](const auto& e) { return SameNoCase(e->name, name); });
+}
+
+bool AppendSchedule(CGlobals& g, std::unique_ptr<CImportItems> job) {
+    ScopedGlobalLock lock(LOCK_LISTS);
+    if (!lock)
+        return false;
+    g.Schedules().push_back(std::move(job));
+    return true;
 }
 
 std::string SettingsWorkingFile() {

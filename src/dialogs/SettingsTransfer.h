@@ -12,6 +12,7 @@
 
 class CAddItem;
 class CFavourite;
+class CImportItems;
 class CGlobals;
 class CManagerAlerts;
 class CUsers;
@@ -67,3 +68,7 @@ void MapParents(std::vector<std::unique_ptr<CFavourite>>& taken, const std::map<
 // Appends the account whose name and password are enciphered as an export
 // stores them (name in lower case); null when the name is unusable or known.
 CUsers* AddImportedAccount(CGlobals& g, const std::string& storedName, const std::string& storedPassword);
+// True when a scheduled import of that name (compared without regard to case) exists.
+bool ScheduleNameTaken(CGlobals& g, const std::string& name);
+// Appends the task under the lists lock; false when the lock could not be taken.
+bool AppendSchedule(CGlobals& g, std::unique_ptr<CImportItems> job);

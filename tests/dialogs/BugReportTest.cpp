@@ -26,6 +26,7 @@
 #include "ebay/Http.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/DlgEmailBugReport.h"
+#include "support/CommandOutput.h"
 #include "support/QtTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,16 +37,7 @@ constexpr const char* kAccountPassword = "Acc#Pass 42";
 constexpr const char* kMailPassword = "Mail#Pass 43";
 constexpr const char* kMemberPassword = "Member#Pass 44";
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+using qv::test::RunCommand;
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
