@@ -91,7 +91,10 @@ std::string FixInstallPath(qv::RegistryStore& store, const std::string& programP
     const bool fromRegistry = !path.empty();
     if (!fromRegistry)
         path = programPath;
-    if (CutProgramName(path) && keyExists)
+    const bool cut = CutProgramName(path);
+    // Nothing installs this program for the user: its first start records
+    // where it lives, so that the browser button and the companions find it.
+    if (cut && (keyExists || !fromRegistry))
         store.SetString(kProgramKey, "InstallPath", path);
     return path;
 }

@@ -12,10 +12,10 @@ namespace qv {
 class RegistryStore;
 }
 
-// Reads "Software\Quorvane"/"InstallPath" (trailing blanks trimmed; the
-// program's own path when empty or missing). A path that names the program
-// file itself is cut back to its folder and, when the key exists, written
-// back. Returns the install path.
+// Reads "Software\Quorvane"/"InstallPath" (trailing blanks trimmed). When
+// the value is empty or missing, the program's own folder is the install
+// path and is written there; a stored path that names the program file
+// itself is cut back to its folder and written back. Returns the install path.
 std::string FixInstallPath(qv::RegistryStore& store, const std::string& programPath);
 
 // Registers the "com.quorvane.application" host for Chrome and Firefox in the

@@ -9,6 +9,9 @@ namespace {
 const std::string kClassesRoot = "HKEY_CLASSES_ROOT\\";
 const std::string kVersionedProgId = "IeButton.QVButton.1";
 const std::string kProgId = "IeButton.QVButton";
+// The main program's own key, which it also writes at its start.
+const std::string kProgramKey = "HKEY_CURRENT_USER\\Software\\Quorvane";
+const std::string kInstallPathValue = "InstallPath";
 
 std::string ClassKey() {
     return kClassesRoot + "CLSID\\" + kButtonClassId;
@@ -63,6 +66,12 @@ std::vector<std::string> OwnKeys() {
 }  // namespace
 
 bool RegisterButton(qv::RegistryStore& store, const std::string& modulePath, std::string* error) {
+    // The button is installed beside the main program: where no install path
+    // is recorded yet, its folder is the one the button's command looks in.
+    const std::string installPath = store.GetString(kProgramKey, kInstallPathValue).value_or("");
+    if (installPath.find_first_not_of(' ') == std::string::npos && !Folder(modulePath).empty() &&
+        !store.SetString(kProgramKey, kInstallPathValue, Folder(modulePath), error))
+        return false;
     // The class and extension keys are replaced whole, so nothing of an
     // older registration lingers.
     store.DeleteKey(ClassKey(), nullptr);

@@ -3,6 +3,8 @@
 // button's class and program ids and its entry in the browser's extension
 // list. Registering twice writes the same keys; unregistering removes only
 // the button's own keys and never the shared "Extensions" key above them.
+// Registering also records the module's folder as the main program's install
+// path when none is recorded (the button is installed beside the program).
 #include <string>
 
 namespace qv {

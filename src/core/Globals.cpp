@@ -578,7 +578,54 @@ void CGlobals::GetSiteHost(std::string& inOut) {
         inOut = site->HomeAddress();
 }
 
+CUsers* CGlobals::AddUser(std::unique_ptr<CUsers> account) {
+    auto lock = LockUsers();
+    users_.push_back(std::move(account));
+    return users_.back().get();
+}
+
+CUsers* CGlobals::ReplaceUser(const CUsers* old, const CUsers& values) {
+    auto lock = LockUsers();
+    for (auto& u : users_) {
+        if (u.get() != old)
+            continue;
+        auto fresh = std::make_unique<CUsers>();
+        fresh->CopyFrom(values);
+        retiredUsers_.push_back(std::move(u));
+        u = std::move(fresh);
+        return u.get();
+    }
+    return nullptr;
+}
+
+bool CGlobals::RemoveUser(const CUsers* account) {
+    auto lock = LockUsers();
+    for (auto it = users_.begin(); it != users_.end(); ++it) {
+        if (it->get() != account)
+            continue;
+        retiredUsers_.push_back(std::move(*it));
+        users_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void CGlobals::ClearOtherDefaults(const CUsers* keep) {
+    auto lock = LockUsers();
+    std::vector<const CUsers*> marked;
+    for (const auto& u : users_)
+        if (u.get() != keep && u->isDefault)
+            marked.push_back(u.get());
+    for (const CUsers* u : marked) {
+        CUsers values;
+        values.CopyFrom(*u);
+        values.isDefault = 0;
+        ReplaceUser(u, values);
+    }
+}
+
 CUsers* CGlobals::FindUser(const std::string& name, bool fallback, const std::string& preferred) {
+    auto lock = LockUsers();
     if (users_.empty())
         return nullptr;
     CUsers *result = nullptr, *preferredUser = nullptr, *defaultUser = nullptr;
@@ -609,6 +656,7 @@ CUsers* CGlobals::FindUserForItem(const CAuctionItem* auction) {
 
 CUsers* CGlobals::GetItemUser(const CAuctionItem* auction, std::string& name, std::string& password,
                               bool fallback) {
+    auto lock = LockUsers();
     name.clear();
     password.clear();
     CUsers* user = nullptr;
@@ -634,6 +682,7 @@ CUsers* CGlobals::GetItemUser(const CAuctionItem* auction, std::string& name, st
 }
 
 CUsers* CGlobals::GetDefaultUser(bool orFirst) {
+    auto lock = LockUsers();
     for (auto& u : users_)
         if (u->isDefault)
             return u.get();
@@ -653,6 +702,7 @@ void CGlobals::GetDefaultUserPassword(std::string& out) {
 }
 
 CUsers* CGlobals::FindUserBySite(int siteIndex) {
+    auto lock = LockUsers();
     CUsers* last = nullptr;
     for (auto& u : users_) {
         int site = u->ownShipping ? u->siteIndex : preferredSite.load();
@@ -666,6 +716,7 @@ CUsers* CGlobals::FindUserBySite(int siteIndex) {
 }
 
 bool CGlobals::AnyUserHasShipping() {
+    auto lock = LockUsers();
     for (auto& u : users_)
         if (u->ownShipping && u->country != 0)
             return true;

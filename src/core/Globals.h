@@ -75,8 +75,21 @@ public:
     CPreferredSite* GetCurrentSite() { return currentSite_.load(); }
     const std::vector<std::unique_ptr<CPreferredSite>>& Sites() const { return sites_; }
 
-    // Accounts (the list is filled by the account list's loader).
+    // Accounts (the list is filled by the account list's loader). The list has
+    // one owner lock, LockUsers: the lookups below take it, and so must every
+    // other walk of Users() on a thread other than the window's. A record is
+    // never changed once listed: a change replaces it with a new record
+    // (ReplaceUser), and a replaced or removed record stays readable until
+    // the program ends, so a request that found an account keeps a whole,
+    // consistent copy of it.
     std::vector<std::unique_ptr<CUsers>>& Users() { return users_; }
+    std::unique_lock<std::recursive_mutex> LockUsers() const { return std::unique_lock(usersMutex_); }
+    CUsers* AddUser(std::unique_ptr<CUsers> account);
+    // The listed account with the values; null when old is not listed.
+    CUsers* ReplaceUser(const CUsers* old, const CUsers& values);
+    bool RemoveUser(const CUsers* account);
+    // Every other listed account loses its default mark.
+    void ClearOtherDefaults(const CUsers* keep);
     CUsers* FindUser(const std::string& name, bool fallback, const std::string& preferred);
     CUsers* FindUserForItem(const CAuctionItem* auction);
     CUsers* GetItemUser(const CAuctionItem* auction, std::string& name, std::string& password, bool fallback);
@@ -189,6 +202,8 @@ private:
     std::vector<std::unique_ptr<CBaseManager>> elements_;
     std::vector<std::unique_ptr<CPreferredSite>> sites_;
     std::vector<std::unique_ptr<CUsers>> users_;
+    std::vector<std::unique_ptr<CUsers>> retiredUsers_;  // replaced or removed; read by requests still running
+    mutable std::recursive_mutex usersMutex_;
     std::vector<std::unique_ptr<CSellers>> sellers_;
     std::vector<std::unique_ptr<CMark>> marks_;
     std::vector<std::unique_ptr<CImportItems>> schedules_;

@@ -44,11 +44,6 @@ void CGroupItem::SetAlertSettings(const CAlertOptions* options) {
         alertOptions = *options;
 }
 
-void CGroupItem::SetTime(CTime time, bool lock) {
-    ItemLockScope scope(this, lock);
-    timeStamp = time;
-}
-
 CGroupManager::CGroupManager() = default;
 
 CGroupManager::~CGroupManager() = default;
@@ -60,13 +55,61 @@ int CGroupManager::HighestId() const {
 }
 
 CGroupItem* CGroupManager::AddGroup() {
+    auto lock = ListLock();
     auto* group = new CGroupItem();
     group->id = HighestId() + 1;
     Add(group);
     return group;
 }
 
+namespace {
+GroupValues ValuesOf(const CGroupItem& g) {
+    GroupValues v;
+    v.id = g.id;
+    v.name = g.name;
+    v.winningLimit = g.winningLimit;
+    v.refreshInterval = g.refreshInterval;
+    v.timeStamp = g.timeStamp;
+    v.alertOptions = g.alertOptions;
+    return v;
+}
+}  // namespace
+
+bool CGroupManager::GetValues(int id, GroupValues* out) const {
+    auto lock = ListLock();
+    const CGroupItem* group = FindById(id);
+    if (!group)
+        return false;
+    *out = ValuesOf(*group);
+    return true;
+}
+
+std::vector<GroupValues> CGroupManager::GetAllValues() const {
+    auto lock = ListLock();
+    std::vector<GroupValues> all;
+    all.reserve(static_cast<size_t>(GetSize()));
+    for (CObject* o : Items()) all.push_back(ValuesOf(*static_cast<CGroupItem*>(o)));
+    return all;
+}
+
+bool CGroupManager::DeleteGroup(CGroupItem* group) {
+    bool removed;
+    {
+        auto lock = ListLock();
+        removed = RemoveItem(group);
+    }
+    if (removed && !OwnsItems())
+        delete group;
+    return removed;
+}
+
+void CGroupManager::Clear() {
+    auto lock = ListLock();
+    DeleteAllObjects();
+}
+
 CGroupItem* CGroupManager::FindById(int id) const {
+    auto lock = ListLock();
     for (CObject* o : Items()) {
         auto* group = static_cast<CGroupItem*>(o);
         if (group->id == id)
@@ -76,6 +119,7 @@ CGroupItem* CGroupManager::FindById(int id) const {
 }
 
 int CGroupManager::Check() {
+    auto lock = ListLock();
     int next = HighestId();
     const int n = GetSize();
     for (int i = 1; i < n; ++i) {
@@ -91,6 +135,7 @@ int CGroupManager::Check() {
 }
 
 void CGroupManager::SortGroups() {
+    auto lock = ListLock();
     SortItems([](CObject* a, CObject* b) {
         return strcasecmp(static_cast<CGroupItem*>(a)->name.c_str(),
                           static_cast<CGroupItem*>(b)->name.c_str());
@@ -104,6 +149,7 @@ void CGroupManager::RecountItems() {
     // needs it too; always taken before the lists lock.
     ScopedGlobalLock items(LOCK_ITEMS);
     ScopedGlobalLock lists(LOCK_LISTS);
+    auto lock = ListLock();
     for (CObject* o : Items()) static_cast<CGroupItem*>(o)->auctionCount = 0;
     if (store_) {
         for (CObject* o : store_->MainList()) {
@@ -122,6 +168,7 @@ void CGroupManager::RecountItems() {
 
 CGroupItem* CGroupManager::GetGroupSummary(int id, std::string* text, size_t size, bool compact,
                                            CQVArray* list, GroupSummary* summary) {
+    auto lock = ListLock();
     CGroupItem* group = FindById(id);
     const bool wantCounts = text || summary;
     GroupSummary local;

@@ -3,7 +3,9 @@
 // with their own refresh interval, colour and alert settings.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/AlertOptions.h"
 #include "core/BaseItem.h"
@@ -21,7 +23,6 @@ public:
     void GetDisplayName(std::string& out) const;
     // Copies the whole record; null leaves the settings unchanged.
     void SetAlertSettings(const CAlertOptions* options);
-    void SetTime(CTime time, bool lock);
 
     std::string name;
     int id = 0;
@@ -50,10 +51,36 @@ struct GroupSummary {
     int webSnipes;  // auctions carrying the web-snipe item flag
 };
 
+// A group's values as a thread other than the window's reads them: a copy
+// taken under the group list's lock, so a rename or a delete never changes
+// them while they are used.
+struct GroupValues {
+    int id = 0;
+    std::string name;
+    int winningLimit = 0;
+    int refreshInterval = -1;
+    CTime timeStamp;
+    CAlertOptions alertOptions;
+};
+
+// The bid groups. The list and its records have one owner lock (ListLock):
+// whoever adds, renames, changes or deletes a group holds it, and so does
+// every reader outside the window's thread, which takes copies (GetValues)
+// rather than keeping pointers. It is taken last, after the items and lists
+// locks, and nothing else is locked while it is held.
 class CGroupManager : public CBaseManager {
 public:
     CGroupManager();
     ~CGroupManager() override;
+
+    std::unique_lock<std::recursive_mutex> ListLock() const { return std::unique_lock(listMutex_); }
+    // The group's values; false (out untouched) when there is no such group.
+    bool GetValues(int id, GroupValues* out) const;
+    // The values of every group, in list order.
+    std::vector<GroupValues> GetAllValues() const;
+    // Takes the group out of the list (under the lock) and frees it.
+    bool DeleteGroup(CGroupItem* group);
+    void Clear() override;
 
     // Where the auctions are counted from; the auction manager registers itself.
     void SetAuctionStore(IAuctionStore* store) { store_ = store; }
@@ -81,6 +108,7 @@ public:
 private:
     int HighestId() const;
 
+    mutable std::recursive_mutex listMutex_;
     IAuctionStore* store_ = nullptr;
     int withGroup_ = 0;
     int withoutGroup_ = 0;

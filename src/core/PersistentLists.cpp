@@ -51,6 +51,7 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 void CGlobals::LoadUsers() {
+    auto lock = LockUsers();
     const int count = ReadSettingInt(kUsers, "UsersCount", 0);
     const int defaultIndex = ReadSettingInt(kUsers, "DefaultUser", -1);
     for (int i = 0; i < count; ++i) {
@@ -75,6 +76,7 @@ void CGlobals::LoadUsers() {
 }
 
 void CGlobals::SaveUsers(bool withPasswords) {
+    auto lock = LockUsers();
     WriteSettingInt(kUsers, "DefaultUser", -1);
     WriteSettingInt(kUsers, "UsersCount", static_cast<int>(users_.size()));
     for (size_t n = 0; n < users_.size(); ++n) {

@@ -200,7 +200,12 @@ int CUserFile::ReadFile() {
         }
         if (line.empty()) continue;
         if (inGroups) {
-            if (!groups_ || !ReadGroupLine(line, *groups_)) ++badGroups;
+            bool read = false;
+            if (groups_) {
+                auto lock = groups_->ListLock();
+                read = ReadGroupLine(line, *groups_);
+            }
+            if (!read) ++badGroups;
             continue;
         }
         if (StartsWith(line, marker)) {
@@ -304,6 +309,8 @@ int CUserFile::SaveToFile() {
         }
         static const CQVArray noGroups;
         const CQVArray& groups = groups_ ? static_cast<const CQVArray&>(*groups_) : noGroups;
+        std::unique_lock<std::recursive_mutex> groupsLock;
+        if (groups_) groupsLock = groups_->ListLock();
         BuildFileText(text, auctions_->MainList(), auctions_->DeletedList(), groups, &skipped, &total, &rejected);
     }
     std::lock_guard fileLock(FileMutex());

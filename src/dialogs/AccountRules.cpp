@@ -50,12 +50,6 @@ std::string AccountListText(const CUsers& account) {
     return account.isDefault ? account.userName + " (Default)" : account.userName;
 }
 
-void ClearOtherDefaults(std::vector<std::unique_ptr<CUsers>>& accounts, const CUsers* keep) {
-    for (auto& account : accounts)
-        if (account.get() != keep)
-            account->isDefault = 0;
-}
-
 bool AccountCookieFiles(const std::string& commFolder, const std::string& accountName,
                         std::string* browserCookies, std::string* clientCookies) {
     std::string safe = accountName.substr(0, 63);

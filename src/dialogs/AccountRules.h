@@ -15,9 +15,6 @@ bool AccountOkEnabled(const std::string& name, const std::string& password, cons
 // "name (Default)" for the default account, else the name.
 std::string AccountListText(const CUsers& account);
 
-// Clears the default flag of every account but keep.
-void ClearOtherDefaults(std::vector<std::unique_ptr<CUsers>>& accounts, const CUsers* keep);
-
 // The account's two cookie files under the Comm folder: the sign-in
 // browser's "<safe name>/Cookies" and the client's "<safe name>.ZT2user".
 // False when the name would lead outside the Comm folder (".." and the like).

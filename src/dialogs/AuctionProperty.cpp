@@ -683,7 +683,11 @@ void CBaseAuctionProperty::OnNotes() {
     if (shown_.empty())
         return;
     CDlgItemNotes dlg(shown_, this);
-    if (dlg.exec() != QDialog::Accepted || !single_)
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (saveData)
+        saveData();
+    if (!single_)
         return;
     ScopedGlobalLock lock(LOCK_ITEMS);
     Label(1203)->setText(Q(single_->notes.str()));

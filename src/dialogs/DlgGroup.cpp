@@ -85,6 +85,7 @@ bool CDlgGroup::OnOK() {
     }
     {
         ScopedGlobalLock lists(LOCK_LISTS);
+        auto groupLock = GetGroupManager().ListLock();
         if (!group_)
             group_ = GetGroupManager().AddGroup();
         if (alertPage_)

@@ -65,8 +65,10 @@ void CDlgItemAlert::StoreBack() {
         ItemLockScope lock(auction_, 1);
         auction_->SetAlertSettings(reinterpret_cast<const uint8_t*>(&options));
     }
-    if (groupPage && group_)
+    if (groupPage && group_) {
+        auto groupLock = GetGroupManager().ListLock();
         group_->SetAlertSettings(&groupPage->Options());
+    }
     if (globalPage)
         globalPage->StoreSettings();
 }

@@ -72,6 +72,7 @@ void MultipleBidHost::Message(QWidget* parent, const QString& text) {
 
 std::vector<MultipleBidHost::Account> MultipleBidHost::Accounts() {
     std::vector<Account> out;
+    auto lock = TheGlobals().LockUsers();
     for (const auto& user : TheGlobals().Users())
         out.push_back({user->userName, user->password, user->isDefault != 0});
     return out;

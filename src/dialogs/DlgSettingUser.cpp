@@ -89,26 +89,25 @@ void CDlgSettingUser::UpdateButtons() {
     for (QPushButton* b : {modify, remove, test, deleteCookies}) b->setEnabled(selected);
 }
 
-bool CDlgSettingUser::RunAccountDialog(CUsers* account, bool isNew) {
+CUsers* CDlgSettingUser::RunAccountDialog(CUsers* account, bool isNew) {
     if (g_runner)
-        return g_runner(account, isNew, this);
+        return g_runner(account, isNew, this) ? account : nullptr;
     CDlgUser dialog(account, isNew, globals_, this);
-    return dialog.exec() == QDialog::Accepted;
+    return dialog.exec() == QDialog::Accepted ? dialog.Account() : nullptr;
 }
 
 void CDlgSettingUser::OnAdd() {
     auto account = std::make_unique<CUsers>();
     if (!RunAccountDialog(account.get(), true))
         return;
-    CUsers* added = account.get();
-    globals_->Users().push_back(std::move(account));
+    CUsers* added = globals_->AddUser(std::move(account));
     FillList(added);
     SetModified();
 }
 
 void CDlgSettingUser::OnModify() {
     CUsers* account = Selected();
-    if (!account || !RunAccountDialog(account, false))
+    if (!account || !(account = RunAccountDialog(account, false)))
         return;
     FillList(account);
     SetModified();
@@ -121,8 +120,7 @@ void CDlgSettingUser::OnDelete() {
     if (ShowDialogMessage(this, QStringLiteral("Are you sure you want to delete this user ?"),
                           DialogMessageKind::Question) != QMessageBox::Yes)
         return;
-    auto& users = globals_->Users();
-    std::erase_if(users, [account](const std::unique_ptr<CUsers>& u) { return u.get() == account; });
+    globals_->RemoveUser(account);
     FillList(nullptr);
     SetModified();
 }

@@ -34,5 +34,6 @@ private:
     void FillList(const CUsers* select);
     void UpdateButtons();
     CUsers* Selected() const;
-    bool RunAccountDialog(CUsers* account, bool isNew);
+    // The account as the dialog stored it (a listed one is replaced); null when cancelled.
+    CUsers* RunAccountDialog(CUsers* account, bool isNew);
 };

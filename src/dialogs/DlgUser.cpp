@@ -146,8 +146,13 @@ bool CDlgUser::StoreAccount() {
             return false;
     }
     if (record.isDefault)
-        ClearOtherDefaults(globals_->Users(), account_);
-    account_->CopyFrom(record);
+        globals_->ClearOtherDefaults(account_);
+    // Requests on other threads may be reading the listed record: it is
+    // replaced, never changed in place.
+    if (CUsers* replaced = globals_->ReplaceUser(account_, record))
+        account_ = replaced;
+    else
+        account_->CopyFrom(record);
     if (!account_->password.empty())
         CopyPasswordToAuctions(*account_);
     return true;

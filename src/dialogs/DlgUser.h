@@ -18,6 +18,8 @@ public:
     // OK: checks, tests the sign-in when a password is given, stores the
     // account; false (the dialog stays) when it is refused.
     bool StoreAccount();
+    // The account as stored: a listed account is replaced by a new record.
+    CUsers* Account() const { return account_; }
 
     QLineEdit *name = nullptr, *password = nullptr, *reentered = nullptr, *zip = nullptr;
     QCheckBox *custom = nullptr, *isDefault = nullptr, *signInAtStart = nullptr;

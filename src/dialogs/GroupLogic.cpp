@@ -84,20 +84,18 @@ DeleteGroupOutcome DeleteGroup(CGroupManager& groups, CManagerAuctions& auctions
         }
     }
     // Auctions that stay while their group goes must not keep its id.
+    // The engine reads every auction's group under the items lock.
     if (keepMembers && deleteGroup) {
+        ScopedGlobalLock items(LOCK_ITEMS);
         for (CObject* o : members) static_cast<CAuctionItem*>(o)->SetBidGroup(0, 1);
+        if (!members.IsEmpty())
+            auctions.PendingSave().NoteChange();
     }
     if (deleteGroup) {
         if (beforeFree)
             beforeFree(groupId);
-        bool removed = false;
-        {
-            ScopedGlobalLock lists(LOCK_LISTS);
-            removed = groups.RemoveItem(group);
-        }
-        if (removed && !groups.OwnsItems())
-            delete group;
-        outcome.groupDeleted = removed;
+        ScopedGlobalLock lists(LOCK_LISTS);
+        outcome.groupDeleted = groups.DeleteGroup(group);
     }
     return outcome;
 }

@@ -16,6 +16,7 @@ std::map<std::string, std::string> g_claims;  // file name -> account
 
 std::vector<std::string> ConfiguredAccounts() {
     std::vector<std::string> names;
+    auto lock = TheGlobals().LockUsers();
     for (const auto& user : TheGlobals().Users())
         if (user)
             names.push_back(user->userName);

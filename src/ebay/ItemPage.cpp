@@ -100,10 +100,41 @@ void NormalisePage(std::string& page) {
 
 bool CloseOutOfStock() { return TheGlobals().closeOutOfStock.load() != 0; }
 
+// The page, and what of it a reader sees (scripts and styles dropped), made
+// only when a text looked for occurs in the page at all: most are absent,
+// and the page's index answers that at once.
+class ShownPage {
+public:
+    explicit ShownPage(std::string_view page) : page_(page) {}
+    ShownPage(const ShownPage&) = delete;
+    ShownPage& operator=(const ShownPage&) = delete;
+
+    bool Contains(std::string_view text) { return ebay::text::Contains(page_, text) && ebay::text::Contains(Text(), text); }
+    template <typename Markers>
+    bool ContainsAny(const Markers& markers) {
+        for (std::string_view m : markers)
+            if (Contains(m)) return true;
+        return false;
+    }
+    std::string_view Page() const { return page_; }
+    std::string_view Text() {
+        if (!made_) {
+            shown_ = ebay::text::WithoutScripts(page_);
+            made_ = true;
+        }
+        return shown_;
+    }
+
+private:
+    std::string_view page_;
+    std::string shown_;
+    bool made_ = false;
+};
+
 // True when the page is one of the error pages the checks above recognise.
-bool IsErrorPage(std::string_view page) {
+bool IsErrorPage(ShownPage& shown) {
     for (const PageCheck& check : kPageChecks)
-        if (Contains(page, check.text)) return true;
+        if (shown.Contains(check.text)) return true;
     return false;
 }
 
@@ -130,15 +161,64 @@ bool FindItemMessageBlock(std::string_view page, std::string& element) {
     return false;
 }
 
-bool ParseItemEndedNotice(std::string_view page, int& listingStatus) {
+namespace {
+
+// The ended notice in what the page shows.
+bool EndedNoticeShown(ShownPage& shown, int& listingStatus) {
     listingStatus = 0;
     std::string block;
-    if (!FindItemMessageBlock(page, block)) return false;
+    if (!FindItemMessageBlock(shown.Page(), block) || !FindItemMessageBlock(shown.Text(), block)) return false;
     ebay::text::LowerInPlace(block);
     if (Contains(block, "his item is out of stock")) listingStatus = kListingOutOfStock;
     if (ContainsAnyOf(block, kEndedMarkers)) return true;
     if (listingStatus == kListingOutOfStock && CloseOutOfStock()) return true;
     return Contains(block, "ou can find more items just like it below");
+}
+
+// The parser proper, given the page and what of it is shown (no scripts):
+// eBay's notices (error pages, the ended notice) count only where shown.
+int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auction, int& state, int& pageFlags) {
+    for (const PageCheck& check : kPageChecks) {
+        if (!shown.Contains(check.text)) continue;
+        if (check.result == RC_ITEM_NUMBER_INCORRECT && (state & STATE_OPEN)) return MarkItemPageMissing(auction);
+        return check.result;
+    }
+
+    std::string title;
+    if (ParseItemTitle(page, title, auction) == 0 && title != auction.title) auction.SetTitle(title.c_str());
+
+    int listingStatus = 0;
+    if (EndedNoticeShown(shown, listingStatus)) state = STATE_CLOSED;
+    ParseBidsAndQuantity(page, auction, listingStatus, pageFlags);
+    ParseListingFormat(page, state, auction, pageFlags);
+    if (int r = ParseItemPrices(page, auction); r != RC_OK) return r;
+
+    ParseSellerInfo(page, auction);
+    ParseHighBidderHistory(page, auction);
+    ParsePictureAddress(page, auction);
+    ParseReserveNotMet(page, auction);
+    ParseItemLocation(page, auction);
+    ParseShipsTo(page, auction);
+    ParseImmediatePayment(page, auction);
+    ParsePayPalAccepted(page, auction);
+    ParseWatchers(page, auction);
+    if (auction.shippingSource == 0) ParseItemShippingCost(page, auction);
+
+    if (ReadEndTime(page, auction) != RC_OK) {
+        const int kind = auction.listingKind;
+        const bool endless = kind == LISTING_LIVE_AUCTION || kind == LISTING_CLASSIFIED || kind == LISTING_FIXED_PRICE ||
+                             listingStatus == kListingOutOfStock;
+        if (!endless) return RC_PARSER_ERROR_204;
+    }
+    auction.missingPageCount = 0;
+    return RC_OK;
+}
+
+}  // namespace
+
+bool ParseItemEndedNotice(std::string_view page, int& listingStatus) {
+    ShownPage shown(page);
+    return EndedNoticeShown(shown, listingStatus);
 }
 
 int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, int pageFlags) {
@@ -225,40 +305,8 @@ int ParsePlaceBidUrl(std::string_view page, std::string& address) {
 }
 
 int ParseItemPageText(std::string& page, CAuctionItem& auction, int& state, int& pageFlags) {
-    for (const PageCheck& check : kPageChecks) {
-        if (!Contains(page, check.text)) continue;
-        if (check.result == RC_ITEM_NUMBER_INCORRECT && (state & STATE_OPEN)) return MarkItemPageMissing(auction);
-        return check.result;
-    }
-
-    std::string title;
-    if (ParseItemTitle(page, title, auction) == 0 && title != auction.title) auction.SetTitle(title.c_str());
-
-    int listingStatus = 0;
-    if (ParseItemEndedNotice(page, listingStatus)) state = STATE_CLOSED;
-    ParseBidsAndQuantity(page, auction, listingStatus, pageFlags);
-    ParseListingFormat(page, state, auction, pageFlags);
-    if (int r = ParseItemPrices(page, auction); r != RC_OK) return r;
-
-    ParseSellerInfo(page, auction);
-    ParseHighBidderHistory(page, auction);
-    ParsePictureAddress(page, auction);
-    ParseReserveNotMet(page, auction);
-    ParseItemLocation(page, auction);
-    ParseShipsTo(page, auction);
-    ParseImmediatePayment(page, auction);
-    ParsePayPalAccepted(page, auction);
-    ParseWatchers(page, auction);
-    if (auction.shippingSource == 0) ParseItemShippingCost(page, auction);
-
-    if (ReadEndTime(page, auction) != RC_OK) {
-        const int kind = auction.listingKind;
-        const bool endless = kind == LISTING_LIVE_AUCTION || kind == LISTING_CLASSIFIED || kind == LISTING_FIXED_PRICE ||
-                             listingStatus == kListingOutOfStock;
-        if (!endless) return RC_PARSER_ERROR_204;
-    }
-    auction.missingPageCount = 0;
-    return RC_OK;
+    ShownPage shown(page);
+    return ParseItemPageShown(page, shown, auction, state, pageFlags);
 }
 
 int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
@@ -272,21 +320,22 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     // The page stays as it is from here on; its markers are looked up through one index.
     const ebay::PageIndex index(page);
     const ebay::ScopedPageIndex indexScope(index);
+    ShownPage shown(page);
 
     // Work on a copy: a page that fails part way must not leave the record
     // with half of its fields replaced.
     CAuctionItem work(auction);
     // An error page keeps the record as it was, even when it quotes a classified ad.
-    const bool classified = ContainsAnyOf(page, kClassifiedMarkers) && !IsErrorPage(page);
+    const bool classified = shown.ContainsAny(kClassifiedMarkers) && !IsErrorPage(shown);
     if (classified) {
         CopyFieldText(work.subtitle, kLongTextSize, "Classified Ads");
         work.SetEndTime(AuctionFarTime());
         work.listingKind = LISTING_CLASSIFIED;
     }
-    int result = ParseItemPageText(page, work, state, pageFlags);
+    int result = ParseItemPageShown(page, shown, work, state, pageFlags);
     if (classified && result == RC_MARKER_MISSING) result = RC_OK;
 
-    if (ContainsAnyOf(page, kNotOnSiteMarkers)) {
+    if (shown.ContainsAny(kNotOnSiteMarkers)) {
         if (auction.siteCode == kSiteUk) return RC_LEGAL_BLOCK;
         auction.SetSite(kSiteUk, 0);
         return kResultSwitchedToUk;
@@ -297,7 +346,8 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     const bool keep = result == RC_OK || IsPageCheckCode(result);
     CAuctionItem& target = keep ? work : auction;
 
-    if (int status = ReadStatusMessage(page, &target); status != 0) target.statusMark = status;
+    if (HasStatusBox(page))
+        if (int status = ReadStatusMessage(shown.Text(), &target); status != 0) target.statusMark = status;
     if ((state & STATE_CLOSED) && target.endTime == AuctionNullTime()) {
         CTime now;
         TheEbayTime().GetUserZoneNow(now);

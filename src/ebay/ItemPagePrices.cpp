@@ -297,11 +297,10 @@ int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
     if (!current)
         current = GeneratedBidPrice(page, auction);
 
-    bool elementFound = false;
+    bool priceRead = current;
     std::string text, priceText;
     bool skipFixed = false;
     if (SalePriceText(page, text)) {
-        elementFound = true;
         if (!PriceTextFromElement(text, priceText))
             priceText = text;
         Price p = ReadPrice(priceText);
@@ -310,6 +309,7 @@ int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
             if (!current) {
                 SetCurrent(auction, p);
                 skipFixed = true;
+                priceRead = true;
             }
         }
     }
@@ -329,7 +329,6 @@ int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
                 std::string_view window = ebay::text::Window(page, static_cast<long long>(at), kPriceWindow);
                 if (!cursors.MayHoldElement(window) || !FixedPriceElement(window, element))
                     continue;
-                elementFound = true;
                 if (!PriceTextFromElement(element, text))
                     continue;
                 Price p = ReadPrice(text);
@@ -338,14 +337,18 @@ int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
                     break;
                 auction.SetBuyItNowPrice(p.amount);
                 const std::string_view l(label);
-                if (!current || l == "old for:" || l == "Sold For:")
+                if (!current || l == "old for:" || l == "Sold For:") {
                     SetCurrent(auction, p);
+                    priceRead = true;
+                }
             }
             if (done)
                 break;
         }
     }
-    return (current || elementFound) ? 0 : RC_MARKER_MISSING;
+    // A price element that gave no amount is no price: the page is not read,
+    // and the auction keeps the price and currency it had.
+    return priceRead ? 0 : RC_MARKER_MISSING;
 }
 
 int QuantityFromText(std::string text, int& more, std::string_view page, int& result) {

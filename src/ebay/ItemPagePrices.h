@@ -7,7 +7,8 @@
 
 class CAuctionItem;
 
-// 0 when a current price was set or a price element was found, else 205.
+// 0 when a current price (with its currency) was read, else 205: a price
+// element whose amount is 0 or unreadable reads nothing.
 int ParseItemPrices(std::string_view page, CAuctionItem& auction);
 // A price text out of a price element; false when none could be produced.
 bool PriceTextFromElement(std::string_view element, std::string& text);

@@ -59,6 +59,11 @@ std::string SellerIdText(std::string_view text) {
     return {};
 }
 
+std::string UrlDecoded(std::string text) {
+    UrlDecodeInPlace(text);
+    return text;
+}
+
 double NumberOrZero(std::string text) {
     ebay::text::Trim(text);
     return ebay::text::IsNumberText(text) ? ebay::text::LeadingNumber(text) : 0;
@@ -97,10 +102,22 @@ void SetPageHosts(const PageHostSettings& hosts) {
     g_hosts = hosts;
 }
 
+bool IsEbayUserId(std::string_view text) {
+    constexpr size_t kMaxUserId = 64;
+    if (text.empty() || text.size() > kMaxUserId) return false;
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-' || c == '*';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 int ParseSellerId(std::string_view text, CAuctionItem& auction) {
     std::string id = SellerIdText(text);
     if (id.empty()) return RC_MARKER_MISSING;
     UrlDecodeInPlace(id);
+    if (!IsEbayUserId(id)) return RC_MARKER_MISSING;
     CopyFieldText(auction.seller, kLongTextSize, id.c_str());
     return 0;
 }
@@ -213,7 +230,8 @@ int ParseSellerInfo(std::string_view page, CAuctionItem& auction) {
             found = true;
         } else {
             std::string seller;
-            if (ebay::text::PageTextBetween(page, seller, "&seller=", "\",") == kFound && !seller.empty()) {
+            if (ebay::text::PageTextBetween(page, seller, "&seller=", "\",") == kFound &&
+                IsEbayUserId(UrlDecoded(seller))) {
                 CopyFieldText(auction.seller, kLongTextSize, seller.c_str());
                 found = true;
             }

@@ -24,6 +24,13 @@ struct PageHostSettings {
 const PageHostSettings& GetPageHosts();
 void SetPageHosts(const PageHostSettings& hosts);
 
+// True for a text that can be an eBay user id: 1 to 64 letters, digits and
+// ".", "_", "-", "*" (the stars of a masked bidder). Anything else read where
+// a user id should be (markup, a script's leftovers) is not one.
+bool IsEbayUserId(std::string_view text);
+
+// The seller and what goes with it. A seller id is stored only when it is
+// (URL-decoded) a valid user id; otherwise the stored one stays.
 int ParseSellerInfo(std::string_view page, CAuctionItem& auction);
 int ParseSellerId(std::string_view text, CAuctionItem& auction);
 double ParsePositiveFeedback(std::string_view text);

@@ -50,6 +50,12 @@ constexpr int kRequestRefreshItem = 703;
 
 }  // namespace
 
+bool HasStatusBox(std::string_view page) {
+    for (const StatusBox& box : kStatusBoxes)
+        if (ebay::text::Contains(page, box.begin)) return true;
+    return false;
+}
+
 int ReadStatusMessage(std::string_view page, const CAuctionItem*) {
     std::string element;
     bool found = false;

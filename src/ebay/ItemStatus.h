@@ -25,6 +25,8 @@ constexpr int kStatusBadBit = 2;
 // Reads the status box of an item page; kStatusNone when there is none or its
 // text is not known. The auction is not read.
 int ReadStatusMessage(std::string_view page, const CAuctionItem* auction = nullptr);
+// True when the page holds the start of any status box (shown or not).
+bool HasStatusBox(std::string_view page);
 
 // Records that eBay no longer shows the item: stamps the refresh, counts the
 // miss (the first miss fixes an unset end time at eBay's now) and returns 220.

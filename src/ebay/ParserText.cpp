@@ -74,6 +74,52 @@ int PageTextBetween(std::string_view source, std::string& out, const char* begin
     return TextBetween(source, out, begin, end, endPos, start);
 }
 
+namespace {
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '-' || c == '_' || c == ':';
+}
+
+// The length of the tag name at pos (just after "<" or "</") when it is one of
+// the elements whose contents are not shown, else 0.
+size_t HiddenTagAt(std::string_view page, size_t pos) {
+    for (std::string_view name : {std::string_view("script"), std::string_view("style")}) {
+        if (pos + name.size() > page.size() || !EqualsNoCase(page.substr(pos, name.size()), name)) continue;
+        const size_t after = pos + name.size();
+        if (after == page.size() || !IsNameChar(page[after])) return name.size();
+    }
+    return 0;
+}
+
+// Where the element `name`, whose start tag's name ends at `open`, ends: just
+// after its end tag, or at the page's end when it is never closed.
+size_t HiddenElementEnd(std::string_view page, size_t open, std::string_view name) {
+    for (size_t at = page.find("</", open); at != std::string_view::npos; at = page.find("</", at + 2)) {
+        if (at + 2 + name.size() > page.size() || !EqualsNoCase(page.substr(at + 2, name.size()), name)) continue;
+        const size_t after = at + 2 + name.size();
+        if (after < page.size() && IsNameChar(page[after])) continue;
+        const size_t close = page.find('>', after);
+        return close == std::string_view::npos ? page.size() : close + 1;
+    }
+    return page.size();
+}
+}  // namespace
+
+std::string WithoutScripts(std::string_view page) {
+    std::string shown;
+    shown.reserve(page.size());
+    size_t copied = 0;
+    for (size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+        const size_t nameLength = HiddenTagAt(page, at + 1);
+        if (nameLength == 0) continue;
+        shown.append(page.substr(copied, at - copied));
+        copied = HiddenElementEnd(page, at + 1 + nameLength, page.substr(at + 1, nameLength));
+        if (copied >= page.size()) return shown;
+        at = copied - 1;
+    }
+    shown.append(page.substr(copied));
+    return shown;
+}
+
 bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> markers) {
     for (std::string_view m : markers)
         if (Contains(text, m)) return true;

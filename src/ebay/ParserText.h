@@ -36,6 +36,12 @@ int PageTextBetween(std::string_view source, std::string& out, const char* begin
                     int* endPos = nullptr, int start = 0);
 bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> markers);
 
+// The page as its reader sees it: the contents of its <script> and <style>
+// elements dropped (tags included; an element left open runs to the end).
+// Notices the page shows are looked for here, so that texts a page's scripts
+// carry for other occasions (error banners, templates) decide nothing.
+std::string WithoutScripts(std::string_view page);
+
 // Drops every byte that occurs in bytes.
 void RemoveBytes(std::string& text, std::string_view bytes);
 

@@ -17,10 +17,8 @@ int RunAuctionScan(CManagerAuctions& manager, AuctionTickState& tick, EngineCycl
 }
 
 void RunDeletionSweeps(CManagerAuctions& manager, bool sweepDeleted, bool deleteOld) {
-    if (sweepDeleted) {
-        manager.DeleteDeletedItems();
-        manager.DeleteRemovedItems();
-    }
+    if (sweepDeleted)
+        manager.SweepDeletedLists();
     if (deleteOld)
         manager.DeleteOldAuction(true);
 }

@@ -92,9 +92,8 @@ ScanSnapshot Take(const CAuctionItem* a, CTime nullTime) {
 int CManagerAuctions::GetRefreshInterval(const CAuctionItem* auction) const {
     int interval = options_.autoRefresh;
     if (auction->bidGroup != 0) {
-        if (CGroupItem* group = GetGroupManager().FindById(auction->bidGroup);
-            group && group->refreshInterval != 0)
-            interval = group->refreshInterval < 0 ? kNeverSeconds : group->refreshInterval;
+        if (GroupValues group; GetGroupManager().GetValues(auction->bidGroup, &group) && group.refreshInterval != 0)
+            interval = group.refreshInterval < 0 ? kNeverSeconds : group.refreshInterval;
     }
     if (interval >= 1800 && auction->bidType == BIDTYPE_SNIPE)
         interval /= 2;

@@ -41,9 +41,8 @@ const char* GetConditionName(int kind) {
 namespace {
 
 std::string GroupNameOf(const CAuctionItem* a) {
-    if (CGroupItem* g = GetGroupManager().FindById(a->bidGroup))
-        return g->name;
-    return "";
+    GroupValues g;
+    return GetGroupManager().GetValues(a->bidGroup, &g) ? g.name : std::string();
 }
 
 std::string Printf(const char* format, const std::string& a, const std::string& b = "") {
@@ -216,7 +215,7 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
     }
 
     if (s == STATE_WON && a->bidGroup != 0)
-        CheckGroupWonLimit(GetGroupManager().FindById(a->bidGroup), source);
+        CheckGroupWonLimit(a->bidGroup, source);
     if (IsClosed(s)) {
         if ((s == STATE_WON || s == STATE_LOST) && s != previous) {
             CQVArray one(a, false);
@@ -400,20 +399,20 @@ void CManagerAuctions::ReevaluateConditionalBids(int source) {
 int CManagerAuctions::CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* a, int source) {
     if (a->bidGroup == 0)
         return 0;
-    CGroupItem* group = GetGroupManager().FindById(a->bidGroup);
-    if (!group || group->winningLimit <= 0)
+    GroupValues group;
+    if (!GetGroupManager().GetValues(a->bidGroup, &group) || group.winningLimit <= 0)
         return 0;
-    const int limit = group->winningLimit;
-    int f = queue_ ? queue_->CountGroupBidRequests(group->id, a) : 0;
+    const int limit = group.winningLimit;
+    int f = queue_ ? queue_->CountGroupBidRequests(group.id, a) : 0;
     if (aboutToBid)
         for (CObject* o : *aboutToBid)
-            if (o != a && static_cast<CAuctionItem*>(o)->bidGroup == group->id)
+            if (o != a && static_cast<CAuctionItem*>(o)->bidGroup == group.id)
                 ++f;
     int w = 0, h = 0, u = 0;
     CAuctionItem* firstUnknown = nullptr;
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
-        if (b->bidGroup != group->id)
+        if (b->bidGroup != group.id)
             continue;
         const int state = b->GetState(1);
         if (state == STATE_WON)
@@ -443,16 +442,17 @@ int CManagerAuctions::CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* 
     return reason;
 }
 
-bool CManagerAuctions::CheckGroupWonLimit(CGroupItem* group, int source) {
-    if (!group)
+bool CManagerAuctions::CheckGroupWonLimit(int groupId, int source) {
+    GroupValues group;
+    if (!GetGroupManager().GetValues(groupId, &group))
         return false;
-    if (group->winningLimit <= 0)
+    if (group.winningLimit <= 0)
         return true;
     int count = 0;
     CQVArray openSnipes;
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
-        if (b->bidGroup != group->id)
+        if (b->bidGroup != group.id)
             continue;
         const int state = b->GetState(1);
         if (state == STATE_WON)
@@ -462,12 +462,12 @@ bool CManagerAuctions::CheckGroupWonLimit(CGroupItem* group, int source) {
         if (IsOpen(state) && b->bidType == BIDTYPE_SNIPE)
             openSnipes.Add(b);
     }
-    if (count >= group->winningLimit && !openSnipes.IsEmpty())
+    if (count >= group.winningLimit && !openSnipes.IsEmpty())
         CancelPendingBids(source, openSnipes, true, CANCEL_GROUP_LIMIT, true, true, nullptr);
     return true;
 }
 
-int CManagerAuctions::CheckGroupTiming(const CAuctionItem* a, const CGroupItem* group, int lead) {
+int CManagerAuctions::CheckGroupTiming(const CAuctionItem* a, const GroupValues* group, int lead) {
     if (!group || group->winningLimit <= 0)
         return 1;
     const CTime moment = a->endTime - lead;

@@ -132,6 +132,8 @@ public:
 
     // ---- data file ----
     virtual int64_t SecondsSinceLastSave() { return 0; }
+    // True (once) when changes the user or an import made are due to be saved.
+    virtual bool TakeDueChangesSave() { return false; }
     virtual int SaveDataFile(int force, int makeBackup) { return 0; }
     virtual std::string DataFilePath() { return {}; }
     // File New / File Open after the current file was saved: an empty data

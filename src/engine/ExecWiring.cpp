@@ -12,6 +12,7 @@
 #include "ebay/ExchangeRatePage.h"
 #include "ebay/ItemPage.h"
 #include "ebay/ItemStatus.h"
+#include "ebay/ParserText.h"
 #include "engine/Exec.h"
 #include "engine/ManagerQueue.h"
 
@@ -22,8 +23,9 @@ bool ItemEnded(std::string_view page) {
     return ParseItemEndedNotice(page, listingStatus);
 }
 
+// The status box as the page shows it, not a copy of it in the page's scripts.
 int StatusBox(std::string_view page) {
-    return ReadStatusMessage(page);
+    return ReadStatusMessage(ebay::text::WithoutScripts(page));
 }
 
 // Bid and sign-in work was just queued or started: cookie saving that must not

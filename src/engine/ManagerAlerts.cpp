@@ -290,9 +290,9 @@ int CManagerAlerts::GetAlertSetting(unsigned kind, const CAuctionItem* item, con
                 return flags;
         }
         if (item->bidGroup != 0) {
-            if (CGroupItem* group = GetGroupManager().FindById(item->bidGroup);
-                group && group->alertOptions.enabled) {
-                decided = group->alertOptions;
+            if (GroupValues group;
+                GetGroupManager().GetValues(item->bidGroup, &group) && group.alertOptions.enabled) {
+                decided = group.alertOptions;
                 if (used)
                     *used = &decided;
                 if (Decide(decided, kind, flags))

@@ -69,6 +69,7 @@ CManagerAuctions::CManagerAuctions() {
         CGlobals* globals = GetGlobalsPtr();
         if (!globals)
             return false;
+        auto lock = globals->LockUsers();
         for (auto& user : globals->Users())
             if (strcasecmp(user->userName.c_str(), name.c_str()) == 0)
                 return true;
@@ -78,6 +79,7 @@ CManagerAuctions::CManagerAuctions() {
         CGlobals* globals = GetGlobalsPtr();
         if (!globals)
             return -1;
+        auto lock = globals->LockUsers();
         for (auto& user : globals->Users())
             if (strcasecmp(user->userName.c_str(), name.c_str()) == 0)
                 return globals->GetSiteDomainFlag(user->siteIndex);
@@ -178,7 +180,7 @@ void CManagerAuctions::RemoveAllItems(bool deleteRecords) {
     else
         RemoveAll();
     deleted_.DeleteAllObjects();
-    GetGroupManager().DeleteAllObjects();
+    GetGroupManager().Clear();
 }
 
 void CManagerAuctions::NotifyListReloaded() {
@@ -272,6 +274,7 @@ int CManagerAuctions::AddItems(int source, const CQVArray& list, CQVArray& out, 
         }
     }
     if (!out.IsEmpty()) {
+        pendingSave_.NoteChange();
         QueueRefresh(source, out, 0, 0, true, 0, 60);
         PostMain(EN_REFRESH_VIEW);
     }
@@ -311,6 +314,7 @@ int CManagerAuctions::DeleteItems(int source, const CQVArray& list, int argument
             a->deletionTime = now;
         }
     }
+    pendingSave_.NoteChange();
     int count = 0;
     for (CObject* o : list) {
         auto* a = static_cast<CAuctionItem*>(o);
@@ -354,6 +358,7 @@ int CManagerAuctions::EmptyDeletedItems() {
         }
         deleted_.RemoveAll();
     }
+    pendingSave_.NoteChange();
     PostMain(EN_REFRESH_VIEW);
     return 0;
 }
@@ -384,6 +389,7 @@ int CManagerAuctions::RestoreDeletedItems(const CQVArray& list) {
         }
     }
     listStable_ = 1;
+    pendingSave_.NoteChange();
     return list.GetSize();
 }
 
@@ -426,6 +432,15 @@ int CManagerAuctions::DeleteRemovedItems() {
     }
     FreePurgedItems();
     return 0;
+}
+
+void CManagerAuctions::SweepDeletedLists() {
+    const CTime now = CTime::GetCurrentTime();
+    const auto due = [&](CTime last, int64_t gate) { return last == AuctionNullTime() || now - last > gate; };
+    if (due(lastDeletedSweep_, 86400))
+        DeleteDeletedItems();
+    if (due(lastRemovedSweep_, 300))
+        DeleteRemovedItems();
 }
 
 bool CManagerAuctions::GridDroppedRows(const CQVArray& list) {
@@ -606,8 +621,10 @@ bool CManagerAuctions::DropMissingGroups(CQVArray* list) {
     CQVArray& walk = list ? *list : *this;
     for (CObject* o : walk) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (a->bidGroup != 0 && !GetGroupManager().FindById(a->bidGroup))
+        if (a->bidGroup != 0 && !GetGroupManager().FindById(a->bidGroup)) {
             a->bidGroup = 0;
+            pendingSave_.NoteChange();
+        }
     }
     return true;
 }
@@ -658,6 +675,8 @@ int CManagerAuctions::AddImportedItems(int source, CQVArray& list, CQVArray& out
             out.Add(a);
         }
     }
+    if (!out.IsEmpty())
+        pendingSave_.NoteChange();
     // The records taken over now belong to the main list; the rest stay the caller's.
     for (CObject* o : out) {
         int i = list.IndexOf(o);
@@ -747,11 +766,12 @@ int CManagerAuctions::GetRefreshCountdownText(const char* groupName, std::string
         if (!options_.randomizeRefreshTime)
             RefreshAll(256, nullptr, false);
     }
-    CGroupItem* group = nullptr;
+    const std::vector<GroupValues> groups = GetGroupManager().GetAllValues();
+    const GroupValues* group = nullptr;
     if (groupName && *groupName)
-        for (CObject* o : GetGroupManager())
-            if (static_cast<CGroupItem*>(o)->name == groupName)
-                group = static_cast<CGroupItem*>(o);
+        for (const GroupValues& g : groups)
+            if (g.name == groupName)
+                group = &g;
     const CTime now = CTime::GetCurrentTime();
     if (!group || group->refreshInterval == 0) {
         // Whole minutes within the day and seconds of what is left of the period.
@@ -764,12 +784,18 @@ int CManagerAuctions::GetRefreshCountdownText(const char* groupName, std::string
         out = left <= 0 ? "waiting" : MinutesSeconds(left);
     }
     if (countdownCounter_ % 30 == 0) {
-        for (CObject* o : GetGroupManager()) {
-            auto* g = static_cast<CGroupItem*>(o);
-            if (g->refreshInterval <= 0 || now - g->timeStamp <= g->refreshInterval)
+        for (const GroupValues& g : groups) {
+            if (g.refreshInterval <= 0 || now - g.timeStamp <= g.refreshInterval)
                 continue;
-            g->SetTime(now, true);
-            RefreshAll(256, g, false);
+            CGroupItem* live = nullptr;
+            {
+                auto lock = GetGroupManager().ListLock();
+                live = GetGroupManager().FindById(g.id);
+                if (live)
+                    live->timeStamp = now;
+            }
+            if (live)
+                RefreshAll(256, live, false);
         }
     }
     return 0;

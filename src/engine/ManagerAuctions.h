@@ -15,6 +15,7 @@
 #include "core/AuctionStore.h"
 #include "core/BaseItem.h"
 #include "core/QVArray.h"
+#include "core/SaveSchedule.h"
 #include "core/Time.h"
 #include "engine/AuctionOptions.h"
 #include "engine/AuctionRequestQueue.h"
@@ -24,6 +25,7 @@ class CAuctionItem;
 class CAddItem;
 class CSellers;
 class CGroupItem;
+struct GroupValues;
 struct GroupSummary;
 struct ScanSnapshot;
 
@@ -137,9 +139,10 @@ public:
     void ReevaluateDependentBids(const CQVArray& list, bool onlyClosed, int source);
     void ReevaluateConditionalBids(int source);
     int CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* auction, int source);
-    bool CheckGroupWonLimit(CGroupItem* group, int source);
+    // Cancels the group's open snipes once it has won its limit; false when there is no such group.
+    bool CheckGroupWonLimit(int groupId, int source);
     // 0 when another snipe of the group conflicts with a bid moment lead seconds before the end.
-    int CheckGroupTiming(const CAuctionItem* auction, const CGroupItem* group, int lead);
+    int CheckGroupTiming(const CAuctionItem* auction, const GroupValues* group, int lead);
     bool IsOwnUserName(const CAuctionItem* auction, const char* name, bool alsoAccounts) const;
     bool IsConditionTarget(const CAuctionItem* auction) const;
     bool CollectUnknownHighBidder(const CQVArray& list, CQVArray& out) const;
@@ -183,6 +186,10 @@ public:
     // (see GC_REMOVE_ITEMS). DeleteDeletedItems returns how many were freed.
     int DeleteDeletedItems();
     int DeleteRemovedItems();
+    // The engine's housekeeping of the two lists: the deleted list's purge once
+    // more than a day passed since it last ran, the removed list's once more
+    // than five minutes passed.
+    void SweepDeletedLists();
     int DeleteOldAuction(bool daily);
     int SelectItems(CQVArray& out, int filter, int group, int kind, const CQVArray* source, bool statusSet,
                     int* pendingCount, int* pendingMarkedCount);
@@ -214,6 +221,9 @@ public:
     void OnWebItemState(const char* number, int state) {}
 
     bool IsListStable() const { return listStable_ != 0; }
+    // Changes to the list or to an auction's bid, group, notes or flag that
+    // the data file does not hold yet (the engine saves them soon).
+    CSaveSchedule& PendingSave() { return pendingSave_; }
 
 private:
     // CreateItem without the check that the number is not loaded yet.
@@ -245,6 +255,7 @@ private:
     AuctionOptions options_;
     AuctionManagerHooks hooks_;
     int listStable_ = 1;
+    CSaveSchedule pendingSave_;
     // Per-scan values, engine thread only.
     bool scanEbayValid_ = false;
     CTime scanNullTime_;

@@ -58,7 +58,9 @@ int CManagerAuctions::CheckBeforeBid(CAuctionItem* a, int bidType, bool checkBuy
         if (webPending + 1 > kWebSnipeLimit)
             return CBB_TOO_MANY_WEB_SNIPES;
     }
-    CGroupItem* group = a->bidGroup ? GetGroupManager().FindById(a->bidGroup) : nullptr;
+    GroupValues groupValues;
+    const GroupValues* group =
+        a->bidGroup && GetGroupManager().GetValues(a->bidGroup, &groupValues) ? &groupValues : nullptr;
     if (!web && group && group->winningLimit > 0) {
         GroupSummary summary;
         CQVArray members;
@@ -154,6 +156,7 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
         if (!noQueue)
             UpdateItemStatus(a, false, false, 0, source, false);
     }
+    pendingSave_.NoteChange();
     // Requests are added outside the record's lock: the queue takes its own lock first.
     if (queuePrepare || queueBidNow) {
         CQVArray one(a, false);
@@ -290,8 +293,9 @@ void CManagerAuctions::RefreshAll(int source, CGroupItem* group, bool force) {
         if (a->GetState(1) & STATE_BIT_CLOSED)
             continue;
         if (!force) {
-            CGroupItem* own = a->bidGroup ? GetGroupManager().FindById(a->bidGroup) : nullptr;
-            if (!group && own && own->refreshInterval != 0)
+            GroupValues own;
+            if (!group && a->bidGroup && GetGroupManager().GetValues(a->bidGroup, &own) &&
+                own.refreshInterval != 0)
                 continue;
             const int kind = a->listingKind;
             if (options_.refreshFixedLess && refreshAllCounter_ % 2 == 0 &&
@@ -322,6 +326,8 @@ int CManagerAuctions::ResetItems(int source, const CQVArray& list, bool lock) {
             UpdateItemStatus(a, false, false, 0, source, false);
         }
     }
+    if (!list.IsEmpty())
+        pendingSave_.NoteChange();
     if (queue_)
         for (CObject* o : list) queue_->DropBidRequests(static_cast<CAuctionItem*>(o));
     return 0;

@@ -297,6 +297,7 @@ std::vector<void*> ProgramEnvironment::SignInCheckObjects(bool firstCycle) {
                 snipeAccounts.push_back(a->snipeAccount.str());
         }
     }
+    auto usersLock = o_.globals->LockUsers();
     for (auto& user : o_.globals->Users()) {
         if (user->password.empty())
             continue;
@@ -384,6 +385,10 @@ void ProgramEnvironment::SaveSettingsAll() {
 
 int64_t ProgramEnvironment::SecondsSinceLastSave() {
     return o_.userFile ? CTime::GetCurrentTime() - o_.userFile->lastSave : 0;
+}
+
+bool ProgramEnvironment::TakeDueChangesSave() {
+    return o_.auctions && o_.userFile && o_.auctions->PendingSave().TakeDue();
 }
 
 int ProgramEnvironment::SaveDataFile(int force, int makeBackup) {
@@ -492,9 +497,8 @@ std::vector<std::string> ProgramEnvironment::KnownSecrets() {
     if (!o_.globals)
         return secrets;
     {
-        ScopedGlobalLock lists(LOCK_LISTS);
-        if (lists)
-            for (auto& user : o_.globals->Users())
+        auto usersLock = o_.globals->LockUsers();
+        for (auto& user : o_.globals->Users())
                 if (!user->password.empty())
                     secrets.push_back(user->password);
     }
@@ -569,8 +573,8 @@ void InstallAuctionServices(CGlobals& globals, CEbayTime& ebayTime) {
         return tick && ebayTime.EbayMsToTick(moment.GetTime() * 1000, *tick);
     };
     s.groupName = [](int groupId) {
-        CGroupItem* group = GetGroupManager().FindById(groupId);
-        return group ? group->name : std::string();
+        GroupValues group;
+        return GetGroupManager().GetValues(groupId, &group) ? group.name : std::string();
     };
     s.commErrorText = [](int code) {
         char text[512];

@@ -109,6 +109,7 @@ public:
 
     // ---- data file ----
     int64_t SecondsSinceLastSave() override;
+    bool TakeDueChangesSave() override;
     int SaveDataFile(int force, int makeBackup) override;
     std::string DataFilePath() override;
     int NewDataFile(const std::string& path) override;

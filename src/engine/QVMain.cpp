@@ -288,6 +288,10 @@ bool CQVMain::RunPass() {
     EngineEnvironment& env = GetEngineEnvironment();
     if (!engineEnabled_)
         return !ExitSet();
+    // What the user or an import changed is saved within two seconds, eBay's
+    // clock read or not: a crash loses no added auction and no bid.
+    if (env.TakeDueChangesSave())
+        SaveQVFile(nullptr, 0, false, 1, nullptr);
     if (rescan_)
         m_.lastClockTry = AuctionNullTime();
 

@@ -173,6 +173,8 @@ private:
     void ReportNotice(CAuctionItem* auction);
     std::vector<CAuctionItem*> Selected();
     void RedrawList(const CQVArray& list);
+    // The user changed auctions from the grid: the data file is saved soon.
+    void NoteUserChange();
     void RunOpenAction(int action);
     void ToggleColumn(int column);
     void ToggleBoldColumn();

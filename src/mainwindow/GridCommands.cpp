@@ -354,6 +354,7 @@ void CAuctionListGtrl::SetSelectionGroup(int groupId) {
             return;
         for (CAuctionItem* a : list) a->SetBidGroup(groupId, 0);
     }
+    NoteUserChange();
     Refresh();
 }
 
@@ -647,7 +648,10 @@ void CAuctionListGtrl::OnClickItem(const ReportNotify& notify) {
         }
     }
     for (int row : changed) RedrawItem(row, -2);
-    if (!changed.empty() && flagsChanged_)
+    if (changed.empty())
+        return;
+    NoteUserChange();
+    if (flagsChanged_)
         flagsChanged_();
 }
 
@@ -893,7 +897,13 @@ void CAuctionListGtrl::SetStatus(int state) {
             a->itemFlags &= ~kHighBidderUnknown;
         }
     }
+    NoteUserChange();
     RedrawList(list);
+}
+
+void CAuctionListGtrl::NoteUserChange() {
+    if (manager_)
+        manager_->PendingSave().NoteChange();
 }
 
 void CAuctionListGtrl::CancelPendingSelected() {
@@ -1001,6 +1011,7 @@ bool CAuctionListGtrl::ShowFlagsDialog(int preset) {
         dlg.SetFlagImages(&ImageList());
     if (dlg.exec() != QDialog::Accepted)
         return false;
+    NoteUserChange();
     RedrawList(list);
     if (flagsChanged_)
         flagsChanged_();
@@ -1014,6 +1025,7 @@ bool CAuctionListGtrl::ShowNotesDialog() {
     CDlgItemNotes dlg(ToVector(list), this);
     if (dlg.exec() != QDialog::Accepted)
         return false;
+    NoteUserChange();
     RedrawList(list);
     return true;
 }
@@ -1025,6 +1037,7 @@ bool CAuctionListGtrl::ShowShippingDialog(int mode) {
     CDlgCustomShipping dlg(mode, ToVector(list), this);
     if (dlg.exec() != QDialog::Accepted)
         return false;
+    NoteUserChange();
     RedrawList(list);
     return true;
 }

@@ -76,10 +76,10 @@ TEST(StartupRegistrations, InstallPathTable) {
         const char* name;
         const char* stored;  // null: no key at all
         const char* expected;
-        const char* writtenBack;  // null: nothing written
+        const char* writtenBack;
     };
     const Case cases[] = {
-        {"no key: the program's folder", nullptr, "/opt/q", nullptr},
+        {"no key: the program's folder, recorded", nullptr, "/opt/q", "/opt/q"},
         {"folder kept", "/srv/quorvane", "/srv/quorvane", "/srv/quorvane"},
         {"program file cut", "/srv/q/Quorvane  ", "/srv/q", "/srv/q"},
         {"old program file name cut, any case", "/srv/q/QUORVANE.Exe", "/srv/q", "/srv/q"},
@@ -92,11 +92,8 @@ TEST(StartupRegistrations, InstallPathTable) {
         if (c.stored)
             store.SetString("HKEY_CURRENT_USER\\Software\\Quorvane", "InstallPath", c.stored);
         EXPECT_EQ(FixInstallPath(store, "/opt/q/Quorvane"), c.expected);
-        auto stored = store.GetString("HKEY_CURRENT_USER\\Software\\Quorvane", "InstallPath");
-        if (c.writtenBack)
-            EXPECT_EQ(stored.value_or("?"), c.writtenBack);
-        else
-            EXPECT_FALSE(stored.has_value());
+        EXPECT_EQ(store.GetString("HKEY_CURRENT_USER\\Software\\Quorvane", "InstallPath").value_or("?"),
+                  c.writtenBack);
     }
     fs::remove_all(folder);
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -259,6 +260,7 @@ TEST_F(ButtonTest, RegistrationIsIdempotentAndUnregisterRemovesOnlyItsOwnKeys) {
     std::string error;
     const std::string module = "/opt/quorvane/Quorvane64.so";
     ASSERT_TRUE(button::RegisterButton(store, module, &error)) << error;
+    EXPECT_EQ(store.GetString(kUser1, "InstallPath"), "/opt/quorvane") << "nothing recorded: the button's folder";
     std::string first;
     ASSERT_TRUE(qv::ReadWholeFile(store.File(), first));
     ASSERT_TRUE(button::RegisterButton(store, module, &error)) << error;
@@ -281,6 +283,7 @@ TEST_F(ButtonTest, RegistrationIsIdempotentAndUnregisterRemovesOnlyItsOwnKeys) {
     // A module that moved: registering again leaves no trace of the old path.
     ASSERT_TRUE(button::RegisterButton(store, "/usr/lib/quorvane/Quorvane64.so", &error));
     EXPECT_EQ(store.GetString(server, ""), "/usr/lib/quorvane/Quorvane64.so");
+    EXPECT_EQ(store.GetString(kUser1, "InstallPath"), "/opt/quorvane") << "a recorded install path stays";
 
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(button::UnregisterButton(store, &error)) << error;
@@ -385,38 +388,85 @@ TEST_F(ButtonTest, RealMainProgramHandsTheAddressOverToTheRunningOne) {
                  "SYNHRO_TIME%3E");
 }
 
-// The whole way with the real main program running against the fake eBay:
-// the button's command starts a second Quorvane, which hands the running one
-// exactly one record; the running one adds the auction, reads it from the
-// fake and, on SIGTERM, saves it with the title the fake serves.
-TEST_F(ButtonTest, ButtonCommandAddsTheAuctionToTheRunningProgram) {
-    TempHome home;
-    const fs::path run = home.Root() / "run";
-    fs::create_directories(run);
-    fs::permissions(run, fs::perms::owner_all);
-    LoopbackSites sites;
-    ASSERT_TRUE(sites.Start());
-    sites.StoreSettings();
-    const std::string number = "284466220055";
-    fakes::BidItem item;
-    item.number = number;
-    item.endMs = sites.site.NowMs() + 3 * 3600 * 1000;
-    sites.routes.AddItem(item);
-    qv::RegistryStore store(fs::path(getenv("XDG_CONFIG_HOME")) / "Quorvane" / "registry");
-    ASSERT_TRUE(store.SetString(kUser1, "InstallPath", fs::path(QV_QUORVANE).parent_path().string()));
+// The real main program against the fake eBay in a throw-away home: started
+// and ended as a user would, its output in <name>.log.
+class MainProgramRun {
+public:
+    MainProgramRun() {
+        fs::create_directories(run_);
+        fs::permissions(run_, fs::perms::owner_all);
+        started_ = sites.Start();
+        sites.StoreSettings();
+        env = {"HOME=" + std::string(getenv("HOME")), "XDG_CONFIG_HOME=" + std::string(getenv("XDG_CONFIG_HOME")),
+               "XDG_DATA_HOME=" + std::string(getenv("XDG_DATA_HOME")), "XDG_RUNTIME_DIR=" + run_.string(),
+               "QT_QPA_PLATFORM=offscreen"};
+    }
+    ~MainProgramRun() {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool SitesStarted() const { return started_; }
 
-    std::vector<std::string> env = {"HOME=" + std::string(getenv("HOME")),
-                                    "XDG_CONFIG_HOME=" + std::string(getenv("XDG_CONFIG_HOME")),
-                                    "XDG_DATA_HOME=" + std::string(getenv("XDG_DATA_HOME")),
-                                    "XDG_RUNTIME_DIR=" + run.string(), "QT_QPA_PLATFORM=offscreen"};
-    const fs::path log = home.Root() / "main.log";
-    auto mainLog = [&] {
-        std::ifstream in(log);
+    // An auction of the fake eBay, ending in three hours.
+    void AddItem(const std::string& number) {
+        fakes::BidItem item;
+        item.number = number;
+        item.endMs = sites.site.NowMs() + 3 * 3600 * 1000;
+        sites.routes.AddItem(item);
+    }
+
+    // Starts the main program and waits (bounded) until it says it started.
+    bool Start(const std::string& name) {
+        log_ = home_.Root() / (name + ".log");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> mainEnv = env;
+        mainEnv.push_back("PATH=/usr/bin:/bin");
+        std::vector<char*> envp;
+        for (auto& e : mainEnv) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = QV_QUORVANE;
+        char* argv[] = {program.data(), nullptr};
+        const bool spawned = posix_spawn(&pid_, QV_QUORVANE, &actions, nullptr, argv, envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned && Until([&] { return Log().find("main program started") != std::string::npos; }, 15000);
+    }
+
+    // Ends the program with SIGTERM; true when it exits with status 0 in time.
+    bool Terminate() {
+        if (kill(pid_, SIGTERM) != 0)
+            return false;
+        int status = -1;
+        const bool ended = qv::WaitChildProcess(pid_, 6000, &status);
+        if (ended)
+            pid_ = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // True once the program asked the fake for the item's page.
+    bool ItemRead(const std::string& number, int ms) {
+        return Until(
+            [&] {
+                for (const auto& r : sites.site.Requests())
+                    if (r.path == "/itm/-/" + number)
+                        return true;
+                return false;
+            },
+            ms);
+    }
+
+    std::string Log() const {
+        std::ifstream in(log_);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
-    };
-    auto until = [](const std::function<bool()>& condition, int ms) {
+    }
+
+    static bool Until(const std::function<bool()>& condition, int ms) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!condition()) {
             if (std::chrono::steady_clock::now() >= deadline)
@@ -424,46 +474,38 @@ TEST_F(ButtonTest, ButtonCommandAddsTheAuctionToTheRunningProgram) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;
-    };
+    }
 
-    // The running main program, its output in main.log.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> mainEnv = env;
-    mainEnv.push_back("PATH=/usr/bin:/bin");
-    std::vector<char*> envp;
-    for (auto& e : mainEnv) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = QV_QUORVANE;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, QV_QUORVANE, &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{pid};
-    ASSERT_TRUE(until([&] { return mainLog().find("main program started") != std::string::npos; }, 15000))
-        << mainLog();
+    std::vector<std::string> env;
+    LoopbackSites sites;
 
-    ASSERT_EQ(RunCli({"exec", "https://www.ebay.com/itm/" + number}, env), 0);
-    auto itemRead = [&] {
-        for (const auto& r : sites.site.Requests())
-            if (r.path == "/itm/-/" + number)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(until(itemRead, 20000)) << "the handed-over auction is read from the fake\n" << mainLog();
+private:
+    TempHome home_;
+    fs::path run_ = home_.Root() / "run";
+    fs::path log_;
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
+// The whole way with the real main program running against the fake eBay:
+// the button's command starts a second Quorvane, which hands the running one
+// exactly one record; the running one adds the auction, reads it from the
+// fake and, on SIGTERM, saves it with the title the fake serves.
+TEST_F(ButtonTest, ButtonCommandAddsTheAuctionToTheRunningProgram) {
+    MainProgramRun program;
+    ASSERT_TRUE(program.SitesStarted());
+    const std::string number = "284466220055";
+    program.AddItem(number);
+    qv::RegistryStore store(fs::path(getenv("XDG_CONFIG_HOME")) / "Quorvane" / "registry");
+    ASSERT_TRUE(store.SetString(kUser1, "InstallPath", fs::path(QV_QUORVANE).parent_path().string()));
+
+    ASSERT_TRUE(program.Start("main")) << program.Log();
+    ASSERT_EQ(RunCli({"exec", "https://www.ebay.com/itm/" + number}, program.env), 0);
+    ASSERT_TRUE(program.ItemRead(number, 20000)) << "the handed-over auction is read from the fake\n"
+                                                  << program.Log();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the page's result reaches the list
 
-    const std::string output = mainLog();
+    const std::string output = program.Log();
     size_t handOvers = 0;
     for (size_t at = output.find("hand-over: "); at != std::string::npos;
          at = output.find("hand-over: ", at + 1))
@@ -474,16 +516,35 @@ TEST_F(ButtonTest, ButtonCommandAddsTheAuctionToTheRunningProgram) {
               std::string::npos)
         << output;
 
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = -1;
-    ASSERT_TRUE(qv::WaitChildProcess(pid, 6000, &status)) << mainLog();
-    reaper.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mainLog();
+    ASSERT_TRUE(program.Terminate()) << program.Log();
     std::string data;
     ASSERT_TRUE(qv::ReadWholeFile(fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3" / "Quorvane.qv3", data));
     EXPECT_NE(data.find(number + "\t1\t1\t1\t0\tFake item\t"), std::string::npos)
         << "saved with the title the fake serves\n"
         << data;
+}
+
+// A user who never ran an installer: the first start records where the
+// program lives, so the button's command finds it on a later start.
+TEST_F(ButtonTest, FirstStartFromAnEmptyHomeLetsTheButtonFindTheProgram) {
+    MainProgramRun program;
+    ASSERT_TRUE(program.SitesStarted());
+    const std::string number = "284466220066";
+    program.AddItem(number);
+    qv::RegistryStore store(fs::path(getenv("XDG_CONFIG_HOME")) / "Quorvane" / "registry");
+    ASSERT_FALSE(store.KeyExists(kUser1));
+
+    ASSERT_TRUE(program.Start("first")) << program.Log();
+    ASSERT_TRUE(program.Terminate()) << program.Log();
+    qv::RegistryStore after(store.File());
+    EXPECT_EQ(after.GetString(kUser1, "InstallPath").value_or(""),
+              fs::canonical(QV_QUORVANE).parent_path().string());
+
+    ASSERT_TRUE(program.Start("second")) << program.Log();
+    ASSERT_EQ(RunCli({"exec", "https://www.ebay.com/itm/" + number}, program.env), 0);
+    EXPECT_TRUE(program.ItemRead(number, 20000)) << "the handed-over auction is read from the fake\n"
+                                                  << program.Log();
+    EXPECT_TRUE(program.Terminate()) << program.Log();
 }
 
 }  // namespace

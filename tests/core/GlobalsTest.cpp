@@ -300,6 +300,27 @@ TEST_F(GlobalsTest, SitesAccountsSellersAndMarks) {
     EXPECT_EQ(g.GetItemUser(nullptr, name, pw, true)->userName, "amy");
     EXPECT_EQ(pw, "amy-pw");
 
+    // A request that found an account keeps reading it whole while the user
+    // changes, re-defaults or deletes accounts: listed records are replaced.
+    CUsers* amy = g.FindUser("amy", false, "");
+    CUsers values;
+    values.CopyFrom(*g.FindUser("carl", false, ""));
+    values.password = "new-pw";
+    values.isDefault = 1;
+    CUsers* carl = g.ReplaceUser(g.FindUser("carl", false, ""), values);
+    ASSERT_NE(carl, nullptr);
+    g.ClearOtherDefaults(carl);
+    EXPECT_EQ(g.GetDefaultUser(false), carl);
+    EXPECT_EQ(g.FindUser("amy", false, "")->isDefault, 0);
+    EXPECT_EQ(amy->isDefault, 1) << "the record found before is unchanged";
+    EXPECT_EQ(amy->password, "amy-pw");
+    EXPECT_TRUE(g.RemoveUser(g.FindUser("amy", false, "")));
+    EXPECT_FALSE(g.RemoveUser(amy)) << "no longer listed";
+    EXPECT_EQ(amy->userName, "amy") << "still readable";
+    EXPECT_EQ(g.ReplaceUser(amy, values), nullptr);
+    ASSERT_EQ(g.Users().size(), 1u);
+    EXPECT_EQ(g.FindUser("carl", false, "")->password, "new-pw");
+
     g.AddSeller("Seller1");
     g.AddSeller("Seller1");
     EXPECT_EQ(g.Sellers().size(), 1u);

@@ -231,7 +231,9 @@ TEST_F(AccountsTest, AccountDialogStoresAndKeepsOneDefault) {
     EXPECT_EQ(carol.signIn, 1);
     EXPECT_EQ(carol.ownShipping, 1);
     EXPECT_EQ(carol.zip, "12345");
-    EXPECT_EQ(alice->isDefault, 0);
+    EXPECT_EQ(alice->isDefault, 1) << "a listed record is replaced, never changed in place";
+    ASSERT_NE(globals->FindUser("alice", false, ""), nullptr);
+    EXPECT_EQ(globals->FindUser("alice", false, "")->isDefault, 0);
 }
 
 TEST_F(AccountsTest, UsersPageEditsTheListInPlace) {

@@ -133,8 +133,9 @@ TEST(ItemPageReadersTest, PriceStages) {
          "price</span></span>",
          0, 2500, 1, 2500},
         {"Current bid: <span class=\"vi-is-prcp\">EUR 1.234,56</span>", 0, 123456, 4, 0},
-        // A price element without an amount is no failure, but sets nothing.
-        {"Price: <span class=\"vi-is1-prcp\">See description</span>", 0, 0, 0, 0},
+        // A price element without an amount reads no price: the page fails.
+        {"Price: <span class=\"vi-is1-prcp\">See description</span>", 205, 0, 0, 0},
+        {"Price: <span class=\"vi-is1-prcp\">US $0.00</span>", 205, 0, 0, 0},
         {"<p>no price at all</p>", 205, 0, 0, 0},
     };
     ItemPageTestEnvironment env;

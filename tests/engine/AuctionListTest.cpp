@@ -9,6 +9,7 @@
 
 #include "ScanHarness.h"
 #include "core/MainWindowServices.h"
+#include "engine/AuctionEngineBridge.h"
 #include "platform/MessageTarget.h"
 
 namespace {
@@ -370,3 +371,44 @@ TEST_F(AuctionList, DeletingAnAuctionThatAConditionalBidNamesAsksFirst) {
 }
 
 }  // namespace
+
+// The engine offers the sweeps every second while no bid is near; the deleted
+// list is purged once a day (and says so in the log once), the removed list
+// every five minutes.
+TEST(AuctionListSweeps, EngineSweepsRunOnTheirOwnGates) {
+    ScanClock sc;
+    CManagerAuctions m;
+    StubQueue q;
+    m.SetQueue(&q);
+    int deletedLines = 0;
+    m.Hooks().log = [&](int, int, int, const CAuctionItem*, const std::string& text, bool) {
+        if (text.find("Automatically delete auctions after") != std::string::npos)
+            ++deletedLines;
+    };
+    const CTime t0 = sc.Now();
+    CAuctionItem* removed = AddAuction(m, "173000000001", t0 - 3600);
+    CQVArray one(removed, false);
+    m.DeleteItems(0, one, 0, 0, true, false);
+
+    RunDeletionSweeps(m, true, false);
+    EXPECT_EQ(deletedLines, 1);
+    int purgedAt = -1;
+    for (int second = 1; second <= 3600; ++second) {
+        sc.clock.Advance(1000);
+        RunDeletionSweeps(m, true, false);
+        if (purgedAt < 0 && m.RemovedList().GetSize() == 0)
+            purgedAt = second;
+    }
+    EXPECT_EQ(deletedLines, 1) << "no second line within the hour";
+    // Removed six whole minutes ago is due; the sweep after it runs at most five minutes later.
+    EXPECT_GE(purgedAt, 360);
+    EXPECT_LE(purgedAt, 360 + 301);
+
+    sc.clock.Advance((86400 - 3600) * 1000LL);
+    RunDeletionSweeps(m, true, false);
+    EXPECT_EQ(deletedLines, 1) << "exactly a day is not more than a day";
+    sc.clock.Advance(1000);
+    RunDeletionSweeps(m, true, false);
+    EXPECT_EQ(deletedLines, 2);
+    m.RemoveAllItems(true);
+}

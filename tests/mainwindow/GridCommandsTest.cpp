@@ -357,6 +357,7 @@ TEST_F(GridCommands, CtrlShiftDigitOpensTheFlagDialogTwice) {
     EXPECT_EQ(grid.presets, (std::vector<int>{5, 14}));
     EXPECT_EQ(auctions[0]->flagMark, 14);
     EXPECT_EQ(auctions[1]->flagMark, 14);
+    EXPECT_TRUE(manager->PendingSave().Pending()) << "a changed flag is saved soon";
     grid.presets.clear();
     QTest::keyClick(&grid, Qt::Key_2, Qt::ShiftModifier);
     EXPECT_EQ(grid.presets, std::vector<int>{11});
@@ -369,7 +370,9 @@ TEST_F(GridCommands, FlagCellClickTogglesOnlyNoFlagAndFlag) {
     Select({0, 1, 2});
     ReportNotify click;
     click.subItem = COL_FLAG;
+    EXPECT_FALSE(manager->PendingSave().Pending());
     grid.OnClickItem(click);
+    EXPECT_TRUE(manager->PendingSave().Pending()) << "a toggled flag is saved soon";
     EXPECT_EQ(auctions[0]->flagMark, 1);
     EXPECT_EQ(auctions[1]->flagMark, 3);
     EXPECT_EQ(auctions[2]->flagMark, 0);
@@ -417,9 +420,11 @@ TEST_F(GridCommands, ContextMenuOffersTheGroupsAndNewGroupJoinsTheSelection) {
     QAction* group = menu->findChild<QAction*>(QStringLiteral("actionGridGroup%1").arg(first->id));
     ASSERT_TRUE(group);
     EXPECT_EQ(group->text(), "Cameras");
+    EXPECT_FALSE(manager->PendingSave().Pending());
     group->trigger();
     EXPECT_EQ(auctions[1]->bidGroup, first->id);
     EXPECT_EQ(auctions[2]->bidGroup, first->id);
+    EXPECT_TRUE(manager->PendingSave().Pending()) << "a changed group is saved soon";
 
     main.newGroup = 42;
     menu->findChild<QAction*>("actionGridNewBidGroup")->trigger();

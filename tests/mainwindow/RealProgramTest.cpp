@@ -111,6 +111,21 @@ protected:
         return out;
     }
     std::string Log(const std::string& name) { return ReadAll(home_.Root() / (name + ".log")); }
+    // An auction of the fake eBay ending in three hours.
+    void AddItem(const std::string& number) {
+        fakes::BidItem item;
+        item.number = number;
+        item.endMs = site_.NowMs() + 3 * 3600 * 1000;
+        sites_.routes.AddItem(item);
+    }
+    bool Started(const std::string& name) {
+        return Eventually([&] { return Log(name).find("main program started") != std::string::npos; }, 15000);
+    }
+    // A second start that hands the item's address over to the running program.
+    pid_t HandOver(const std::string& number) {
+        return Start("second",
+                     "<ADD_QV_AAL_ITEM><COUNT>0</COUNT><URL>https://www.ebay.com/itm/" + number + "</URL></ADD_QV_END>");
+    }
 
     TempHome home_;
     fs::path run_;
@@ -122,21 +137,15 @@ protected:
 
 TEST_F(RealProgramTest, HandOverRefreshAndSigtermSaveTheData) {
     const std::string number = "284466220011";
-    fakes::BidItem item;
-    item.number = number;
-    item.endMs = site_.NowMs() + 3 * 3600 * 1000;
-    sites_.routes.AddItem(item);
+    AddItem(number);
 
     pid_t program = Start("main");
-    ASSERT_TRUE(
-        Eventually([&] { return Log("main").find("main program started") != std::string::npos; }, 15000))
-        << Log("main");
+    ASSERT_TRUE(Started("main")) << Log("main");
     // The engine runs: it reads eBay's time from the fake.
     EXPECT_TRUE(
         Eventually([&] { return !site_.Requests().empty() || !sites_.plain->Requests().empty(); }, 10000));
 
-    pid_t second = Start("second", "<ADD_QV_AAL_ITEM><COUNT>0</COUNT><URL>https://www.ebay.com/itm/" +
-                                       number + "</URL></ADD_QV_END>");
+    pid_t second = HandOver(number);
     EXPECT_EQ(WaitExit(second, 10000), 0) << Log("second");
     auto itemRead = [&] {
         for (const auto& r : site_.Requests())
@@ -163,6 +172,29 @@ TEST_F(RealProgramTest, HandOverRefreshAndSigtermSaveTheData) {
     EXPECT_NE(text.find(number + "\t1\t1\t1\t0\tFake item\t"), std::string::npos)
         << "saved with the title the refresh read\n"
         << text;
+}
+
+// An auction the user adds is on disk within two seconds: killed three
+// seconds later without a chance to save, the program starts again with it.
+TEST_F(RealProgramTest, AddedAuctionSurvivesAKillThreeSecondsLater) {
+    const std::string number = "284466220033";
+    AddItem(number);
+    const fs::path data = fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3" / "Quorvane.qv3";
+
+    pid_t program = Start("main");
+    ASSERT_TRUE(Started("main")) << Log("main");
+    pid_t second = HandOver(number);
+    ASSERT_EQ(WaitExit(second, 10000), 0) << Log("second");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(kill(program, SIGKILL), 0);
+    WaitExit(program, 5000);
+    ASSERT_NE(ReadAll(data).find(number), std::string::npos) << "saved before the kill\n" << Log("main");
+
+    program = Start("again");
+    ASSERT_TRUE(Started("again")) << Log("again");
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(program, 6000), 0) << Log("again");
+    EXPECT_NE(ReadAll(data).find(number), std::string::npos) << "loaded again and kept\n" << Log("again");
 }
 
 #endif

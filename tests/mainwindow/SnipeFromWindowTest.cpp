@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include "controls/XrNumericEdit.h"
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
+#include "core/Logs.h"
 #include "core/GroupItem.h"
 #include "core/Sites.h"
 #include "dialogs/AuctionProperty.h"
@@ -48,19 +50,32 @@ public:
     explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
         timer_.start(50);
+        started_.start();
     }
     bool Done() const { return next_ >= steps_.size(); }
 
 private:
+    // A step that never comes closes what is open, so the test fails instead of hanging.
+    static constexpr qint64 kStepTimeoutMs = 30000;
+
     void Tick() {
         if (Done())
             return;
         QWidget* top = QApplication::activeModalWidget();
         if (!top)
             top = QApplication::activePopupWidget();
-        if (top && steps_[next_](top))
+        if (top && steps_[next_](top)) {
             ++next_;
+            started_.restart();
+        } else if (started_.elapsed() > kStepTimeoutMs) {
+            ADD_FAILURE() << "step " << next_ << " not reached; open: "
+                          << (top ? top->metaObject()->className() : "nothing");
+            if (top)
+                top->close();
+            next_ = steps_.size();
+        }
     }
+    QElapsedTimer started_;
     std::vector<Step> steps_;
     size_t next_ = 0;
     QTimer timer_;
@@ -142,7 +157,11 @@ TEST(SnipeFromWindow, GroupBidFromTheGridPlacesOneSnipeInTheLastSeconds) {
                     if (!action)
                         return false;
                     qv::test::SaveScreenshot(*menu, "SnipeFromWindow2Menu");
-                    QTimer::singleShot(0, action, &QAction::trigger);
+                    // Chosen as with the keyboard: the menu closes, then the command runs.
+                    QTimer::singleShot(0, menu, [menu, action] {
+                        menu->setActiveAction(action);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                    });
                     return true;
                 },
                 [](QWidget* top) {
@@ -192,7 +211,8 @@ TEST(SnipeFromWindow, GroupBidFromTheGridPlacesOneSnipeInTheLastSeconds) {
                     return false;
                 }
                 auto* dlg = qobject_cast<CDlgGroup*>(top);
-                if (!dlg)
+                // Only once Group Bid has returned: the bid dialog is gone, not just hidden.
+                if (!dlg || dlg->findChild<CDlgMultipleBid*>())
                     return false;
                 Click(dlg, "IDOK");
                 return true;
@@ -215,6 +235,9 @@ TEST(SnipeFromWindow, GroupBidFromTheGridPlacesOneSnipeInTheLastSeconds) {
         // Exactly one bid, in the last seconds.
         QV_WAIT_UNTIL(!sites.routes.BidPostsFor(number).empty(), 120000);
         const auto posts = sites.routes.BidPostsFor(number);
+        if (posts.empty() && GetManagerLog())
+            for (const CLogItem* entry : GetManagerLog()->Entries())
+                ADD_FAILURE() << "log: " << FormatLogLine(*entry);
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_GE(posts[0].arrivalMs, item.endMs - kLead * 1000 - 1000)
             << "ms before the bid moment: " << item.endMs - kLead * 1000 - posts[0].arrivalMs;

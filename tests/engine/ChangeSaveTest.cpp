@@ -1,0 +1,83 @@
+// What the user changes reaches the data file within two seconds, a burst of
+// changes in one save, through the whole headless program on the fake clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "ProgramHarness.h"
+
+namespace {
+
+// The program's environment, counting the data-file saves.
+class CountingEnvironment : public ProgramEnvironment {
+public:
+    CountingEnvironment(const ProgramObjects& objects, std::atomic<int>& saves)
+        : ProgramEnvironment(objects), saves_(saves) {}
+    int SaveDataFile(int force, int makeBackup) override {
+        ++saves_;
+        return ProgramEnvironment::SaveDataFile(force, makeBackup);
+    }
+
+private:
+    std::atomic<int>& saves_;
+};
+
+class ChangeSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program_.makeEnvironment = [this](const ProgramObjects& objects) {
+            return std::make_unique<CountingEnvironment>(objects, saves_);
+        };
+        ASSERT_TRUE(program_.Start());
+        // The first passes may save for their own reasons (the ten-minute save).
+        for (int i = 0; i < 3; ++i) program_.Second();
+        saves_ = 0;
+    }
+    void TearDown() override { program_.Stop(); }
+
+    std::string DataFile() {
+        std::string text;
+        qv::ReadWholeFile(program_.userFile->GetPath(), text);
+        return text;
+    }
+
+    std::atomic<int> saves_{0};
+    ProgramHarness program_;
+};
+
+TEST_F(ChangeSaveTest, TenAddsInOneSecondAreSavedOnceWithinTwoSeconds) {
+    for (int i = 0; i < 10; ++i) {
+        program_.AddAuction("38500000000" + std::to_string(i), 3 * 3600);
+        program_.clock.Advance(100);
+    }
+    EXPECT_EQ(saves_, 0) << "no save per add";
+    program_.Second();
+    EXPECT_EQ(saves_, 1) << "due a second after the first add";
+    const std::string text = DataFile();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(text.find("38500000000" + std::to_string(i)), std::string::npos) << i;
+    for (int i = 0; i < 10; ++i) program_.Second();
+    EXPECT_EQ(saves_, 1) << "refreshes are the engine's own changes: the ten-minute save keeps them";
+}
+
+TEST_F(ChangeSaveTest, BidsAndDeletionsAreSavedAsTheyHappen) {
+    CAuctionItem* a = program_.AddAuction("385100000001", 3 * 3600);
+    ASSERT_NE(a, nullptr);
+    program_.Second();
+    program_.Second();
+    ASSERT_EQ(saves_, 1);
+
+    program_.Snipe(a, 2500, 8);
+    EXPECT_EQ(saves_, 1);
+    program_.Second();
+    EXPECT_EQ(saves_, 2) << "the bid is saved at the pass a second later";
+
+    CQVArray one(a, false);
+    program_.auctions->DeleteItems(0, one, 0, 0, false, true);
+    program_.Second();
+    EXPECT_EQ(saves_, 3);
+}
+
+}  // namespace
