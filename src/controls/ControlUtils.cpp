@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
 
@@ -164,4 +165,20 @@ int ReadRegistryDefaultValue(const std::string& root, const std::string& subKey,
             *text = v;
     }
     return 0;
+}
+
+std::vector<QPixmap> MakeFallbackGridIcons(int count) {
+    std::vector<QPixmap> icons;
+    icons.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QPixmap pix(16, 16);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromHsv((i * 47) % 360, 160, 210));
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+        icons.push_back(pix);
+    }
+    return icons;
 }

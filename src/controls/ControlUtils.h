@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 #include <string>
+#include <vector>
+#include <QPixmap>
 
 class QComboBox;
 class QHeaderView;
@@ -37,6 +39,10 @@ int SaveHeaderWidths(const QHeaderView* header, const std::string& section, cons
 // Splits a strip of 16-pixel images into icons; pixels of the mask colour
 // (RGB 0, 128, 128) become transparent.
 QList<QIcon> LoadImageList16(const QImage& strip);
+
+// Coloured discs that stand in for the auction state icons where no image
+// strip was loaded.
+std::vector<QPixmap> MakeFallbackGridIcons(int count = 90);
 
 // The default value of a registry key; 0 and the text (cut to size - 1
 // characters) when the key exists, else 2 with the text empty.

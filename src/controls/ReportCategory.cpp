@@ -31,6 +31,7 @@ CCategoryMenu::CCategoryMenu(CReportCtrl* grid, QWidget* parent) : QMenu(parent)
 
 CCategoryHdr::CCategoryHdr(CReportCtrl* grid) : QWidget(grid), grid_(grid) {
     setObjectName(QStringLiteral("categoryHeader"));
+    setMouseTracking(true);
 }
 
 QString CCategoryHdr::ItemText(int item) const {
@@ -49,15 +50,16 @@ QString CCategoryHdr::ItemText(int item) const {
 
 QRect CCategoryHdr::ItemRect(int item) const {
     const int first = fontMetrics().horizontalAdvance(ItemText(0)) + 12;
-    const int third = width() / 2;
-    const int second = std::max(20, width() - first - third);
+    const int third = dragged_[2] >= 0 ? dragged_[2] : width() / 2;
+    const int second = dragged_[1] >= 0 ? dragged_[1] : std::max(20, width() - first - third);
     switch (item) {
         case 0:
             return QRect(0, 0, first, height());
         case 1:
             return QRect(first, 0, second, height());
         case 2:
-            return QRect(first + second, 0, std::max(0, width() - first - second), height());
+            return QRect(first + second, 0, dragged_[2] >= 0 ? third : std::max(0, width() - first - second),
+                         height());
         default:
             return {};
     }
@@ -86,9 +88,45 @@ void CCategoryHdr::ClickItem(int item, const QPoint& globalPos) {
     update();
 }
 
+int CCategoryHdr::DividerAt(int x) const {
+    // "Arranged By:" keeps the width of its text: only items 1 and 2 are sized.
+    for (int item = 1; item < 3; ++item)
+        if (std::abs(ItemRect(item).right() + 1 - x) <= 3)
+            return item;
+    return -1;
+}
+
 void CCategoryHdr::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        ClickItem(ItemAt(event->position().toPoint().x()), event->globalPosition().toPoint());
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int x = event->position().toPoint().x();
+    dragging_ = DividerAt(x);
+    if (dragging_ < 0) {
+        ClickItem(ItemAt(x), event->globalPosition().toPoint());
+        return;
+    }
+    // From the first drag on both sized items keep the widths they show.
+    const int second = ItemRect(1).width(), third = ItemRect(2).width();
+    dragged_[1] = second;
+    dragged_[2] = third;
+}
+
+void CCategoryHdr::mouseMoveEvent(QMouseEvent* event) {
+    const int x = event->position().toPoint().x();
+    if (dragging_ < 0) {
+        setCursor(DividerAt(x) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+        return;
+    }
+    // An item is at least 10 pixels wide; the grid's header follows the change.
+    dragged_[dragging_] = std::max(10, x - ItemRect(dragging_).left());
+    grid_->Core().MarkColumnsChanged();
+    grid_->RecalcLayout();
+    update();
+}
+
+void CCategoryHdr::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_ >= 0 && event->button() == Qt::LeftButton)
+        dragging_ = -1;
 }
 
 void CCategoryHdr::paintEvent(QPaintEvent*) {

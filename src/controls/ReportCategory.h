@@ -29,10 +29,18 @@ public:
     void ClickItem(int item, const QPoint& globalPos);
     QSize sizeHint() const override;
 
+    // The item whose right edge lies within a few pixels of x (1 or 2), or -1.
+    int DividerAt(int x) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     CReportCtrl* grid_;
+    // Widths the user dragged items 1 and 2 to (-1: their own rule).
+    int dragged_[3] = {-1, -1, -1};
+    int dragging_ = -1;
 };

@@ -1,8 +1,30 @@
 #include "controls/ReportChooser.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 #include "controls/ReportGrid.h"
+
+ReportDragItem::ReportDragItem(const QString& caption, QSize size)
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), caption_(caption) {
+    setObjectName(QStringLiteral("columnDragImage"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(size);
+}
+
+void ReportDragItem::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionHeader option;
+    option.initFrom(this);
+    option.rect = rect();
+    option.text = caption_;
+    option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.position = QStyleOptionHeader::OnlyOneSection;
+    option.state |= QStyle::State_Raised | QStyle::State_Sunken;
+    style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+}
 
 CReportSubItemListCtrl::CReportSubItemListCtrl(CReportCtrl* grid, QWidget* parent)
     : QListWidget(parent), grid_(grid) {
@@ -28,17 +50,48 @@ bool CReportSubItemListCtrl::BeginDrag(const QPoint& point) {
     const int sub = entry->data(Qt::UserRole).toInt();
     if (!AcceptsSubItem(sub))
         return false;
+    EndDragLook();
     dragged_ = sub;
+    noted_ = -1;
+    CReportHeaderCtrl* header = grid_->GetHeaderWnd();
+    const QSize size(width(), std::max(header->height(), header->sizeHint().height()));
+    dragImage_ = new ReportDragItem(grid_->Core().SubItem(sub).caption.left(80), size);
+    dragImage_->move(header->mapToGlobal(QPoint(0, 0)));
+    dragImage_->show();
     return true;
 }
 
+Qt::CursorShape CReportSubItemListCtrl::Dragging(const QPoint& globalPoint) {
+    if (dragged_ < 0)
+        return Qt::ArrowCursor;
+    if (dragImage_)
+        dragImage_->move(globalPoint - QPoint(dragImage_->width() / 2, dragImage_->height() / 2));
+    if (rect().contains(mapFromGlobal(globalPoint)))
+        return Qt::DragMoveCursor;
+    CReportHeaderCtrl* header = grid_->GetHeaderWnd();
+    const QPoint onHeader = header->mapFromGlobal(globalPoint);
+    const bool over = header->isVisible() && header->rect().contains(onHeader);
+    noted_ = over ? header->DividerAt(onHeader) : -1;
+    header->SetHotDivider(noted_);
+    return over ? Qt::DragMoveCursor : Qt::ForbiddenCursor;
+}
+
+void CReportSubItemListCtrl::EndDragLook() {
+    grid_->GetHeaderWnd()->SetHotDivider(-1);
+    delete dragImage_.data();
+}
+
 void CReportSubItemListCtrl::CancelDrag() {
+    EndDragLook();
     dragged_ = -1;
+    noted_ = -1;
 }
 
 void CReportSubItemListCtrl::Dropped(int divider) {
+    EndDragLook();
     const int sub = dragged_;
     dragged_ = -1;
+    noted_ = -1;
     if (sub < 0)
         return;
     if (grid_->Core().ShownCount() == 0)
@@ -51,18 +104,7 @@ void CReportSubItemListCtrl::Dropped(int divider) {
 }
 
 int CReportSubItemListCtrl::DividerAt(const QPoint& headerPoint) const {
-    const ReportGridCore& core = grid_->Core();
-    const int x = headerPoint.x() + core.GetScrollPosition(0);
-    int best = 0;
-    int bestDistance = std::abs(x);
-    for (int pos = 1; pos <= core.ShownCount(); ++pos) {
-        const int distance = std::abs(core.ColumnLeft(pos) - x);
-        if (distance < bestDistance) {
-            best = pos;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return grid_->GetHeaderWnd()->DividerAt(headerPoint);
 }
 
 void CReportSubItemListCtrl::mousePressEvent(QMouseEvent* event) {
@@ -71,18 +113,25 @@ void CReportSubItemListCtrl::mousePressEvent(QMouseEvent* event) {
         setCursor(Qt::DragMoveCursor);
 }
 
+void CReportSubItemListCtrl::mouseMoveEvent(QMouseEvent* event) {
+    if (dragged_ < 0) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    setCursor(Dragging(event->globalPosition().toPoint()));
+}
+
 void CReportSubItemListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
     unsetCursor();
     if (dragged_ < 0)
         return;
-    QWidget* header = grid_->GetHeaderWnd();
-    const QPoint onHeader = header->mapFromGlobal(event->globalPosition().toPoint());
     if (rect().contains(event->position().toPoint())) {
         CancelDrag();
         return;
     }
-    Dropped(header->rect().contains(onHeader) ? DividerAt(onHeader) : -1);
+    Dragging(event->globalPosition().toPoint());
+    Dropped();
 }
 
 CReportView::CReportView(CReportCtrl* grid, QWidget* parent) : QWidget(parent), grid_(grid) {

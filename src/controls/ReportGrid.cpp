@@ -1,6 +1,7 @@
 #include "controls/ReportGrid.h"
 
 #include "controls/ReportCategory.h"
+#include "controls/ReportEntryBand.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -169,6 +170,44 @@ void CReportHeaderCtrl::mousePressEvent(QMouseEvent* event) {
     QHeaderView::mousePressEvent(event);
 }
 
+void CReportHeaderCtrl::SetHotDivider(int divider) {
+    if (divider == hotDivider_)
+        return;
+    hotDivider_ = divider;
+    viewport()->update();
+}
+
+int CReportHeaderCtrl::DividerAt(const QPoint& point) const {
+    const ReportGridCore& core = grid_->Core();
+    const int x = point.x() + core.GetScrollPosition(0);
+    int best = 0;
+    int bestDistance = std::abs(x);
+    for (int pos = 1; pos <= core.ShownCount(); ++pos) {
+        const int distance = std::abs(core.ColumnLeft(pos) - x);
+        if (distance < bestDistance) {
+            best = pos;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void CReportHeaderCtrl::paintEvent(QPaintEvent* event) {
+    QHeaderView::paintEvent(event);
+    if (hotDivider_ < 0)
+        return;
+    // The drop place: a bar on the divider with a small arrow above and below it.
+    const int x = grid_->Core().ColumnLeft(hotDivider_) - grid_->Core().GetScrollPosition(0);
+    QPainter painter(viewport());
+    const QColor color = palette().color(QPalette::Highlight);
+    const int h = viewport()->height();
+    painter.fillRect(QRect(x - 1, 0, 2, h), color);
+    for (int i = 0; i < 4; ++i) {
+        painter.fillRect(QRect(x - 4 + i, i, 8 - 2 * i, 1), color);
+        painter.fillRect(QRect(x - 4 + i, h - 1 - i, 8 - 2 * i, 1), color);
+    }
+}
+
 void CReportHeaderCtrl::contextMenuEvent(QContextMenuEvent* event) {
     const int logical = logicalIndexAt(event->pos());
     grid_->core_.OnHeaderRightClick(logical, event->globalPos().x(), event->globalPos().y());
@@ -193,6 +232,7 @@ public:
     void DrawCell(const GridRect& rect, const CGridItem& cell, GridColor background,
                   GridColor text) override {
         const bool frame = grid_->core_.CellFrame();
+        grid_->cellBackground_ = background;
         p_.fillRect(ToQRect(rect), ToQColor(background));
         if (frame) {
             p_.setPen(QColor(178, 178, 178));
@@ -228,6 +268,17 @@ public:
     void DrawEmptyText(const GridRect& rect, const QString& text) override {
         grid_->DrawEmptyText(p_, rect, text);
     }
+    void DrawBackground(const GridRect& rect, GridColor color) override {
+        grid_->DrawBackground(p_, rect, color);
+    }
+    void DrawPreview(const GridRect& band, const CGridItem& row) override {
+        p_.save();
+        p_.setClipRect(ToQRect(band));
+        grid_->OnPreviewDraw(p_, band, row);
+        p_.restore();
+    }
+    void DrawFocusRect(const GridRect& rect) override { grid_->DrawFocusRect(p_, rect); }
+    void DrawEntryStrip(const GridRect& strip) override { grid_->DrawEntryStrip(p_, strip); }
 
 private:
     CReportCtrl* grid_;
@@ -245,13 +296,8 @@ CReportCtrl::CReportCtrl(QWidget* parent) : QAbstractScrollArea(parent), core_(t
     connect(header_, &QHeaderView::sectionMoved, this,
             [this](int l, int o, int n) { OnSectionMoved(l, o, n); });
     connect(header_, &QHeaderView::sectionClicked, this, [this](int l) { OnSectionClicked(l); });
-    connect(header_, &QHeaderView::sectionHandleDoubleClicked, this, [this](int l) {
-        // Rows are not stored here, so there is no widest cell to size to: the owner is told.
-        ReportNotify n;
-        n.code = RGN_DIVIDER_DBLCLICK;
-        n.key = l;
-        core_.Notify(n);
-    });
+    connect(header_, &QHeaderView::sectionHandleDoubleClicked, this,
+            [this](int l) { OnDividerDoubleClicked(l); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         if (!syncing_)
             core_.ScrollTo(1, v);
@@ -292,6 +338,14 @@ int CReportCtrl::DeactivateSubItem(int subItem, bool keepSort) {
 
 int CReportCtrl::DeactivateAllSubItems() {
     return core_.DeactivateAllSubItems();
+}
+
+int CReportCtrl::ModifyReportStyle(uint32_t remove, uint32_t add) {
+    const int result = core_.ModifyReportStyle(remove, add);
+    // Grid lines change the row height, and with it the entry row's band.
+    if (((remove | add) & (GRS_ENTRYROW | GRS_NOHEADER)) || (band_ && ((remove | add) & GRS_HGRID)))
+        LayoutHeader();
+    return result;
 }
 
 intptr_t CReportCtrl::SetItemCount(int count, bool scrollTop) {
@@ -376,6 +430,7 @@ void CReportCtrl::InvalidateRect(const GridRect& rect) {
 
 void CReportCtrl::InvalidateAll() {
     viewport()->update();
+    InvalidateEntryRow();
 }
 
 void CReportCtrl::UpdateNow() {}
@@ -383,6 +438,7 @@ void CReportCtrl::UpdateNow() {}
 void CReportCtrl::ScrollChanged() {
     SyncScrollBars();
     header_->setOffset(core_.GetScrollPosition(0));
+    InvalidateEntryRow();
 }
 
 void CReportCtrl::HeaderChanged() {
@@ -439,14 +495,23 @@ void CReportCtrl::SyncScrollBars() {
 void CReportCtrl::LayoutHeader() {
     const bool hidden = (core_.Style() & GRS_NOHEADER) != 0;
     const int height = hidden ? 0 : header_->sizeHint().height();
-    // The category header, while it exists, sits above the column header.
+    // The category header, while it exists, sits above the column header; the
+    // entry row's band below it.
     const int categoryHeight = category_ ? (hidden ? 22 : height + 2) : 0;
-    setViewportMargins(0, categoryHeight + height, 0, 0);
+    const int bandHeight = core_.EntryBandHeight();
+    if (bandHeight > 0 && !band_)
+        band_ = new ReportEntryBand(this);
+    setViewportMargins(0, categoryHeight + height + bandHeight, 0, 0);
     header_->setVisible(!hidden);
     const QRect vg = viewport()->geometry();
-    header_->setGeometry(vg.left(), vg.top() - height, vg.width(), height);
+    header_->setGeometry(vg.left(), vg.top() - height - bandHeight, vg.width(), height);
+    if (band_) {
+        band_->setGeometry(vg.left(), vg.top() - bandHeight, vg.width(), bandHeight);
+        band_->setVisible(bandHeight > 0);
+    }
     if (category_) {
-        category_->setGeometry(vg.left(), vg.top() - height - categoryHeight, vg.width(), categoryHeight);
+        category_->setGeometry(vg.left(), vg.top() - height - bandHeight - categoryHeight, vg.width(),
+                               categoryHeight);
         category_->show();
     }
     core_.Layout(vg.width(), vg.height());
@@ -529,6 +594,25 @@ void CReportCtrl::paintEvent(QPaintEvent* event) {
     GridPainter gridPainter(this, painter);
     const QRect r = event->rect();
     core_.PaintRows(gridPainter, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+}
+
+void CReportCtrl::PaintEntryBand(QPainter& painter, const QRect& area) {
+    painter.setFont(font_);
+    painter.fillRect(area, ToQColor(core_.Colors().background));
+    GridPainter gridPainter(this, painter);
+    core_.PaintEntryRow(gridPainter, band_ ? band_->width() : area.right() + 1);
+}
+
+void CReportCtrl::OnDividerDoubleClicked(int logical) {
+    if (editor_)
+        EndEdit(true, nullptr);
+    const QFontMetrics normal(font_), bold(boldFont_);
+    core_.OnDividerDblClick(
+        logical,
+        [&](const QString& text, bool isBold) {
+            return (isBold ? bold : normal).horizontalAdvance(text.left(kCellTextLimit));
+        },
+        CheckSize());
 }
 
 void CReportCtrl::resizeEvent(QResizeEvent* event) {
@@ -656,21 +740,31 @@ int CReportCtrl::DrawImage(QPainter& painter, const GridRect& rect, const CGridI
     const int w = core_.ImageWidth(), h = core_.ImageHeight();
     const int top = rect.top + rect.Height() / 2 - h / 2 + 1;
     const QRect target(rect.left, top, std::min(w, rect.Width()), h);
-    auto draw = [&](const QPixmap* pix, uint32_t state) {
+    // The image style's blend wins over the cell's own (25% or 50% with white).
+    QColor blend = Qt::white;
+    double amount = (cell.state & GIS_BLEND25) ? 0.25 : (cell.state & GIS_BLEND50) ? 0.5 : 0.0;
+    if ((imageStyle_ & 1) && (cell.state & GIS_SELECTED) && cellBackground_ >= 0) {
+        blend = ToQColor(cellBackground_);
+        amount = 0.5;
+    } else if ((imageStyle_ & 2) && (cell.state & GIS_FOCUSED)) {
+        blend = ToQColor(core_.Colors().background);
+        amount = 0.25;
+    }
+    auto draw = [&](const QPixmap* pix, double share) {
         if (!pix)
             return;
         QPixmap shown = pix->copy(0, 0, target.width() * pix->devicePixelRatio(), pix->height());
-        if (state & (GIS_BLEND25 | GIS_BLEND50)) {
-            QPainter blend(&shown);
-            blend.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-            blend.setOpacity((state & GIS_BLEND25) ? 0.25 : 0.5);
-            blend.fillRect(shown.rect(), Qt::white);
+        if (share > 0) {
+            QPainter mix(&shown);
+            mix.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            mix.setOpacity(share);
+            mix.fillRect(shown.rect(), blend);
         }
         painter.drawPixmap(target.topLeft(), shown);
     };
-    draw(Image(cell.image), cell.state);
+    draw(Image(cell.image), amount);
     if (cell.mask & GIF_OVERLAY)
-        draw(Image(cell.overlay), 0);
+        draw(Image(cell.overlay), 0.0);
     return w;
 }
 

@@ -19,6 +19,7 @@
 class CReportCtrl;
 class CCategoryHdr;
 class GridHeaderModel;
+class ReportEntryBand;
 
 // The grid's header: one section per column definition (section = sub-item),
 // hidden while the column is not shown.
@@ -26,14 +27,23 @@ class CReportHeaderCtrl : public QHeaderView {
 public:
     explicit CReportHeaderCtrl(CReportCtrl* grid);
 
+    // The divider marked as the drop place of a dragged column (-1 none): a
+    // display position, 0 the left edge of the first shown column.
+    void SetHotDivider(int divider);
+    int HotDivider() const { return hotDivider_; }
+    // The divider nearest to a point in the header's coordinates.
+    int DividerAt(const QPoint& point) const;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class CReportCtrl;
     CReportCtrl* grid_;
     bool pressOnImage_ = false;
+    int hotDivider_ = -1;
 };
 
 class CReportCtrl : public QAbstractScrollArea, public IReportOwner, protected IReportView {
@@ -61,7 +71,8 @@ public:
     void Refresh() { core_.Refresh(); }
     void RedrawItem(int index, int second) { core_.RedrawItem(index, second); }
     void RedrawSubItem(int subItem) { core_.RedrawSubItem(subItem); }
-    int ModifyReportStyle(uint32_t remove, uint32_t add) { return core_.ModifyReportStyle(remove, add); }
+    // RC_MODIFY_STYLE; the entry row's band and the header follow their bits.
+    int ModifyReportStyle(uint32_t remove, uint32_t add);
     // RC_SET_FONT: the grid and header font (null keeps it), the cell frames, redraw.
     void SetFont(const QFont* font, bool cellFrame, bool redraw);
     // The cell and header images by index (and the row height grows to fit them).
@@ -89,6 +100,22 @@ public:
     void SetGroupColumn(int subItem, bool ascending) { core_.SetGroupColumn(subItem, ascending); }
     void SetEmptyText(const QString& text);
     CCategoryHdr* GetCategoryHeader() const { return category_; }
+
+    // ---- optional drawing ----
+    // Image style: 0 plain, 1 selected cells' images blended 50% with their
+    // background, 2 the focus row's 25% with the grid's background, 3 both.
+    void SetImageStyle(int style);
+    int ImageStyle() const { return imageStyle_; }
+    // A picture tiled behind the rows where no cell is (a null picture: none).
+    void SetBackgroundImage(const QPixmap& tile);
+    // A dotted frame around the focus row.
+    void SetFocusRectFlag(bool on) { core_.SetFocusRectFlag(on); }
+    // Rows with a preview height are taller by it while previews are on.
+    void SetPreviews(bool on) { core_.SetPreviews(on); }
+    // RGN_PREVIEW_DRAW: the owner draws a row's preview band (row.item, state, lParam).
+    virtual void OnPreviewDraw(QPainter& painter, const GridRect& band, const CGridItem& row) {}
+    // The band of the entry row (GRS_ENTRYROW), null without it.
+    QWidget* EntryBand() const;
 
     // ---- in-place editing (cell focus 0x1000, entry row 0x0200) ----
     // Opens an editor on a cell (display position, column position) for `key`.
@@ -118,6 +145,7 @@ protected:
     void ScrollChanged() override;
     void HeaderChanged() override;
     void GroupingChanged() override;
+    void InvalidateEntryRow() override;
 
     // ---- events ----
     bool event(QEvent* event) override;
@@ -148,11 +176,22 @@ protected:
     virtual int DrawTreeButton(QPainter& painter, const GridRect& rect, bool collapsed);
     void DrawGroupBand(QPainter& painter, const GridRect& band, const QString& caption, bool collapsed);
     void DrawEmptyText(QPainter& painter, const GridRect& rect, const QString& text);
+    // The rows' background: the colour, or the tiled picture lined up with the scroll position.
+    virtual void DrawBackground(QPainter& painter, const GridRect& rect, GridColor color);
+    void DrawFocusRect(QPainter& painter, const GridRect& rect);
+    void DrawEntryStrip(QPainter& painter, const GridRect& strip);
     int CheckSize() const;
 
 private:
     friend class CReportHeaderCtrl;
     friend class GridPainter;
+    friend class ReportEntryBand;
+    void PaintEntryBand(QPainter& painter, const QRect& area);
+    void EntryBandPressed(QMouseEvent* event);
+    // A double click on a header divider: the column sizes to its widest cell.
+    void OnDividerDoubleClicked(int logical);
+    // Where an editor for a cell goes: its parent and the text area in it.
+    bool EditorPlace(int position, int columnPosition, int subItem, QWidget*& parent, GridRect& area);
     void ResetColors();
     void SyncHeader();
     void SyncScrollBars();
@@ -180,6 +219,10 @@ private:
     QPointer<QWidget> editor_;
     int editItem_ = -2;
     int editSubItem_ = -1;
+    ReportEntryBand* band_ = nullptr;
+    int imageStyle_ = 0;
+    QPixmap backgroundTile_;
+    GridColor cellBackground_ = kNoColor;  // the cell being drawn
 };
 
 // The grid with the owner's five operations routed to virtual functions (the

@@ -113,6 +113,20 @@ int ReportGridCore::ModifyReportStyle(uint32_t remove, uint32_t add) {
     return 1;
 }
 
+void ReportGridCore::SetPreviews(bool on) {
+    previewsOn_ = on ? 1 : 0;
+    if (!OwnerData())
+        ScrollTo(1, topRow_);
+    if (view_)
+        view_->InvalidateAll();
+}
+
+void ReportGridCore::SetFocusRectFlag(bool on) {
+    focusRect_ = on;
+    if (view_)
+        view_->InvalidateAll();
+}
+
 void ReportGridCore::SetHasFocus(bool focus) {
     if (hasFocus_ == focus)
         return;
@@ -194,6 +208,7 @@ int ReportGridCore::ActivateSubItem(int subItem, int order, intptr_t value, bool
     if (!OwnerData() && groupColumn_ >= 0)
         MarkPositionsStale();
     if (!IsShown(subItem)) {
+        ApplyTreeIndent(false);
         const int index = std::min(subItem, static_cast<int>(header_.size()));
         header_.insert(header_.begin() + index, subItem);
         for (int& h : order_)
@@ -205,6 +220,7 @@ int ReportGridCore::ActivateSubItem(int subItem, int order, intptr_t value, bool
         if (w < 0)
             w = kDefaultColumnWidth;
         def.width = w;
+        ApplyTreeIndent(true);
         RecountTotalWidth();
         layoutChanged_ = true;
         result = index;
@@ -226,12 +242,14 @@ int ReportGridCore::DeactivateSubItem(int subItem, bool keepSort) {
     const auto it = std::find(header_.begin(), header_.end(), subItem);
     if (it == header_.end())
         return 0;
+    ApplyTreeIndent(false);
     const int index = static_cast<int>(it - header_.begin());
     header_.erase(it);
     order_.erase(std::find(order_.begin(), order_.end(), index));
     for (int& h : order_)
         if (h > index)
             --h;
+    ApplyTreeIndent(true);
     RecountTotalWidth();
     if (sortSubItem_ == subItem) {
         if (keepSort)
@@ -278,7 +296,11 @@ void ReportGridCore::OnHeaderReordered(const std::vector<int>& shownSubItems) {
     }
     if (order.size() != header_.size() || order == order_)
         return;
+    ApplyTreeIndent(false);
     order_ = std::move(order);
+    ApplyTreeIndent(true);
+    if (treeIndent_ > 0 && view_)
+        view_->HeaderChanged();
     layoutChanged_ = true;
     if (owner_)
         owner_->OnColumnsChanged();
@@ -836,15 +858,18 @@ int ReportGridCore::HitTest(ReportHitTest& hit) {
     }
     CGridItem cell(row, hit.subItem);
     GetItem(cell);
-    if ((cell.mask & GIF_IMAGE) && x < hit.rect.left + 2 * kCellMargin + imageWidth_)
-        hit.hitFlags = GHT_ONIMAGE;
-    else if (!(cell.mask & GIF_IMAGE) && x < hit.rect.left + kCellMargin)
-        hit.hitFlags = GHT_NOWHERE;
-    else if (x < hit.rect.right - kCellMargin)
-        hit.hitFlags = GHT_ONTEXT;
-    else
-        hit.hitFlags = GHT_NOWHERE;
+    hit.hitFlags = CellHitFlags(cell, x, hit.rect.left, hit.rect.right);
     return row;
+}
+
+uint32_t ReportGridCore::CellHitFlags(const CGridItem& cell, int x, int left, int right) const {
+    if (x < left)
+        return GHT_NOWHERE;  // in a tree row's indent
+    if ((cell.mask & GIF_IMAGE) && x < left + 2 * kCellMargin + imageWidth_)
+        return GHT_ONIMAGE;
+    if (x < left + kCellMargin || x >= right - kCellMargin)
+        return GHT_NOWHERE;
+    return GHT_ONTEXT;
 }
 
 int ReportGridCore::TopRowShowing(int position, bool whole, int top) const {
@@ -910,6 +935,8 @@ void ReportGridCore::HScrollBy(int delta) {
 }
 
 void ReportGridCore::InvalidateRow(int position) {
+    if (position == -1 && view_ && HasEntryRow())
+        view_->InvalidateEntryRow();
     if (!view_ || position < topRow_ || rowHeight_ <= 0)
         return;
     if (!OwnerData()) {
@@ -1016,13 +1043,17 @@ bool ReportGridCore::KeyDown(int key, int modifiers) {
             return true;
         }
         case VK_UP:
-            if (focusRow_ > 0 && focusRow_ < itemCount_) {
+            if (focusRow_ == 0 && HasEntryRow()) {
+                FocusEntryRow();
+            } else if (focusRow_ > 0 && focusRow_ < itemCount_) {
                 MoveFocusTo(focusRow_ - 1, modifiers);
                 EnsureVisible(focusRow_, true);
             }
             return true;
         case VK_DOWN:
-            if (itemCount_ > 0 && focusRow_ < itemCount_ - 1) {
+            if (focusRow_ == -2 && HasEntryRow()) {
+                FocusEntryRow();  // "none" comes down into the entry row first
+            } else if (itemCount_ > 0 && focusRow_ < itemCount_ - 1) {
                 MoveFocusTo(focusRow_ < 0 ? 0 : focusRow_ + 1, modifiers);
                 EnsureVisible(focusRow_, true);
             }
@@ -1264,11 +1295,17 @@ void ReportGridCore::PaintRows(IReportPainter& painter, const GridRect& clip) {
     }
     // Every cell fills its own rectangle: the background is painted only where no cell is.
     if (rowRight < clip.right)
-        painter.FillRect(
+        painter.DrawBackground(
             {std::max(clip.left, rowRight), clip.top, clip.right, std::min(clip.bottom, lastBottom)},
             background);
     if (lastBottom < clip.bottom)
-        painter.FillRect({clip.left, std::max(clip.top, lastBottom), clip.right, clip.bottom}, background);
+        painter.DrawBackground({clip.left, std::max(clip.top, lastBottom), clip.right, clip.bottom}, background);
+    if (focusRect_ && !editorOpen_ && (focusColumn_ < 0 || !(style_ & GRS_CELLFOCUS)) && focusRow_ >= topRow_ &&
+        focusRow_ < itemCount_) {
+        const int focusTop = (focusRow_ - topRow_) * rowHeight_;
+        if (focusTop < lastBottom)
+            PaintFocusRect(painter, {rowLeft, focusTop, rowRight, focusTop + rowHeight_});
+    }
     if ((style_ & GRS_HGRID) && lastBottom > 0) {
         const int end = std::min(lastBottom, rowsHeight_);
         painter.DrawLine(rowLeft, 0, rowLeft, end, colors_.gridLine);

@@ -67,6 +67,8 @@ public:
     virtual void HeaderChanged() {}
     // The grouping column or its direction changed: the category header follows.
     virtual void GroupingChanged() {}
+    // The entry row's band needs painting.
+    virtual void InvalidateEntryRow() {}
 };
 
 // What a paint walk hands to the drawing code.
@@ -84,6 +86,14 @@ public:
     }
     // The band below the rows when there are none: the grid's empty-list text.
     virtual void DrawEmptyText(const GridRect& rect, const QString& text) {}
+    // Background where no cell is (a tiled picture when the grid has one).
+    virtual void DrawBackground(const GridRect& rect, GridColor color) { FillRect(rect, color); }
+    // The preview band of a row (already filled with the background): the owner draws it.
+    virtual void DrawPreview(const GridRect& band, const CGridItem& row) {}
+    // The dotted frame of the focus row.
+    virtual void DrawFocusRect(const GridRect& rect) {}
+    // The raised strip under the entry row.
+    virtual void DrawEntryStrip(const GridRect& strip) { FillRect(strip, GridRgb(240, 240, 240)); }
 };
 
 // Virtual key codes of the keyboard rules.
@@ -103,6 +113,8 @@ enum GridKey : int {
     VK_TAB = 9,
 };
 constexpr int MK_SHIFT = 0x4;
+// Height of the dialog frame: the entry row's band is one row and two of these.
+constexpr int kDialogFrame = 3;
 constexpr int MK_CONTROL = 0x8;
 
 // Vertical scroll codes.
@@ -221,6 +233,37 @@ public:
     int PositionOf(int dataIndex) const;
     // The empty-list text drawn when there are no rows.
     void SetEmptyText(const QString& text) { emptyText_ = text; }
+    // Rows with GIF_PREVIEW are taller by their preview height while previews are on.
+    void SetPreviews(bool on);
+    // A dotted frame around the focus row (off at construction).
+    void SetFocusRectFlag(bool on);
+    bool FocusRectFlag() const { return focusRect_; }
+    // The window tells whether an in-place editor is open (no focus frame meanwhile).
+    void SetEditorOpen(bool open) { editorOpen_ = open; }
+
+    // ---- the entry row (GRS_ENTRYROW): row -1 in a band above the rows ----
+    bool HasEntryRow() const { return (style_ & GRS_ENTRYROW) != 0; }
+    // The band's height: one row and the strip under it; 0 without the style.
+    int EntryBandHeight() const { return HasEntryRow() ? rowHeight_ + 2 * kDialogFrame : 0; }
+    // Paints the band `width` pixels wide (band coordinates: the row at the top).
+    void PaintEntryRow(IReportPainter& painter, int width);
+    // The cell of the entry row under x (band coordinates): item and position -1.
+    bool HitTestEntryRow(int x, int y, ReportHitTest& hit) const;
+    // A left click in the band: the entry row takes the focus, the clicked column too.
+    void EntryRowClick(int x, int y, int modifiers);
+    // The keyboard's way into the entry row: the focus moves there, the selection stays.
+    void FocusEntryRow();
+    // The rectangle of an entry-row cell in band coordinates.
+    bool GetEntryCellRect(int columnPosition, GridRect& rect) const;
+
+    // ---- automatic column width (a double click on a header divider) ----
+    // RGN_DIVIDER_DBLCLICK; unless the owner answers, a stored-row grid gives the
+    // column the width of its widest cell. `textWidth` measures a text (bold or
+    // not). The new width, or -1 when the column kept its width.
+    int OnDividerDblClick(int subItem, const std::function<int(const QString&, bool)>& textWidth,
+                          int checkWidth);
+    // A column of the category header was resized: the layout counts as changed.
+    void MarkColumnsChanged();
 
     // ---- grouping ----
     void SetGroupColumn(int subItem, bool ascending);
@@ -255,7 +298,9 @@ public:
     int NodeDepth(ReportNode node) const;
     bool NodeExpanded(ReportNode node) const;
     int DeepestDepth() const { return deepest_; }
+    // Widens the first shown column by `pixels` (0 at construction).
     void SetTreeIndent(int pixels);
+    int TreeIndent() const { return treeIndent_; }
 
     // ---- selection ----
     void SelectRange(int first, int last, bool select, bool keepOthers, bool toggle, bool notify);
@@ -379,6 +424,8 @@ private:
     void NotifyDeleted(int index, intptr_t lParam);
     // Resets the hit record; false (with the outside flags) for a point off the rows area.
     bool StartHitTest(ReportHitTest& hit) const;
+    // The part of a cell (content from `left`, up to `right`) under x.
+    uint32_t CellHitFlags(const CGridItem& cell, int x, int left, int right) const;
     void ResetStoredRows();
     void MarkPositionsStale() { positionsStale_ = true; }
     void RecomputeGroups();
@@ -391,6 +438,15 @@ private:
     void AutoSizeTreeColumn();
     void LinkNode(ReportNode id, TreeNode& node, ReportNode where, int sortColumn, bool ascending);
     void PlaceFocusOnNode(ReportNode node);
+    // Widens (on) or narrows (off) the first shown column by the tree indent.
+    void ApplyTreeIndent(bool on);
+    // Stored rows: the colours of a cell as drawn (bold, own text colour, focus cell).
+    void StoredCellColors(CGridItem& cell, int position, int columnPosition, GridColor& back,
+                          GridColor& text) const;
+    // The focus frame of a row whose cells span `rect`.
+    void PaintFocusRect(IReportPainter& painter, const GridRect& rect) const;
+    // The widest cell of a column over the stored rows.
+    int WidestCell(int subItem, const std::function<int(const QString&, bool)>& textWidth, int checkWidth);
     void DeleteSubtree(ReportNode node);
     bool IsBelow(ReportNode node, ReportNode ancestor) const;
 
@@ -445,6 +501,8 @@ private:
     bool sorting_ = false;
     QString emptyText_;
     int previewsOn_ = 1;
+    bool focusRect_ = false;
+    bool editorOpen_ = false;
     // Grouping.
     int groupColumn_ = -1;
     bool groupAscending_ = true;
@@ -454,6 +512,7 @@ private:
     ReportNode nextNode_ = 1;
     int deepest_ = 0;
     int treeIndent_ = 0;
+    int indentedSubItem_ = -1;  // the column the tree indent widens, -1 none
 };
 
 // Holds the grid's update lock for a scope.

@@ -137,3 +137,63 @@ void CReportCtrl::SetEmptyText(const QString& text) {
     core_.SetEmptyText(text);
     viewport()->update();
 }
+
+void CReportCtrl::SetImageStyle(int style) {
+    imageStyle_ = std::clamp(style, 0, 3);
+    InvalidateAll();
+}
+
+void CReportCtrl::SetBackgroundImage(const QPixmap& tile) {
+    backgroundTile_ = tile;
+    InvalidateAll();
+}
+
+void CReportCtrl::DrawBackground(QPainter& painter, const GridRect& rect, GridColor color) {
+    const QRect area = ToRect(rect);
+    if (backgroundTile_.isNull() || backgroundTile_.width() < 1 || backgroundTile_.height() < 1) {
+        painter.fillRect(area, QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+        return;
+    }
+    // Tile columns line up with the horizontal scroll position, tile rows with
+    // the top of the rows area; nothing is drawn outside the rows area.
+    const QRect target = area.intersected(QRect(QPoint(0, 0), viewport()->size()));
+    if (target.isEmpty())
+        return;
+    const int w = backgroundTile_.width(), h = backgroundTile_.height();
+    const int scroll = core_.GetScrollPosition(0);
+    const QPoint offset(((target.left() + scroll) % w + w) % w, (target.top() % h + h) % h);
+    painter.drawTiledPixmap(target, backgroundTile_, offset);
+}
+
+void CReportCtrl::DrawFocusRect(QPainter& painter, const GridRect& rect) {
+    if (rect.Width() < 2 || rect.Height() < 2)
+        return;
+    // A dotted frame: every other pixel along the edges.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    const QColor color = palette().color(QPalette::Text);
+    const int right = rect.right - 1, bottom = rect.bottom - 1;
+    for (int x = rect.left; x <= right; x += 2) {
+        painter.fillRect(x, rect.top, 1, 1, color);
+        painter.fillRect(x, bottom, 1, 1, color);
+    }
+    for (int y = rect.top; y <= bottom; y += 2) {
+        painter.fillRect(rect.left, y, 1, 1, color);
+        painter.fillRect(right, y, 1, 1, color);
+    }
+    painter.restore();
+}
+
+void CReportCtrl::DrawEntryStrip(QPainter& painter, const GridRect& strip) {
+    const QRect r = ToRect(strip);
+    if (r.isEmpty())
+        return;
+    const QPalette& pal = palette();
+    painter.fillRect(r, pal.color(QPalette::Button));
+    // Raised: light on the top and left, dark shadow on the bottom and right.
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), pal.color(QPalette::Light));
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), pal.color(QPalette::Light));
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), pal.color(QPalette::Shadow));
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), pal.color(QPalette::Shadow));
+}

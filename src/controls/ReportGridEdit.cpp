@@ -34,7 +34,10 @@ bool CReportCtrl::BeginEdit(int position, int columnPosition, int key) {
     record.code = RGN_BEGIN_EDIT;
     record.item = item;
     record.subItem = sub;
-    core_.GetItemRect(position, columnPosition, record.rect, 1);
+    if (position == -1)
+        core_.GetEntryCellRect(columnPosition, record.rect);
+    else
+        core_.GetItemRect(position, columnPosition, record.rect, 1);
     record.key = key;
     if (cell.mask & GIF_TEXT)
         record.text = cell.text;
@@ -43,20 +46,23 @@ bool CReportCtrl::BeginEdit(int position, int columnPosition, int key) {
         if (!record.editor)
             return false;
         editor_ = record.editor;
+        core_.SetEditorOpen(true);
         editor_->setFocus(Qt::OtherFocusReason);
         return true;
     }
     GridRect area;
-    if (!(cell.mask & GIF_TEXT) || !core_.GetCellPartRect(position, sub, area, 3))
+    QWidget* parent = nullptr;
+    if (!(cell.mask & GIF_TEXT) || !EditorPlace(position, columnPosition, sub, parent, area))
         return false;
     area.top += 2;
-    auto* edit = new CReportEditCtrl(item, sub, record.extra, viewport(), ToRect(area),
+    auto* edit = new CReportEditCtrl(item, sub, record.extra, parent, ToRect(area),
                                      [this](ReportEditNotify& end) { OnEditorEnd(end); });
     edit->setFont((cell.state & GIS_BOLD) ? boldFont_ : font_);
     edit->setText(cell.text);
     ApplyEditKey(*edit, key);
     edit->show();
     editor_ = edit;
+    core_.SetEditorOpen(true);
     edit->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -78,6 +84,7 @@ void CReportCtrl::EndEdit(bool commit, const ReportEditNotify* record) {
     if (!editor)
         return;
     editor_ = nullptr;
+    core_.SetEditorOpen(false);
     if (!core_.OwnerData() && commit) {
         CGridItem cell(editItem_, editSubItem_);
         cell.mask = GIF_TEXT;
@@ -99,7 +106,7 @@ void CReportCtrl::EndEdit(bool commit, const ReportEditNotify* record) {
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     core_.SetHasFocus(hasFocus());
-    viewport()->update();
+    InvalidateAll();
 }
 
 bool CReportCtrl::SetFocusCell(int position, int columnPosition) {
@@ -118,7 +125,9 @@ void CReportCtrl::EnsureColumnVisible(int columnPosition) {
 }
 
 bool CReportCtrl::TypeIntoFocusCell(QKeyEvent* event) {
-    if (!(core_.Style() & GRS_CELLFOCUS) || (event->modifiers() & Qt::ControlModifier) || event->text().isEmpty() ||
+    // With cell focus, or in the entry row, a typed character opens the focus cell.
+    const bool cellFocus = (core_.Style() & GRS_CELLFOCUS) || core_.FocusRow() == -1;
+    if (!cellFocus || (event->modifiers() & Qt::ControlModifier) || event->text().isEmpty() ||
         core_.FocusColumn() < 0 || editor_)
         return false;
     const int key = event->text().at(0).unicode();

@@ -9,25 +9,35 @@ namespace {
 
 constexpr int kMaxCellText = 511;
 
+// The plain fields a mask bit names.
+template <typename T>
+struct MaskedField {
+    uint32_t bit;
+    T CGridItem::*field;
+};
+constexpr MaskedField<GridColor> kColorFields[] = {{GIF_TEXTCOLOR, &CGridItem::textColor},
+                                                   {GIF_BKCOLOR, &CGridItem::bkColor}};
+constexpr MaskedField<int> kIntFields[] = {{GIF_IMAGE, &CGridItem::image},
+                                           {GIF_CHECK, &CGridItem::check},
+                                           {GIF_INDENT, &CGridItem::indent},
+                                           {GIF_OVERLAY, &CGridItem::overlay}};
+
+template <typename T, size_t N>
+void CopyFields(const MaskedField<T> (&fields)[N], const CGridItem& from, CGridItem& to) {
+    for (const MaskedField<T>& f : fields)
+        if (from.mask & f.bit)
+            to.*f.field = from.*f.field;
+}
+
 // The fields of `from` that `mask` names, copied into `to`.
 void CopyMaskedFields(const CGridItem& from, CGridItem& to) {
     const uint32_t mask = from.mask;
     if (mask & GIF_TEXT)
         to.text = from.text.left(kMaxCellText);
-    if (mask & GIF_TEXTCOLOR)
-        to.textColor = from.textColor;
-    if (mask & GIF_IMAGE)
-        to.image = from.image;
-    if (mask & GIF_CHECK)
-        to.check = from.check;
-    if (mask & GIF_BKCOLOR)
-        to.bkColor = from.bkColor;
+    CopyFields(kColorFields, from, to);
+    CopyFields(kIntFields, from, to);
     if (mask & GIF_PREVIEW)
         to.previewHeight = std::max(0, from.previewHeight);
-    if (mask & GIF_INDENT)
-        to.indent = from.indent;
-    if (mask & GIF_OVERLAY)
-        to.overlay = from.overlay;
     if (mask & GIF_LPARAM)
         to.lParam = from.lParam;
     // Focus, selection and the tree's expanded/collapsed bits stay the grid's.
@@ -444,16 +454,36 @@ int ReportGridCore::StoredHitTest(ReportHitTest& hit) {
     }
     const CGridItem& cell = row.cells[hit.subItem];
     const int indent = (TreeMode() && hit.columnPosition == 0) ? row.indent * rowHeight_ : 0;
-    const int contentLeft = hit.rect.left + indent;
-    if ((cell.mask & GIF_IMAGE) && x >= contentLeft && x < contentLeft + 2 * kCellMargin + imageWidth_)
-        hit.hitFlags = GHT_ONIMAGE;
-    else if (x < contentLeft + kCellMargin)
-        hit.hitFlags = GHT_NOWHERE;
-    else if (x < hit.rect.right - kCellMargin)
-        hit.hitFlags = GHT_ONTEXT;
-    else
-        hit.hitFlags = GHT_NOWHERE;
+    hit.hitFlags = CellHitFlags(cell, x, hit.rect.left + indent, hit.rect.right);
     return index;
+}
+
+void ReportGridCore::StoredCellColors(CGridItem& cell, int position, int columnPosition, GridColor& back,
+                                      GridColor& text) const {
+    if (cell.state & GIS_BOLD)
+        cell.bold = true;
+    CellColors(cell, back, text);
+    const bool focusCell = position == focusRow_ && columnPosition == focusColumn_ && columnPosition >= 0 &&
+                           ((style_ & GRS_CELLFOCUS) || position == -1);
+    if (focusCell) {
+        // The focus cell keeps the row's background look but reads in the plain text colour.
+        back = (cell.mask & GIF_BKCOLOR) ? cell.bkColor
+                                         : ((style_ & GRS_DISABLED) ? colors_.face : colors_.background);
+        text = colors_.text;
+    } else if ((cell.state & GIS_SELECTED) && (style_ & GRS_SELTEXTCOLOR) && (cell.mask & GIF_TEXTCOLOR)) {
+        text = cell.textColor;
+    }
+}
+
+void ReportGridCore::PaintFocusRect(IReportPainter& painter, const GridRect& rect) const {
+    GridRect frame = rect;
+    if (style_ & (GRS_HGRID | GRS_VGRID)) {
+        frame.left += 1;
+        frame.top += 1;
+        frame.right -= 1;
+        frame.bottom -= 1;
+    }
+    painter.DrawFocusRect(frame);
 }
 
 void ReportGridCore::StoredPaintRows(IReportPainter& painter, const GridRect& clip) {
@@ -461,6 +491,7 @@ void ReportGridCore::StoredPaintRows(IReportPainter& painter, const GridRect& cl
     const int rowLeft = -hScroll_;
     const int rowRight = rowLeft + totalWidth_;
     const std::vector<int> shown = ShownSubItems();
+    const bool focusFrame = focusRect_ && !editorOpen_ && (focusColumn_ < 0 || !(style_ & GRS_CELLFOCUS));
     int top = 0;
     for (int p = topRow_; p < itemCount_ && top < clip.bottom && top < rowsHeight_; ++p) {
         const int height = PositionHeight(p);
@@ -494,22 +525,32 @@ void ReportGridCore::StoredPaintRows(IReportPainter& painter, const GridRect& cl
                 if (static_cast<int>(i) == focusColumn_ && p == focusRow_)
                     cell.state |= GIS_FOCUSED;
                 GridColor back, text;
-                CellColors(cell, back, text);
+                StoredCellColors(cell, p, static_cast<int>(i), back, text);
                 painter.DrawCell({left, lineTop, right, lineTop + rowHeight_}, cell, back, text);
             }
             left = right;
         }
         if (rowRight < clip.right)
-            painter.FillRect({std::max(rowRight, clip.left), lineTop, clip.right, top}, background);
-        if (lineTop + rowHeight_ < top)
-            painter.FillRect({rowLeft, lineTop + rowHeight_, rowRight, top}, background);
+            painter.DrawBackground({std::max(rowRight, clip.left), lineTop, clip.right, top}, background);
+        if (lineTop + rowHeight_ < top) {
+            // The preview band under the row's cells: the owner draws into it.
+            const GridRect band{rowLeft, lineTop + rowHeight_, rowRight, top};
+            painter.DrawBackground(band, background);
+            CGridItem preview(index, 0);
+            preview.state = state;
+            preview.lParam = row.lParam;
+            preview.previewHeight = band.Height();
+            painter.DrawPreview(band, preview);
+        }
         if (style_ & GRS_HGRID)
             painter.DrawLine(rowLeft, lineTop + rowHeight_ - 1, rowRight, lineTop + rowHeight_ - 1,
                              colors_.gridLine);
+        if (focusFrame && p == focusRow_)
+            PaintFocusRect(painter, {rowLeft, lineTop, rowRight, top});
     }
     const int lastBottom = std::min(top, rowsHeight_);
     if (lastBottom < clip.bottom)
-        painter.FillRect({clip.left, std::max(clip.top, lastBottom), clip.right, clip.bottom}, background);
+        painter.DrawBackground({clip.left, std::max(clip.top, lastBottom), clip.right, clip.bottom}, background);
     if (itemCount_ == 0 && !emptyText_.isEmpty()) {
         const int width = std::min(rowsWidth_, totalWidth_ > 0 ? totalWidth_ : rowsWidth_);
         painter.DrawEmptyText({rowLeft, 2, rowLeft + width, 2 + rowHeight_}, emptyText_);
@@ -526,4 +567,45 @@ void ReportGridCore::StoredPaintRows(IReportPainter& painter, const GridRect& cl
         for (int y = lastBottom + rowHeight_ - 1; y < clip.bottom; y += rowHeight_)
             painter.DrawLine(rowLeft, y, rowRight, y, colors_.gridLine);
     }
+}
+
+// ---------------------------------------------------------------- automatic column width
+
+int ReportGridCore::WidestCell(int subItem, const std::function<int(const QString&, bool)>& textWidth,
+                               int checkWidth) {
+    int widest = 0;
+    for (int index = 0; index < StoredCount(); ++index) {
+        CGridItem cell(index, subItem);
+        if (!GetItem(cell))
+            continue;
+        int width = kCellMargin;
+        if (cell.mask & GIF_IMAGE)
+            width += imageWidth_ + kCellMargin;
+        if (cell.mask & GIF_CHECK)
+            width += checkWidth + kCellMargin;
+        if (cell.mask & GIF_TEXT)
+            width += kCellMargin + textWidth(cell.text, (cell.state & GIS_BOLD) != 0);
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+int ReportGridCore::OnDividerDblClick(int subItem, const std::function<int(const QString&, bool)>& textWidth,
+                                      int checkWidth) {
+    ReportNotify n;
+    n.code = RGN_DIVIDER_DBLCLICK;
+    n.key = subItem;
+    if (Notify(n) != 0 || OwnerData() || subItem < 0 || subItem >= SubItemCount() ||
+        (defs_[subItem].format & HDF_NOAUTOWIDTH))
+        return -1;
+    const int width = OnHeaderResized(subItem, WidestCell(subItem, textWidth, checkWidth));
+    if (view_)
+        view_->HeaderChanged();
+    return width;
+}
+
+void ReportGridCore::MarkColumnsChanged() {
+    layoutChanged_ = true;
+    if (view_)
+        view_->InvalidateAll();
 }

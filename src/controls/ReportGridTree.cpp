@@ -43,9 +43,42 @@ bool ReportGridCore::IsBelow(ReportNode node, ReportNode ancestor) const {
 }
 
 void ReportGridCore::SetTreeIndent(int pixels) {
+    ApplyTreeIndent(false);
     treeIndent_ = std::max(0, pixels);
+    ApplyTreeIndent(true);
+    ScrollTo(0, hScroll_);
     if (view_)
-        view_->InvalidateAll();
+        view_->HeaderChanged();
+}
+
+void ReportGridCore::ApplyTreeIndent(bool on) {
+    if (on == (indentedSubItem_ >= 0))
+        return;
+    if (on) {
+        const int sub = ColumnPositionToSubItem(0);
+        if (sub < 0 || treeIndent_ <= 0)
+            return;
+        GridSubItem& def = defs_[sub];
+        def.width += treeIndent_;
+        def.minWidth += treeIndent_;
+        if (def.maxWidth > 0)
+            def.maxWidth += treeIndent_;
+        indentedSubItem_ = sub;
+    } else {
+        GridSubItem& def = defs_[indentedSubItem_];
+        indentedSubItem_ = -1;
+        def.minWidth = std::max(0, def.minWidth - treeIndent_);
+        if (def.maxWidth > 0)
+            def.maxWidth = std::max(1, def.maxWidth - treeIndent_);
+        int width = def.width - treeIndent_;
+        if (width < 20 && def.minWidth <= 0)
+            width = 20;
+        width = std::max(width, def.minWidth);
+        if (def.maxWidth > 0)
+            width = std::min(width, def.maxWidth);
+        def.width = width;
+    }
+    RecountTotalWidth();
 }
 
 // ---------------------------------------------------------------- the displayed rows
@@ -87,11 +120,13 @@ void ReportGridCore::RebuildTree() {
 void ReportGridCore::AutoSizeTreeColumn() {
     if (defs_.empty() || !(defs_[0].format & HDF_TREEAUTOSIZE))
         return;
-    GridSubItem& def = defs_[0];
-    const int wanted = std::max(deepest_ * rowHeight_, def.minWidth);
-    if (std::abs(wanted - def.width) < std::max(1, rowHeight_ / 2))
+    const int indent = indentedSubItem_ == 0 ? treeIndent_ : 0;
+    const int wanted = std::max(deepest_ * rowHeight_, defs_[0].minWidth - indent);
+    if (std::abs(wanted - (defs_[0].width - indent)) < std::max(1, rowHeight_ / 2))
         return;
-    def.width = wanted;
+    ApplyTreeIndent(false);
+    defs_[0].width = wanted;
+    ApplyTreeIndent(true);
     RecountTotalWidth();
     ScrollTo(0, hScroll_);
     NotifyParent(RGN_COLUMN_AUTOSIZED, -2, -1, 0);
@@ -450,6 +485,10 @@ void ReportGridCore::TreeKey(bool right, int modifiers) {
         if (n->firstChild && n->expanded) {
             Expand(node, 0);
             NotifyParent(RGN_EXPANDED, n->row, 0, 0);
+            return;
+        }
+        if (n->parent == kRootNode && HasEntryRow()) {
+            FocusEntryRow();
             return;
         }
         target = n->parent == kRootNode ? 0 : n->parent;

@@ -109,6 +109,8 @@ constexpr uint32_t HDF_DATE = 0x00400000;
 // Every cell keeps room for a check box; the column never takes the focus.
 constexpr uint32_t HDF_CHECKROOM = 0x02000000;
 constexpr uint32_t HDF_NOFOCUS = 0x04000000;
+// A double click on the divider leaves the column's width alone.
+constexpr uint32_t HDF_NOAUTOWIDTH = 0x00040000;
 
 constexpr int kDefaultColumnWidth = 200;
 constexpr int kCellMargin = 2;

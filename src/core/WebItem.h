@@ -36,9 +36,10 @@ public:
     FixedText<512> account;   // the snipe account's name, URL-encoded
     FixedText<512> password;  // that account's password, URL-encoded
     CTime time;               // when the snipe was set; the null time until then
-    int changed = 0;
+    int changed = 0;  // 1 while the row needs the user's choice
     int pending = 1;
-    FixedText<128> texts[2];
+    FixedText<128> texts[2];  // status text, tooltip text
+    int bidGroup = 0;
     FixedText<128> setTimeText;
     CObject* webLink = nullptr;  // the service's record of this snipe (not owned)
 
@@ -49,6 +50,16 @@ public:
     // True while the row still waits to be acted on (rows "No change" and
     // "Web limited auction" never do).
     bool IsPending() const;
+};
+
+// The program changed a web snipe (cancelled it, turned it into a local
+// snipe, deleted its auction): the next synchronisation compares the moment
+// with the service's set time.
+enum WebEventKind : int { WEB_EVENT_PLACED = 1, WEB_EVENT_CANCELLED = 2 };
+struct CWebEvent {
+    FixedText<32> itemNumber;
+    int kind = WEB_EVENT_CANCELLED;
+    CTime time;
 };
 
 // A row of a fetch reply that did not become an auction.

@@ -275,6 +275,7 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
                                         bool notifyGrid, bool onlyActive, CAuctionItem* other) {
     CQVArray affected;
     std::vector<std::string> texts;
+    std::vector<std::string> webCancelled;
     {
         std::optional<ScopedGlobalLock> items;
         if (lock)
@@ -285,11 +286,15 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
                 continue;
             // The log text names the condition, which the caller may clear next.
             texts.push_back(CancelReasonText(reason, a, other));
+            // The service still holds a web snipe: the next synchronisation cancels it there
+            // (the limit's own cancellations were never handed to it).
+            if ((a->itemFlags & IF_WEB_SNIPE) && reason != CANCEL_WEB_LIMIT)
+                webCancelled.push_back(a->itemNumber.str());
             a->snipeLeadSeconds = 0;
             a->bidType = BIDTYPE_NONE;
             a->maxBid = 0;
             a->state = STATE_OPEN;
-            a->itemFlags &= ~(IF_WEB_SNIPE | IF_MY_BID_HIGH);
+            a->itemFlags &= ~(IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED | IF_MY_BID_HIGH);
             if (reason)
                 a->SetLastResult(0, reason, 0, false);
             // A bid prepared or queued before the cancellation must never be posted.
@@ -298,6 +303,7 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
             affected.Add(a);
         }
     }
+    for (const std::string& number : webCancelled) RecordWebEvent(number.c_str(), WEB_EVENT_CANCELLED);
     // Logged outside the items lock: the event log takes its own lock.
     if (onlyActive)
         for (CObject* o : affected)

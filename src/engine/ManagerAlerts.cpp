@@ -364,8 +364,11 @@ int CManagerAlerts::BuildAlert(unsigned kind, CAuctionItem* item) {
         CLogItem* entry = WriteLog(LOG_BID_CHANGES, 0, item, -1, 47, 0, "%s", texts.shortText.c_str());
         item->SetStatusMessage(static_cast<int>(kind), texts.shortText.c_str(), 1);
         if ((flags & ALERT_WINDOW) && alertWindow_ && entry) {
+            // The window gets a copy: the log may drop its entry while the window works.
+            CLogItem copy;
+            copy.CopyFrom(*entry);
             STR_MESSAGE record;
-            SendStrMessage(&record, alertWindow_, UIK_LOG_LINE, entry, 0);
+            SendStrMessage(&record, alertWindow_, UIK_LOG_LINE, &copy, 0);
         }
         qv::MessageTarget* grid = grid_ ? grid_ : ProgramValues::GridWnd();
         if (grid)

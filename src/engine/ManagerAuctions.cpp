@@ -287,6 +287,7 @@ int CManagerAuctions::DeleteItems(int source, const CQVArray& list, int argument
     if (list.IsEmpty())
         return 0;
     listStable_ = 0;
+    std::vector<std::string> webDeleted;
     {
         ScopedGlobalLock lock(LOCK_ITEMS);
         if (!lock) {
@@ -296,6 +297,8 @@ int CManagerAuctions::DeleteItems(int source, const CQVArray& list, int argument
         const CTime now = CTime::GetCurrentTime();
         for (CObject* o : list) {
             auto* a = static_cast<CAuctionItem*>(o);
+            if ((a->itemFlags & IF_WEB_SNIPE) && a->bidType != BIDTYPE_NONE && !(a->state & STATE_BIT_CLOSED))
+                webDeleted.push_back(a->itemNumber.str());
             int index = IndexOf(a);
             if (index >= 0)
                 RemoveAt(index);
@@ -314,6 +317,8 @@ int CManagerAuctions::DeleteItems(int source, const CQVArray& list, int argument
             a->deletionTime = now;
         }
     }
+    // A deleted auction's web snipe must not come back from the service.
+    for (const std::string& number : webDeleted) RecordWebEvent(number.c_str(), WEB_EVENT_CANCELLED);
     pendingSave_.NoteChange();
     int count = 0;
     for (CObject* o : list) {

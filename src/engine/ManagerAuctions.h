@@ -3,6 +3,7 @@
 // windows show, the deleted list and the removed list; the per-cycle scan that
 // decides refreshes and bids; the status rules, bid-group limits and
 // conditional bids; placing bids and queueing requests.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "core/QVArray.h"
 #include "core/SaveSchedule.h"
 #include "core/Time.h"
+#include "core/WebItem.h"
 #include "engine/AuctionOptions.h"
 #include "engine/AuctionRequestQueue.h"
 #include "engine/AuctionTickState.h"
@@ -217,8 +219,20 @@ public:
     // Web snipes still to be handed to the web-snipe service: pending snipes
     // of every group that carry both web-snipe item flags.
     int CountPendingWebSnipes();
-    // A web-snipe row's state changed; nothing follows from it.
-    void OnWebItemState(const char* number, int state) {}
+    // ---- web-snipe events (WebEvents.cpp) ----
+    // Notes that the program changed a web snipe: the event is kept until its
+    // cancel row reached the service, the web-sync marker is set and the
+    // change mark moves on.
+    void RecordWebEvent(const char* number, int kind);
+    bool FindWebEvent(const char* number, CWebEvent* out) const;
+    std::vector<CWebEvent> WebEvents() const;
+    // A cancelled web snipe's row reached the service: its event is dropped.
+    void OnWebItemState(const char* number, int state);
+    // When set, a synchronisation is due whatever the auctions' flags say.
+    int WebSyncMarker() const { return webSyncMarker_.load(); }
+    void SetWebSyncMarker(int on) { webSyncMarker_ = on; }
+    // Moves on with every change to a web snipe; 1 at construction.
+    int WebChangeMark() const { return webChangeMark_.load(); }
 
     bool IsListStable() const { return listStable_ != 0; }
     // Changes to the list or to an auction's bid, group, notes or flag that
@@ -270,6 +284,10 @@ private:
     CTime lastRemovedSweep_;
     std::mt19937 random_{0x5eed};
     std::mutex randomMutex_;
+    mutable std::mutex webEventsMutex_;
+    std::vector<CWebEvent> webEvents_;
+    std::atomic<int> webSyncMarker_{0};
+    std::atomic<int> webChangeMark_{1};
     mutable std::mutex serialMutex_;
     std::unordered_map<const CAuctionItem*, uint32_t> bidSerials_;
 };

@@ -123,10 +123,17 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
                                const char* account, const char* password, bool lock, bool noQueue, bool web) {
     bool queuePrepare = false;
     bool queueBidNow = false;
+    bool webChanged = false;
     {
         std::optional<ItemLockScope> scope;
         if (lock)
             scope.emplace(a, 1);
+        // A web snipe becomes a local one (or no bid): the service must drop it.
+        webChanged = (a->itemFlags & IF_WEB_SNIPE) && !(web && bidType == BIDTYPE_SNIPE);
+        if (webChanged)
+            a->itemFlags &= ~(IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED);
+        else if (web && bidType == BIDTYPE_SNIPE)
+            a->itemFlags |= IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED;
         a->snipeLeadSeconds = lead;
         a->maxBid = maxBid;
         a->bidQuantity = quantity;
@@ -142,7 +149,8 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
             const bool haveNow = EbayNow(&now);
             const int64_t toMoment = haveNow ? a->GetBidTime() - now : 0;
             if (web) {
-                if (toMoment - 30 <= 300)
+                // An auction whose end is not known yet (a new one) has no bid moment.
+                if (a->GetBidTime() != AuctionNullTime() && toMoment - 30 <= 300)
                     PostMain(EN_WEB_SYNC);
             } else if (!noQueue && toMoment <= kPrepareWindowSeconds) {
                 queuePrepare = a->bidType == BIDTYPE_SNIPE;
@@ -156,6 +164,8 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
         if (!noQueue)
             UpdateItemStatus(a, false, false, 0, source, false);
     }
+    if (webChanged)
+        RecordWebEvent(a->itemNumber.c_str(), WEB_EVENT_CANCELLED);
     pendingSave_.NoteChange();
     // Requests are added outside the record's lock: the queue takes its own lock first.
     if (queuePrepare || queueBidNow) {

@@ -35,6 +35,7 @@
 #include "engine/ManagerQueue.h"
 #include "engine/ManagerThread.h"
 #include "engine/RequestDump.h"
+#include "engine/WebSync.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void ProgramEnvironment::Install() {
         UseSystemClockService();
     if (o_.auctions) {
         CManagerAuctions* auctions = o_.auctions;
-        SetPendingWebSnipeCounter([auctions] { return auctions->CountPendingWebSnipes(); });
+        SetPendingWebSnipeCounter([auctions] { return CountPendingBidAuctions(*auctions); });
     }
     if (o_.globals && o_.ebayTime)
         InstallAuctionServices(*o_.globals, *o_.ebayTime);

@@ -15,6 +15,7 @@
 #include "core/SettingsStore.h"
 #include "core/Syncronize.h"
 #include "dialogs/DialogMessages.h"
+#include "dialogs/DlgAlertMessage.h"
 #include "engine/EngineEnvironment.h"
 #include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
@@ -48,28 +49,17 @@ std::vector<CAuctionItem*> ToVector(const CQVArray& list) {
 
 }  // namespace
 
-std::vector<QPixmap> MakeFallbackGridIcons(int count) {
-    std::vector<QPixmap> icons;
-    icons.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QPixmap pix(16, 16);
-        pix.fill(Qt::transparent);
-        QPainter p(&pix);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromHsv((i * 47) % 360, 160, 210));
-        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-        icons.push_back(pix);
-    }
-    return icons;
-}
-
 CAuctionListGtrl::CAuctionListGtrl(QWidget* parent) : CIGridWnd(parent) {
     options_.colors = &colors_;
     AttachWindow(this);
+    alertMessages_ = std::make_unique<CDlgAlertMessage>();
 }
 
-CAuctionListGtrl::~CAuctionListGtrl() = default;
+CAuctionListGtrl::~CAuctionListGtrl() {
+    if (CManagerAlerts* alerts = GetManagerAlerts(); alerts && alertMessages_ &&
+                                                     alerts->AlertWindow() == alertMessages_->MessageTarget())
+        alerts->SetAlertWindows(nullptr, nullptr);
+}
 
 // ---------------------------------------------------------------- set-up
 
@@ -82,9 +72,11 @@ void CAuctionListGtrl::Initialise(qv::MessageTarget* mainWnd, CManagerAuctions* 
     if (manager_)
         manager_->SetGridWnd(MessageTarget());
     if (CManagerAlerts* alerts = GetManagerAlerts())
-        alerts->SetAlertWindows(nullptr, MessageTarget());
+        alerts->SetAlertWindows(alertMessages_->MessageTarget(), MessageTarget());
+    alertMessages_->SetOwner(this);
     if (Core().ImageWidth() == 0)
         SetImageLists(MakeFallbackGridIcons());
+    alertMessages_->SetIcons(QList<QPixmap>(ImageList().begin(), ImageList().end()));
     ApplyGridColours();
     ModifyReportStyle(0, GRS_SELALWAYS | GRS_HGRID | GRS_CELLTIPS);
     const int lastSortColumn = ReadSettingInt(kSection, "LastSortCol", COL_SHIPPING);
@@ -103,6 +95,7 @@ void CAuctionListGtrl::Initialise(qv::MessageTarget* mainWnd, CManagerAuctions* 
 
 void CAuctionListGtrl::SetIconList(const std::vector<QPixmap>& icons) {
     SetImageLists(icons);
+    alertMessages_->SetIcons(QList<QPixmap>(icons.begin(), icons.end()));
 }
 
 void CAuctionListGtrl::ApplyGridColours() {

@@ -5,15 +5,18 @@
 // lock). It keeps the view and find lists, sorts, applies column sets and
 // reacts to the engine's messages. Everything here runs on the GUI thread.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/BaseWnd.h"
+#include "controls/ControlUtils.h"
 #include "controls/ReportGrid.h"
 #include "mainwindow/AuctionGridCells.h"
 #include "mainwindow/GridExport.h"
 
 class CAuctionItem;
+class CDlgAlertMessage;
 class CDlgWarrning;
 class CGridHeaderManager;
 class IGroupDialogs;
@@ -37,6 +40,10 @@ public:
 
     explicit CAuctionListGtrl(QWidget* parent = nullptr);
     ~CAuctionListGtrl() override;
+
+    // The alert message window the grid owns (made with the grid, registered
+    // with the alert manager by Initialise).
+    CDlgAlertMessage* AlertMessages() const { return alertMessages_.get(); }
 
     // Once, after the window exists: the window that gets the grid's messages,
     // the auction manager (its list is the all-auctions list) and the column manager.
@@ -211,8 +218,8 @@ private:
     std::vector<int> viewsList_;
     CDlgWarrning* notice_ = nullptr;
     int menuColumn_ = -1;
+    std::unique_ptr<CDlgAlertMessage> alertMessages_;
 };
 
 // A stand-in icon list until the main window supplies its own: n small
 // distinct pictures.
-std::vector<QPixmap> MakeFallbackGridIcons(int count = 90);

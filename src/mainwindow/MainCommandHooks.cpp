@@ -15,6 +15,7 @@
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MemberCommands.h"
 #include "mainwindow/QuorvaneDlg.h"
+#include "mainwindow/SnipeWindowCommands.h"
 #include "mainwindow/ViewList.h"
 
 namespace {
@@ -28,6 +29,8 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     hooks.addFavourite = [this] { imports_->AddFavourite(); };
     hooks.fileImport = [this](int format) { files_->Import(format); };
     hooks.exportGrid = [this](int type) { files_->Export(type); };
+    hooks.viewMessages = [this] { snipeWindows_->ViewMessages(); };
+    hooks.synchronizeWeb = [this] { snipeWindows_->DoWebSunc(false); };
     hooks.restoreBackup = [this] { files_->RestoreFromBackup(); };
     hooks.quickStart = [this] { files_->QuickStartGuide(); };
     hooks.licenseAgreement = [this] { files_->LicenseAgreement(); };

@@ -117,6 +117,8 @@ const std::vector<MainCommandRow> kCommands = {
     {ID_CANCEL_PENDING, "actionCancelPending", "&Cancel pending bid(s)", "Cancel pending bid", "", "process-stop",
      &C::GridCommand, GC_CANCEL_PENDING_SELECTED, 0, false},
     {ID_VIEW_MESSAGES, "actionViewMessages", "View &Messages", "", "F9", "", &C::ViewMessages, 0, 0, false},
+    {ID_SYNCHRONIZE_WEB, "actionSynchronizeWeb", "Synchronize web snipes", "", "", "", &C::SynchronizeWeb, 0, 0,
+     false},
     {ID_FIND, "actionFind", "&Find", "", "Ctrl+F", "edit-find", &C::FocusSearch, 0, 0, false},
     {ID_BACKUP_CENTER, "actionBackupCenter", "Backup/Restore Center", "", "", "", &C::BackupRestoreCenter, 0, 0,
      false},
@@ -418,6 +420,11 @@ void CMainCommands::OpenPages(int kind, int) {
 void CMainCommands::ViewMessages(int, int) {
     if (hooks.viewMessages)
         hooks.viewMessages();
+}
+
+void CMainCommands::SynchronizeWeb(int, int) {
+    if (hooks.synchronizeWeb)
+        hooks.synchronizeWeb();
 }
 
 void CMainCommands::BackupRestoreCenter(int, int) {

@@ -81,6 +81,7 @@ enum MainCommandId : int {
     ID_LOGIN_DIALOG = 2508,
     ID_UNDELETE = 2509,
     ID_DELETE_ALL = 2510,
+    ID_SYNCHRONIZE_WEB = 2511,
     ID_DISPLAY_CURRENCY = 2513,
     ID_MOVE_TO_FILE = 2520,
     ID_BACKUP = 2528,
@@ -122,7 +123,7 @@ enum MainMenuId : int {
     X(RestoreBackup) X(ShowSecondPane) X(FileImport) X(Export) X(AddFavourite) X(Suspend) X(AddAuctionDialog)      \
     X(EbayUser) X(ShowGridImages) X(OpenFromTray) X(OpenPages) X(ViewMessages) X(BackupRestoreCenter)              \
     X(ImportFromPrevious) X(ImportExportSettings) X(LoginDialog) X(DisplayCurrency) X(MoveToFile) X(Backup)        \
-    X(Favourite) X(Exit)
+    X(Favourite) X(SynchronizeWeb) X(Exit)
 
 class CMainCommands;
 using MainCommandHandler = void (CMainCommands::*)(int a, int b);
@@ -154,7 +155,7 @@ std::string FavouriteAddress(const std::string& stored);
 struct MainCommandHooks {
     std::function<void(int page)> importSheet;
     std::function<void()> checkForUpdates, statistics, licenseAgreement, quickStart, restoreBackup, viewMessages,
-        loginDialog, importFromPrevious, addFavourite;
+        loginDialog, importFromPrevious, addFavourite, synchronizeWeb;
     std::function<void(int type)> fileImport, exportGrid, importExportSettings;
     std::function<void(int id)> gridMenuCommand;
     std::function<void(const std::string& text, int kind)> addAuctionDialog;

@@ -37,6 +37,7 @@
 #include "dialogs/GridColumnsOpener.h"
 #include "dialogs/GroupDialogs.h"
 #include "engine/ManagerAuctions.h"
+#include "engine/WebSync.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/BrowserPaneCommands.h"
 #include "mainwindow/ColumnDialog.h"
@@ -48,6 +49,7 @@
 #include "mainwindow/ToolBar.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/ImportCommands.h"
+#include "mainwindow/SnipeWindowCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/MemberCommands.h"
@@ -274,6 +276,7 @@ void CQuorvaneDlg::BuildLayout() {
     grid_->SetGroupDialogs(groupDialogs_.get());
     groupPane_->SetGroupDialogs(groupDialogs_.get());
     imports_ = new ImportCommands(this, engine_, groupDialogs_.get());
+    snipeWindows_ = new SnipeWindowCommands(this, grid_);
     BrowserPaneOwner paneOwner;
     paneOwner.handOver = [this](const ExternalCommandRecord& record) { OnHandover(record, true); };
     paneOwner.addFavourite = [this] { OnCommand(ID_ADD_FAVOURITE); };
@@ -393,6 +396,8 @@ void CQuorvaneDlg::OnInitDialog() {
     SetMinTrackSize(width(), height() / 2);
     columns_.LoadSettings();
     grid_->Initialise(MessageTarget(), engine_.Auctions(), &columns_);
+    snipeWindows_->SetAuctions(engine_.Auctions());
+    snipeWindows_->UpdateWebSyncButtons(false);
     propertyPanel_->SetManager(engine_.Auctions());
     propertyPanel_->SetOwnerGrid(grid_->MessageTarget());
     propertyPanel_->groupProperties = [this](int groupId, QWidget* parent) {
@@ -499,8 +504,9 @@ bool CQuorvaneDlg::CheckExit() {
 void CQuorvaneDlg::OnExit() {
     if (closing_ || destroyed_)
         return;
-    if (engineStarted_ && TheGlobals().autoWebSync.load() && engine_.CountOpenBids().unsynced > 0)
-        Log("Pending web snipes are not synchronised: the web-snipe synchronisation is not available here");
+    if (engineStarted_ && TheGlobals().autoWebSync.load() && engine_.Auctions() &&
+        CountPendingBidAuctions(*engine_.Auctions()) > 0)
+        snipeWindows_->DoWebSunc(true);
     SaveDataOnce("OnExit");
     if (!CheckExit()) {
         // Changes from now on are saved again by a later exit.
@@ -672,7 +678,7 @@ qv::LRESULT CQuorvaneDlg::OnEngineMessage(int code, qv::LPARAM lParam) {
                 member_->CheckForUpdates(false);
             return 0;
         case EN_WEB_SYNC:
-            Log("Web-snipe synchronisation is not available in this version");
+            snipeWindows_->DoWebSunc(true);
             return 0;
         case EN_GET_LAST_INPUT_TICK:
             return static_cast<qv::LRESULT>(lastInputTick_.load());

@@ -42,6 +42,7 @@ class CGroupDialogs;
 class CGroupViewDialog;
 class FileCommands;
 class ImportCommands;
+class SnipeWindowCommands;
 class MemberCommands;
 class BrowserPaneCommands;
 class CQVArray;
@@ -333,6 +334,7 @@ private:
     CGroupViewDialog* groupPane_ = nullptr;
     std::unique_ptr<CGroupDialogs> groupDialogs_;
     ImportCommands* imports_ = nullptr;  // a child of the window
+    SnipeWindowCommands* snipeWindows_ = nullptr;  // a child of the window
     MemberCommands* member_ = nullptr;   // a child of the window
     BrowserPaneCommands* browser_ = nullptr;  // a child of the window
     FileCommands* files_ = nullptr;      // a child of the window

@@ -335,6 +335,10 @@ void FakeWebSnipe::SetRowError(const std::string& item, int code, const std::str
     std::lock_guard lock(impl_->mutex);
     impl_->rowErrors[item] = {code, text};
 }
+void FakeWebSnipe::SetDelayMs(int ms) {
+    impl_->site.SetResponseDelayMs(ms);
+}
+
 void FakeWebSnipe::SetFailure(WebSnipeFailure failure) {
     std::lock_guard lock(impl_->mutex);
     impl_->failure = failure;

@@ -79,6 +79,8 @@ public:
     // The error a send answer gives the row of that item (code, text).
     void SetRowError(const std::string& item, int code, const std::string& text);
     void SetFailure(WebSnipeFailure failure);
+    // Holds every answer that long (real time) before it is given.
+    void SetDelayMs(int ms);
 
     std::vector<WebSnipeCall> Calls() const;
 

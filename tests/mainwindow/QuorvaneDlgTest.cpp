@@ -31,6 +31,7 @@
 #include "dialogs/DlgImportFromQV.h"
 #include "controls/BrowserPaneHost.h"
 #include "core/ControlServices.h"
+#include "dialogs/DlgAlertMessage.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/WizardSheet.h"
 #include "controls/AppProfile.h"
@@ -766,3 +767,30 @@ TEST_F(QuorvaneDlgTest, AutoShutDownTellsTheBrowserPaneOnlyWhenTheComputerGoesDo
     }
     SetBrowserPaneFactory(nullptr);
 }
+
+namespace {
+
+TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
+    CQuorvaneDlg& w = Open();
+    QAction* view = FindAction(w, "actionViewMessages");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->data().toInt(), 1531);
+    CDlgAlertMessage* messages = w.Grid()->AlertMessages();
+    ASSERT_NE(messages, nullptr);
+    EXPECT_FALSE(messages->isVisible());
+    view->trigger();
+    EXPECT_TRUE(messages->isVisible());
+    EXPECT_TRUE(messages->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    messages->reject();
+
+    // "Synchronize web snipes" sits in the Tools menu; without the engine's auctions it is off
+    QAction* sync = FindAction(w, "actionSynchronizeWeb");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->data().toInt(), 2511);
+    auto* tools = w.findChild<QMenu*>("menuTools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->actions().contains(sync));
+    EXPECT_FALSE(sync->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The web-snipe synchronisation window against the fake service over TLS: the
+// rows and their colours, a row that needs a choice stops "Synchronize", and
+// "Exit" while the service holds its answer.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "core/AuctionItem.h"
+#include "core/DialogServices.h"
+#include "dialogs/DialogMessages.h"
+#include "dialogs/DlgSynchronize.h"
+#include "engine/ProgramHarness.h"
+#include "engine/WebSnipeService.h"
+#include "fakes/FakeWebSnipe.h"
+#include "support/QtTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SynchronizeRows, Colours) {
+    CWEBItem row;
+    row.action = WEB_ACTION_SEND;
+    EXPECT_EQ(SynchronizeRowColor(row), 0xFFFFFFu);
+    row.changed = 1;
+    EXPECT_EQ(SynchronizeRowColor(row), kSyncChoiceColor);
+    EXPECT_EQ(kSyncChoiceColor, 0x7878E1u);  // red 225, green 120, blue 120
+    row.changed = 0;
+    row.action = WEB_ACTION_LIMITED;
+    EXPECT_EQ(SynchronizeRowColor(row), kSyncLimitedColor);
+    EXPECT_EQ(kSyncLimitedColor, 0xB4B4E1u);  // red 225, green 180, blue 180
+}
+
+class SynchronizeDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::test::EnsureQApplication();
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
+        ASSERT_TRUE(service.Start());
+        HttpSettings http = GetHttpSettings();
+        const fs::path bundle = program.home.Root() / "bundle.pem";
+        std::ofstream out(bundle);
+        for (const std::string& file : {http.caBundle, service.CaFile()}) out << std::ifstream(file).rdbuf();
+        out.close();
+        http.caBundle = bundle.string();
+        const auto entries = service.ConnectToEntries();
+        http.connectTo.insert(http.connectTo.begin(), entries.begin(), entries.end());
+        SetHttpSettings(http);
+        WebSnipeSettings web;
+        web.baseAddress = service.BaseAddress();
+        SetWebSnipeSettings(web);
+        SetMemberCredentials({"member", "member-pass"});
+        SetDialogMessageHook([this](const QString& text, DialogMessageKind) {
+            messages.push_back(text.toStdString());
+            return 0;
+        });
+    }
+    void TearDown() override {
+        SetDialogMessageHook(nullptr);
+        program.Stop();
+        SetMemberCredentials({});
+        SetWebSnipeSettings({});
+    }
+    CAuctionItem* WebSnipe(const std::string& number, int cents, CTime set) {
+        CAuctionItem* a = program.LoadAuction(number, CTime::GetCurrentTime() + 3600, 600);
+        a->SetTitle(("Lamp " + number).c_str());
+        program.auctions->PlaceBid(a, BIDTYPE_SNIPE, 0, cents, 1, 10, ProgramHarness::kAccount, nullptr, true,
+                                   false, true);
+        a->bidSetTime = set;
+        return a;
+    }
+    int Sends() {
+        int n = 0;
+        for (const auto& call : service.Calls()) n += call.page == "qv_onsenditems.php";
+        return n;
+    }
+
+    ProgramHarness program;
+    fakes::FakeWebSnipe service;
+    std::vector<std::string> messages;
+};
+
+TEST_F(SynchronizeDialogTest, ARowNeedingAChoiceStopsSynchronizeUntilChosen) {
+    const CTime w(2024, 1, 2, 3, 4, 5);
+    fakes::WebSnipeRow held;
+    held.item = "110000000031";  // 10.00 on the service, 12.00 here, set at the same time
+    service.SetSnipes({held});
+    WebSnipe("110000000031", 1200, w);
+    WebSnipe("110000000032", 1500, CTime::GetCurrentTime());
+
+    CDlgSynchronize dialog(0, false, *program.auctions);
+    dialog.show();
+    QV_WAIT_UNTIL(!dialog.Receiving() && dialog.Grid()->GetItemCount() == 2, 20000);
+    auto& rows = dialog.Session().Rows();
+    EXPECT_EQ(rows[0]->action, WEB_ACTION_SEND);
+    EXPECT_EQ(rows[0]->changed, 1);
+    EXPECT_EQ(rows[1]->action, WEB_ACTION_SEND);
+    EXPECT_EQ(dialog.Grid()->GetItemInfo(0, SYNC_COL_ACTION, nullptr).text, "QV -> Web");
+    EXPECT_EQ(dialog.Grid()->GetItemInfo(0, SYNC_COL_ITEM, nullptr).bkColor, kSyncChoiceColor);
+    EXPECT_TRUE(dialog.SynchronizeButton()->isEnabled());
+    qv::test::SaveScreenshot(dialog, "CDlgSynchronize");
+
+    QTest::mouseClick(dialog.SynchronizeButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.StatusText()->text(), "Please choose - click here ");
+    EXPECT_EQ(Sends(), 0);
+    EXPECT_TRUE(dialog.SynchronizeButton()->isEnabled());
+
+    dialog.SetAction(0, WEB_ACTION_SEND);
+    QTest::mouseClick(dialog.SynchronizeButton(), Qt::LeftButton);
+    EXPECT_EQ(Sends(), 1);
+    EXPECT_EQ(dialog.StatusText()->text(), "Complete");
+    EXPECT_FALSE(dialog.SynchronizeButton()->isEnabled());
+    EXPECT_TRUE(messages.empty());
+    dialog.reject();
+    EXPECT_FALSE(dialog.UnsynchronisedRowsRemain());
+}
+
+TEST_F(SynchronizeDialogTest, ExitWhileTheServiceHoldsItsAnswer) {
+    WebSnipe("110000000041", 1500, CTime::GetCurrentTime());
+    service.SetDelayMs(5000);
+    {
+        CDlgSynchronize dialog(0, false, *program.auctions);
+        dialog.show();
+        EXPECT_TRUE(dialog.Receiving());
+        QV_WAIT_UNTIL(dialog.StatusText()->text() == "Receiving ...", 2000);
+        QTest::mouseClick(dialog.ExitButton(), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+    }  // the dialog waits for its receive worker
+    service.SetDelayMs(0);
+    EXPECT_EQ(Sends(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SynchronizeDialogTest, AutomaticRunTakesTheServicesSnipeWithoutAWindow) {
+    fakes::WebSnipeRow held;
+    held.item = "110000000051";
+    service.SetSnipes({held});
+    WebSnipe("110000000052", 1500, CTime::GetCurrentTime());
+    CDlgSynchronize dialog(0, true, *program.auctions);
+    EXPECT_EQ(dialog.Run(), 0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.CreatedCount(), 1);
+    EXPECT_FALSE(dialog.UnsynchronisedRowsRemain());
+    CAuctionItem* taken = program.auctions->FindItem("110000000051");
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken->itemFlags & IF_WEB_SNIPE, 0);
+    EXPECT_EQ(taken->itemFlags & IF_WEB_SNIPE_UNSYNCED, 0);
+    EXPECT_EQ(Sends(), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
