@@ -514,6 +514,7 @@ void CQuorvaneDlg::OnExit() {
         return;
     }
     closing_ = true;
+    browser_->OnMainClosing();
     EndDialog();
 }
 
@@ -573,6 +574,7 @@ void CQuorvaneDlg::OnEndSession() {
         return;
     closing_ = true;
     CloseOwnedPopups(this);
+    browser_->OnMainClosing();
     EndDialog();
 }
 

@@ -768,6 +768,47 @@ TEST_F(QuorvaneDlgTest, AutoShutDownTellsTheBrowserPaneOnlyWhenTheComputerGoesDo
     SetBrowserPaneFactory(nullptr);
 }
 
+// Exit and the end of the session tell the browser pane the window closes
+// (kind 82) before it ends; an exit answered No tells it nothing.
+TEST_F(QuorvaneDlgTest, ExitAndEndOfSessionTellTheBrowserPane) {
+    qv::AppProfile::WriteInt("Options\\General", "FirstRun", 1);
+    qv::RecordingTarget paneTarget;
+    SetBrowserPaneFactory([&](QWidget* parent, const BrowserPaneOwner&) -> std::unique_ptr<IBrowserPane> {
+        return std::make_unique<RecordingPane>(parent, &paneTarget);
+    });
+    struct Case {
+        const char* name;
+        bool endSession;
+        bool exitAnswer;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"exit answered No", false, false, false},
+        {"exit answered Yes", false, true, true},
+        {"end of the session", true, false, true},
+    };
+    for (const Case& c : cases) {
+        paneTarget.Clear();
+        engine = FakeEngine();
+        ask = FakeAsk();
+        TheGlobals().alertOnExit = 1;
+        engine.bids = {1, 0, 0};
+        ask.exitAnswer = c.exitAnswer;
+        CQuorvaneDlg& w = Open();
+        ASSERT_NE(w.findChild<RecordingPane*>(), nullptr) << c.name;
+        if (c.endSession)
+            w.OnEndSession();
+        else
+            w.OnExit();
+        EXPECT_EQ(w.IsDestroyed(), c.ends) << c.name;
+        std::vector<qv::WPARAM> kinds;
+        for (const qv::Message& m : paneTarget.MessagesOf(MSG_UI_MESSAGE)) kinds.push_back(m.wParam);
+        EXPECT_EQ(kinds, c.ends ? std::vector<qv::WPARAM>{UIK_MAIN_CLOSING} : std::vector<qv::WPARAM>{}) << c.name;
+        window.reset();
+    }
+    SetBrowserPaneFactory(nullptr);
+}
+
 namespace {
 
 TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
