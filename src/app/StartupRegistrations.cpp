@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kProgramKey = "HKEY_CURRENT_USER\\Software\\Quorvane";
 constexpr const char* kHostName = "com.quorvane.application";
-constexpr const char* kPreviousVersionKey = "HKEY_CURRENT_USER\\software\\Quorvane\\Quorvane";
 
 struct HostList {
     const char* key;
@@ -110,16 +109,4 @@ void RegisterNativeMessagingHosts(qv::RegistryStore& store, const std::string& i
     if (home.empty())
         return;
     for (const HostFolder& folder : kHostFolders) LinkManifest(home, folder, installPath);
-}
-
-int GetPreviousProfileInt(qv::RegistryStore& store, std::string_view section, std::string_view entry,
-                          int def) {
-    auto value = store.GetDword(std::string(kPreviousVersionKey) + "\\" + std::string(section), entry);
-    return value ? static_cast<int>(*value) : def;
-}
-
-std::string GetPreviousProfileString(qv::RegistryStore& store, std::string_view section,
-                                     std::string_view entry, std::string_view def) {
-    auto value = store.GetString(std::string(kPreviousVersionKey) + "\\" + std::string(section), entry);
-    return value ? *value : std::string(def);
 }

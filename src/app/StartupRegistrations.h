@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PreviousProfile.h"
+
 namespace qv {
 class RegistryStore;
 }
@@ -23,9 +25,3 @@ std::string FixInstallPath(qv::RegistryStore& store, const std::string& programP
 // skipped silently.
 void RegisterNativeMessagingHosts(qv::RegistryStore& store, const std::string& installPath,
                                   const std::filesystem::path& home);
-
-// Values of the previous major version's settings ("software\Quorvane\Quorvane\<section>").
-int GetPreviousProfileInt(qv::RegistryStore& store, std::string_view section, std::string_view entry,
-                          int def);
-std::string GetPreviousProfileString(qv::RegistryStore& store, std::string_view section,
-                                     std::string_view entry, std::string_view def);

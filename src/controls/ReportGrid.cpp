@@ -592,6 +592,7 @@ void CReportCtrl::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setFont(font_);
     GridPainter gridPainter(this, painter);
+    core_.SetEditorOpen(!editor_.isNull());  // an owner's editor may have gone by itself
     const QRect r = event->rect();
     core_.PaintRows(gridPainter, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
 }
@@ -599,6 +600,7 @@ void CReportCtrl::paintEvent(QPaintEvent* event) {
 void CReportCtrl::PaintEntryBand(QPainter& painter, const QRect& area) {
     painter.setFont(font_);
     painter.fillRect(area, ToQColor(core_.Colors().background));
+    core_.SetEditorOpen(!editor_.isNull());
     GridPainter gridPainter(this, painter);
     core_.PaintEntryRow(gridPainter, band_ ? band_->width() : area.right() + 1);
 }

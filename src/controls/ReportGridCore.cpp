@@ -1300,8 +1300,7 @@ void ReportGridCore::PaintRows(IReportPainter& painter, const GridRect& clip) {
             background);
     if (lastBottom < clip.bottom)
         painter.DrawBackground({clip.left, std::max(clip.top, lastBottom), clip.right, clip.bottom}, background);
-    if (focusRect_ && !editorOpen_ && (focusColumn_ < 0 || !(style_ & GRS_CELLFOCUS)) && focusRow_ >= topRow_ &&
-        focusRow_ < itemCount_) {
+    if (FocusFrameWanted() && focusRow_ >= topRow_ && focusRow_ < itemCount_) {
         const int focusTop = (focusRow_ - topRow_) * rowHeight_;
         if (focusTop < lastBottom)
             PaintFocusRect(painter, {rowLeft, focusTop, rowRight, focusTop + rowHeight_});

@@ -443,6 +443,10 @@ private:
     // Stored rows: the colours of a cell as drawn (bold, own text colour, focus cell).
     void StoredCellColors(CGridItem& cell, int position, int columnPosition, GridColor& back,
                           GridColor& text) const;
+    // The flag is on, no editor is open and no focus cell takes the focus's place.
+    bool FocusFrameWanted() const {
+        return focusRect_ && !editorOpen_ && (focusColumn_ < 0 || !(style_ & GRS_CELLFOCUS));
+    }
     // The focus frame of a row whose cells span `rect`.
     void PaintFocusRect(IReportPainter& painter, const GridRect& rect) const;
     // The widest cell of a column over the stored rows.

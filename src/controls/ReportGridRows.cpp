@@ -491,7 +491,7 @@ void ReportGridCore::StoredPaintRows(IReportPainter& painter, const GridRect& cl
     const int rowLeft = -hScroll_;
     const int rowRight = rowLeft + totalWidth_;
     const std::vector<int> shown = ShownSubItems();
-    const bool focusFrame = focusRect_ && !editorOpen_ && (focusColumn_ < 0 || !(style_ & GRS_CELLFOCUS));
+    const bool focusFrame = FocusFrameWanted();
     int top = 0;
     for (int p = topRow_; p < itemCount_ && top < clip.bottom && top < rowsHeight_; ++p) {
         const int height = PositionHeight(p);

@@ -1,11 +1,13 @@
 #include "dialogs/DlgAutoShutDown.h"
 
 #include <QDialogButtonBox>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/Syncronize.h"
 #include "engine/EngineEnvironment.h"
@@ -83,4 +85,7 @@ void CDlgAutoShutDown::ShutDown() {
     refusal_ = QString::fromStdString(why);
     message_->setText(tr("The computer could not be shut down: %1").arg(refusal_));
     message_->show();
+    // The dialog grows to the whole reason.
+    layout()->activate();
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
 }

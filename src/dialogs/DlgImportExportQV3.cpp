@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "controls/FileChooser.h"
+#include "controls/WaitCursor.h"
 #include "core/Globals.h"
 #include "core/ItemRecords.h"
 #include "core/QVArray.h"
@@ -30,11 +31,6 @@ QString ChooseFile(QWidget* parent, bool save) {
     chooser.Init(save, "txt", QString(), kTextFilter, 1);
     return chooser.DoModal(parent) ? chooser.GetPathName() : QString();
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 }  // namespace
 
 CDlgImportExportQV3::CDlgImportExportQV3(int mode, int bidGroup, QWidget* parent)
@@ -113,7 +109,7 @@ void CDlgImportExportQV3::Export() {
         return;
     std::string error;
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         WriteSettingsExport(*globals, Ticked(), GetManagerAlerts());
         if (CopySettingsFile(SettingsWorkingFile(), target.toStdString(), &error))
             return;
@@ -125,7 +121,7 @@ void CDlgImportExportQV3::Import() {
     CGlobals* globals = GetGlobalsPtr();
     if (!globals)
         return;
-    WaitCursor wait;
+    CWaitCursor wait;
     importResult_ = ImportSettingsExport(*globals, Ticked(), GetManagerAlerts());
     alertsImported_ = importResult_.alertsImported;
 }

@@ -39,39 +39,12 @@ constexpr const char* kAlerts = "export\\Options\\Alerts";
 constexpr const char* kOwnAutoDelete = "Options\\AutoDelete";
 constexpr size_t kMaxAccountName = 64;
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 std::string Enciphered(const std::string& text) {
     return EncryptStoredValue(EscapeFieldText(text));
 }
 
-// The text of an enciphered value; false when it does not decipher to a usable text.
-bool Deciphered(const std::string& stored, std::string& out) {
-    if (stored.empty() || !CGlobals::LooksEnciphered(stored))
-        return false;
-    out = UnescapeFieldText(DecryptStoredValue(stored));
-    return IsValidUtf8(out) &&
-           std::none_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
-}
-
-// The indexes below size whose key "<key><index>" the section of the working
-// file holds: a "Size" of 2147483647 costs no more than the keys it names.
 std::vector<int> PresentIndexes(const qv::IniDocument& doc, const char* section, const char* key, int size) {
-    std::set<int> found;
-    const std::string prefix = key;
-    for (const std::string& name : doc.Keys(section)) {
-        if (name.size() <= prefix.size() || strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0)
-            continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
-            continue;
-        const int index = std::stoi(digits);
-        if (index < size)
-            found.insert(index);
-    }
-    return {found.begin(), found.end()};
+    return IndexesOfKeys(doc.Keys(section), key, size);
 }
 
 qv::IniDocument WorkingDocument() {
@@ -124,28 +97,6 @@ void ExportMail(CGlobals& g) {
     WriteSettingInt(kAlerts, "eMailPlainText", g.eMailPlainText);
 }
 
-// Gives every taken favourite its new parent; a parent not taken (or a chain
-// that runs in a circle) puts it at the top level.
-void MapParents(std::vector<std::unique_ptr<CFavourite>>& taken, const std::map<int, int>& newIdOfOld) {
-    for (auto& f : taken) {
-        const auto it = newIdOfOld.find(f->parent);
-        f->parent = it == newIdOfOld.end() ? 0 : it->second;
-    }
-    std::map<int, CFavourite*> byId;
-    for (auto& f : taken) byId[f->ID()] = f.get();
-    for (auto& f : taken) {
-        std::set<int> seen{f->ID()};
-        for (int p = f->parent; p != 0;) {
-            if (!seen.insert(p).second) {
-                f->parent = 0;
-                break;
-            }
-            const auto it = byId.find(p);
-            p = it == byId.end() ? 0 : it->second->parent;
-        }
-    }
-}
-
 int ImportFavourites(CGlobals& g, const SettingsChoice& ticked, const qv::IniDocument& doc, bool* locked) {
     std::vector<std::unique_ptr<CFavourite>> taken;
     std::map<int, int> newIdOfOld;
@@ -192,14 +143,10 @@ int ImportSchedules(CGlobals& g, const qv::IniDocument& doc) {
         auto job = std::make_unique<CImportItems>();
         job->Load(kScheduled, i);
         job->sheduled = 1;
-        const bool taken = std::any_of(g.Schedules().begin(), g.Schedules().end(),
-                                       [&](const auto& e) { return SameNoCase(e->name, job->name); });
-        if (job->name.empty() || taken)
+        if (job->name.empty() || ScheduleNameTaken(g, job->name))
             continue;
-        ScopedGlobalLock lock(LOCK_LISTS);
-        if (!lock)
+        if (!AppendSchedule(g, std::move(job)))
             break;
-        g.Schedules().push_back(std::move(job));
         ++added;
     }
     return added;
@@ -224,23 +171,10 @@ int ImportUsers(CGlobals& g, const qv::IniDocument& doc) {
     int added = 0;
     const int count = ReadSettingInt(kUsers, "UsersCount", 0);
     for (int i : PresentIndexes(doc, kUsers, "UserName", count)) {
-        std::string stored, name, password;
-        ReadSettingStringN(stored, kUsers, "UserName", i, "");
-        if (!Deciphered(stored, name) || name.empty() || name.size() > kMaxAccountName)
-            continue;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        ReadSettingStringN(stored, kUsers, "UserPass", i, "");
-        if (!Deciphered(stored, password))
-            password.clear();
-        const bool known = std::any_of(g.Users().begin(), g.Users().end(),
-                                       [&](const auto& u) { return u->userName == name; });
-        if (known)
-            continue;
-        auto user = std::make_unique<CUsers>();
-        user->userName = name;
-        user->password = password;
-        g.Users().push_back(std::move(user));
-        ++added;
+        std::string name, password;
+        ReadSettingStringN(name, kUsers, "UserName", i, "");
+        ReadSettingStringN(password, kUsers, "UserPass", i, "");
+        added += AddImportedAccount(g, name, password) ? 1 : 0;
     }
     g.SaveUsers(true);
     return added;
@@ -270,7 +204,7 @@ void ImportMail(CGlobals& g) {
     ReadSettingString(text, kAlerts, "eMailPass", "");
     std::string password;
     if (!text.empty())
-        g.SetText(&CGlobals::eMailPass_, Deciphered(text, password) ? password : text);
+        g.SetText(&CGlobals::eMailPass_, DecipherStoredText(text, password) ? password : text);
     const int connType = ReadSettingInt(kAlerts, "eMailConnType", -1);
     g.eMailConnType = connType >= 0 ? connType : (ReadSettingInt(kAlerts, "eMailUseSSL", g.eMailConnType != 0) ? 1 : 0);
     g.eMailUseAuth = ReadSettingInt(kAlerts, "eMailUseAuth", g.eMailUseAuth);
@@ -279,6 +213,84 @@ void ImportMail(CGlobals& g) {
 }
 
 }  // namespace
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+bool DecipherStoredText(const std::string& stored, std::string& out) {
+    if (stored.empty() || !CGlobals::LooksEnciphered(stored))
+        return false;
+    out = UnescapeFieldText(DecryptStoredValue(stored));
+    return IsValidUtf8(out) &&
+           std::none_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+}
+
+std::vector<int> IndexesOfKeys(const std::vector<std::string>& names, std::string_view key, int size) {
+    std::set<int> found;
+    for (const std::string& name : names) {
+        if (name.size() <= key.size() || strncasecmp(name.c_str(), key.data(), key.size()) != 0)
+            continue;
+        const std::string digits = name.substr(key.size());
+        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+            continue;
+        const int index = std::stoi(digits);
+        if (index < size)
+            found.insert(index);
+    }
+    return {found.begin(), found.end()};
+}
+
+void MapParents(std::vector<std::unique_ptr<CFavourite>>& taken, const std::map<int, int>& newIdOfOld) {
+    for (auto& f : taken) {
+        const auto it = newIdOfOld.find(f->parent);
+        f->parent = it == newIdOfOld.end() ? 0 : it->second;
+    }
+    std::map<int, CFavourite*> byId;
+    for (auto& f : taken) byId[f->ID()] = f.get();
+    for (auto& f : taken) {
+        std::set<int> seen{f->ID()};
+        for (int p = f->parent; p != 0;) {
+            if (!seen.insert(p).second) {
+                f->parent = 0;
+                break;
+            }
+            const auto it = byId.find(p);
+            p = it == byId.end() ? 0 : it->second->parent;
+        }
+    }
+}
+
+CUsers* AddImportedAccount(CGlobals& g, const std::string& storedName, const std::string& storedPassword) {
+    std::string name, password;
+    if (!DecipherStoredText(storedName, name) || name.empty() || name.size() > kMaxAccountName)
+        return nullptr;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (!DecipherStoredText(storedPassword, password))
+        password.clear();
+    const bool known =
+        std::any_of(g.Users().begin(), g.Users().end(), [&](const auto& u) { return u->userName == name; });
+    if (known)
+        return nullptr;
+    auto user = std::make_unique<CUsers>();
+    user->userName = name;
+    user->password = password;
+    g.Users().push_back(std::move(user));
+    return g.Users().back().get();
+}
+
+bool ScheduleNameTaken(CGlobals& g, const std::string& name) {
+    return std::any_of(g.Schedules().begin(), g.Schedules().end(),
+                       [&](const auto& e) { return SameNoCase(e->name, name); });
+}
+
+bool AppendSchedule(CGlobals& g, std::unique_ptr<CImportItems> job) {
+    ScopedGlobalLock lock(LOCK_LISTS);
+    if (!lock)
+        return false;
+    g.Schedules().push_back(std::move(job));
+    return true;
+}
 
 std::string SettingsWorkingFile() {
     return GetSettingsFolder() + "/export.ini";

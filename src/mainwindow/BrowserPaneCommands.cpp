@@ -12,6 +12,7 @@ namespace {
 constexpr int kPaneBrowser = 1351;
 constexpr int kPaneDetails = 1352;
 constexpr int UIK_MAIN_CLOSING_KIND = 82;
+constexpr int64_t kClosingTimeoutMs = 2000;
 }  // namespace
 
 BrowserPaneCommands::BrowserPaneCommands(QWidget* window, QWidget* slot, BrowserPaneOwner owner)
@@ -61,6 +62,7 @@ void BrowserPaneCommands::ShowBrowser() {
 }
 
 void BrowserPaneCommands::OnMainClosing() {
+    // Sent, so the pane has stopped before the window goes.
     if (pane_ && pane_->Target())
-        pane_->Target()->PostMessage(MSG_UI_MESSAGE, UIK_MAIN_CLOSING_KIND, 0);
+        pane_->Target()->SendMessage(MSG_UI_MESSAGE, UIK_MAIN_CLOSING_KIND, 0, kClosingTimeoutMs);
 }

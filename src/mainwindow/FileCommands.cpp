@@ -7,6 +7,7 @@
 #include "dialogs/DlgEmailBugReport.h"
 #include "dialogs/DlgImport.h"
 #include "dialogs/DlgImportExportQV3.h"
+#include "dialogs/DlgImportFromQV.h"
 #include "dialogs/DlgRestoreFiles.h"
 #include "dialogs/DlgStatistics.h"
 #include "dialogs/WizardSheet.h"
@@ -45,6 +46,11 @@ void FileCommands::ImportExportSettings(int mode) {
         grid_->ApplyGridColours();
     if (mode == CDlgImportExportQV3::MODE_CUSTOM && dialog.HandedOver() > 0)
         grid_->OnGridCommand(GC_RELOAD_VIEW, 0);
+}
+
+void FileCommands::ImportFromPrevious() {
+    CDlgImportFromQV dialog(window_);
+    dialog.exec();
 }
 
 void FileCommands::StartBugReport() {

@@ -28,6 +28,8 @@ public:
     void RestoreFromBackup();
     // Mode 1 import settings, 2 export settings, 3 custom auction list.
     void ImportExportSettings(int mode);
+    // The lists and options the previous major version left behind.
+    void ImportFromPrevious();
     // Opens the problem report (modeless) and starts packing.
     void StartBugReport();
     CDlgEmailBugReport* BugReport() const { return bugReport_; }

@@ -36,6 +36,7 @@ void CQuorvaneDlg::ConnectCommandHooks() {
     hooks.licenseAgreement = [this] { files_->LicenseAgreement(); };
     hooks.statistics = [this] { files_->Statistics(); };
     hooks.importExportSettings = [this](int mode) { files_->ImportExportSettings(mode); };
+    hooks.importFromPrevious = [this] { files_->ImportFromPrevious(); };
     // The grid's GC_SEND_BUG_REPORT (the help command, or the auctions of an
     // auction bug report refreshed) opens the problem report.
     grid_->SetBugReportStarter([this](const std::vector<CAuctionItem*>&) { files_->StartBugReport(); });

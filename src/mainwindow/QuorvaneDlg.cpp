@@ -444,6 +444,7 @@ void CQuorvaneDlg::OnStartUi() {
     member_->ShowInfoLink();
     timer_.start();
     OnTimer();
+    RunFirstStart();
     std::vector<std::unique_ptr<ExternalCommandRecord>> pending;
     pending.swap(pendingRecords_);
     for (auto& record : pending) HandleExternalRecord(std::move(record));
@@ -513,6 +514,7 @@ void CQuorvaneDlg::OnExit() {
         return;
     }
     closing_ = true;
+    browser_->OnMainClosing();
     EndDialog();
 }
 
@@ -572,6 +574,7 @@ void CQuorvaneDlg::OnEndSession() {
         return;
     closing_ = true;
     CloseOwnedPopups(this);
+    browser_->OnMainClosing();
     EndDialog();
 }
 
@@ -758,6 +761,7 @@ qv::LRESULT CQuorvaneDlg::OnWorkerMessage(int kind, STR_MESSAGE* record) {
                 QTimer::singleShot(0, this, [this] {
                     if (files_->RunAutoShutDown() && !destroyed_) {
                         closing_ = true;
+                        browser_->OnMainClosing();
                         EndDialog();
                     }
                 });

@@ -128,6 +128,9 @@ public:
     virtual bool BrowseDataFile(QWidget* parent, bool save, std::string& path);
     // Runs a small modal box of the window (the About box).
     virtual int RunDialog(QDialog& dialog);
+    // The quick start guide of the first run, shown without blocking the
+    // window; closed runs once the user has closed it.
+    virtual void ShowFirstRunGuide(QWidget* parent, std::function<void()> closed);
 };
 
 class CQuorvaneDlg : public CResDialog {
@@ -268,6 +271,9 @@ private:
     void BuildStrips();
     // Connects the commands whose windows live elsewhere (MainCommandHooks.cpp).
     void ConnectCommandHooks();
+    // The first run's guide, then the import from the previous version or the accounts page.
+    void RunFirstStart();
+    void AfterFirstRunGuide();
     // The Auction menu: the add commands, then the grid's menu for the selection.
     void FillAuctionMenu(QMenu* menu);
     // "eBay Auction" and "Search result": the add-auction dialog, then the text as a hand-over.

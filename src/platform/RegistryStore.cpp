@@ -186,15 +186,37 @@ std::optional<std::string> RegistryStore::GetString(std::string_view key, std::s
     return e->data;
 }
 
+namespace {
+std::optional<uint32_t> ParseDword(const std::string& data) {
+    uint32_t v = 0;
+    auto [p, ec] = std::from_chars(data.data(), data.data() + data.size(), v);
+    if (ec != std::errc() || p != data.data() + data.size())
+        return std::nullopt;
+    return v;
+}
+}  // namespace
+
 std::optional<uint32_t> RegistryStore::GetDword(std::string_view key, std::string_view name) const {
     auto e = Find(key, name, "dword");
     if (!e)
         return std::nullopt;
-    uint32_t v = 0;
-    auto [p, ec] = std::from_chars(e->data.data(), e->data.data() + e->data.size(), v);
-    if (ec != std::errc() || p != e->data.data() + e->data.size())
-        return std::nullopt;
-    return v;
+    return ParseDword(e->data);
+}
+
+std::vector<RegistryStore::Value> RegistryStore::Values(std::string_view key) const {
+    const std::string k = NormalizeKey(key);
+    std::vector<Value> values;
+    for (auto& e : Load()) {
+        if (e.type == "key" || !SameText(e.key, k))
+            continue;
+        Value v{e.name, std::nullopt, std::nullopt};
+        if (e.type == "sz")
+            v.text = std::move(e.data);
+        else if (e.type == "dword")
+            v.dword = ParseDword(e.data);
+        values.push_back(std::move(v));
+    }
+    return values;
 }
 
 bool RegistryStore::DeleteValue(std::string_view key, std::string_view name, std::string* error) {

@@ -28,6 +28,13 @@ public:
     // Empty when the value is missing or of the other type.
     std::optional<std::string> GetString(std::string_view key, std::string_view name) const;
     std::optional<uint32_t> GetDword(std::string_view key, std::string_view name) const;
+    // Every value of a key, read at once: a dword's text is empty.
+    struct Value {
+        std::string name;
+        std::optional<std::string> text;
+        std::optional<uint32_t> dword;
+    };
+    std::vector<Value> Values(std::string_view key) const;
     // False when there was no such value.
     bool DeleteValue(std::string_view key, std::string_view name, std::string* error = nullptr);
 

@@ -119,8 +119,9 @@ TEST(ReportGridEntryRow, KeysMoveTheFocusIntoItAndOutAgain) {
         const std::vector<int> selectedBefore = g.Selection();
         g.core.KeyDown(c.key, 0);
         EXPECT_EQ(g.core.FocusRow(), c.expected);
-        if (c.expected == -1)
+        if (c.expected == -1) {
             EXPECT_EQ(g.Selection(), selectedBefore);  // the entry row is no data row
+        }
     }
 }
 

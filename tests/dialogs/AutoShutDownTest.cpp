@@ -3,6 +3,7 @@
 // when the power-off was accepted; a refusal is shown and the program runs on.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <memory>
 #include <string>
@@ -73,6 +74,13 @@ TEST_F(AutoShutDownBus, ARefusalIsShownAndTheProgramRunsOn) {
     QLabel* message = dialog.findChild<QLabel*>("message");
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->isVisible());
+    // The whole reason shows, below the countdown line.
+    QCoreApplication::processEvents();
+    EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "the reason is clipped";
+    QLabel* countdown = dialog.findChild<QLabel*>("1248");
+    ASSERT_TRUE(countdown);
+    EXPECT_GE(message->mapTo(&dialog, QPoint(0, 0)).y(), countdown->mapTo(&dialog, QPoint(0, countdown->height())).y())
+        << "the reason overlaps the countdown";
     qv::test::SaveScreenshot(dialog, "DlgAutoShutDownRefused");
 }
 

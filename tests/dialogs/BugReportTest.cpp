@@ -18,12 +18,15 @@
 #include "core/AuctionItem.h"
 #include "core/Cipher.h"
 #include "core/DataFileFormat.h"
+#include "core/Dump.h"
 #include "core/Globals.h"
 #include "core/SettingsStore.h"
 #include "core/TextCoding.h"
 #include "dialogs/BugReportPack.h"
+#include "ebay/Http.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/DlgEmailBugReport.h"
+#include "support/CommandOutput.h"
 #include "support/QtTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -34,16 +37,7 @@ constexpr const char* kAccountPassword = "Acc#Pass 42";
 constexpr const char* kMailPassword = "Mail#Pass 43";
 constexpr const char* kMemberPassword = "Member#Pass 44";
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+using qv::test::RunCommand;
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -55,6 +49,29 @@ void WriteRandom(const fs::path& path, size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = char(random());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A request dump as the engine writes it after a sign-in: the form with the
+// account's password (raw and URL-encoded) and the answer's cookies go
+// through the request's masking into the archive.
+void WriteSignInDump(const fs::path& folder, const std::string& stem) {
+    ST_STREAM request;
+    std::string encoded = kAccountPassword;
+    UrlEncode(encoded);
+    request.address = "https://signin.ebay.com/signin/s";
+    request.password = kAccountPassword;
+    request.postData = "userid=buyera&pass=" + encoded + "&echo=" + kAccountPassword;
+    request.responseText = "HTTP/1.1 200 OK\r\nSet-Cookie: s=" + encoded + "\r\n\r\n<html>signed in</html>";
+    CDump dump;
+    dump.SetFolder(folder.string());
+    dump.AddItem(nullptr)->header = request.FormatTrace();
+    dump.GetLastItem()->stream = request.MaskedResponseText();
+    // As large as the other temporary files (random bytes do not shrink).
+    std::mt19937 random(14);
+    std::string page(1200000, '\0');
+    for (char& c : page) c = char(random());
+    dump.AddItem("page")->stream = page;
+    ASSERT_TRUE(dump.WriteZip(stem.c_str()));
 }
 
 // A data folder as the program leaves it: logs, settings with passwords, a
@@ -88,7 +105,10 @@ struct ReportFolder {
         const auto now = fs::file_time_type::clock::now();
         for (int i = 0; i < 5; ++i) {
             const fs::path file = data / "Temp" / ("dump" + std::to_string(i) + ".zip");
-            WriteRandom(file, 1200000, 10 + i);
+            if (i == 4)
+                WriteSignInDump(data / "Temp", "dump4");  // the newest: a real request dump
+            else
+                WriteRandom(file, 1200000, 10 + i);
             fs::last_write_time(file, now - std::chrono::hours(5 - i));  // dump4 the newest
         }
     }
@@ -119,6 +139,19 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
+// The text of every entry, and of every entry of each zip inside the archive.
+std::string EntriesAndNestedEntries(const std::string& archive, const fs::path& scratch) {
+    std::string all = RunCommand("unzip -p '" + archive + "'");
+    for (const std::string& name : Lines(RunCommand("unzip -Z1 '" + archive + "'"))) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".zip") != 0)
+            continue;
+        const fs::path inner = scratch / name;
+        RunCommand("unzip -p '" + archive + "' '" + name + "' > '" + inner.string() + "'");
+        all += RunCommand("unzip -p '" + inner.string() + "' 2>/dev/null");
+    }
+    return all;
+}
+
 TEST(BugReportArchive, EntriesInOrderNewestFilesThatFitAndNoPasswords) {
     TempHome home;
     ReportFolder folder(home.Root());
@@ -131,7 +164,8 @@ TEST(BugReportArchive, EntriesInOrderNewestFilesThatFitAndNoPasswords) {
     EXPECT_EQ(Lines(RunCommand("unzip -Z1 '" + archive + "'")),
               (std::vector<std::string>{"QV.qv3", "dumplog.txt", "Options.ini", "Views.ini", "Header.txt", "log.txt",
                                         "syslog.txt", "dump4.zip", "dump3.zip", "dump2.zip"}));
-    const std::string all = RunCommand("unzip -p '" + archive + "'");
+    const std::string all = EntriesAndNestedEntries(archive, home.Root());
+    EXPECT_NE(all.find("https://signin.ebay.com/signin/s"), std::string::npos) << "the nested dump was read";
     for (const std::string secret : {kAccountPassword, kMailPassword, kMemberPassword}) {
         std::string encoded = secret;
         UrlEncode(encoded);

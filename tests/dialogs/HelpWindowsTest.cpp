@@ -15,22 +15,14 @@
 #include "core/TimingStatistics.h"
 #include "dialogs/DlgStatistics.h"
 #include "dialogs/WizardSheet.h"
+#include "support/CommandOutput.h"
 #include "support/QtTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+using qv::test::RunCommand;
 
 TEST(QuickStartGuide, FivePagesFinishOnTheLastAndTheFirstRunMark) {
     qv::test::EnsureQApplication();

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "../core/TempHome.h"
+#include "../engine/ImportSiteFixture.h"
 #include "../engine/ScanHarness.h"
 #include "HeldSearch.h"
 #include "core/AuctionItem.h"
@@ -165,34 +166,12 @@ TEST(ImportProgress, CancelEndsTheTransferAndAHungWorkerStillEndsBeforeTheDialog
 }
 
 
-class ImportCancel : public ::testing::Test {
+class ImportCancel : public ImportSiteFixture<ImportDialogServices> {
 protected:
     void SetUp() override {
         qv::test::EnsureQApplication();
-        ASSERT_TRUE(site_.Start());
-        HttpSettings http = DefaultHttpSettings();
-        http.caBundle = site_.CaFile();
-        http.connectTo = site_.ConnectToEntries();
-        SetHttpSettings(http);
-        globals_.Init(nullptr, nullptr);
-        manager_.SetQueue(&queue_);
-        SetManagerAuctions(&manager_);
-        SetDialogServices(&dialogs_);
+        ImportSiteFixture::SetUp();
     }
-    void TearDown() override {
-        SetDialogServices(nullptr);
-        SetManagerAuctions(nullptr);
-        manager_.RemoveAllItems(true);
-        SetHttpSettings(DefaultHttpSettings());
-        site_.Stop();
-    }
-    TempHome home_;
-    fakes::FakeEbay site_;
-    fakes::ListRoutes routes_{site_};
-    CGlobals globals_;
-    CManagerAuctions manager_;
-    StubQueue queue_;
-    ImportDialogServices dialogs_;
 };
 
 TEST_F(ImportCancel, CancelWhileThePageIsHeldOffersTheFirstPageAndLeavesOtherImportsAlone) {

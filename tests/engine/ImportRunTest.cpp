@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "../core/TempHome.h"
+#include "ImportSiteFixture.h"
 #include "ScanHarness.h"
 #include "core/DialogServices.h"
 #include "core/Globals.h"
@@ -43,15 +44,12 @@ fakes::ListItem Listing(const char* number, int bids, const char* title = "Lens"
     return item;
 }
 
-class ImportRunTest : public ::testing::Test {
+class ImportRunTest : public ImportSiteFixture<RecordingDialogServices> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(site_.Start());
-        HttpSettings http = DefaultHttpSettings();
-        http.caBundle = site_.CaFile();
-        http.connectTo = site_.ConnectToEntries();
-        SetHttpSettings(http);
-        globals_.Init(nullptr, nullptr);
+        ImportSiteFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         auto user = std::make_unique<CUsers>();
         user->userName = "bob";
         user->password = "pw";
@@ -60,9 +58,6 @@ protected:
         qv::WriteFileAtomic(
             std::filesystem::path(globals_.GetCommFolder()) / "bob.ZT2user",
             "# Netscape HTTP Cookie File\n\n.ebay.com\tTRUE\t/\tTRUE\t4070908800\tsession\tsigned-in\n");
-        manager_.SetQueue(&queue_);
-        SetManagerAuctions(&manager_);
-        SetDialogServices(&dialogs_);
 
         // Already in the list, and deleted.
         AddAuction(manager_, "100000000003", CTime::GetCurrentTime() + 3600);
@@ -77,14 +72,6 @@ protected:
                         {Listing("100000000007", 2), Listing("100000000008", 5)}};
         routes_.SetSeller("bob's shop", seller);
     }
-    void TearDown() override {
-        SetDialogServices(nullptr);
-        SetManagerAuctions(nullptr);
-        manager_.RemoveAllItems(true);
-        SetHttpSettings(DefaultHttpSettings());
-        site_.Stop();
-    }
-
     static void SellerJob(CImportItems& job) {
         job.name = "Cameras";
         job.type = IMPORT_SELLER;
@@ -94,13 +81,6 @@ protected:
         job.groupId = 7;
     }
 
-    TempHome home_;
-    fakes::FakeEbay site_;
-    fakes::ListRoutes routes_{site_};
-    CGlobals globals_;
-    CManagerAuctions manager_;
-    StubQueue queue_;
-    RecordingDialogServices dialogs_;
 };
 
 }  // namespace

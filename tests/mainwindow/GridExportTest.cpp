@@ -27,6 +27,7 @@
 #include "mainwindow/ColumnSet.h"
 #include "mainwindow/GridColumns.h"
 #include "mainwindow/GridExport.h"
+#include "support/CommandOutput.h"
 #include "support/QtTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -37,16 +38,7 @@ const char* const kTitles[] = {"Größe 42, \"rot\"", "say \"\"hi\"\"", "<b>x</b
                                "=HYPERLINK(\"http://x\";\"y\")"};
 const char* const kNote = "line one\r\nline\ttwo";
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+using qv::test::RunCommand;
 
 // Python's csv reader over the file: rows of fields.
 std::vector<std::vector<std::string>> PythonRows(const fs::path& file, const char* delimiter, bool quoting) {

@@ -88,6 +88,7 @@ public:
         shown(dialog);
         return QDialog::Accepted;
     }
+    void ShowFirstRunGuide(QWidget*, std::function<void()>) override {}
     bool answer = false;
     std::function<void(QDialog&)> shown = [](QDialog&) {};
     std::vector<std::string> messages, questions;

@@ -27,8 +27,16 @@
 #include "core/SettingsStore.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AdvancedPages.h"
+#include "dialogs/DlgAutoShutDown.h"
+#include "dialogs/DlgImportFromQV.h"
+#include "controls/BrowserPaneHost.h"
+#include "core/ControlServices.h"
 #include "dialogs/DlgAlertMessage.h"
 #include "dialogs/DlgOptions.h"
+#include "dialogs/WizardSheet.h"
+#include "controls/AppProfile.h"
+#include "platform/PreviousProfile.h"
+#include "platform/RegistryStore.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnDialog.h"
 #include "mainwindow/GroupView.h"
@@ -124,7 +132,15 @@ public:
         ++restartQuestions;
         return restartAnswer;
     }
+    // Counted; the real guide only when a test asks for it.
+    void ShowFirstRunGuide(QWidget* parent, std::function<void()> closed) override {
+        ++firstRunGuides;
+        if (realFirstRunGuide)
+            MainWindowAsk::ShowFirstRunGuide(parent, std::move(closed));
+    }
 
+    bool realFirstRunGuide = false;
+    int firstRunGuides = 0;
     bool loginAnswer = true, exitAnswer = true, keepAsking = true, importAnswer = true, restartAnswer = false;
     int logins = 0, questions = 0, importQuestions = 0, restartQuestions = 0;
     std::optional<int> optionsAnswer;
@@ -642,6 +658,155 @@ TEST_F(QuorvaneDlgTest, GroupsButtonDropsDownTheBidGroupsPane) {
     w.GroupPane()->SelectGroup(0, true);
     window.reset();
     GetGroupManager().DeleteAllObjects();
+}
+
+// The first start of a fresh profile opens the quick start guide beside the
+// window, which stays usable; the next start does not.
+TEST_F(QuorvaneDlgTest, FirstRunOpensTheGuideBesideTheWindowOnceThenTheAccountsPage) {
+    ask.realFirstRunGuide = true;
+    ask.optionsAnswer = -1;
+    CQuorvaneDlg& w = Open();
+    QV_WAIT_UNTIL(w.SecondTimer().isActive(), 5000);
+    auto* guide = w.findChild<CWizardSheet*>("firstRunGuide");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_FALSE(guide->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(guide->PageTitle(), "Quick Start Guide - Page 1 of 5");
+    EXPECT_EQ(qv::AppProfile::GetInt("Options\\General", "FirstRun", 0), 1);
+    qv::test::SaveScreenshot(*guide, "FirstRunGuide");
+    // Without a previous version, closing the guide leads to the accounts page.
+    EXPECT_TRUE(ask.optionsPages.empty());
+    guide->reject();
+    EXPECT_EQ(ask.optionsPages, std::vector<int>{2});
+
+    window.reset();
+    Open();
+    QV_WAIT_UNTIL(window->SecondTimer().isActive(), 5000);
+    QApplication::processEvents();
+    EXPECT_EQ(ask.firstRunGuides, 1);
+    EXPECT_EQ(window->findChild<CWizardSheet*>(), nullptr);
+}
+
+TEST_F(QuorvaneDlgTest, FirstRunOffersTheImportFromThePreviousVersionWhenItWasThere) {
+    qv::RegistryStore().SetDword(PreviousProfileKey("Options"), "UID", 4711);
+    ask.realFirstRunGuide = true;
+    CQuorvaneDlg& w = Open();
+    QV_WAIT_UNTIL(w.findChild<CWizardSheet*>("firstRunGuide") != nullptr, 5000);
+    bool offered = false;
+    WhenModal<CDlgImportFromQV>([&](CDlgImportFromQV* dialog) {
+        offered = true;
+        dialog->reject();
+    });
+    w.findChild<CWizardSheet*>("firstRunGuide")->reject();
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(ask.optionsPages.empty());
+}
+
+TEST_F(QuorvaneDlgTest, FileMenuOpensTheImportFromThePreviousVersion) {
+    qv::AppProfile::WriteInt("Options\\General", "FirstRun", 1);
+    CQuorvaneDlg& w = Open();
+    bool opened = false;
+    WhenModal<CDlgImportFromQV>([&](CDlgImportFromQV* dialog) {
+        opened = dialog->windowTitle() == "Import from Quorvane";
+        dialog->reject();
+    });
+    QAction* action = FindAction(w, "actionImportPrevious");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ask.firstRunGuides, 0);
+}
+
+// A browser pane that only records what it is sent.
+class RecordingPane : public QWidget, public IBrowserPane {
+public:
+    RecordingPane(QWidget* parent, qv::RecordingTarget* target) : QWidget(parent), target_(target) {}
+    QWidget* Widget() override { return this; }
+    qv::MessageTarget* Target() override { return target_; }
+    std::string GetCurrentAddress() const override { return {}; }
+
+private:
+    qv::RecordingTarget* target_;
+};
+
+// Once the computer is going down the browser pane is told the window closes
+// (kind 82) before the window ends; a refused shut-down tells it nothing.
+TEST_F(QuorvaneDlgTest, AutoShutDownTellsTheBrowserPaneOnlyWhenTheComputerGoesDown) {
+    qv::AppProfile::WriteInt("Options\\General", "FirstRun", 1);
+    qv::RecordingTarget paneTarget;
+    SetBrowserPaneFactory([&](QWidget* parent, const BrowserPaneOwner&) -> std::unique_ptr<IBrowserPane> {
+        return std::make_unique<RecordingPane>(parent, &paneTarget);
+    });
+    for (const bool goesDown : {false, true}) {
+        paneTarget.Clear();
+        CQuorvaneDlg& w = Open();
+        ASSERT_NE(w.findChild<RecordingPane*>(), nullptr);
+        bool counted = false;
+        WhenModal<CDlgAutoShutDown>([&](CDlgAutoShutDown* dialog) {
+            dialog->save = [] {};
+            dialog->setExit = [] {};
+            dialog->powerOff = [goesDown](std::string* why) {
+                *why = "refused for the test";
+                return goesDown;
+            };
+            for (int i = 0; i < CDlgAutoShutDown::kStartSeconds; ++i) dialog->Tick();
+            counted = true;
+            if (!goesDown)
+                dialog->reject();
+        });
+        PostStrMessage(w.MessageTarget(), UIK_AUTO_SHUTDOWN, nullptr, 1);
+        QV_WAIT_UNTIL(counted && QApplication::activeModalWidget() == nullptr, 5000);
+        QApplication::processEvents();
+        EXPECT_EQ(w.IsDestroyed(), goesDown);
+        std::vector<qv::WPARAM> kinds;
+        for (const qv::Message& m : paneTarget.MessagesOf(MSG_UI_MESSAGE)) kinds.push_back(m.wParam);
+        EXPECT_EQ(kinds, goesDown ? std::vector<qv::WPARAM>{UIK_MAIN_CLOSING} : std::vector<qv::WPARAM>{})
+            << (goesDown ? "going down" : "refused");
+        window.reset();
+    }
+    SetBrowserPaneFactory(nullptr);
+}
+
+// Exit and the end of the session tell the browser pane the window closes
+// (kind 82) before it ends; an exit answered No tells it nothing.
+TEST_F(QuorvaneDlgTest, ExitAndEndOfSessionTellTheBrowserPane) {
+    qv::AppProfile::WriteInt("Options\\General", "FirstRun", 1);
+    qv::RecordingTarget paneTarget;
+    SetBrowserPaneFactory([&](QWidget* parent, const BrowserPaneOwner&) -> std::unique_ptr<IBrowserPane> {
+        return std::make_unique<RecordingPane>(parent, &paneTarget);
+    });
+    struct Case {
+        const char* name;
+        bool endSession;
+        bool exitAnswer;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"exit answered No", false, false, false},
+        {"exit answered Yes", false, true, true},
+        {"end of the session", true, false, true},
+    };
+    for (const Case& c : cases) {
+        paneTarget.Clear();
+        engine = FakeEngine();
+        ask = FakeAsk();
+        TheGlobals().alertOnExit = 1;
+        engine.bids = {1, 0, 0};
+        ask.exitAnswer = c.exitAnswer;
+        CQuorvaneDlg& w = Open();
+        ASSERT_NE(w.findChild<RecordingPane*>(), nullptr) << c.name;
+        if (c.endSession)
+            w.OnEndSession();
+        else
+            w.OnExit();
+        EXPECT_EQ(w.IsDestroyed(), c.ends) << c.name;
+        std::vector<qv::WPARAM> kinds;
+        for (const qv::Message& m : paneTarget.MessagesOf(MSG_UI_MESSAGE)) kinds.push_back(m.wParam);
+        EXPECT_EQ(kinds, c.ends ? std::vector<qv::WPARAM>{UIK_MAIN_CLOSING} : std::vector<qv::WPARAM>{}) << c.name;
+        window.reset();
+    }
+    SetBrowserPaneFactory(nullptr);
 }
 
 namespace {
