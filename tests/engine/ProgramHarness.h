@@ -310,17 +310,6 @@ public:
         return condition();
     }
 
-    // Waits until no request waits for a worker and none runs, read at one
-    // moment; a bid held for its moment (on the clock) counts as done.
-    bool WaitQuiet(int realMs = 5000) {
-        return Eventually(
-            [&] {
-                ScopedGlobalLock lock(LOCK_QUEUE);
-                return lock && queue->CountInProgress() == queue->CountHeldBids() && queue->CountWaiting() == 0;
-            },
-            realMs);
-    }
-
     static bool Eventually(const std::function<bool()>& condition, int realMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
         while (!condition()) {
