@@ -212,7 +212,11 @@ public:
     // request in, the engine runs one pass, the workers finish what it queued.
     bool Second() {
         const int dripped = queue->CountDripFeed();
-        clock.WaitForSleepers(1, 2000);  // the feeder waits for its next second
+        // The feeder sleeps for its next second before the clock moves on
+        // (asleep beside the held bids and the workers backing off), or a
+        // request it is still letting in would fall a second later.
+        Eventually([&] { return clock.Sleepers() >= 1 + queue->CountHeldBids() + queue->CountBackingOff(); },
+                   kStuckMs);
         AdvanceReleasingBids(1000);
         if (dripped > 0)
             Eventually([&] { return queue->CountDripFeed() < dripped; }, kStuckMs);
