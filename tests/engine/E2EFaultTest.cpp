@@ -168,7 +168,9 @@ TEST_P(E2EFaultTest, BidMomentFault) {
     // The final state, no later than one re-read interval after pages read
     // again (a minute after the end when they always did).
     EXPECT_EQ(row.finalState, ProgramHarness::State(a));
-    const int64_t allowedMs = readableFromMs == m.endMs ? 60000 : (kReReadSeconds + 2) * 1000;
+    // A minute after the end on eBay's clock the re-read is queued; the drip
+    // feed lets it in at its next second.
+    const int64_t allowedMs = readableFromMs == m.endMs ? 61000 : (kReReadSeconds + 2) * 1000;
     EXPECT_LE(closedMs - readableFromMs, allowedMs);
     if (row.keptResult == 0) {
         EXPECT_TRUE(IsTransferFailure(a->keptResult)) << a->keptResult;
