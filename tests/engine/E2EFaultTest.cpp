@@ -168,9 +168,11 @@ TEST_P(E2EFaultTest, BidMomentFault) {
     // The final state, no later than one re-read interval after pages read
     // again (a minute after the end when they always did).
     EXPECT_EQ(row.finalState, ProgramHarness::State(a));
-    // A minute after the end on eBay's clock the re-read is queued; the drip
-    // feed lets it in at its next second.
-    const int64_t allowedMs = readableFromMs == m.endMs ? 61000 : (kReReadSeconds + 2) * 1000;
+    // A minute after the end on eBay's clock, as the program estimates it, the
+    // re-read is queued; the drip feed lets it in at its next second. The
+    // estimate may place eBay's second boundary up to a second after the
+    // fake's, depending on which answers pinned it.
+    const int64_t allowedMs = readableFromMs == m.endMs ? 62000 : (kReReadSeconds + 2) * 1000;
     EXPECT_LE(closedMs - readableFromMs, allowedMs);
     if (row.keptResult == 0) {
         EXPECT_TRUE(IsTransferFailure(a->keptResult)) << a->keptResult;
