@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,6 +13,7 @@
 #include "core/Logs.h"
 #include "core/Syncronize.h"
 #include "core/TextCoding.h"
+#include "core/Utilities.h"
 #include "engine/Exec.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/RequestDump.h"
@@ -27,16 +27,6 @@ constexpr int kSource = 0;
 // The mark seen at the previous run of the program (a failed run is logged
 // only when web snipes changed since).
 std::atomic<int> g_seenChangeMark{0};
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 bool SameUser(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
@@ -179,7 +169,7 @@ int CWebSyncSession::Receive() {
     const int result = Request(WEB_GET_ITEMS, received_, "QVWebGetImtes");
     message_ = received_.message;
     if (result != 0) {
-        receiveError_ = Format("Receive error: %s / %d", message_.c_str(), result);
+        receiveError_ = StringPrintf("Receive error: %s / %d", message_.c_str(), result);
         Status(receiveError_);
         return result;
     }
@@ -193,7 +183,7 @@ int CWebSyncSession::Receive() {
     }
     message_.clear();
     if (limited_) {
-        message_ = Format(kLimitMessage, kWebSyncRowLimit);
+        message_ = StringPrintf(kLimitMessage, kWebSyncRowLimit);
         CQVArray over(false);
         for (const auto& row : rows_)
             if (row->action == WEB_ACTION_LIMITED)
@@ -236,7 +226,7 @@ void CWebSyncSession::AddReceivedRows() {
         const WebSyncDecision decision = DecideWebSyncAction(facts);
         row->action = decision.action;
         row->changed = decision.needsChoice ? 1 : 0;
-        row->texts[1] = Format("Web set time: %s\nQV  set time: %s\n%s -> %s", WebSyncTimeText(w->timeAdded).c_str(),
+        row->texts[1] = StringPrintf("Web set time: %s\nQV  set time: %s\n%s -> %s", WebSyncTimeText(w->timeAdded).c_str(),
                                WebSyncTimeText(localSet).c_str(), facts.webUser.c_str(), localUser.c_str())
                             .c_str();
         rows_.push_back(std::move(row));
@@ -260,7 +250,7 @@ void CWebSyncSession::AddLocalRows(const CQVArray& local) {
             row->action = WEB_ACTION_LIMITED;
             limited_ = true;
         }
-        row->texts[1] = Format("QV  set time: %s", WebSyncTimeText(row->time).c_str()).c_str();
+        row->texts[1] = StringPrintf("QV  set time: %s", WebSyncTimeText(row->time).c_str()).c_str();
         rows_.push_back(std::move(row));
     }
 }
@@ -276,7 +266,7 @@ void CWebSyncSession::AddEventRows() {
             ItemLockScope lock(a, 1);
             FillWebItemFromAuction(*row, *a);
             row->title = a->title.c_str();
-            row->texts[1] = Format("QV  set time: %s", WebSyncTimeText(row->time).c_str()).c_str();
+            row->texts[1] = StringPrintf("QV  set time: %s", WebSyncTimeText(row->time).c_str()).c_str();
         }
         rows_.push_back(std::move(row));
     }
@@ -293,12 +283,12 @@ bool CWebSyncSession::TakeWebSnipe(CWEBItem& row) {
     const char* number = row.itemNumber.c_str();
     CAuctionItem* w = Received(number);
     if (!w) {
-        row.texts[0] = Format("Invalid auction %s", number).c_str();
+        row.texts[0] = StringPrintf("Invalid auction %s", number).c_str();
         return false;
     }
     CUsers* account = TheGlobals().FindUser(w->snipeAccount.str(), false, "");
     if (!account) {
-        row.texts[0] = Format("Invalid user %s on auction %s", w->snipeAccount.c_str(), number).c_str();
+        row.texts[0] = StringPrintf("Invalid user %s on auction %s", w->snipeAccount.c_str(), number).c_str();
         return false;
     }
     CAuctionItem* l = auctions_.FindItem(number);
@@ -310,7 +300,7 @@ bool CWebSyncSession::TakeWebSnipe(CWEBItem& row) {
         ++createdCount_;
     }
     if (!l->Lock()) {
-        row.texts[0] = Format("System Lock Error auction %s", number).c_str();
+        row.texts[0] = StringPrintf("System Lock Error auction %s", number).c_str();
         return false;
     }
     auctions_.PlaceBid(l, BIDTYPE_SNIPE, kSource, w->maxBid, w->bidQuantity, w->snipeLeadSeconds,
@@ -343,7 +333,7 @@ int CWebSyncSession::Send(int* stoppedAt) {
         case WEB_ACTION_SEND: {
             CAuctionItem* a = auctions_.FindItem(row.itemNumber.c_str());
             if (!a) {
-                Status(Format("Cannot find the auction %s", row.itemNumber.c_str()));
+                Status(StringPrintf("Cannot find the auction %s", row.itemNumber.c_str()));
                 break;
             }
             ItemLockScope lock(a, 1);
@@ -365,7 +355,7 @@ int CWebSyncSession::Send(int* stoppedAt) {
         if (result != 0) {
             sendError_ = send.message;
             if (automatic_)
-                LogLine(Format("Web Bid Synchronization send error: %s / %d<br>Unable to place Web Snipe!!!",
+                LogLine(StringPrintf("Web Bid Synchronization send error: %s / %d<br>Unable to place Web Snipe!!!",
                                send.message.c_str(), result));
             return result;
         }
@@ -386,7 +376,7 @@ int CWebSyncSession::Send(int* stoppedAt) {
             }
         }
     }
-    LogLine(Format("%sSynchronized -> send %d / receive %d ", automatic_ ? "Automatically " : "", sent,
+    LogLine(StringPrintf("%sSynchronized -> send %d / receive %d ", automatic_ ? "Automatically " : "", sent,
                    static_cast<int>(rows_.size())));
     Status("Complete");
     if (!created_.IsEmpty()) {
@@ -401,7 +391,7 @@ int CWebSyncSession::Send(int* stoppedAt) {
 int CWebSyncSession::Finish(int result) {
     const int mark = auctions_.WebChangeMark();
     if (result != 0 && localCount_ > 0 && mark != g_seenChangeMark.load())
-        LogLine(Format("Web Bid Synchronization error<br>%s / %d", sendError_.empty() ? message_.c_str() : sendError_.c_str(),
+        LogLine(StringPrintf("Web Bid Synchronization error<br>%s / %d", sendError_.empty() ? message_.c_str() : sendError_.c_str(),
                        result));
     g_seenChangeMark = mark;
     return result;
