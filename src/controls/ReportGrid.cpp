@@ -299,7 +299,7 @@ public:
         }
         content.left += kCellMargin + (frame ? 1 : 0);
         content.right -= kCellMargin + (frame ? 1 : 0);
-        p_.setPen(ToQColor(text));
+        SetTextPen(text);
         if ((cell.state & GIS_OWNERDRAW) && grid_->OnCellDraw(p_, content, cell))
             return;
         grid_->DrawSubItem(p_, content, cell);
@@ -323,8 +323,20 @@ public:
     void DrawEntryStrip(const GridRect& strip) override { grid_->DrawEntryStrip(p_, strip); }
 
 private:
+    // One pen per text colour: setting the pen the painter already holds
+    // costs nothing, a new one per cell would.
+    void SetTextPen(GridColor color) {
+        if (color != textPenColor_) {
+            textPen_ = QPen(ToQColor(color));
+            textPenColor_ = color;
+        }
+        p_.setPen(textPen_);
+    }
+
     CReportCtrl* grid_;
     QPainter& p_;
+    QPen textPen_;
+    GridColor textPenColor_ = kNoColor;
 };
 
 // ---------------------------------------------------------------- the grid
