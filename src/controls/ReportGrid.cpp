@@ -299,7 +299,7 @@ public:
         }
         content.left += kCellMargin + (frame ? 1 : 0);
         content.right -= kCellMargin + (frame ? 1 : 0);
-        p_.setPen(ToQColor(text));
+        SetTextPen(text);
         if ((cell.state & GIS_OWNERDRAW) && grid_->OnCellDraw(p_, content, cell))
             return;
         grid_->DrawSubItem(p_, content, cell);
@@ -323,8 +323,20 @@ public:
     void DrawEntryStrip(const GridRect& strip) override { grid_->DrawEntryStrip(p_, strip); }
 
 private:
+    // One pen per text colour: setting the pen the painter already holds
+    // costs nothing, a new one per cell would.
+    void SetTextPen(GridColor color) {
+        if (color != textPenColor_) {
+            textPen_ = QPen(ToQColor(color));
+            textPenColor_ = color;
+        }
+        p_.setPen(textPen_);
+    }
+
     CReportCtrl* grid_;
     QPainter& p_;
+    QPen textPen_;
+    GridColor textPenColor_ = kNoColor;
 };
 
 // ---------------------------------------------------------------- the grid
@@ -837,11 +849,13 @@ int CReportCtrl::DrawTextPicture(QPainter& painter, const GridRect& rect, const 
     painter.setFont(cell.bold ? boldFont_ : font_);
     const QFontMetrics fm = painter.fontMetrics();
     const QString text = cell.text.left(kCellTextLimit);
-    const int W = fm.horizontalAdvance(text), H = std::max(1, fm.height());
+    const int H = std::max(1, fm.height());
     const int width = rect.Width();
     const int k = (cell.text2.isEmpty() ? 0 : 1) + (cell.text3.isEmpty() ? 0 : 1);
     const int areaBottom = rect.bottom - k * (H + 2);
     auto span = [&](int top, int bottom) { return QRect(rect.left, top, width, bottom - top); };
+    // Only a wrapping text is measured here; a single line is measured where it is drawn.
+    const int W = wrap ? fm.horizontalAdvance(text) : 0;
     if (!wrap) {
         DrawLine(painter, span(rect.top, areaBottom), text, align);
     } else if (W <= width) {
