@@ -76,42 +76,56 @@ std::string StoredPassword(std::string_view f, StoredValueMemo* memo) {
 // CR and LF as "!@&", "!^&" and "!~&" (the same form as EscapeFieldText).
 void PutText(std::string& out, std::string_view text) {
     if (text.empty()) {
-        out += "*\t";
+        out.append("*\t", 2);
         return;
     }
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* code = text[i] == '\t' ? "!@&" : text[i] == '\r' ? "!^&" : text[i] == '\n' ? "!~&" : nullptr;
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    for (const char* p = start; p != end; ++p) {
+        // Every byte above CR, UTF-8 included, stands for itself.
+        if (static_cast<unsigned char>(*p) > '\r') continue;
+        const char* code = *p == '\t' ? "!@&" : *p == '\r' ? "!^&" : *p == '\n' ? "!~&" : nullptr;
         if (!code) continue;
-        out.append(text.data() + start, i - start);
-        out += code;
-        start = i + 1;
+        out.append(start, static_cast<size_t>(p - start));
+        out.append(code, 3);
+        start = p + 1;
     }
-    out.append(text.data() + start, text.size() - start);
+    out.append(start, static_cast<size_t>(end - start));
     out += '\t';
 }
 
 void PutInt(std::string& out, long long v) {
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-    out += '\t';
+    char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+    *end++ = '\t';
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
 void PutTime(std::string& out, CTime t) {
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(t.GetTime()));
-    out.append(buf, r.ptr);
-    out += '\t';
+    char* end = std::to_chars(buf, buf + sizeof buf - 1, static_cast<uint64_t>(t.GetTime())).ptr;
+    *end++ = '\t';
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
-std::string AlertText(const AlertBlock& block) {
-    CAlertOptions options;
+// The text form of an alert block. Most auctions share one block, so the
+// text of the last block seen on this thread is kept.
+void PutAlertText(std::string& out, const AlertBlock& block) {
     static_assert(sizeof(CAlertOptions) == kAlertBlockSize);
-    std::memcpy(&options, block.data(), kAlertBlockSize);
-    char buf[kAlertTextLength + 1];
-    options.ToText(buf, sizeof buf);
-    return buf;
+    thread_local AlertBlock lastBlock{};
+    thread_local char lastText[kAlertTextLength + 1];
+    thread_local size_t lastLength = 0;
+    thread_local bool known = false;
+    if (!known || block != lastBlock) {
+        CAlertOptions options;
+        std::memcpy(&options, block.data(), kAlertBlockSize);
+        options.ToText(lastText, sizeof lastText);
+        lastLength = std::strlen(lastText);
+        lastBlock = block;
+        known = true;
+    }
+    out.append(lastText, lastLength);
+    out += '\t';
 }
 
 void SetAlertText(CAuctionItem& a, std::string_view text) {
@@ -286,7 +300,7 @@ const std::string& StoredValueMemo::Decipher(std::string_view stored) {
 
 void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets, StoredValueMemo* memo) {
     const CAuctionExtras& x = a.Extras();
-    out += a.itemNumber;
+    out.append(a.itemNumber.c_str());
     out += '\t';
     PutInt(out, a.listingKind);
     PutInt(out, a.listingType);
@@ -333,8 +347,7 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutText(out, x.conditionItem.view());
     PutInt(out, a.optionFlags);
     PutInt(out, a.missingPageCount);
-    out += AlertText(a.alertSettings);
-    out += '\t';
+    PutAlertText(out, a.alertSettings);
     PutTime(out, a.timeAdded);
     PutInt(out, a.topRatedSeller);
     PutInt(out, a.siteCode);
@@ -346,7 +359,7 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutInt(out, a.firstBuyItNow);
     PutText(out, x.transactionId.view());
     PutInt(out, a.watchers);
-    out += kDataFileLineEnd;
+    out.append(std::string_view(kDataFileLineEnd));
 }
 
 int ParseAuctionLine(std::string_view line, CAuctionItem& auction, StoredValueMemo* memo) {

@@ -266,7 +266,14 @@ TEST_F(DataFileTest, OneBadRecordNoLongerStopsLaterSaves) {
     EXPECT_NE(saved.find("823456789012"), std::string::npos);
     EXPECT_EQ(saved.find("\nbroken"), std::string::npos);
     ExpectCurrentLayout(saved, 2);
-    EXPECT_TRUE(fs::exists(Folder() / "Temp" / "cor_Bad.qv3"));
+    EXPECT_EQ(saved.find("\tbroken\t"), std::string::npos);
+    // The record left out is kept, whole, after the lines that were saved.
+    const std::string kept = ReadBytes(Folder() / "Temp" / "cor_Bad.qv3");
+    const size_t brokenLine = kept.find("\n0\t");
+    ASSERT_NE(brokenLine, std::string::npos);
+    EXPECT_NE(kept.find("\tbroken\t", brokenLine), std::string::npos);
+    EXPECT_EQ(kept.substr(kept.size() - 3), "\r\r\n");
+    EXPECT_LT(kept.find("823456789012"), brokenLine);
     EXPECT_NE(std::find(log.begin(), log.end(), "save failed rec 1 of 3"), log.end());
     const std::string written = "data file Bad.qv3 was written without 1 record(s); they are kept in " +
                                 (Folder() / "Temp" / "cor_Bad.qv3").string();
