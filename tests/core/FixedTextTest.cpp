@@ -64,7 +64,8 @@ TEST(FixedTextTest, CopiesAndMovesAreIndependentWholeTexts) {
         target = std::move(moved);
         EXPECT_EQ(target.str(), text);
 
-        target = target;  // self-assignment keeps the text
+        const FixedText<128>& same = target;
+        target = same;  // assigning a field to itself keeps the text
         EXPECT_EQ(target.str(), text);
     }
 }
