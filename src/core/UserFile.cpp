@@ -212,6 +212,9 @@ int CUserFile::ReadFile() {
             std::string digits = line.substr(marker.size(), 10);
             groupSection = std::atoi(digits.c_str());
             inGroups = true;
+            // The file's groups replace those of the file read before (a restored
+            // backup or another opened file), so its auctions keep their groups.
+            if (groups_) groups_->Clear();
             continue;
         }
         auto auction = std::make_unique<CAuctionItem>(false);

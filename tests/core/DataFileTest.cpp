@@ -144,6 +144,20 @@ TEST_F(DataFileTest, TextsOfEveryLengthSaveBackByteForByte) {
     }
 }
 
+TEST_F(DataFileTest, ReadingAFileAgainReplacesTheGroupsInsteadOfAddingThem) {
+    fs::copy_file(Data("current.qv3"), Folder() / "Quorvane.qv3");
+    file->SetFileName((Folder() / "Quorvane.qv3").string());
+    ASSERT_EQ(file->Load(false, false), 0);
+    std::vector<std::pair<int, std::string>> first;
+    for (int i = 0; i < groups.GetSize(); ++i) first.emplace_back(groups.GetGroupAt(i)->id, groups.GetGroupAt(i)->name);
+    ASSERT_FALSE(first.empty());
+    // As when a backup is restored into the running program.
+    ASSERT_EQ(file->Load(false, false), 0);
+    std::vector<std::pair<int, std::string>> second;
+    for (int i = 0; i < groups.GetSize(); ++i) second.emplace_back(groups.GetGroupAt(i)->id, groups.GetGroupAt(i)->name);
+    EXPECT_EQ(second, first);
+}
+
 TEST_F(DataFileTest, LegacyFileIsReadInItsOwnOrderAndWrittenBackAsCurrent) {
     fs::copy_file(Data("legacy.qvf"), Folder() / "Quorvane.qvf");
     file->SetFileName((Folder() / "Quorvane.qvf").string());
