@@ -189,6 +189,8 @@ void BM_SnipeTiming(benchmark::State& state) {
         const int64_t fakeNowMs = program.site.NowMs() / 1000 * 1000;
         std::map<std::string, int64_t> momentMs;  // item -> bid moment on the fake's clock
         std::vector<CAuctionItem*> snipes;
+        // The records by item number, noted as they are made: the workers rewrite them while the run lasts.
+        std::map<std::string, CAuctionItem*> byNumber;
         std::vector<std::pair<CAuctionItem*, int64_t>> watched;
         for (int i = 0; i < kSnipes; ++i) {
             const std::string number = "15" + std::to_string(1000000000 + i);
@@ -199,6 +201,7 @@ void BM_SnipeTiming(benchmark::State& state) {
             program.routes.AddItem(item);
             momentMs[number] = item.endMs - kLeadSeconds * 1000;
             snipes.push_back(LoadAuction(program, number, ebayNow + endIn));
+            byNumber[number] = snipes.back();
             watched.emplace_back(snipes.back(), momentMs[number]);
         }
         timing->Watch(watched);
@@ -239,8 +242,6 @@ void BM_SnipeTiming(benchmark::State& state) {
         // Where the time goes, per bid: bid moment to the scan that queued it,
         // queue to a worker's start, start to the post's arrival, arrival to the
         // operation's end (the fake's answer and the result page's reading).
-        std::map<std::string, CAuctionItem*> byNumber;
-        for (CAuctionItem* a : snipes) byNumber[a->itemNumber.str()] = a;
         const auto timelines = timing->Timelines();
         std::vector<int64_t> momentToQueue, queueToStart, startToSend, sendToDone, queueWait;
         std::map<std::string, bool> seen;
