@@ -4,8 +4,10 @@
 // memory per row beyond the auctions. The cold paint is also given as a
 // ratio to a plain QTableView over a table model with the same rows, columns,
 // texts, colours and viewport, painted in the same run into the same image,
-// so that the figure does not depend on the machine's speed. The last line
-// carries the figures.
+// so that the figure does not depend on the machine's speed. Both sides are
+// painted once before timing, then in turns; each figure is the best of its
+// samples (a busy machine only adds time), the medians are printed beside
+// them. The last line carries the figures.
 #include <malloc.h>
 #include <stdlib.h>
 
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
@@ -32,9 +35,16 @@
 namespace {
 
 constexpr int kAuctions = 100000;
+constexpr int kPaintSamples = 25;
 
 double Ms(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n == 0 ? 0.0 : n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
 class CountingGrid : public CAuctionListGtrl {
@@ -68,6 +78,8 @@ public:
                     c.fore = ColorOf(cell.textColor);
                 if (cell.bkColor != kNoColor)
                     c.back = ColorOf(cell.bkColor);
+                const uint32_t just = cell.format & 3;  // as the grid aligns its cells
+                c.align = (just == 1 ? Qt::AlignHCenter : just == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
                 cells_.push_back(c);
             }
     }
@@ -85,6 +97,8 @@ public:
                 return c.fore.isValid() ? QVariant(c.fore) : QVariant();
             case Qt::BackgroundRole:
                 return c.back.isValid() ? QVariant(c.back) : QVariant();
+            case Qt::TextAlignmentRole:
+                return static_cast<int>(c.align);
             default:
                 return {};
         }
@@ -94,6 +108,7 @@ private:
     struct Cell {
         QString text;
         QColor fore, back;
+        Qt::Alignment align;
     };
     int rows_ = 0, columns_ = 0;
     std::vector<Cell> cells_;
@@ -157,54 +172,79 @@ int main(int argc, char** argv) {
         // are not charged for its first page faults.
         canvas.fill(Qt::white);
 
-        // Cold paint: an empty cache, a full viewport.
+        // The same cells in a plain QTableView, the same viewport and image.
+        const int rowHeight = std::max(1, grid.Core().RowHeight());
+        SameCellsModel model(grid, size.height() / rowHeight + 2);
+        QTableView table;
+        table.setModel(&model);
+        table.setFont(grid.font());
+        table.verticalHeader()->hide();
+        table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table.verticalHeader()->setMinimumSectionSize(rowHeight);  // as many rows in view as the grid
+        table.verticalHeader()->setDefaultSectionSize(rowHeight);
+        const std::vector<int> shown = grid.Core().ShownSubItems();
+        for (size_t i = 0; i < shown.size(); ++i)
+            table.setColumnWidth(static_cast<int>(i), grid.Core().SubItem(shown[i]).width);
+        table.resize(1920 + 60, 1080 + 80);
+        table.show();
+        QCoreApplication::processEvents();
+        table.resize(table.width() - table.viewport()->width() + size.width(),
+                     table.height() - table.viewport()->height() + size.height());
+        QCoreApplication::processEvents();
+
+        // The very first paint in the process, for the record: it also lays
+        // out the font's glyphs and the style, which the table below would
+        // otherwise get for free.
         grid.Core().InvalidateCache(-2);
-        grid.fills = 0;
         auto start = std::chrono::steady_clock::now();
         grid.viewport()->render(&canvas);
-        const double coldMs = Ms(start);
-        const long coldFills = grid.fills;
-        // For profiling: "--cold-loop" repeats the cold paint and stops there.
-        if (argc > 1 && std::string(argv[1]) == "--cold-loop") {
+        const double firstMs = Ms(start);
+        table.viewport()->render(&canvas);
+
+        // For profiling: "--cold-loop" repeats the grid's cold paint, and
+        // "--table-loop" the table's paint, and stops there.
+        const std::string mode = argc > 1 ? argv[1] : "";
+        if (mode == "--cold-loop" || mode == "--table-loop") {
             for (int i = 0; i < 300; ++i) {
                 grid.Core().InvalidateCache(-2);
-                grid.viewport()->render(&canvas);
+                (mode == "--cold-loop" ? grid.viewport() : table.viewport())->render(&canvas);
             }
             manager->SetGridWnd(nullptr);
             return 0;
         }
+        // "--images DIR" keeps one picture of each side.
+        if (mode == "--images" && argc > 2) {
+            grid.Core().InvalidateCache(-2);
+            grid.viewport()->render(&canvas);
+            canvas.save(QString::fromUtf8(argv[2]) + "/grid.png");
+            table.viewport()->render(&canvas);
+            canvas.save(QString::fromUtf8(argv[2]) + "/table.png");
+        }
+
+        // Cold paint (an empty cache, a full viewport) and the table's paint,
+        // taken in turns so that a busy moment of the machine meets both.
+        std::vector<double> coldSamples, tableSamples;
+        long coldFills = 0;
+        for (int i = 0; i < kPaintSamples; ++i) {
+            grid.Core().InvalidateCache(-2);
+            grid.fills = 0;
+            start = std::chrono::steady_clock::now();
+            grid.viewport()->render(&canvas);
+            coldSamples.push_back(Ms(start));
+            coldFills = grid.fills;
+            start = std::chrono::steady_clock::now();
+            table.viewport()->render(&canvas);
+            tableSamples.push_back(Ms(start));
+        }
+        table.hide();
+        const double coldMs = *std::min_element(coldSamples.begin(), coldSamples.end());
+        const double tableMs = *std::min_element(tableSamples.begin(), tableSamples.end());
 
         grid.fills = 0;
         start = std::chrono::steady_clock::now();
         grid.viewport()->render(&canvas);
         const double warmMs = Ms(start);
         const long warmFills = grid.fills;
-
-        // The same cells in a plain QTableView, the same viewport and image.
-        double tableMs = 0;
-        {
-            const int rowHeight = std::max(1, grid.Core().RowHeight());
-            SameCellsModel model(grid, size.height() / rowHeight + 2);
-            QTableView table;
-            table.setModel(&model);
-            table.setFont(grid.font());
-            table.verticalHeader()->hide();
-            table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-            table.verticalHeader()->setDefaultSectionSize(rowHeight);
-            const std::vector<int> shown = grid.Core().ShownSubItems();
-            for (size_t i = 0; i < shown.size(); ++i)
-                table.setColumnWidth(static_cast<int>(i), grid.Core().SubItem(shown[i]).width);
-            table.resize(1920 + 60, 1080 + 80);
-            table.show();
-            QCoreApplication::processEvents();
-            table.resize(table.width() - table.viewport()->width() + size.width(),
-                         table.height() - table.viewport()->height() + size.height());
-            QCoreApplication::processEvents();
-            start = std::chrono::steady_clock::now();
-            table.viewport()->render(&canvas);
-            tableMs = Ms(start);
-            table.hide();
-        }
 
         // The countdown: the two countdown columns are fetched again and only they are painted.
         QRegion changed;
@@ -256,6 +296,8 @@ int main(int argc, char** argv) {
         std::printf("rows=%d viewport=%dx%d cold_fills=%ld warm_fills=%ld warm_paint_ms=%.2f\n",
                     grid.GetItemCount(), size.width(), size.height(), coldFills, warmFills, warmMs);
         std::printf("slowest_sort_column=%d find_matches=%d selected=%zu\n", slowest, found, selected.size());
+        std::printf("first_paint_ms=%.2f cold_paint_median_ms=%.2f table_view_median_ms=%.2f (of %d)\n", firstMs,
+                    Median(coldSamples), Median(tableSamples), kPaintSamples);
         std::printf("table_view_paint_ms=%.2f\n", tableMs);
         std::printf(
             "cold_paint_ms=%.2f cold_paint_ratio=%.3f tick_ms=%.2f sort_ms=%.2f find_ms=%.2f select_all_ms=%.2f "

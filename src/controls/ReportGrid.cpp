@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -44,34 +45,69 @@ Qt::Alignment CellAlignment(uint32_t format) {
     }
 }
 
+// Control characters (line breaks, tabs) show as blanks; the text is copied
+// only when it has one.
+QString Printable(const QString& text) {
+    const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), control))
+        return text;
+    QString shown = text;
+    for (QChar& c : shown)
+        if (control(c))
+            c = QLatin1Char(' ');
+    return shown;
+}
+
+// A line of text shaped once, then measured and drawn from that one shaping.
+class ShapedLine {
+public:
+    ShapedLine(const QPainter& p, const QString& text) : layout_(text, p.font(), p.device()) {
+        QTextOption option;
+        option.setTextDirection(p.layoutDirection());
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout_.setTextOption(option);
+        layout_.setCacheEnabled(true);  // otherwise the glyphs are dropped when the layout ends
+        layout_.beginLayout();
+        line_ = layout_.createLine();
+        layout_.endLayout();
+    }
+    int Width() const { return qRound(line_.horizontalAdvance()); }
+    // Draws with the baseline at y.
+    void Draw(QPainter& p, int x, int y) const { line_.draw(&p, QPointF(x, y - line_.ascent())); }
+
+private:
+    QTextLayout layout_;
+    QTextLine line_;
+};
+
 // One line of plain text, vertically centred, with an ellipsis when it does not
 // fit. Control characters (line breaks, tabs) show as blanks.
 void DrawLine(QPainter& p, const QRect& r, const QString& text, Qt::Alignment align) {
     if (r.width() <= 0 || r.height() <= 0 || text.isEmpty())
         return;
-    QString shown = text;
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
+    QString shown = Printable(text);
     const QFontMetrics fm = p.fontMetrics();
+    const int y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
     // A left-aligned text that surely fits needs no measuring.
     const bool left = !(align & (Qt::AlignRight | Qt::AlignHCenter));
     if (left && static_cast<qint64>(shown.size()) * fm.maxWidth() <= r.width()) {
-        p.drawText(QPoint(r.left(), r.top() + (r.height() - fm.height()) / 2 + fm.ascent()), shown);
+        p.drawText(QPoint(r.left(), y), shown);
         return;
     }
-    int width = fm.horizontalAdvance(shown);
+    std::optional<ShapedLine> line(std::in_place, p, shown);
+    int width = line->Width();
     if (width > r.width()) {
         shown = fm.elidedText(shown, Qt::ElideRight, r.width());
-        width = fm.horizontalAdvance(shown);
+        line.emplace(p, shown);
+        width = line->Width();
     }
     int x = r.left();
     if (align & Qt::AlignRight)
         x = r.left() + r.width() - width;
     else if (align & Qt::AlignHCenter)
         x = r.left() + (r.width() - width) / 2;
-    const int y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
-    p.drawText(QPoint(x, y), shown);
+    line->Draw(p, x, y);
 }
 
 // Word-wrapped text from the top of r, as many whole lines as fit, the last one
@@ -222,12 +258,13 @@ public:
     void FillRect(const GridRect& rect, GridColor color) override {
         p_.fillRect(ToQRect(rect), ToQColor(color));
     }
+    // Grid lines are one pixel wide and end one pixel before their end point:
+    // a one-pixel fill, which costs far less than a pen's line.
     void DrawLine(int x1, int y1, int x2, int y2, GridColor color) override {
-        p_.setPen(ToQColor(color));
         if (x1 == x2)
-            p_.drawLine(x1, y1, x2, std::max(y1, y2 - 1));
+            p_.fillRect(QRect(x1, y1, 1, std::max(1, y2 - y1)), ToQColor(color));
         else
-            p_.drawLine(x1, y1, std::max(x1, x2 - 1), y2);
+            p_.fillRect(QRect(x1, y1, std::max(1, x2 - x1), 1), ToQColor(color));
     }
     void DrawCell(const GridRect& rect, const CGridItem& cell, GridColor background,
                   GridColor text) override {
@@ -235,9 +272,14 @@ public:
         grid_->cellBackground_ = background;
         p_.fillRect(ToQRect(rect), ToQColor(background));
         if (frame) {
-            p_.setPen(QColor(178, 178, 178));
-            p_.setBrush(Qt::NoBrush);
-            p_.drawRect(QRect(rect.left - 1, rect.top, rect.Width(), rect.Height() - 1));
+            // The frame's right side is this cell's last column; its left side
+            // is the cell before it's.
+            const QColor line(178, 178, 178);
+            const int left = rect.left - 1, right = rect.right - 1, h = rect.Height();
+            p_.fillRect(QRect(left, rect.top, right - left + 1, 1), line);
+            p_.fillRect(QRect(left, rect.bottom - 1, right - left + 1, 1), line);
+            p_.fillRect(QRect(left, rect.top, 1, h), line);
+            p_.fillRect(QRect(right, rect.top, 1, h), line);
         }
         if (cell.state & GIS_FRAMED) {
             const int shift = frame ? 1 : 0;
@@ -257,7 +299,7 @@ public:
         }
         content.left += kCellMargin + (frame ? 1 : 0);
         content.right -= kCellMargin + (frame ? 1 : 0);
-        p_.setPen(ToQColor(text));
+        SetTextPen(text);
         if ((cell.state & GIS_OWNERDRAW) && grid_->OnCellDraw(p_, content, cell))
             return;
         grid_->DrawSubItem(p_, content, cell);
@@ -281,8 +323,20 @@ public:
     void DrawEntryStrip(const GridRect& strip) override { grid_->DrawEntryStrip(p_, strip); }
 
 private:
+    // One pen per text colour: setting the pen the painter already holds
+    // costs nothing, a new one per cell would.
+    void SetTextPen(GridColor color) {
+        if (color != textPenColor_) {
+            textPen_ = QPen(ToQColor(color));
+            textPenColor_ = color;
+        }
+        p_.setPen(textPen_);
+    }
+
     CReportCtrl* grid_;
     QPainter& p_;
+    QPen textPen_;
+    GridColor textPenColor_ = kNoColor;
 };
 
 // ---------------------------------------------------------------- the grid
@@ -755,8 +809,13 @@ int CReportCtrl::DrawImage(QPainter& painter, const GridRect& rect, const CGridI
     auto draw = [&](const QPixmap* pix, double share) {
         if (!pix)
             return;
-        QPixmap shown = pix->copy(0, 0, target.width() * pix->devicePixelRatio(), pix->height());
-        if (share > 0) {
+        const QRect source(0, 0, qRound(target.width() * pix->devicePixelRatio()), pix->height());
+        if (share <= 0) {
+            painter.drawPixmap(target.topLeft(), *pix, source);
+            return;
+        }
+        QPixmap shown = pix->copy(source);
+        {  // the blend is finished before the copy is drawn
             QPainter mix(&shown);
             mix.setCompositionMode(QPainter::CompositionMode_SourceAtop);
             mix.setOpacity(share);
@@ -790,11 +849,13 @@ int CReportCtrl::DrawTextPicture(QPainter& painter, const GridRect& rect, const 
     painter.setFont(cell.bold ? boldFont_ : font_);
     const QFontMetrics fm = painter.fontMetrics();
     const QString text = cell.text.left(kCellTextLimit);
-    const int W = fm.horizontalAdvance(text), H = std::max(1, fm.height());
+    const int H = std::max(1, fm.height());
     const int width = rect.Width();
     const int k = (cell.text2.isEmpty() ? 0 : 1) + (cell.text3.isEmpty() ? 0 : 1);
     const int areaBottom = rect.bottom - k * (H + 2);
     auto span = [&](int top, int bottom) { return QRect(rect.left, top, width, bottom - top); };
+    // Only a wrapping text is measured here; a single line is measured where it is drawn.
+    const int W = wrap ? fm.horizontalAdvance(text) : 0;
     if (!wrap) {
         DrawLine(painter, span(rect.top, areaBottom), text, align);
     } else if (W <= width) {
