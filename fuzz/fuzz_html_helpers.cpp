@@ -1,12 +1,28 @@
 // Runs the page scanning helpers and the form reader over arbitrary bytes.
 // The input is split at the first two NUL bytes into page, begin and end marker.
+// Byte removal must leave what a plain filter leaves.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "core/QVArray.h"
 #include "ebay/Forms.h"
 #include "ebay/HtmlHelpers.h"
+#include "ebay/ParserText.h"
+
+namespace {
+
+void CheckRemoveBytes(const std::string& page, const std::string& bytes) {
+    std::string expected;
+    for (char c : page)
+        if (bytes.find(c) == std::string::npos) expected += c;
+    std::string text = page;
+    ebay::text::RemoveBytes(text, bytes);
+    if (text != expected) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
@@ -57,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PreparePageText(copy);
     copy = page;
     RemoveMatchingElement(copy, begin.c_str(), end.c_str());
+    CheckRemoveBytes(page, end);
     copy = page + std::string(2000, ' ');
     SignInPageState state;
     ParseSignInSecurityPage(copy, state, action, body);

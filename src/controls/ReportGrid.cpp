@@ -809,7 +809,7 @@ int CReportCtrl::DrawImage(QPainter& painter, const GridRect& rect, const CGridI
     auto draw = [&](const QPixmap* pix, double share) {
         if (!pix)
             return;
-        const QRect source(0, 0, qRound(target.width() * pix->devicePixelRatio()), pix->height());
+        const QRect source(0, 0, static_cast<int>(target.width() * pix->devicePixelRatio()), pix->height());
         if (share <= 0) {
             painter.drawPixmap(target.topLeft(), *pix, source);
             return;

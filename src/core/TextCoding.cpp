@@ -279,12 +279,37 @@ int ConvertCodePage(std::string& text, int fromCodePage, int toCodePage) {
     return static_cast<int>(text.size()) + 1;
 }
 
+namespace {
+// A replacement no longer than what it replaces is made in place in one pass:
+// the text written never reaches what is still to be searched, and a long
+// page needs no second buffer.
+int ReplaceShrinking(std::string& text, std::string_view from, std::string_view to, size_t pos) {
+    char* const data = text.data();
+    size_t read = pos, write = pos;
+    int count = 0;
+    for (; pos != std::string::npos; pos = text.find(from, read)) {
+        std::memmove(data + write, data + read, pos - read);
+        write += pos - read;
+        if (!to.empty())
+            std::memcpy(data + write, to.data(), to.size());
+        write += to.size();
+        read = pos + from.size();
+        ++count;
+    }
+    std::memmove(data + write, data + read, text.size() - read);
+    text.resize(write + text.size() - read);
+    return count;
+}
+}  // namespace
+
 int ReplaceAllText(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty())
         return 0;
     size_t pos = text.find(from);
     if (pos == std::string::npos)
         return 0;
+    if (to.size() <= from.size())
+        return ReplaceShrinking(text, from, to, pos);
     // Built into a new text: replacing in place would move the rest of a long
     // page once per occurrence.
     std::string out;

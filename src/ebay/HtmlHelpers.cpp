@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
@@ -114,11 +115,16 @@ int ExtractCore(std::string_view source, std::string& out, const char* begin, co
     size_t c = t + strlen(begin);
     size_t e = FindEnd(source, end, c, endLookup);
     if (e == npos) return kFoundNot;
-    size_t k = FindAt(source, tag, c);
-    while (k != npos && k < e) {
+    // Only a nested opening before the current end marker moves it on, so
+    // the search for one stops there instead of running to the page's end.
+    const auto nestedBefore = [&](size_t from, size_t limit) {
+        return FindAt(source.substr(0, std::min(source.size(), limit + tag.size() - 1)), tag, from);
+    };
+    size_t k = nestedBefore(c, e);
+    while (k != npos) {
         e = FindAt(source, end, e + endLen);
         if (e == npos) return kFoundNot;
-        k = FindAt(source, tag, k + tag.size());
+        k = nestedBefore(k + tag.size(), e);
     }
     if (include) {
         out.assign(source.substr(t, e + endLen - t));
@@ -151,7 +157,8 @@ int WalkElementsOfTag(std::string_view source, std::string& out, const char* beg
     // searching the rest of the page again for every begin marker.
     // The content start only grows along the walk, so the end marker after
     // one is looked up again only once the walk has passed it.
-    const size_t lastEnd = source.rfind(end);
+    // Looked up only once an element does not do, as most walks end at the first.
+    std::optional<size_t> lastEnd;
     const size_t beginLen = strlen(begin);
     EndLookup endLookup;
     size_t from = StartOf(start);
@@ -162,7 +169,8 @@ int WalkElementsOfTag(std::string_view source, std::string& out, const char* beg
         int r = ExtractCore(source, out, begin, end, endPos, static_cast<int>(m), include, beginPos, &t,
                             EndTagName(end), matching, &endLookup);
         if (r == kFound && source.compare(t, tagName.size(), tagName) == 0) return kFound;
-        if (lastEnd == npos || t + beginLen > lastEnd) break;
+        if (!lastEnd) lastEnd = source.rfind(end);
+        if (*lastEnd == npos || t + beginLen > *lastEnd) break;
         from = m + 1;
     }
     out.clear();

@@ -1,7 +1,9 @@
 #include "ebay/ParserText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "ebay/HtmlHelpers.h"
 #include "ebay/PageIndex.h"
@@ -126,10 +128,45 @@ bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> 
     return false;
 }
 
+namespace {
+// Few bytes to drop: each one's next occurrence is found with memchr and the
+// runs between them are moved down whole, so a page costs a few fast scans.
+constexpr size_t kMaxScannedBytes = 4;
+
+void RemoveFewBytes(std::string& text, std::string_view bytes) {
+    char* const data = text.data();
+    const size_t size = text.size();
+    const auto next = [&](char byte, size_t from) {
+        const void* hit = std::memchr(data + from, byte, size - from);
+        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : size;
+    };
+    size_t at[kMaxScannedBytes];
+    for (size_t i = 0; i < bytes.size(); ++i) at[i] = next(bytes[i], 0);
+    size_t read = 0, write = 0;
+    for (;;) {
+        const size_t drop = *std::min_element(at, at + bytes.size());
+        if (write != read) std::memmove(data + write, data + read, drop - read);
+        write += drop - read;
+        if (drop == size) break;
+        read = drop + 1;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (at[i] == drop) at[i] = next(bytes[i], read);
+    }
+    text.resize(write);
+}
+}  // namespace
+
 void RemoveBytes(std::string& text, std::string_view bytes) {
+    if (text.empty() || bytes.empty()) return;
+    if (bytes.size() <= kMaxScannedBytes) {
+        RemoveFewBytes(text, bytes);
+        return;
+    }
+    bool drop[256] = {};
+    for (char c : bytes) drop[static_cast<unsigned char>(c)] = true;
     size_t w = 0;
     for (char c : text)
-        if (bytes.find(c) == std::string_view::npos) text[w++] = c;
+        if (!drop[static_cast<unsigned char>(c)]) text[w++] = c;
     text.resize(w);
 }
 

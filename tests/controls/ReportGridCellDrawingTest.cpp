@@ -8,14 +8,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <string>
 #include <vector>
 
 #include "controls/ReportGrid.h"
 #include "support/QtTestSupport.h"
 
 namespace {
-
-constexpr int kWidth = 120;
 
 struct TextCase {
     const char* name;
@@ -27,15 +26,15 @@ struct TextCase {
 // One column; row i shows case i, black on white.
 class TextGrid : public CIGridWnd {
 public:
-    explicit TextGrid(std::vector<TextCase> cases) : cases_(std::move(cases)) {
+    TextGrid(std::vector<TextCase> cases, int width) : cases_(std::move(cases)) {
         GridSubItem def;
         def.caption = "Text";
-        def.width = kWidth;
+        def.width = width;
         def.format = HDF_STRING;
         InsertSubItem(0, def);
         ActivateSubItem(0, 0, 0, false, 0);
         SetItemCount(static_cast<int>(cases_.size()), true);
-        resize(kWidth + 40, 60 + Core().RowHeight() * static_cast<int>(cases_.size()));
+        resize(width + 40, 60 + Core().RowHeight() * static_cast<int>(cases_.size()));
     }
     void OnGetItemInfo(CGridItem& cell) override {
         const TextCase& c = cases_.at(cell.item);
@@ -102,23 +101,28 @@ TEST(ReportGridCellDrawing, TextLandsWhereAPlainMeasureAndDrawPutsIt) {
         {"bold, right", "Bold 99", 2, true},
         {"bold, elided", "A bold title that is much too long for it", 0, true},
     };
-    TextGrid grid(cases);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    const int h = grid.Core().RowHeight();
-    ASSERT_GT(h, 0);
-    const QImage image = Render(grid.viewport());
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        const QImage cell = image.copy(0, static_cast<int>(i) * h, kWidth, h);
-        const QImage expected = Expected(grid.font(), cases[i], cell.size());
-        int differing = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                differing += cell.pixel(x, y) != expected.pixel(x, y);
-        EXPECT_EQ(differing, 0);
+    // A column too narrow for even the ellipsis shows nothing at all.
+    for (int width : {120, 10}) {
+        SCOPED_TRACE("column width " + std::to_string(width));
+        TextGrid grid(cases, width);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        const int h = grid.Core().RowHeight();
+        ASSERT_GT(h, 0);
+        const QImage image = Render(grid.viewport());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const QImage cell = image.copy(0, static_cast<int>(i) * h, width, h);
+            const QImage expected = Expected(grid.font(), cases[i], cell.size());
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < width; ++x)
+                    differing += cell.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+        if (width == 120)
+            qv::test::SaveScreenshot(grid, "ReportGridCellTexts");
     }
-    qv::test::SaveScreenshot(grid, "ReportGridCellTexts");
 }
 
 // Three columns 100 wide, four rows, white cells.

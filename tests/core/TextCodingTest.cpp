@@ -123,6 +123,10 @@ TEST(TextCoding, ReplaceAllTextGoesLeftToRightOnce) {
         {"abc", "d", "x", "abc", 0},
         {"!@&!@&", "!@&", "\t", "\t\t", 2},
         {"US $1US $2", "US $", "", "12", 2},
+        {"xabb", "ab", "a", "xab", 1},        // nor is what a shorter one leaves behind
+        {"\\u002F\\u002Fx\\u002F", "\\u002F", "/", "//x/", 3},
+        {"abab", "ab", "cd", "cdcd", 2},      // as long as what it replaces
+        {"ab", "ab", "", "", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " / " + c.from);

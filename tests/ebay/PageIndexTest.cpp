@@ -35,6 +35,69 @@ TEST(PageIndexTest, FindsWhatADirectSearchFinds) {
     }
 }
 
+// A page big enough to be indexed, of filler whose windows recur often.
+std::string FillerPage(size_t size) {
+    std::string page;
+    while (page.size() < size) page += "<div class=\"f\"><span>text</span></div>\n";
+    page.resize(size);
+    return page;
+}
+
+// Only some of a page's windows are indexed: a marker must be found whatever
+// its position's remainder, at the shortest length the index takes and around
+// it, and from every start near it.
+TEST(PageIndexTest, FindsMarkersAtEveryAlignment) {
+    const size_t shortest = ebay::PageIndex::kMinIndexedMarker;
+    const std::string letters = "QWERTYUIOPASDFGHJKLZ";
+    for (size_t length : {shortest - 1, shortest, shortest + 1, size_t{16}}) {
+        for (size_t shift = 0; shift < 2 * ebay::PageIndex::kStride; ++shift) {
+            std::string page = FillerPage(40 * 1024);
+            const std::string marker = letters.substr(0, length);
+            const size_t at = 20 * 1024 + shift;
+            page.replace(at, marker.size(), marker);
+            page.replace(page.size() - marker.size() - shift, marker.size(), marker);  // near the end too
+            const ebay::PageIndex index(page);
+            const std::string_view view(page);
+            for (size_t from : {size_t{0}, at - 1, at, at + 1, page.size() - marker.size() - shift,
+                                page.size() - marker.size()})
+                EXPECT_EQ(index.Find(marker, from), view.find(marker, from))
+                    << "length " << length << " shift " << shift << " from " << from;
+            // Present but one byte off, and windows that are everywhere.
+            const std::string near = marker.substr(0, length - 1) + "!";
+            EXPECT_EQ(index.Find(near, 0), std::string_view::npos) << near;
+            EXPECT_EQ(index.Find("</span></div>\n<div", 0), view.find("</span></div>\n<div"));
+            EXPECT_EQ(index.Find("</span></div>\n<div", at), view.find("</span></div>\n<div", at));
+        }
+    }
+}
+
+// A worker reads page after page, of any size, and an index may be made
+// while another is alive: the memory one leaves behind never answers for
+// the next page.
+TEST(PageIndexTest, ASmallerOrNestedPageAfterALargerOne) {
+    std::string large = FillerPage(200 * 1024);
+    large.replace(150 * 1024, 13, "<only-large/>");
+    std::string small = FillerPage(40 * 1024);
+    small.replace(30 * 1024, 13, "<only-small/>");
+    {
+        const ebay::PageIndex index(large);
+        EXPECT_EQ(index.Find("<only-large/>", 0), size_t{150 * 1024});
+    }
+    for (int round = 0; round < 2; ++round) {
+        const ebay::PageIndex outer(small);
+        {
+            const ebay::PageIndex inner(large);
+            EXPECT_EQ(inner.Find("<only-large/>", 0), size_t{150 * 1024});
+            EXPECT_EQ(inner.Find("<only-small/>", 0), std::string_view::npos);
+        }
+        EXPECT_EQ(outer.Find("<only-small/>", 0), size_t{30 * 1024});
+        EXPECT_EQ(outer.Find("<only-large/>", 0), std::string_view::npos);
+        const ebay::PageIndex next(small);
+        EXPECT_EQ(next.Find("<only-small/>", 0), size_t{30 * 1024});
+        EXPECT_EQ(next.Find("<only-large/>", 0), std::string_view::npos);
+    }
+}
+
 TEST(PageIndexTest, OnlyTheIndexedPageIsSearchedThroughIt) {
     const std::string page = "<div class=\"x\">one</div><div class=\"y\">two</div>";
     const std::string copy = page;
