@@ -7,7 +7,9 @@
 // so that the figure does not depend on the machine's speed. Both sides are
 // painted once before timing, then in turns; each figure is the best of its
 // samples (a busy machine only adds time), the medians are printed beside
-// them. The last line carries the figures.
+// them. Sorting and find are also the best of three rounds, the countdown
+// tick the median of 21; the slowest of each is printed beside. The last
+// line carries the figures.
 #include <malloc.h>
 #include <stdlib.h>
 
@@ -36,6 +38,9 @@ namespace {
 
 constexpr int kAuctions = 100000;
 constexpr int kPaintSamples = 25;
+constexpr int kSortColumns = 30;
+constexpr int kRounds = 3;
+constexpr int kTicks = 21;
 
 double Ms(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -174,22 +179,22 @@ int main(int argc, char** argv) {
 
         // The same cells in a plain QTableView, the same viewport and image.
         const int rowHeight = std::max(1, grid.Core().RowHeight());
-        SameCellsModel model(grid, size.height() / rowHeight + 2);
-        QTableView table;
-        table.setModel(&model);
-        table.setFont(grid.font());
-        table.verticalHeader()->hide();
-        table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        table.verticalHeader()->setMinimumSectionSize(rowHeight);  // as many rows in view as the grid
-        table.verticalHeader()->setDefaultSectionSize(rowHeight);
+        auto model = std::make_unique<SameCellsModel>(grid, size.height() / rowHeight + 2);
+        auto table = std::make_unique<QTableView>();
+        table->setModel(model.get());
+        table->setFont(grid.font());
+        table->verticalHeader()->hide();
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table->verticalHeader()->setMinimumSectionSize(rowHeight);  // as many rows in view as the grid
+        table->verticalHeader()->setDefaultSectionSize(rowHeight);
         const std::vector<int> shown = grid.Core().ShownSubItems();
         for (size_t i = 0; i < shown.size(); ++i)
-            table.setColumnWidth(static_cast<int>(i), grid.Core().SubItem(shown[i]).width);
-        table.resize(1920 + 60, 1080 + 80);
-        table.show();
+            table->setColumnWidth(static_cast<int>(i), grid.Core().SubItem(shown[i]).width);
+        table->resize(1920 + 60, 1080 + 80);
+        table->show();
         QCoreApplication::processEvents();
-        table.resize(table.width() - table.viewport()->width() + size.width(),
-                     table.height() - table.viewport()->height() + size.height());
+        table->resize(table->width() - table->viewport()->width() + size.width(),
+                      table->height() - table->viewport()->height() + size.height());
         QCoreApplication::processEvents();
 
         // The very first paint in the process, for the record: it also lays
@@ -199,7 +204,7 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         grid.viewport()->render(&canvas);
         const double firstMs = Ms(start);
-        table.viewport()->render(&canvas);
+        table->viewport()->render(&canvas);
 
         // For profiling: "--cold-loop" repeats the grid's cold paint, and
         // "--table-loop" the table's paint, and stops there.
@@ -207,7 +212,7 @@ int main(int argc, char** argv) {
         if (mode == "--cold-loop" || mode == "--table-loop") {
             for (int i = 0; i < 300; ++i) {
                 grid.Core().InvalidateCache(-2);
-                (mode == "--cold-loop" ? grid.viewport() : table.viewport())->render(&canvas);
+                (mode == "--cold-loop" ? grid.viewport() : table->viewport())->render(&canvas);
             }
             manager->SetGridWnd(nullptr);
             return 0;
@@ -217,7 +222,7 @@ int main(int argc, char** argv) {
             grid.Core().InvalidateCache(-2);
             grid.viewport()->render(&canvas);
             canvas.save(QString::fromUtf8(argv[2]) + "/grid.png");
-            table.viewport()->render(&canvas);
+            table->viewport()->render(&canvas);
             canvas.save(QString::fromUtf8(argv[2]) + "/table.png");
         }
 
@@ -233,10 +238,12 @@ int main(int argc, char** argv) {
             coldSamples.push_back(Ms(start));
             coldFills = grid.fills;
             start = std::chrono::steady_clock::now();
-            table.viewport()->render(&canvas);
+            table->viewport()->render(&canvas);
             tableSamples.push_back(Ms(start));
         }
-        table.hide();
+        // The table is gone before the grid's other figures are taken.
+        table.reset();
+        model.reset();
         const double coldMs = *std::min_element(coldSamples.begin(), coldSamples.end());
         const double tableMs = *std::min_element(tableSamples.begin(), tableSamples.end());
 
@@ -254,30 +261,46 @@ int main(int argc, char** argv) {
                 changed += QRect(grid.Core().ColumnLeft(pos) - grid.Core().GetScrollPosition(0), 0,
                                  grid.Core().SubItem(column).width, size.height());
         }
-        double tickMs = 0;
-        for (int i = 0; i < 10; ++i) {
+        // Every tick does the same work: the median of them is its cost, the
+        // slowest is printed beside it.
+        std::vector<double> ticks;
+        for (int i = 0; i < kTicks; ++i) {
             start = std::chrono::steady_clock::now();
             grid.CountdownTick();
             grid.viewport()->render(&canvas, QPoint(), changed);
-            tickMs = std::max(tickMs, Ms(start));
+            ticks.push_back(Ms(start));
         }
+        const double tickMs = Median(ticks);
 
-        double sortMs = 0;
-        int slowest = -1;
-        for (int column = 0; column < 30; ++column) {
-            start = std::chrono::steady_clock::now();
-            grid.OnSortChanged(column, column % 2 == 0, false, false);
-            const double ms = Ms(start);
-            if (ms > sortMs) {
-                sortMs = ms;
-                slowest = column;
+        // Sorting by every column in turn, three rounds: each column is sorted
+        // from the order of the column before it every time (the first from
+        // the list's own order once), and its best round is kept, so that a
+        // busy moment of the machine does not pass for a slow sort.
+        std::vector<double> sortBest(kSortColumns, 1e9);
+        double sortWorstMs = 0;
+        for (int round = 0; round < kRounds; ++round)
+            for (int column = 0; column < kSortColumns; ++column) {
+                start = std::chrono::steady_clock::now();
+                grid.OnSortChanged(column, column % 2 == 0, false, false);
+                const double ms = Ms(start);
+                sortBest[column] = std::min(sortBest[column], ms);
+                sortWorstMs = std::max(sortWorstMs, ms);
             }
-        }
+        const auto slowestSort = std::max_element(sortBest.begin(), sortBest.end());
+        const double sortMs = *slowestSort;
+        const int slowest = static_cast<int>(slowestSort - sortBest.begin());
 
-        start = std::chrono::steady_clock::now();
-        const int found = grid.ApplyFind("lamp lot");
-        const double findMs = Ms(start);
-        grid.ClearFind();
+        double findMs = 1e9, findWorstMs = 0;
+        int found = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            start = std::chrono::steady_clock::now();
+            found = grid.ApplyFind("lamp lot");
+            const double ms = Ms(start);
+            findMs = std::min(findMs, ms);
+            findWorstMs = std::max(findWorstMs, ms);
+            grid.ApplyFind("");  // the same words again would be taken as no change
+            grid.ClearFind();
+        }
 
         const size_t heapBeforeSelect = mallinfo2().uordblks;
         start = std::chrono::steady_clock::now();
@@ -296,6 +319,8 @@ int main(int argc, char** argv) {
         std::printf("rows=%d viewport=%dx%d cold_fills=%ld warm_fills=%ld warm_paint_ms=%.2f\n",
                     grid.GetItemCount(), size.width(), size.height(), coldFills, warmFills, warmMs);
         std::printf("slowest_sort_column=%d find_matches=%d selected=%zu\n", slowest, found, selected.size());
+        std::printf("tick_max_ms=%.2f sort_worst_ms=%.2f find_worst_ms=%.2f\n",
+                    *std::max_element(ticks.begin(), ticks.end()), sortWorstMs, findWorstMs);
         std::printf("first_paint_ms=%.2f cold_paint_median_ms=%.2f table_view_median_ms=%.2f (of %d)\n", firstMs,
                     Median(coldSamples), Median(tableSamples), kPaintSamples);
         std::printf("table_view_paint_ms=%.2f\n", tableMs);

@@ -100,12 +100,22 @@ void NormalisePage(std::string& page) {
 
 bool CloseOutOfStock() { return TheGlobals().closeOutOfStock.load() != 0; }
 
+// The memory of the last shown text this thread was done with, up to a page
+// of a megabyte, so that a worker reading page after page does not map it
+// afresh each time.
+constexpr size_t kMaxKeptShownText = size_t{1} << 20;
+thread_local std::string t_spareShownText;
+
 // The page, and what of it a reader sees (scripts and styles dropped), made
 // only when a text looked for occurs in the page at all: most are absent,
 // and the page's index answers that at once.
 class ShownPage {
 public:
     explicit ShownPage(std::string_view page) : page_(page) {}
+    ~ShownPage() {
+        if (shown_.capacity() <= kMaxKeptShownText && shown_.capacity() > t_spareShownText.capacity())
+            t_spareShownText = std::move(shown_);
+    }
     ShownPage(const ShownPage&) = delete;
     ShownPage& operator=(const ShownPage&) = delete;
 
@@ -119,7 +129,8 @@ public:
     std::string_view Page() const { return page_; }
     std::string_view Text() {
         if (!made_) {
-            shown_ = ebay::text::WithoutScripts(page_);
+            shown_ = std::move(t_spareShownText);
+            ebay::text::WithoutScripts(page_, shown_);
             made_ = true;
         }
         return shown_;

@@ -108,6 +108,12 @@ size_t HiddenElementEnd(std::string_view page, size_t open, std::string_view nam
 
 std::string WithoutScripts(std::string_view page) {
     std::string shown;
+    WithoutScripts(page, shown);
+    return shown;
+}
+
+void WithoutScripts(std::string_view page, std::string& shown) {
+    shown.clear();
     shown.reserve(page.size());
     size_t copied = 0;
     for (size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
@@ -115,11 +121,10 @@ std::string WithoutScripts(std::string_view page) {
         if (nameLength == 0) continue;
         shown.append(page.substr(copied, at - copied));
         copied = HiddenElementEnd(page, at + 1 + nameLength, page.substr(at + 1, nameLength));
-        if (copied >= page.size()) return shown;
+        if (copied >= page.size()) return;
         at = copied - 1;
     }
     shown.append(page.substr(copied));
-    return shown;
 }
 
 bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> markers) {

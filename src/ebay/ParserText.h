@@ -41,6 +41,8 @@ bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> 
 // Notices the page shows are looked for here, so that texts a page's scripts
 // carry for other occasions (error banners, templates) decide nothing.
 std::string WithoutScripts(std::string_view page);
+// The same into shown, whose memory is reused.
+void WithoutScripts(std::string_view page, std::string& shown);
 
 // Drops every byte that occurs in bytes.
 void RemoveBytes(std::string& text, std::string_view bytes);

@@ -223,6 +223,12 @@ TEST(ItemPageReadersTest, EndedNoticeAndOutOfStock) {
         {"<div class=\"msgPad\">You can find more items just like it below.</div>", false, true, 0},
         {"<div class=\"msgPad\">Ships today</div>", false, false, 0},
         {"<p>Bidding has ended on this item.</p>", false, false, 0},  // outside a message block
+        // A notice counts only where the page shows it, and nothing of the
+        // page before is shown with the next one.
+        {"<script>x</script><div class=\"msgPad\">Bidding has ended on this item.</div>", false, true, 0},
+        {"<script><div class=\"msgPad\">Bidding has ended on this item.</div></script>"
+         "<div class=\"msgPad\">Ships today</div>",
+         false, false, 0},
     };
     for (const auto& c : cases) {
         ItemPageTestEnvironment::SetCloseOutOfStock(c.closeOutOfStock);
