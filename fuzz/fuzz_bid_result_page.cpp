@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1:
             r = ParseBidFlowPage(page, a, data[0] & 1);
             if (!IsPrepareCode(r) || r == 0 || r == 206) std::abort();
-            if (a.bidPageText1.compare(0, 7, "http://") == 0) std::abort();
+            if (a.Extras().bidPageText1.compare(0, 7, "http://") == 0) std::abort();
             break;
         case 2:
             r = ParseBidResultPage(page, a);
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3:
             r = ParseBuyItNowReviewPage(page, a);
             if (!IsPrepareCode(r)) std::abort();
-            if (r != 400 && a.buyItNowKey[0] != '\0') std::abort();
+            if (r != 400 && a.Extras().buyItNowKey[0] != '\0') std::abort();
             break;
         case 4:
             r = ParseBuyItNowResultPage(page, a);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "core/AuctionServices.h"
@@ -62,6 +63,49 @@ CTime AuctionFarTime() {
     return EbayFarTime();
 }
 
+CAuctionExtrasSlot::CAuctionExtrasSlot(const CAuctionExtrasSlot& other) {
+    if (const CAuctionExtras* theirs = other.slot_.load(std::memory_order_acquire))
+        slot_.store(new CAuctionExtras(*theirs), std::memory_order_release);
+}
+
+CAuctionExtrasSlot& CAuctionExtrasSlot::operator=(const CAuctionExtrasSlot& other) {
+    if (this == &other)
+        return *this;
+    const CAuctionExtras* theirs = other.slot_.load(std::memory_order_acquire);
+    if (!theirs) {
+        if (CAuctionExtras* mine = slot_.load(std::memory_order_acquire))
+            *mine = CAuctionExtras();
+        return *this;
+    }
+    Edit() = *theirs;
+    return *this;
+}
+
+CAuctionExtrasSlot::~CAuctionExtrasSlot() {
+    delete slot_.load(std::memory_order_acquire);
+}
+
+const CAuctionExtras& CAuctionExtrasSlot::Get() const {
+    static const CAuctionExtras none;
+    const CAuctionExtras* extras = slot_.load(std::memory_order_acquire);
+    return extras ? *extras : none;
+}
+
+CAuctionExtras& CAuctionExtrasSlot::Edit() {
+    CAuctionExtras* extras = slot_.load(std::memory_order_acquire);
+    if (extras)
+        return *extras;
+    auto fresh = std::make_unique<CAuctionExtras>();
+    // Two writers may get here at once: the first one's record is kept.
+    if (slot_.compare_exchange_strong(extras, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *fresh.release();
+    return *extras;
+}
+
+void CAuctionExtrasSlot::Drop() {
+    delete slot_.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 CAuctionItem::CAuctionItem(bool isNew) {
     Reset();
     AuctionServices& services = GetAuctionServices();
@@ -87,7 +131,8 @@ void CAuctionItem::Reset() {
     spare1 = listingKind = spare2 = listingType = 0;
     state = STATE_OPEN;
     savedState = requestState = itemFlags = runtimeFlags = 0;
-    itemNumber.clear(); title.clear(); subtitle.clear();
+    extras_.Drop();
+    itemNumber.clear(); title.clear();
     currentPrice = buyItNowPrice = startPrice = firstBuyItNow = 0;
     currencyId = 0;
     bidCount = 0;
@@ -103,15 +148,12 @@ void CAuctionItem::Reset() {
     highBidderFeedback = -1;
     location.clear(); shipsTo.clear();
     shippingCost = shippingSource = bidGroup = 0;
-    notes.clear(); pictureUrl.clear();
+    pictureUrl.clear();
     flagMark = itemCost = ebayFees = siteCode = bidType = maxBid = 0;
     bidQuantity = 1;
     snipeLeadSeconds = 0;
-    snipeAccount.clear(); snipePassword.clear(); bidFormKey.clear(); buyItNowKey.clear(); filterId.clear();
-    bidPageText1.clear();
-    bidPageText2.clear();
+    snipeAccount.clear();
     conditionalKind = reserved = 0;
-    conditionItem.clear();
     optionFlags = 0;
     lastUpdate = nextUpdate = nullTime;
     previousQuantity = previousPrice = bidAttempted = missingPageCount = refreshResult = gridMark = 0;
@@ -120,12 +162,10 @@ void CAuctionItem::Reset() {
     prepareResult = preparing = minimumAskingPrice = listingStatus = 0;
     alertSettings.fill(0);
     pendingAlert = alertStateFlags = 0;
-    statusText.clear();
     statusCode = statusMark = 0;
     resultText.clear();
     lastResult = keptResult = noticeCode = noticeKind = 0;
     bidSetTime = nullTime;
-    transactionId.clear();
     watchers = -1;
     webSnipeId = 0;
     attemptTime = 0;
@@ -140,7 +180,7 @@ void CAuctionItem::CopyFrom(const CAuctionItem& o) {
     listingType = o.listingType;
     CopyFieldText(itemNumber, kItemNumberSize, o.itemNumber);
     CopyFieldText(title, kLongTextSize, o.title);
-    CopyFieldText(subtitle, kLongTextSize, o.subtitle);
+    SetExtraText(&CAuctionExtras::subtitle, o.Extras().subtitle.view());
     listingStatus = o.listingStatus;
     // State and flags
     state = o.state;
@@ -187,13 +227,14 @@ void CAuctionItem::CopyFrom(const CAuctionItem& o) {
     bidQuantity = o.bidQuantity;
     snipeLeadSeconds = o.snipeLeadSeconds;
     CopyFieldText(snipeAccount, kNameSize, o.snipeAccount);
-    CopyFieldText(snipePassword, kNameSize, o.snipePassword);
+    SetExtraText(&CAuctionExtras::snipePassword, o.Extras().snipePassword.view());
     bidGroup = o.bidGroup;
     conditionalKind = o.conditionalKind;
-    CopyFieldText(conditionItem, kItemNumberSize, o.conditionItem);
+    SetExtraText(&CAuctionExtras::conditionItem, o.Extras().conditionItem.view());
     bidSetTime = o.bidSetTime;
     // Emptied on the copy
-    location.clear(); shipsTo.clear(); notes.clear(); pictureUrl.clear();
+    location.clear(); shipsTo.clear(); pictureUrl.clear();
+    SetNotes("");
 }
 
 // ---- getters ----
@@ -226,7 +267,8 @@ int CAuctionItem::GetListingStatus(int lock) const {
 int CAuctionItem::GetPreparedBidState(bool countKeys) const {
     if (!countKeys)
         return prepareResult;
-    return (bidFormKey[0] != 0) + (buyItNowKey[0] != 0) + (filterId[0] != 0);
+    const CAuctionExtras& x = Extras();
+    return !x.bidFormKey.empty() + !x.buyItNowKey.empty() + !x.filterId.empty();
 }
 
 const std::string& CAuctionItem::GetLastResultMessage(int* outClass, bool kept) {
@@ -600,7 +642,7 @@ QV_LOCKED_SETTER(SetWebSnipeId, int, webSnipeId)
 void CAuctionItem::SetConditionalBid(int kind, const char* item, int lock) {
     ItemLockScope scope(this, lock);
     conditionalKind = kind;
-    CopyFieldText(conditionItem, kItemNumberSize, item);
+    SetExtraText(&CAuctionExtras::conditionItem, item);
 }
 
 void CAuctionItem::ClearConditionalBid(int lock) {
@@ -610,7 +652,7 @@ void CAuctionItem::ClearConditionalBid(int lock) {
 void CAuctionItem::SetStatusMessage(int code, const char* text, int lock) {
     ItemLockScope scope(this, lock);
     statusCode = code;
-    statusText = text ? text : "";
+    SetExtraText(&CAuctionExtras::statusText, text);
 }
 
 void CAuctionItem::SetLastResult(int, int code, int lock, bool clearKept) {
@@ -650,16 +692,17 @@ void CAuctionItem::SetAlertSettings(const uint8_t* block) {
 }
 
 void CAuctionItem::SetBidPageTexts(const char* text1, const char* text2) {
-    bidPageText1 = text1 ? text1 : "";
-    bidPageText2 = text2 ? text2 : "";
+    SetExtraText(&CAuctionExtras::bidPageText1, text1);
+    SetExtraText(&CAuctionExtras::bidPageText2, text2);
 }
 
 void CAuctionItem::ClearPreparedBid(int lock, bool clearPrice) {
     ItemLockScope scope(this, lock);
-    bidFormKey.clear(); buyItNowKey.clear(); filterId.clear();
+    for (auto key : {&CAuctionExtras::bidFormKey, &CAuctionExtras::buyItNowKey, &CAuctionExtras::filterId})
+        SetExtraText(key, "");
     prepareResult = preparing = 0;
-    bidPageText1.clear();
-    bidPageText2.clear();
+    SetExtraText(&CAuctionExtras::bidPageText1, "");
+    SetExtraText(&CAuctionExtras::bidPageText2, "");
     if (clearPrice)
         minimumAskingPrice = 0;
 }

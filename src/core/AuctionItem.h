@@ -3,8 +3,10 @@
 // lost, or sells. Shared by the engine, the workers, the alert thread and the
 // windows; accessors with a lock argument take the items lock when it is non-zero.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/BaseItem.h"
 #include "core/FixedText.h"
@@ -112,6 +114,43 @@ void CopyFieldText(char* field, int size, const char* text);
 CTime AuctionNullTime();
 CTime AuctionFarTime();
 
+// The texts of an auction that most records leave empty, kept in a side
+// record so that a record without them stays small.
+struct CAuctionExtras {
+    FixedText<kLongTextSize> subtitle;
+    FixedText<kLongTextSize> notes;
+    FixedText<kNameSize> snipePassword;
+    FixedText<kNameSize> bidFormKey;
+    FixedText<kNameSize> buyItNowKey;
+    FixedText<kNameSize> filterId;
+    FixedText<kItemNumberSize> conditionItem;
+    FixedText<kTransactionIdSize> transactionId;
+    std::string bidPageText1;
+    std::string bidPageText2;
+    std::string statusText;
+};
+
+// Where a record keeps its side record: none until the first write that fills
+// one of its texts, published at once so that a reader on another thread sees
+// either none or a whole one; a copy of the record gets its own copy.
+class CAuctionExtrasSlot {
+public:
+    CAuctionExtrasSlot() = default;
+    CAuctionExtrasSlot(const CAuctionExtrasSlot& other);
+    CAuctionExtrasSlot& operator=(const CAuctionExtrasSlot& other);
+    ~CAuctionExtrasSlot();
+
+    // The side record, or an empty one when there is none.
+    const CAuctionExtras& Get() const;
+    // The side record, made when there is none yet.
+    CAuctionExtras& Edit();
+    bool Exists() const { return slot_.load(std::memory_order_acquire) != nullptr; }
+    void Drop();
+
+private:
+    std::atomic<CAuctionExtras*> slot_{nullptr};
+};
+
 class CAuctionItem : public CBaseItem {
 public:
     explicit CAuctionItem(bool isNew = false);
@@ -135,7 +174,7 @@ public:
     bool AcceptsPayPal() const { return (itemFlags & IF_PAYPAL) != 0; }
     bool IsHighBidderUnknown() const { return (itemFlags & IF_HIGH_BIDDER_HIDDEN) != 0; }
     bool HasRuntimeFlag4() const { return (runtimeFlags & RF_AFTER_BUY_IT_NOW) != 0; }
-    const char* GetTransactionId() const { return transactionId; }
+    const char* GetTransactionId() const { return Extras().transactionId; }
     const std::string& GetLastResultMessage(int* outClass, bool kept);
     int64_t SecondsSinceAttempt(int* outCount) const;
     int GetProfit() const;
@@ -165,8 +204,8 @@ public:
     void SetTypeFlags(int set, int clear) { listingType = (listingType | set) & ~clear; }
     void SetItemNumber(const char* text) { CopyFieldText(itemNumber, kItemNumberSize, text); }
     void SetTitle(const char* text) { CopyFieldText(title, kLongTextSize, text); }
-    void SetNotes(const char* text) { CopyFieldText(notes, kLongTextSize, text); }
-    void SetTransactionId(const char* text) { CopyFieldText(transactionId, kTransactionIdSize, text); }
+    void SetNotes(const char* text) { SetExtraText(&CAuctionExtras::notes, text); }
+    void SetTransactionId(const char* text) { SetExtraText(&CAuctionExtras::transactionId, text); }
     void SetSnipeUser(const char* text, bool markSet);
     void SetHighBidder(const char* text, int mode);
     void SetHighBidderName(const char* text) { SetHighBidder(text, 0); }
@@ -231,7 +270,22 @@ public:
     // error, 4 transfer failure or unknown; left as it was for 216, 259, 275, 282.
     const std::string& FormatResultMessage(int* outClass, int code);
 
-    // ---- fields, in the order of the record ----
+    // ---- the rarely used texts ----
+    const CAuctionExtras& Extras() const { return extras_.Get(); }
+    CAuctionExtras& EditExtras() { return extras_.Edit(); }
+    bool HasExtras() const { return extras_.Exists(); }
+    // Sets one of them (cut to the field's size); an empty text makes no side record.
+    template <class Field>
+    void SetExtraText(Field CAuctionExtras::*field, std::string_view text) {
+        if (text.empty() && !extras_.Exists()) return;
+        EditExtras().*field = text;
+    }
+    void SetExtraText(auto CAuctionExtras::*field, const char* text) {
+        SetExtraText(field, std::string_view(text ? text : ""));
+    }
+
+    // ---- fields, in the order of the record, but for a few ints placed where
+    // they leave no gap before the next text or time ----
     int spare1;
     int listingKind;
     int spare2;
@@ -241,9 +295,9 @@ public:
     int requestState;
     int itemFlags;
     int runtimeFlags;
+    int endTimeSource;
     FixedText<kItemNumberSize> itemNumber;
     FixedText<kLongTextSize> title;
-    FixedText<kLongTextSize> subtitle;
     int currentPrice;
     int buyItNowPrice;
     int startPrice;
@@ -261,19 +315,18 @@ public:
     CTime timeAdded;
     CTime savedEndTime;
     CTime secondEndTime;
-    int endTimeSource;
     FixedText<kLongTextSize> seller;
     int sellerFeedback;
     int sellerPositiveFeedback;
     int topRatedSeller;
-    FixedText<kNameSize> highBidder;
     int highBidderFeedback;
+    FixedText<kNameSize> highBidder;
     FixedText<kLongTextSize> location;
     FixedText<kLongTextSize> shipsTo;
     int shippingCost;
     int shippingSource;
     int bidGroup;
-    FixedText<kLongTextSize> notes;
+    int optionFlags;
     FixedText<kLongTextSize> pictureUrl;
     int flagMark;
     int itemCost;
@@ -284,16 +337,8 @@ public:
     int bidQuantity;
     int snipeLeadSeconds;
     FixedText<kNameSize> snipeAccount;
-    FixedText<kNameSize> snipePassword;
-    FixedText<kNameSize> bidFormKey;
-    FixedText<kNameSize> buyItNowKey;
-    FixedText<kNameSize> filterId;
-    std::string bidPageText1;
-    std::string bidPageText2;
     int conditionalKind;
     int reserved;
-    FixedText<kItemNumberSize> conditionItem;
-    int optionFlags;
     CTime lastUpdate;
     CTime nextUpdate;
     int previousQuantity;
@@ -311,7 +356,6 @@ public:
     AlertBlock alertSettings;
     int pendingAlert;
     int alertStateFlags;
-    std::string statusText;
     int statusCode;
     int statusMark;
     std::string resultText;
@@ -320,13 +364,13 @@ public:
     int noticeCode;
     int noticeKind;
     CTime bidSetTime;
-    FixedText<kTransactionIdSize> transactionId;
     int watchers;
     int webSnipeId;
     int64_t attemptTime;
     int attemptCount;
 
 private:
+    CAuctionExtrasSlot extras_;
     // Offers alert kind k: taken when it beats the pending kind and is switched on.
     void OfferAlert(int kind);
     void OpenPage(int kind, int pageArgument);

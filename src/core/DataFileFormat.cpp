@@ -55,6 +55,17 @@ void PutField(FixedText<N>& field, std::string_view f) {
         field.assign(Text(f).c_str());
 }
 
+// The same for a text of the side record, which is made only for a text that is not empty.
+template <size_t N>
+void PutField(CAuctionItem& a, FixedText<N> CAuctionExtras::*field, std::string_view f) {
+    if (f == "*")
+        a.SetExtraText(field, "");
+    else if (f.find('!') == std::string_view::npos && f.find('\0') == std::string_view::npos)
+        a.SetExtraText(field, f);
+    else
+        a.SetExtraText(field, Text(f).c_str());
+}
+
 std::string StoredPassword(std::string_view f, StoredValueMemo* memo) {
     if (f == "*") return {};
     if (memo) return memo->Decipher(f);
@@ -65,42 +76,56 @@ std::string StoredPassword(std::string_view f, StoredValueMemo* memo) {
 // CR and LF as "!@&", "!^&" and "!~&" (the same form as EscapeFieldText).
 void PutText(std::string& out, std::string_view text) {
     if (text.empty()) {
-        out += "*\t";
+        out.append("*\t", 2);
         return;
     }
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* code = text[i] == '\t' ? "!@&" : text[i] == '\r' ? "!^&" : text[i] == '\n' ? "!~&" : nullptr;
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    for (const char* p = start; p != end; ++p) {
+        // Every byte above CR, UTF-8 included, stands for itself.
+        if (static_cast<unsigned char>(*p) > '\r') continue;
+        const char* code = *p == '\t' ? "!@&" : *p == '\r' ? "!^&" : *p == '\n' ? "!~&" : nullptr;
         if (!code) continue;
-        out.append(text.data() + start, i - start);
-        out += code;
-        start = i + 1;
+        out.append(start, static_cast<size_t>(p - start));
+        out.append(code, 3);
+        start = p + 1;
     }
-    out.append(text.data() + start, text.size() - start);
+    out.append(start, static_cast<size_t>(end - start));
     out += '\t';
 }
 
 void PutInt(std::string& out, long long v) {
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-    out += '\t';
+    char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+    *end++ = '\t';
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
 void PutTime(std::string& out, CTime t) {
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(t.GetTime()));
-    out.append(buf, r.ptr);
-    out += '\t';
+    char* end = std::to_chars(buf, buf + sizeof buf - 1, static_cast<uint64_t>(t.GetTime())).ptr;
+    *end++ = '\t';
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
-std::string AlertText(const AlertBlock& block) {
-    CAlertOptions options;
+// The text form of an alert block. Most auctions share one block, so the
+// text of the last block seen on this thread is kept.
+void PutAlertText(std::string& out, const AlertBlock& block) {
     static_assert(sizeof(CAlertOptions) == kAlertBlockSize);
-    std::memcpy(&options, block.data(), kAlertBlockSize);
-    char buf[kAlertTextLength + 1];
-    options.ToText(buf, sizeof buf);
-    return buf;
+    thread_local AlertBlock lastBlock{};
+    thread_local char lastText[kAlertTextLength + 1];
+    thread_local size_t lastLength = 0;
+    thread_local bool known = false;
+    if (!known || block != lastBlock) {
+        CAlertOptions options;
+        std::memcpy(&options, block.data(), kAlertBlockSize);
+        options.ToText(lastText, sizeof lastText);
+        lastLength = std::strlen(lastText);
+        lastBlock = block;
+        known = true;
+    }
+    out.append(lastText, lastLength);
+    out += '\t';
 }
 
 void SetAlertText(CAuctionItem& a, std::string_view text) {
@@ -122,7 +147,7 @@ void ApplyField(CAuctionItem& a, int index, std::string_view f, StoredValueMemo*
         case 3: a.SetState(ToInt(f), 0, false); break;
         case 4: a.itemFlags = ToInt(f); break;
         case 5: PutField(a.title, f); break;
-        case 6: PutField(a.subtitle, f); break;
+        case 6: PutField(a, &CAuctionExtras::subtitle, f); break;
         case 7: a.currentPrice = ToInt(f); break;
         case 8: a.buyItNowPrice = ToInt(f); break;
         case 9: a.SetCurrencyId(CurrencyRow(ToInt(f))); break;
@@ -140,7 +165,7 @@ void ApplyField(CAuctionItem& a, int index, std::string_view f, StoredValueMemo*
         case 21: a.shippingCost = ToInt(f); break;
         case 22: a.shippingSource = ToInt(f); break;
         case 23: a.SetBidGroup(ToInt(f), 0); break;
-        case 24: PutField(a.notes, f); break;
+        case 24: PutField(a, &CAuctionExtras::notes, f); break;
         case 25: PutField(a.pictureUrl, f); break;
         case 26: a.SetFlagMark(ToInt(f), 0); break;
         case 27: a.itemCost = ToInt(f); break;
@@ -150,14 +175,10 @@ void ApplyField(CAuctionItem& a, int index, std::string_view f, StoredValueMemo*
         case 31: a.bidQuantity = ToInt(f); break;
         case 32: a.snipeLeadSeconds = ToInt(f); break;
         case 33: a.SetSnipeUser(Text(f).c_str(), false); break;
-        case 34: {
-            const std::string password = StoredPassword(f, memo);
-            CopyFieldText(a.snipePassword, kNameSize, password.c_str());
-            break;
-        }
+        case 34: a.SetExtraText(&CAuctionExtras::snipePassword, StoredPassword(f, memo).c_str()); break;
         case 35: a.conditionalKind = ToInt(f); break;
         case 36: a.reserved = ToInt(f); break;
-        case 37: PutField(a.conditionItem, f); break;
+        case 37: PutField(a, &CAuctionExtras::conditionItem, f); break;
         case 38: a.SetOptionFlags(ToInt(f), 0); break;
         case 39: a.missingPageCount = ToInt(f); break;
         case 40: SetAlertText(a, f); break;
@@ -170,7 +191,7 @@ void ApplyField(CAuctionItem& a, int index, std::string_view f, StoredValueMemo*
         case 47: a.highBidderFeedback = ToInt(f); break;
         case 48: a.startPrice = ToInt(f); break;
         case 49: a.firstBuyItNow = ToInt(f); break;
-        case 50: PutField(a.transactionId, f); break;
+        case 50: PutField(a, &CAuctionExtras::transactionId, f); break;
         case 51: a.SetWatchers(ToInt(f)); break;
         default: break;
     }
@@ -193,7 +214,7 @@ void ApplyLegacyField(CAuctionItem& a, int index, std::string_view f) {
         case 11: a.SetSnipeUser(Text(f).c_str(), false); break;
         case 12: {
             std::string password = f == "*" ? std::string() : Text(DecryptStoredValue(f));
-            CopyFieldText(a.snipePassword, kNameSize, password.c_str());
+            a.SetExtraText(&CAuctionExtras::snipePassword, password.c_str());
             break;
         }
         case 15: a.SetBidType(ToInt(f), 0); break;
@@ -212,10 +233,10 @@ void ApplyLegacyField(CAuctionItem& a, int index, std::string_view f) {
         case 32: a.shippingCost = AmountToCents(ToAmount(f)); break;
         case 34: a.listingKind = ToInt(f) ? 2 : 1; break;
         case 35: a.missingPageCount = ToInt(f); break;
-        case 36: CopyFieldText(a.subtitle, kLongTextSize, Text(f).c_str()); break;
+        case 36: a.SetExtraText(&CAuctionExtras::subtitle, Text(f).c_str()); break;
         case 37: if (ToInt(f)) a.itemFlags |= 0x200; break;
         case 38: a.conditionalKind = ToInt(f); break;
-        case 39: CopyFieldText(a.conditionItem, kItemNumberSize, Text(f).c_str()); break;
+        case 39: a.SetExtraText(&CAuctionExtras::conditionItem, Text(f).c_str()); break;
         case 40: if (ToInt(f)) a.itemFlags |= 4; break;
         case 41: a.quantityWon = ToInt(f); break;
         case 42: a.SetFlagMark(ToInt(f), 0); break;
@@ -278,14 +299,15 @@ const std::string& StoredValueMemo::Decipher(std::string_view stored) {
 }
 
 void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets, StoredValueMemo* memo) {
-    out += a.itemNumber;
+    const CAuctionExtras& x = a.Extras();
+    out.append(a.itemNumber.c_str());
     out += '\t';
     PutInt(out, a.listingKind);
     PutInt(out, a.listingType);
     PutInt(out, a.state);
     PutInt(out, a.itemFlags);
     PutText(out, a.title.view());
-    PutText(out, a.subtitle.view());
+    PutText(out, x.subtitle.view());
     PutInt(out, a.currentPrice);
     PutInt(out, a.buyItNowPrice);
     PutInt(out, a.currencyId);
@@ -303,7 +325,7 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutInt(out, a.shippingCost);
     PutInt(out, a.shippingSource);
     PutInt(out, a.bidGroup);
-    PutText(out, a.notes.view());
+    PutText(out, x.notes.view());
     PutText(out, a.pictureUrl.view());
     PutInt(out, a.flagMark);
     PutInt(out, a.itemCost);
@@ -316,17 +338,16 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     if (!withSecrets)
         out += '*';
     else if (memo)
-        out += memo->Encipher(a.snipePassword.view());
+        out += memo->Encipher(x.snipePassword.view());
     else
-        out += EncryptStoredValue(EscapeFieldText(a.snipePassword.view()));
+        out += EncryptStoredValue(EscapeFieldText(x.snipePassword.view()));
     out += '\t';
     PutInt(out, a.conditionalKind);
     PutInt(out, a.reserved);
-    PutText(out, a.conditionItem.view());
+    PutText(out, x.conditionItem.view());
     PutInt(out, a.optionFlags);
     PutInt(out, a.missingPageCount);
-    out += AlertText(a.alertSettings);
-    out += '\t';
+    PutAlertText(out, a.alertSettings);
     PutTime(out, a.timeAdded);
     PutInt(out, a.topRatedSeller);
     PutInt(out, a.siteCode);
@@ -336,9 +357,9 @@ void FormatAuctionLine(std::string& out, const CAuctionItem& a, bool withSecrets
     PutInt(out, a.highBidderFeedback);
     PutInt(out, a.startPrice);
     PutInt(out, a.firstBuyItNow);
-    PutText(out, a.transactionId.view());
+    PutText(out, x.transactionId.view());
     PutInt(out, a.watchers);
-    out += kDataFileLineEnd;
+    out.append(std::string_view(kDataFileLineEnd));
 }
 
 int ParseAuctionLine(std::string_view line, CAuctionItem& auction, StoredValueMemo* memo) {

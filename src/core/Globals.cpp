@@ -676,8 +676,8 @@ CUsers* CGlobals::GetItemUser(const CAuctionItem* auction, std::string& name, st
         name = user->userName;
         password = user->password;
     }
-    if (!stored.empty() && auction->snipePassword[0] != '\0')
-        password = auction->snipePassword;
+    if (!stored.empty() && auction->Extras().snipePassword[0] != '\0')
+        password = auction->Extras().snipePassword;
     return user;
 }
 

@@ -248,22 +248,20 @@ void CUserFile::BuildFileText(std::string& text, const CQVArray& main, const CQV
     text += kDataFileHeader;
     text += kDataFileLineEnd;
     *skipped = *total = 0;
-    std::string line;
     StoredValueMemo passwords;
     for (const CQVArray* list : {&main, &deleted}) {
         for (CObject* o : *list) {
             auto* auction = static_cast<CAuctionItem*>(o);
             ++*total;
-            line.clear();
-            FormatAuctionLine(line, *auction, true, &passwords);
+            const size_t lineStart = text.size();
+            FormatAuctionLine(text, *auction, true, &passwords);
             // A record without a valid item number would be dropped on reading
             // (and an empty number would shift its fields): keep it out of the file.
             if (!IsValidItemNumber(auction->itemNumber)) {
                 ++*skipped;
-                if (rejected) *rejected += line;
-                continue;
+                if (rejected) rejected->append(text, lineStart, std::string::npos);
+                text.resize(lineStart);
             }
-            text += line;
         }
     }
     char marker[64];

@@ -405,7 +405,7 @@ void CBaseAuctionProperty::ShowItem(bool) {
         g.BuildEbayUrl(EBAY_PAGE_BIDS, bidsUrl, a, 0);
         g.BuildEbayUrl(EBAY_PAGE_SELLER_ITEMS, sellerUrl, a, 0);
         title = a->title.str();
-        subtitle = a->subtitle.str();
+        subtitle = a->Extras().subtitle.str();
         timeLeft = Buffer(FormatTimeLeftText, a);
         endDate = Buffer(FormatEndDateText, a);
         char buf[512] = "";
@@ -414,7 +414,7 @@ void CBaseAuctionProperty::ShowItem(bool) {
         userText = Buffer(FormatUserText, a);
         location = a->location.str();
         shipsTo = a->shipsTo.str();
-        notes = a->notes.str();
+        notes = a->Extras().notes.str();
         number = "Item #: " + a->itemNumber.str() + " " + GetItemUserCode(a);
         highBidder = a->highBidder.str();
         seller = a->seller.str();
@@ -523,7 +523,7 @@ void CBaseAuctionProperty::ShowCondition(CAuctionItem* a) {
     {
         ScopedGlobalLock lock(LOCK_ITEMS);
         kind = a->conditionalKind;
-        other = a->conditionItem.str();
+        other = a->Extras().conditionItem.str();
     }
     CAuctionItem* target = nullptr;
     std::string otherTitle, otherPath;
@@ -690,7 +690,7 @@ void CBaseAuctionProperty::OnNotes() {
     if (!single_)
         return;
     ScopedGlobalLock lock(LOCK_ITEMS);
-    Label(1203)->setText(Q(single_->notes.str()));
+    Label(1203)->setText(Q(single_->Extras().notes.str()));
 }
 
 void CBaseAuctionProperty::OnCustomAlert() {
@@ -778,7 +778,7 @@ void CAuctionProperty::OnAccountSelected(int index) {
             return;
         for (CAuctionItem* a : shown_) {
             a->snipeAccount = name;
-            a->snipePassword = password;
+            a->SetExtraText(&CAuctionExtras::snipePassword, password);
         }
     }
     if (saveData)

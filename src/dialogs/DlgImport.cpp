@@ -209,7 +209,7 @@ void CDlgImport::FillList() {
         if (a.itemFlags & IF_IMMEDIATE_PAYMENT)
             tip += "\n" + tr("Immediate payment required");
         row->setToolTip(0, tip);
-        row->setToolTip(1, QString::fromUtf8(a.notes.c_str()));
+        row->setToolTip(1, QString::fromUtf8(a.Extras().notes.c_str()));
         char total[512];
         row->setToolTip(2, QString::fromUtf8(FormatTotalText(&a, total, sizeof total, 0, false)));
     }

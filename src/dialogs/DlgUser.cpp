@@ -171,6 +171,6 @@ void CDlgUser::CopyPasswordToAuctions(const CUsers& account) {
             continue;
         ItemLockScope lock(auction, 1);
         if (auction->snipeAccount.str() == account.userName)
-            auction->snipePassword = secret;
+            auction->SetExtraText(&CAuctionExtras::snipePassword, secret);
     }
 }

@@ -244,7 +244,7 @@ std::unique_ptr<CAuctionItem> ImportFileReader::ParseDatLine(const std::string& 
         std::string account, password;
         if (host_.FindAccount(snipeUser, account, password)) {
             a->SetSnipeUser(account.c_str(), false);
-            a->snipePassword = password.substr(0, 128).c_str();
+            a->SetExtraText(&CAuctionExtras::snipePassword, password.substr(0, 128).c_str());
         }
     }
     a->SetBuyItNowPriceCents(Cents(Column(line, 1059, 10)));

@@ -68,9 +68,9 @@ std::string InitialNotes(const std::vector<CAuctionItem*>& auctions) {
     if (auctions.empty())
         return {};
     ScopedGlobalLock lock(LOCK_ITEMS);
-    const std::string first = auctions.front()->notes.str();
+    const std::string first = auctions.front()->Extras().notes.str();
     for (const CAuctionItem* a : auctions)
-        if (first != a->notes.str())
+        if (first != a->Extras().notes.str())
             return {};
     return first;
 }

@@ -269,7 +269,7 @@ int ParseBidFlowPage(std::string page, CAuctionItem& auction, int recordLastResu
         auction.preparing = 1;
         auction.bidAttempted = 1;  // the bid page was reached
         auction.SetPrepareResult(r, 0);
-        CopyFieldText(auction.bidFormKey, kNameSize, key.c_str());
+        auction.SetExtraText(&CAuctionExtras::bidFormKey, key.c_str());
         auction.SetBidPageTexts(address.c_str(), body.c_str());
         if (r != 400 && (recordLastResult || r != 443)) auction.SetLastResult(713, r, 0, false);
         auction.Unlock();
@@ -421,7 +421,7 @@ int ParseBuyItNowReviewPage(std::string page, CAuctionItem& auction) {
 
     if (auction.Lock()) {
         auction.preparing = 1;
-        if (r == 400) CopyFieldText(auction.buyItNowKey, kNameSize, uiid.c_str());
+        if (r == 400) auction.SetExtraText(&CAuctionExtras::buyItNowKey, uiid.c_str());
         auction.SetLastResult(713, r, 0, false);
         auction.Unlock();
     }

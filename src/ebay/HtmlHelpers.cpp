@@ -559,8 +559,8 @@ int GetBidderCredentials(char* user, char* password, const CAuctionItem* auction
     else
         TheGlobals().GetDefaultUserName(name);
     if (password) {
-        if (auction && !std::string_view(auction->snipePassword).empty())
-            secret = std::string_view(auction->snipePassword);
+        if (auction && !std::string_view(auction->Extras().snipePassword).empty())
+            secret = std::string_view(auction->Extras().snipePassword);
         else
             TheGlobals().GetDefaultUserPassword(secret);
     }

@@ -339,7 +339,7 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     // An error page keeps the record as it was, even when it quotes a classified ad.
     const bool classified = shown.ContainsAny(kClassifiedMarkers) && !IsErrorPage(shown);
     if (classified) {
-        CopyFieldText(work.subtitle, kLongTextSize, "Classified Ads");
+        work.SetExtraText(&CAuctionExtras::subtitle, "Classified Ads");
         work.SetEndTime(AuctionFarTime());
         work.listingKind = LISTING_CLASSIFIED;
     }

@@ -76,7 +76,7 @@ bool CManagerAuctions::IsConditionTarget(const CAuctionItem* auction) const {
         auto* b = static_cast<CAuctionItem*>(o);
         if (b == auction || IsClosed(b->state) || !b->bidType || !b->conditionalKind)
             continue;
-        if (std::strcmp(b->conditionItem, auction->itemNumber) == 0)
+        if (std::strcmp(b->Extras().conditionItem, auction->itemNumber) == 0)
             return true;
     }
     return false;
@@ -244,7 +244,7 @@ std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a
             std::string condition;
             if (a->conditionalKind)
                 condition =
-                    Printf(" (condition when %s %s)", a->conditionItem.str(), GetConditionName(a->conditionalKind));
+                    Printf(" (condition when %s %s)", a->Extras().conditionItem.str(), GetConditionName(a->conditionalKind));
             return Printf("%s %s", "Conditional bid cancelled - condition not met", condition);
         }
         case CANCEL_GROUP_IN_FLIGHT:
@@ -259,8 +259,8 @@ std::string CManagerAuctions::CancelReasonText(int reason, const CAuctionItem* a
                    Printf(". Please set the status of %s manually.", otherNumber);
         case CANCEL_CONDITION_UNKNOWN:
             return Printf("%s %s", "Conditional bid cancelled - unknown high bidder",
-                          Printf(" on auction %s", a->conditionItem.str())) +
-                   Printf(". Please set the status of %s manually.", a->conditionItem.str());
+                          Printf(" on auction %s", a->Extras().conditionItem.str())) +
+                   Printf(". Please set the status of %s manually.", a->Extras().conditionItem.str());
         case CANCEL_WEB_LIMIT: {
             char buf[256];
             std::snprintf(buf, sizeof buf,
@@ -366,7 +366,7 @@ bool CManagerAuctions::TestCondition(CAuctionItem* a, CAuctionItem* other, int s
 int CManagerAuctions::CheckCondition(const CQVArray*, CAuctionItem* a, int source) {
     if (!a->conditionalKind)
         return 0;
-    return TestCondition(a, FindItem(a->conditionItem), source) ? CANCEL_CONDITION_NOT_MET : 0;
+    return TestCondition(a, FindItem(a->Extras().conditionItem), source) ? CANCEL_CONDITION_NOT_MET : 0;
 }
 
 void CManagerAuctions::ReevaluateDependentBids(const CQVArray& list, bool onlyClosed, int source) {
@@ -389,7 +389,7 @@ void CManagerAuctions::ReevaluateDependentBids(const CQVArray& list, bool onlyCl
                 auto* b = static_cast<CAuctionItem*>(d);
                 if (b == a || IsClosed(b->state) || !b->bidType || !b->conditionalKind)
                     continue;
-                if (std::strcmp(b->conditionItem, a->itemNumber) == 0)
+                if (std::strcmp(b->Extras().conditionItem, a->itemNumber) == 0)
                     dependents.Add(b);
             }
         }
@@ -415,7 +415,7 @@ void CManagerAuctions::ReevaluateConditionalBids(int source) {
     }
     for (CObject* o : conditional) {
         auto* a = static_cast<CAuctionItem*>(o);
-        TestCondition(a, FindItem(a->conditionItem), source);
+        TestCondition(a, FindItem(a->Extras().conditionItem), source);
     }
 }
 

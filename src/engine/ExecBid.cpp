@@ -51,21 +51,21 @@ BidFields ReadBidFields(CAuctionItem* auction) {
     f.item = auction->itemNumber;
     f.maxBid = Amount(auction->maxBid);
     f.quantity = auction->bidQuantity > 0 ? auction->bidQuantity : 1;
-    f.filterId = auction->filterId;
-    f.bidFormKey = auction->bidFormKey;
-    f.buyItNowKey = auction->buyItNowKey;
+    f.filterId = auction->Extras().filterId;
+    f.bidFormKey = auction->Extras().bidFormKey;
+    f.buyItNowKey = auction->Extras().buyItNowKey;
     return f;
 }
 
 bool HasBidPageTexts(CAuctionItem* auction) {
     ItemLockScope scope(auction, 1);
-    return !auction->bidPageText1.empty() && !auction->bidPageText2.empty();
+    return !auction->Extras().bidPageText1.empty() && !auction->Extras().bidPageText2.empty();
 }
 
 void ReadBidPageTexts(CAuctionItem* auction, std::string& address, std::string& body) {
     ItemLockScope scope(auction, 1);
-    address = auction->bidPageText1;
-    body = auction->bidPageText2;
+    address = auction->Extras().bidPageText1;
+    body = auction->Extras().bidPageText2;
 }
 
 // The bid an operation was started for. The user may cancel or change it
@@ -240,7 +240,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
             request_.postData = body;
             {
                 ItemLockScope scope(auction, 1);
-                request_.extraHeader = auction->bidFormKey;
+                request_.extraHeader = auction->Extras().bidFormKey;
             }
             r = Execute(&request_);
         } else if (oldForm && auction->GetPreparedBidState(false) == kPrepared) {

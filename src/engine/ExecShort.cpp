@@ -356,7 +356,7 @@ int CExec::SendToEbay(CAuctionItem* auction) {
     std::string notes;
     {
         ItemLockScope scope(auction, 1);
-        notes = auction->notes;
+        notes = auction->Extras().notes;
     }
     if (!notes.empty()) {
         std::string encodedNotes;

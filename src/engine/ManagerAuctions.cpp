@@ -230,7 +230,7 @@ CAuctionItem* CManagerAuctions::CreateNewItem(CAddItem* add, const char* account
     ScheduleNextRefresh(auction, nullptr);
     if (account && *account) {
         auction->SetSnipeUser(account, true);
-        CopyFieldText(auction->snipePassword, kNameSize, password ? password : "");
+        auction->SetExtraText(&CAuctionExtras::snipePassword, password);
     }
     Add(auction);
     add->createdAuction = auction;
@@ -725,7 +725,7 @@ bool CManagerAuctions::ConfirmDeleteConditional(const CQVArray& list, int* asked
         for (CObject* d : *this) {
             auto* b = static_cast<CAuctionItem*>(d);
             if (b != a && (b->state & STATE_BIT_OPEN) && b->conditionalKind &&
-                strcasecmp(b->conditionItem, a->itemNumber) == 0)
+                strcasecmp(b->Extras().conditionItem, a->itemNumber) == 0)
                 named = true;
         }
         if (!named)

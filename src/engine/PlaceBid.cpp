@@ -138,7 +138,7 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
         a->maxBid = maxBid;
         a->bidQuantity = quantity;
         a->SetSnipeUser(account ? account : "", true);
-        CopyFieldText(a->snipePassword, kNameSize, password ? password : "");
+        a->SetExtraText(&CAuctionExtras::snipePassword, password);
         a->bidType = (a->IsFixedPrice() && a->RequiresImmediatePayment()) ? BIDTYPE_NONE : bidType;
         // A bid prepared for the old values must not be posted with the new ones;
         // the worker reads the new values when it prepares again.
@@ -176,7 +176,7 @@ int CManagerAuctions::PlaceBid(CAuctionItem* a, int bidType, int source, int max
         std::string condition;
         if (a->conditionalKind) {
             char c[128];
-            std::snprintf(c, sizeof c, "(condition when %s %s)", a->conditionItem.c_str(),
+            std::snprintf(c, sizeof c, "(condition when %s %s)", a->Extras().conditionItem.c_str(),
                           GetConditionName(a->conditionalKind));
             condition = c;
         }

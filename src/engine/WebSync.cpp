@@ -88,7 +88,7 @@ std::string WebSyncTimeText(CTime time) {
 void FillWebItemFromAuction(CWEBItem& row, const CAuctionItem& a) {
     row.itemNumber = a.itemNumber.c_str();
     std::string user = a.snipeAccount.str();
-    std::string password = a.snipePassword.str();
+    std::string password = a.Extras().snipePassword.str();
     if (password.empty())
         if (CUsers* account = TheGlobals().FindUser(user, false, ""))
             password = account->password;

@@ -195,9 +195,9 @@ bool FillAuctionCell(const CAuctionItem& a, int column, CGridItem& cell, const A
             break;
         case COL_DESCRIPTION:
             cell.text = Text(a.title.c_str());
-            cell.text2 = Text(a.subtitle[0] ? a.subtitle.c_str() : a.notes.c_str());
+            cell.text2 = Text(a.Extras().subtitle[0] ? a.Extras().subtitle.c_str() : a.Extras().notes.c_str());
             cell.format |= GIF_WRAP;
-            if (options.showIconWithNotes && a.notes[0])
+            if (options.showIconWithNotes && a.Extras().notes[0])
                 SetImage(cell, IMG_NOTES);
             break;
         case COL_MY_BID:
@@ -269,7 +269,7 @@ bool FillAuctionCell(const CAuctionItem& a, int column, CGridItem& cell, const A
             }
             break;
         case COL_NOTES:
-            cell.text = Text(a.notes.c_str());
+            cell.text = Text(a.Extras().notes.c_str());
             break;
         case COL_TOTAL:
             cell.text = Money(column, a);
@@ -318,7 +318,7 @@ bool FillAuctionCell(const CAuctionItem& a, int column, CGridItem& cell, const A
         default:
             break;
     }
-    if (!a.statusText.empty() && StatusMessageColumn(a.statusCode) == column) {
+    if (!a.Extras().statusText.empty() && StatusMessageColumn(a.statusCode) == column) {
         cell.mask |= GIF_STATE;
         cell.state |= GIS_FRAMED;
     }
@@ -329,7 +329,7 @@ bool FillAuctionCell(const CAuctionItem& a, int column, CGridItem& cell, const A
 
 std::string AuctionCellToolTip(const CAuctionItem& a, int column, bool onImage, bool leftmost) {
     char buf[kTextSize];
-    const bool statusHere = !a.statusText.empty() && StatusMessageColumn(a.statusCode) == column;
+    const bool statusHere = !a.Extras().statusText.empty() && StatusMessageColumn(a.statusCode) == column;
     std::string tip = "Place a bid";
     switch (column) {
         case COL_PICTURE:
@@ -352,17 +352,17 @@ std::string AuctionCellToolTip(const CAuctionItem& a, int column, bool onImage, 
         }
         case COL_DESCRIPTION:
             if (statusHere)
-                return a.statusText;
-            if (onImage && a.notes[0])
-                return a.notes.str();
+                return a.Extras().statusText;
+            if (onImage && a.Extras().notes[0])
+                return a.Extras().notes.str();
             tip += "\r\n" + a.title.str();
-            if (a.subtitle[0])
-                tip += "\r\n" + a.subtitle.str();
+            if (a.Extras().subtitle[0])
+                tip += "\r\n" + a.Extras().subtitle.str();
             return tip;
         case COL_MY_BID:
         case COL_HIGH_BID: {
             if (column == COL_HIGH_BID && statusHere)
-                return a.statusText;
+                return a.Extras().statusText;
             if (onImage && column == COL_MY_BID)
                 return "Web bid";
             if (onImage && column == COL_HIGH_BID) {
@@ -389,8 +389,8 @@ std::string AuctionCellToolTip(const CAuctionItem& a, int column, bool onImage, 
             return user + "Custom shipping";
         }
         case COL_AVAILABLE:
-            if (a.statusCode == 9 && !a.statusText.empty())
-                return a.statusText;
+            if (a.statusCode == 9 && !a.Extras().statusText.empty())
+                return a.Extras().statusText;
             return "View Bid History";
         case COL_BIDS:
         case COL_SOLD:
@@ -412,7 +412,7 @@ std::string AuctionCellToolTip(const CAuctionItem& a, int column, bool onImage, 
         case COL_BID_GROUP:
             return "Bid group properites";
         case COL_NOTES:
-            return a.notes[0] ? a.notes.str() : "Write a note";
+            return a.Extras().notes[0] ? a.Extras().notes.str() : "Write a note";
         case COL_LOCATION:
             return a.location[0] ? a.location.str() : tip;
         case COL_SHIPS_TO:
@@ -427,10 +427,10 @@ std::string AuctionCellToolTip(const CAuctionItem& a, int column, bool onImage, 
 }
 
 std::string AuctionNotesText(const CAuctionItem* a) {
-    if (a && a->notes[0])
-        return a->notes.str();
-    if (a && a->subtitle[0])
-        return a->subtitle.str();
+    if (a && a->Extras().notes[0])
+        return a->Extras().notes.str();
+    if (a && a->Extras().subtitle[0])
+        return a->Extras().subtitle.str();
     return "Acution Notes or Subtitle";
 }
 
@@ -477,7 +477,7 @@ AuctionSortKey MakeSortKey(const CAuctionItem& a, int column, int sellerSortMode
             key.text = a.highBidder.str();
             break;
         case COL_NOTES:
-            key.text = a.notes.str();
+            key.text = a.Extras().notes.str();
             break;
         case COL_LOCATION:
             key.text = a.location.str();
@@ -607,7 +607,7 @@ std::vector<std::string> SplitFindWords(const std::string& text) {
 }
 
 bool AuctionMatchesFind(const CAuctionItem& a, const std::vector<std::string>& words) {
-    const std::string_view fields[] = {a.title,      a.itemNumber, a.seller, a.notes,
+    const std::string_view fields[] = {a.title,      a.itemNumber, a.seller, a.Extras().notes,
                                        a.highBidder, a.location,   a.shipsTo};
     std::string upper;
     for (std::string_view field : fields) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
+#include <atomic>
 
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
@@ -266,7 +268,74 @@ TEST_F(AuctionItemTest, FixedTextsAreCutWithoutSplittingCharacters) {
     // 19 bytes of room for the transaction id: "é" (2 bytes) at bytes 18-19 must go whole.
     std::string id = std::string(18, '1') + "\xC3\xA9";
     a.SetTransactionId(id.c_str());
-    EXPECT_EQ(std::string(a.transactionId), std::string(18, '1'));
+    EXPECT_EQ(std::string(a.Extras().transactionId), std::string(18, '1'));
+}
+
+// The rarely used texts live in a side record that exists only once one of
+// them holds something; a copy of the record owns its own side record.
+TEST_F(AuctionItemTest, RareTextsGetASideRecordOnlyWhenFilledAndCopiesOwnTheirs) {
+    CAuctionItem a;
+    a.SetNotes("");
+    a.SetTransactionId(nullptr);
+    a.SetConditionalBid(COND_NONE, "", 0);
+    a.SetStatusMessage(0, "", 0);
+    a.ClearPreparedBid(0, true);
+    EXPECT_FALSE(a.HasExtras());
+    EXPECT_STREQ(a.Extras().notes, "");
+    EXPECT_EQ(a.GetPreparedBidState(true), 0);
+
+    a.SetNotes("pay by friday");
+    a.SetConditionalBid(COND_IF_LOST, "300000000001", 0);
+    ASSERT_TRUE(a.HasExtras());
+
+    CAuctionItem copy(a);
+    copy.SetNotes("changed");
+    EXPECT_STREQ(a.Extras().notes, "pay by friday");
+    EXPECT_STREQ(copy.Extras().conditionItem, "300000000001");
+
+    CAuctionItem plain;
+    a = plain;  // a record without a side record empties the other's texts
+    EXPECT_STREQ(a.Extras().notes, "");
+    EXPECT_STREQ(a.Extras().conditionItem, "");
+    a = copy;
+    EXPECT_STREQ(a.Extras().notes, "changed");
+    copy.Reset();
+    EXPECT_FALSE(copy.HasExtras());
+    EXPECT_STREQ(a.Extras().notes, "changed");
+
+    // CopyFrom takes the subtitle, password and condition, and empties the notes.
+    CAuctionItem from;
+    from.SetItemNumber("110000000001");
+    from.SetExtraText(&CAuctionExtras::subtitle, "with box");
+    from.SetExtraText(&CAuctionExtras::snipePassword, "pw");
+    CAuctionItem to;
+    to.SetNotes("mine");
+    to.CopyFrom(from);
+    EXPECT_STREQ(to.Extras().subtitle, "with box");
+    EXPECT_STREQ(to.Extras().snipePassword, "pw");
+    EXPECT_STREQ(to.Extras().conditionItem, "");
+    EXPECT_STREQ(to.Extras().notes, "");
+}
+
+// Two threads that fill different rare texts of a fresh record at once both
+// keep their text: one side record is made, never two.
+TEST_F(AuctionItemTest, RareTextsFilledFromTwoThreadsAtOnceAreBothKept) {
+    for (int round = 0; round < 200; ++round) {
+        CAuctionItem a;
+        std::atomic<int> ready{0};
+        auto fill = [&](auto field, const char* text) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            a.SetExtraText(field, text);
+        };
+        std::thread one(fill, &CAuctionExtras::notes, "note");
+        std::thread two(fill, &CAuctionExtras::bidFormKey, "key");
+        one.join();
+        two.join();
+        ASSERT_STREQ(a.Extras().notes, "note") << round;
+        ASSERT_STREQ(a.Extras().bidFormKey, "key") << round;
+    }
 }
 
 TEST_F(AuctionItemTest, ResultsPreparedBidsAndAttempts) {
@@ -278,8 +347,8 @@ TEST_F(AuctionItemTest, ResultsPreparedBidsAndAttempts) {
     a.SetLastResult(0, 500, 1, true);
     EXPECT_EQ(a.keptResult, 0);
 
-    a.bidFormKey = "k1";
-    a.filterId = "k3";
+    a.EditExtras().bidFormKey = "k1";
+    a.EditExtras().filterId = "k3";
     a.prepareResult = 410;
     a.minimumAskingPrice = 100;
     EXPECT_EQ(a.GetPreparedBidState(true), 2);

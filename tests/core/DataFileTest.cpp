@@ -76,14 +76,14 @@ TEST_F(DataFileTest, CurrentFileLoadsAndSavesBackByteForByte) {
 
     CAuctionItem* a = store.Main(0);
     EXPECT_STREQ(a->title, "Vintage\tcamera");
-    EXPECT_STREQ(a->subtitle, "");
-    EXPECT_STREQ(a->notes, "line1\r\nline2");
-    EXPECT_STREQ(a->snipePassword, "secret");
+    EXPECT_STREQ(a->Extras().subtitle, "");
+    EXPECT_STREQ(a->Extras().notes, "line1\r\nline2");
+    EXPECT_STREQ(a->Extras().snipePassword, "secret");
     EXPECT_STREQ(a->snipeAccount, "MyUser");
     EXPECT_EQ(a->endTime.GetTime(), 2240611200);  // after 2038
     EXPECT_EQ(a->maxBid, 2500);
     EXPECT_EQ(a->pendingAlert, 0);
-    EXPECT_STREQ(store.Main(1)->snipePassword, "");
+    EXPECT_STREQ(store.Main(1)->Extras().snipePassword, "");
     EXPECT_STREQ(store.Deleted(0)->itemNumber, "323456789012");
     EXPECT_STREQ(groups.GetGroupAt(0)->name.c_str(), "Cameras");
     EXPECT_EQ(groups.GetGroupAt(1)->colour, 255);
@@ -91,6 +91,57 @@ TEST_F(DataFileTest, CurrentFileLoadsAndSavesBackByteForByte) {
     file->SetFileName((Folder() / "Copy.qv3").string());
     ASSERT_EQ(file->Save(false, false), 0);
     EXPECT_EQ(ReadBytes(Folder() / "Copy.qv3"), ReadBytes(Data("current.qv3")));
+}
+
+// Texts of every length a field can hold, as the file has them (escapes
+// included), come back byte for byte; texts longer than their field come back
+// cut to it without splitting a character.
+TEST_F(DataFileTest, TextsOfEveryLengthSaveBackByteForByte) {
+    const auto lines = Lines(ReadBytes(Data("current.qv3")));
+    const auto withFields = [](std::string line, const std::vector<std::pair<int, std::string>>& fields) {
+        for (const auto& [index, text] : fields) {
+            size_t at = 0;
+            for (int i = 0; i < index; ++i) at = line.find('\t', at) + 1;
+            line.replace(at, line.find('\t', at) - at, text);
+        }
+        return line;
+    };
+    const std::string e = "\xC3\xA9";  // two bytes
+    struct Case {
+        int field;
+        std::string stored;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {5, std::string(15, 't'), std::string(15, 't')},
+        {5, std::string(16, 't'), std::string(16, 't')},
+        {5, std::string(511, 't'), std::string(511, 't')},
+        {5, std::string(510, 't') + e, std::string(510, 't')},
+        {5, std::string(600, 't'), std::string(511, 't')},
+        {6, "boxed!@&with!~&strap", "boxed!@&with!~&strap"},
+        {6, std::string(14, 's') + e, std::string(14, 's') + e},
+        {15, std::string(13, 'v') + e + "!@&", std::string(13, 'v') + e + "!@&"},
+        {19, std::string(15, 'l'), std::string(15, 'l')},
+        {24, std::string(15, 'n'), std::string(15, 'n')},
+        {24, "*", "*"},
+        {33, std::string(127, 'u'), std::string(127, 'u')},
+        {37, "223456789012", "223456789012"},
+        {37, std::string(40, '9'), std::string(31, '9')},
+        {50, std::string(19, '7'), std::string(19, '7')},
+        {50, std::string(20, '7'), std::string(19, '7')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "field " << c.field << ", " << c.stored.size() << " bytes");
+        const std::string groupLines = lines[4] + lines[5] + lines[6];
+        WriteBytes(Folder() / "Texts.qv3", lines[0] + withFields(lines[1], {{c.field, c.stored}}) + groupLines);
+        groups.Clear();
+        file->SetFileName((Folder() / "Texts.qv3").string());
+        ASSERT_EQ(file->Load(false, false), 0);
+        ASSERT_EQ(store.main.GetSize(), 1);
+        file->SetFileName((Folder() / "Saved.qv3").string());
+        ASSERT_EQ(file->Save(true, false), 0);
+        EXPECT_EQ(ReadBytes(Folder() / "Saved.qv3"), lines[0] + withFields(lines[1], {{c.field, c.saved}}) + groupLines);
+    }
 }
 
 TEST_F(DataFileTest, LegacyFileIsReadInItsOwnOrderAndWrittenBackAsCurrent) {
@@ -108,7 +159,7 @@ TEST_F(DataFileTest, LegacyFileIsReadInItsOwnOrderAndWrittenBackAsCurrent) {
     EXPECT_EQ(a->listingKind, 1);
     EXPECT_EQ(a->itemFlags, 0x40 | 0x200 | 0x1 | 0x2);
     EXPECT_STREQ(a->highBidder, "top_bidder");
-    EXPECT_STREQ(a->snipePassword, "secret");
+    EXPECT_STREQ(a->Extras().snipePassword, "secret");
     EXPECT_STREQ(a->location, "Berlin");
     EXPECT_EQ(a->siteCode, 1);
     EXPECT_EQ(a->timeAdded.GetTime(), 1690000000);
@@ -166,7 +217,7 @@ TEST_F(DataFileTest, PasswordsSharedByManyAuctionsAreStoredAsEachAloneWouldBe) {
     for (int i = 0; i < 6; ++i) {
         CAuctionItem* a = MakeAuction(("90345678901" + std::to_string(i)).c_str(), "Wow! 100% !@ mint");
         a->SetSnipeUser("MyUser", false);
-        CopyFieldText(a->snipePassword, kNameSize, passwords[i]);
+        CopyFieldText(a->EditExtras().snipePassword, kNameSize, passwords[i]);
         store.main.Add(a);
     }
     file->SetFileName((Folder() / "Shared.qv3").string());
@@ -187,7 +238,7 @@ TEST_F(DataFileTest, PasswordsSharedByManyAuctionsAreStoredAsEachAloneWouldBe) {
     store.RemoveAllItems(true);
     ASSERT_EQ(file->Load(false, false), 0);
     ASSERT_EQ(store.main.GetSize(), 6);
-    for (int i = 0; i < 6; ++i) EXPECT_STREQ(passwords[i], store.Main(i)->snipePassword) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_STREQ(passwords[i], store.Main(i)->Extras().snipePassword) << i;
     EXPECT_STREQ("Wow! 100% !@ mint", store.Main(3)->title);
 }
 
@@ -215,7 +266,14 @@ TEST_F(DataFileTest, OneBadRecordNoLongerStopsLaterSaves) {
     EXPECT_NE(saved.find("823456789012"), std::string::npos);
     EXPECT_EQ(saved.find("\nbroken"), std::string::npos);
     ExpectCurrentLayout(saved, 2);
-    EXPECT_TRUE(fs::exists(Folder() / "Temp" / "cor_Bad.qv3"));
+    EXPECT_EQ(saved.find("\tbroken\t"), std::string::npos);
+    // The record left out is kept, whole, after the lines that were saved.
+    const std::string kept = ReadBytes(Folder() / "Temp" / "cor_Bad.qv3");
+    const size_t brokenLine = kept.find("\n0\t");
+    ASSERT_NE(brokenLine, std::string::npos);
+    EXPECT_NE(kept.find("\tbroken\t", brokenLine), std::string::npos);
+    EXPECT_EQ(kept.substr(kept.size() - 3), "\r\r\n");
+    EXPECT_LT(kept.find("823456789012"), brokenLine);
     EXPECT_NE(std::find(log.begin(), log.end(), "save failed rec 1 of 3"), log.end());
     const std::string written = "data file Bad.qv3 was written without 1 record(s); they are kept in " +
                                 (Folder() / "Temp" / "cor_Bad.qv3").string();

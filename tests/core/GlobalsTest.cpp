@@ -294,7 +294,7 @@ TEST_F(GlobalsTest, SitesAccountsSellersAndMarks) {
 
     CAuctionItem item;
     item.snipeAccount = "carl";
-    item.snipePassword = "own";
+    item.EditExtras().snipePassword = "own";
     EXPECT_EQ(g.GetItemUser(&item, name, pw, false)->userName, "carl");
     EXPECT_EQ(pw, "own");
     EXPECT_EQ(g.GetItemUser(nullptr, name, pw, true)->userName, "amy");

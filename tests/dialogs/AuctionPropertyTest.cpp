@@ -214,7 +214,7 @@ TEST_F(PropertyPanel, ConditionLineShowsWithItsLabel) {
     CAuctionItem* a = Auction("120000000006", "Lamp", CURRENCY_USD, 1000);
     CAuctionItem* other = Auction("120000000007", "Other <i>lamp</i>", CURRENCY_USD, 1000);
     a->conditionalKind = COND_IF_LOST;
-    a->conditionItem = other->itemNumber.str();
+    a->EditExtras().conditionItem = other->itemNumber.str();
     panelWidget->show();
     panelWidget->SetItems({a});
     EXPECT_TRUE(panelWidget->Label(1542)->isVisible());

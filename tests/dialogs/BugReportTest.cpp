@@ -97,7 +97,7 @@ struct ReportFolder {
         a.SetItemNumber("123456789012");
         a.SetTitle("Lamp");
         a.SetSnipeUser("buyera", false);
-        a.snipePassword = kAccountPassword;
+        a.EditExtras().snipePassword = kAccountPassword;
         std::string text = std::string(kDataFileHeader) + kDataFileLineEnd;
         FormatAuctionLine(text, a, true);
         dataFile = data / "Auctions.qv3";

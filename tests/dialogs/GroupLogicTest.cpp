@@ -121,7 +121,7 @@ TEST_F(DeleteGroupFixture, Table) {
         if (c.conditional) {
             CAuctionItem* outside = Add("300000000009", 0);
             outside->conditionalKind = 1;
-            outside->conditionItem = "300000000001";
+            outside->EditExtras().conditionItem = "300000000001";
         }
         answer = c.answer;
         questions = 0;

@@ -195,7 +195,7 @@ TEST(ImportFileReaders, DatColumns) {
     EXPECT_EQ(a->state, 0x1010);
     EXPECT_EQ(a->highBidder.str(), "buyera");
     EXPECT_EQ(a->snipeAccount.str(), "buyera");
-    EXPECT_EQ(a->snipePassword.str(), "pw-of-buyera");
+    EXPECT_EQ(a->Extras().snipePassword.str(), "pw-of-buyera");
     EXPECT_EQ(a->snipeLeadSeconds, 0);
     EXPECT_NE(a->bidType, 1);
     EXPECT_EQ(a->shippingCost, -2);

@@ -137,8 +137,8 @@ TEST_F(ItemDialogs, NotesStoreBlanksForTabsAndDifferentNotesOpenEmpty) {
     qv::test::SaveScreenshot(dlg, "DlgItemNotes");
     dlg.OnOK();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_STREQ(a->notes.c_str(), "");
-    EXPECT_STREQ(b->notes.c_str(), "");
+    EXPECT_STREQ(a->Extras().notes.c_str(), "");
+    EXPECT_STREQ(b->Extras().notes.c_str(), "");
 
     a->SetNotes("same");
     b->SetNotes("same");
@@ -148,8 +148,8 @@ TEST_F(ItemDialogs, NotesStoreBlanksForTabsAndDifferentNotesOpenEmpty) {
     // Ctrl+Enter is OK.
     QTest::keyClick(again.Edit(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(again.result(), QDialog::Accepted);
-    EXPECT_STREQ(a->notes.c_str(), "pay by friday");
-    EXPECT_STREQ(b->notes.c_str(), "pay by friday");
+    EXPECT_STREQ(a->Extras().notes.c_str(), "pay by friday");
+    EXPECT_STREQ(b->Extras().notes.c_str(), "pay by friday");
 }
 
 TEST_F(ItemDialogs, NotesAreCutAt256AndTheCounterFollows) {

@@ -34,9 +34,9 @@ TEST_F(BidPages, BidFlowReviewPageStoresAddressBodyAndKey) {
         "data-fallback=\\\"http://offer.ebay.com/bfl/confirm?x=1\\\" data-postdata='{\\\"a\\\":1}'>Confirm</button>\";"
         "</script>");
     EXPECT_EQ(400, ParseBidFlowPage(page, a, 0));
-    EXPECT_EQ("https://offer.ebay.com/bfl/confirm?x=1", a.bidPageText1);
-    EXPECT_EQ("{\"a\":1}", a.bidPageText2);
-    EXPECT_STREQ("srt: abc123", a.bidFormKey);
+    EXPECT_EQ("https://offer.ebay.com/bfl/confirm?x=1", a.Extras().bidPageText1);
+    EXPECT_EQ("{\"a\":1}", a.Extras().bidPageText2);
+    EXPECT_STREQ("srt: abc123", a.Extras().bidFormKey);
     EXPECT_EQ(400, a.prepareResult);
     EXPECT_EQ(1, a.preparing);
     EXPECT_EQ(0, a.lastResult);  // a prepared bid leaves the last result alone
@@ -48,8 +48,8 @@ TEST_F(BidPages, BidFlowFallsBackToOperationButtonThenErrorBox) {
                             "<button data-type=OPERATION data-url=/bfl/op?i=1 data-postdata='{\\\"b\\\":2}'>Go</button>");
     SetBidFlowOrigin("https://www.ebay.com");
     EXPECT_EQ(400, ParseBidFlowPage(page, a, 0));
-    EXPECT_EQ("https://www.ebay.com/bfl/op?i=1", a.bidPageText1);
-    EXPECT_EQ("{\"b\":2}", a.bidPageText2);
+    EXPECT_EQ("https://www.ebay.com/bfl/op?i=1", a.Extras().bidPageText1);
+    EXPECT_EQ("{\"b\":2}", a.Extras().bidPageText2);
 
     struct Case {
         const char* box;
@@ -69,7 +69,7 @@ TEST_F(BidPages, BidFlowFallsBackToOperationButtonThenErrorBox) {
                                "</span></div></div>");
         EXPECT_EQ(c.code, ParseBidFlowPage(box, a, 0));
         EXPECT_EQ(c.code, a.lastResult);
-        EXPECT_TRUE(a.bidPageText1.empty());
+        EXPECT_TRUE(a.Extras().bidPageText1.empty());
     }
     EXPECT_EQ(450, ParseBidFlowPage(Html("<div class=app-block-error__content><p>Sorry, we are experiencing a "
                                          "technical problem</p></div>"),
@@ -148,8 +148,8 @@ TEST_F(BidPages, BidResultWithAnotherBidFormGives550AndKeepsLastResult) {
         "<input type=\"hidden\" name=\"item\" value=\"123456789012\">"
         "<input type=\"text\" name=\"maxbid\" value=\"\"></form>");
     EXPECT_EQ(550, ParseBidResultPage(page, a));
-    EXPECT_EQ("https://offer.ebay.com/ws/eBayISAPI.dll", a.bidPageText1);
-    EXPECT_NE(std::string::npos, a.bidPageText2.find("maxbid=15.50"));
+    EXPECT_EQ("https://offer.ebay.com/ws/eBayISAPI.dll", a.Extras().bidPageText1);
+    EXPECT_NE(std::string::npos, a.Extras().bidPageText2.find("maxbid=15.50"));
     EXPECT_EQ(77, a.lastResult);
 }
 
@@ -172,12 +172,12 @@ TEST_F(BidPages, StatusBoxFallbackMapsItemStatusCodes) {
 
 TEST_F(BidPages, BuyItNowReview) {
     EXPECT_EQ(400, ParseBuyItNowReviewPage(Html("Buy It Now <input type=\"hidden\" name=\"uiid\" value=\"U-1\">"), a));
-    EXPECT_STREQ("U-1", a.buyItNowKey);
+    EXPECT_STREQ("U-1", a.Extras().buyItNowKey);
     EXPECT_EQ(1, a.preparing);
 
     CAuctionItem b;
     EXPECT_EQ(490, ParseBuyItNowReviewPage(Html("Buy It Now"), b));
-    EXPECT_EQ('\0', b.buyItNowKey[0]);
+    EXPECT_EQ('\0', b.Extras().buyItNowKey[0]);
     EXPECT_EQ(490, b.lastResult);
 
     // Without the words, the review form decides.
@@ -186,7 +186,7 @@ TEST_F(BidPages, BuyItNowReview) {
                                                 "<input type=\"hidden\" name=\"uiid\" value=\"U-2\">"
                                                 "<input type=\"hidden\" name=\"item\" value=\"1\"></form>"),
                                            c));
-    EXPECT_STREQ("U-2", c.buyItNowKey);
+    EXPECT_STREQ("U-2", c.Extras().buyItNowKey);
     CAuctionItem d;
     EXPECT_EQ(205, ParseBuyItNowReviewPage(Html("<p>nothing</p>"), d));
     CAuctionItem e;

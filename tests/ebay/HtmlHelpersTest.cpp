@@ -396,7 +396,7 @@ namespace {
 TEST(GetBidderCredentials, AuctionAccountThenUserRecordBounded) {
     CAuctionItem auction;
     auction.snipeAccount = "auction_user";
-    auction.snipePassword = "auction_pw";
+    auction.EditExtras().snipePassword = "auction_pw";
     char user[64], password[64];
     EXPECT_EQ(0, GetBidderCredentials(user, password, &auction, nullptr, sizeof user));
     EXPECT_STREQ("auction_user", user);

@@ -175,7 +175,7 @@ TEST(ItemPageCorpusTest, ClassifiedListingWithoutPriceGetsTheFarEndTime) {
     a.endTime = env.Now();
     std::string page = ReadPageFixture("item/classified_2011.html");
     EXPECT_EQ(ParseItemPage(page, a, 0), 0);
-    EXPECT_STREQ(a.subtitle, "Classified Ads");
+    EXPECT_STREQ(a.Extras().subtitle, "Classified Ads");
     EXPECT_EQ(a.endTime, AuctionFarTime());
     EXPECT_EQ(a.listingKind, LISTING_CLASSIFIED);
 }

@@ -68,7 +68,7 @@ TEST(ItemPageSellerTest, TransactionIdOfAnotherItemIsSkipped) {
         "<a href=\"/ws/eBayISAPI.dll?ViewPaymentStatus&amp;itemId=111111111111&amp;transId=900\">Pay</a>"
         "<a href=\"/ws/eBayISAPI.dll?ViewPaymentStatus&amp;itemid=256012345678&amp;transid=1234567\">Pay</a>";
     ParseTransactionId(page, a);
-    EXPECT_STREQ(a.transactionId, "1234567");
+    EXPECT_STREQ(a.Extras().transactionId, "1234567");
 }
 
 TEST(ItemPageSellerTest, FlagsFollowTheCurrentPage) {

@@ -114,7 +114,7 @@ private:
 // Every value a page can set, compared between two records.
 inline void ExpectSameListing(const CAuctionItem& before, const CAuctionItem& after) {
     EXPECT_STREQ(after.title, before.title);
-    EXPECT_STREQ(after.subtitle, before.subtitle);
+    EXPECT_STREQ(after.Extras().subtitle, before.Extras().subtitle);
     EXPECT_EQ(after.listingKind, before.listingKind);
     EXPECT_EQ(after.listingType, before.listingType);
     EXPECT_EQ(after.state, before.state);

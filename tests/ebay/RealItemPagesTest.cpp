@@ -200,7 +200,7 @@ TEST(RealItemPages, PagesCutShortWithEveryMarkerInAScript) {
                 EXPECT_NE(a.currencyId, 0);
             }
             ExpectNoMarkup("title", a.title);
-            ExpectNoMarkup("subtitle", a.subtitle);
+            ExpectNoMarkup("subtitle", a.Extras().subtitle);
             ExpectNoMarkup("seller", a.seller);
             ExpectNoMarkup("high bidder", a.highBidder);
             ExpectNoMarkup("location", a.location);
@@ -209,7 +209,7 @@ TEST(RealItemPages, PagesCutShortWithEveryMarkerInAScript) {
             EXPECT_EQ(a.siteCode, 0) << "moved to another site by a script's text";
             EXPECT_EQ(a.missingPageCount, 0);
             EXPECT_EQ(a.statusMark, 0);
-            EXPECT_STRNE(a.subtitle, "Classified Ads");
+            EXPECT_STRNE(a.Extras().subtitle, "Classified Ads");
         }
         if (std::string(file) != "real_2023_fixed_price.html" && std::string(file) != "real_2026_uk_live.html" &&
             std::string(file) != "real_2026_error_page.html")

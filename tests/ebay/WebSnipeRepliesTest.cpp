@@ -54,7 +54,7 @@ TEST(WebSnipeItemsReply, ReadsEveryCellOfEachRowPresent) {
     EXPECT_EQ(a->snipeLeadSeconds, 8);
     EXPECT_STREQ(a->snipeAccount.c_str(), "bob");
     EXPECT_EQ(a->runtimeFlags & RF_SNIPE_ACCOUNT_SET, 0);
-    EXPECT_STREQ(a->notes.c_str(), "W-77");
+    EXPECT_STREQ(a->Extras().notes.c_str(), "W-77");
     EXPECT_EQ(a->timeAdded, CTime(2024, 1, 2, 3, 4, 5));
     EXPECT_EQ(a->bidType, BIDTYPE_SNIPE);
     EXPECT_EQ(At(list, 2)->snipeLeadSeconds, 3600);

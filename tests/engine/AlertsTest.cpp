@@ -237,13 +237,13 @@ TEST_F(AlertsTest, PriceChangeKindsFollowTheFlagMark) {
     flagged->previousPrice = 1000;
     flagged->currentPrice = 1250;
     ASSERT_EQ(alerts->BuildAlert(5, flagged.get()), 1);
-    EXPECT_EQ(flagged->statusText, "Alert - price change (flagged) ( $10.00 -> $12.50 )  ");
+    EXPECT_EQ(flagged->Extras().statusText, "Alert - price change (flagged) ( $10.00 -> $12.50 )  ");
     EXPECT_EQ(flagged->statusCode, 13);
 
     auto plain = Auction();
     plain->currentPrice = 1250;
     ASSERT_EQ(alerts->BuildAlert(13, plain.get()), 1);
-    EXPECT_EQ(plain->statusText, "Alert - price change ( $12.50 )  ");
+    EXPECT_EQ(plain->Extras().statusText, "Alert - price change ( $12.50 )  ");
     EXPECT_EQ(plain->statusCode, 5);
 
     // The corrected kind's own flag decides.
@@ -262,7 +262,7 @@ TEST_F(AlertsTest, RaisedAlertLogsShowsAndNotifiesWithTheTextAsPlainArgument) {
     ASSERT_EQ(alerts->RaiseItemAlert(a.get()), 1);
     EXPECT_EQ(a->pendingAlert, 0);
     const std::string text = "Alert - auction won ( $12.00 -> $15.50 )  ";
-    EXPECT_EQ(a->statusText, text);
+    EXPECT_EQ(a->Extras().statusText, text);
 
     auto entries = EntriesOfKind(*log, LOG_BID_CHANGES);
     ASSERT_EQ(entries.size(), 1u);
@@ -344,7 +344,7 @@ TEST_F(AlertsTest, EndingSoonTextsCarryTheRowMinutes) {
         if (c.kind == 12)
             a->flagMark = 1;
         ASSERT_EQ(alerts->BuildAlert(c.kind, a.get()), 1);
-        EXPECT_EQ(a->statusText, c.shortText);
+        EXPECT_EQ(a->Extras().statusText, c.shortText);
     }
 }
 
@@ -356,7 +356,7 @@ TEST_F(AlertsTest, LostWithoutAPreparedBidStaysQuietButStillSoundsAndMails) {
     auto a = Auction("111122223333", "Clock");
     a->currentPrice = 2000;
     ASSERT_EQ(alerts->BuildAlert(2, a.get()), 1);
-    EXPECT_TRUE(a->statusText.empty());
+    EXPECT_TRUE(a->Extras().statusText.empty());
     EXPECT_TRUE(log->Entries().empty());
     EXPECT_EQ(alertWnd.Count(), 0u);
     EXPECT_EQ(grid.Count(), 0u);
@@ -373,7 +373,7 @@ TEST_F(AlertsTest, LostWithoutAPreparedBidStaysQuietButStillSoundsAndMails) {
     // With its bid prepared the alert is told everywhere and the reason is left out.
     a->bidAttempted = 1;
     ASSERT_EQ(alerts->BuildAlert(2, a.get()), 1);
-    EXPECT_EQ(a->statusText, "Alert - auction lost ( $20.00 )  ");
+    EXPECT_EQ(a->Extras().statusText, "Alert - auction lost ( $20.00 )  ");
     for (CAlertItem* j : DrainJobs()) delete j;
 }
 

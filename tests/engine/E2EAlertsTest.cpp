@@ -212,7 +212,7 @@ TEST_F(E2EAlertsTest, AFailedRefreshLeavesACompleteArchiveWithoutSecrets) {
     auto* auction = static_cast<CAuctionItem*>(out.GetAt(0));
     {
         ItemLockScope lock(auction, 1);
-        CopyFieldText(auction->snipePassword, kNameSize, password.c_str());
+        CopyFieldText(auction->EditExtras().snipePassword, kNameSize, password.c_str());
     }
     const fs::path temp = program_.globals->GetTempFolder();
     auto archives = [&](const std::string& start) {

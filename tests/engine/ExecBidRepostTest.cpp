@@ -137,8 +137,8 @@ TEST_F(ExecFixture, PreparationOvertakenByAChangedMaximumLeavesNothingToPost) {
     });
 
     Run(PRE_BID, a.get());
-    EXPECT_TRUE(a->bidPageText1.empty());
-    EXPECT_EQ('\0', a->bidFormKey[0]);
+    EXPECT_TRUE(a->Extras().bidPageText1.empty());
+    EXPECT_EQ('\0', a->Extras().bidFormKey[0]);
 
     // At the bid moment the bid is prepared again for the new maximum.
     EXPECT_EQ(500, Run(BID_ITEM, a.get()));

@@ -14,9 +14,9 @@ TEST_F(ExecFixture, PreparedBidPostsOnceWithTokenHeaderAndTakesTheHighBid) {
     ASSERT_EQ(400, Run(PRE_BID, a.get()));
     EXPECT_EQ(400, a->prepareResult);
     EXPECT_EQ(1, a->preparing);
-    EXPECT_EQ("https://offer.ebay.com/bfl/confirm?item=110000000001", a->bidPageText1);
-    EXPECT_EQ("{\"item\":\"110000000001\",\"decimalPrecision\":2}", a->bidPageText2);
-    EXPECT_STREQ("srt: TOKEN-110000000001-1", a->bidFormKey);
+    EXPECT_EQ("https://offer.ebay.com/bfl/confirm?item=110000000001", a->Extras().bidPageText1);
+    EXPECT_EQ("{\"item\":\"110000000001\",\"decimalPrecision\":2}", a->Extras().bidPageText2);
+    EXPECT_STREQ("srt: TOKEN-110000000001-1", a->Extras().bidFormKey);
     EXPECT_TRUE(routes_.BidPosts().empty());
     // The review page was asked for with the maximum bid to two decimals.
     auto reviews = site_.RequestsTo("/bfl/placebid/110000000001");
@@ -40,8 +40,8 @@ TEST_F(ExecFixture, PreparedBidPostsOnceWithTokenHeaderAndTakesTheHighBid) {
     EXPECT_STREQ("bob", a->highBidder);
     EXPECT_EQ(500, a->lastResult);
     // The prepared texts are spent; the prepare result is put back.
-    EXPECT_TRUE(a->bidPageText1.empty());
-    EXPECT_EQ('\0', a->bidFormKey[0]);
+    EXPECT_TRUE(a->Extras().bidPageText1.empty());
+    EXPECT_EQ('\0', a->Extras().bidFormKey[0]);
     EXPECT_EQ(400, a->prepareResult);
 }
 
@@ -91,7 +91,7 @@ TEST_F(ExecFixture, TransferFailureAtTheBidMomentIsReportedAndNothingIsPostedTwi
     int r = Run(BID_ITEM, a.get());
     EXPECT_GT(r, 7000);
     EXPECT_LT(r, 8000);
-    EXPECT_TRUE(a->bidPageText1.empty());
+    EXPECT_TRUE(a->Extras().bidPageText1.empty());
     EXPECT_TRUE(routes_.BidPosts().empty());
 }
 

@@ -188,11 +188,11 @@ TEST_F(StatusRules, CancellingRetiresQueuedAndPreparedBids) {
     m.QueueBids(0, one, 0, 0, true);
     const uint32_t queuedSerial = q.requests.back()->serial;
     EXPECT_TRUE(m.IsBidStillWanted(a, queuedSerial));
-    CopyFieldText(a->bidFormKey, kNameSize, "prepared-key");
+    CopyFieldText(a->EditExtras().bidFormKey, kNameSize, "prepared-key");
 
     m.CancelPendingBids(0, one, true, 0, false, true, nullptr);
     EXPECT_FALSE(m.IsBidStillWanted(a, queuedSerial));
-    EXPECT_STREQ(a->bidFormKey, "");
+    EXPECT_STREQ(a->Extras().bidFormKey, "");
     for (auto& r : q.requests) EXPECT_TRUE(r->dropped) << r->type;
     EXPECT_EQ(logged.back(), "930000000001: Cancelled peding bid");
 

@@ -56,7 +56,7 @@ TEST(AuctionGridCells, CellTable) {
     EXPECT_EQ(description.text2, "my notes") << "notes stand in for an empty subtitle";
     EXPECT_TRUE(description.format & GIF_WRAP);
     EXPECT_EQ(description.image, IMG_NOTES);
-    a->subtitle = "with chain";
+    a->EditExtras().subtitle = "with chain";
     EXPECT_EQ(Fill(*a, COL_DESCRIPTION).text2, "with chain");
 
     const CGridItem seller = Fill(*a, COL_SELLER);
@@ -127,7 +127,7 @@ TEST(AuctionGridCells, RowColoursByStatus) {
 TEST(AuctionGridCells, Tooltips) {
     TempHome home;
     auto a = MakeAuction("123456789", "Chair");
-    a->subtitle = "oak";
+    a->EditExtras().subtitle = "oak";
     struct Case {
         int column;
         bool onImage, leftmost;

@@ -194,7 +194,7 @@ protected:
             a->endTime = CTime::GetCurrentTime() + 3600 * (n + 1);
             a->timeAdded = CTime::GetCurrentTime() - 60;
             a->SetSnipeUser("buyera", false);
-            a->snipePassword = "Secret-Pa55";
+            a->EditExtras().snipePassword = "Secret-Pa55";
             manager->Add(a);
             auctions.push_back(a);
             ++n;
@@ -306,7 +306,7 @@ TEST_F(GridExportTest, AuctionFileReadsBackFieldForFieldWithoutPassword) {
         const auto trimmed = [](std::string_view field) { return field.substr(0, field.find_last_not_of('0') + 1); };
         for (size_t f = 0; f < gotFields.size(); ++f)
             EXPECT_EQ(trimmed(gotFields[f]), trimmed(wantFields[f])) << "field " << f;
-        EXPECT_EQ(read->snipePassword.str(), "");
+        EXPECT_EQ(read->Extras().snipePassword.str(), "");
         EXPECT_TRUE(read->runtimeFlags & kImportTicked);
     }
 }

@@ -462,10 +462,12 @@ TEST_F(QuorvaneDlgTest, EngineNotificationsFromAnotherThreadAreHandledOnTheWindo
 }
 
 TEST_F(QuorvaneDlgTest, ShutdownWatchdogActsOnceAfterItsTime) {
-    std::atomic<int> runs{0};
-    StartShutdownWatchdog(30, [&] { ++runs; });
-    EXPECT_EQ(runs.load(), 0);
-    QV_WAIT_UNTIL(runs.load() == 1, 5000);
+    // Long enough that a busy machine cannot pass it between the two checks;
+    // the counter outlives the test in case the wait below gives up.
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    StartShutdownWatchdog(1500, [runs] { ++*runs; });
+    EXPECT_EQ(runs->load(), 0);
+    QV_WAIT_UNTIL(runs->load() == 1, 10000);
 }
 
 TEST_F(QuorvaneDlgTest, AHandoverBeforeTheStartWaitsForTheLoadedList) {
