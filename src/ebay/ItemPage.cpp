@@ -12,6 +12,7 @@
 #include "ebay/ItemPagePrices.h"
 #include "ebay/ItemPageSeller.h"
 #include "ebay/ItemStatus.h"
+#include "ebay/KeptMemory.h"
 #include "ebay/PageIndex.h"
 #include "ebay/ParserText.h"
 
@@ -100,11 +101,12 @@ void NormalisePage(std::string& page) {
 
 bool CloseOutOfStock() { return TheGlobals().closeOutOfStock.load() != 0; }
 
-// The memory of the last shown text this thread was done with, up to a page
-// of a megabyte, so that a worker reading page after page does not map it
-// afresh each time.
-constexpr size_t kMaxKeptShownText = size_t{1} << 20;
-thread_local std::string t_spareShownText;
+// The memory of a shown text kept for the next page, up to a page of a megabyte.
+ebay::KeptMemory<std::string>& KeptShownText() {
+    // Never destroyed: a reader may still finish a page while the program exits.
+    static auto* kept = new ebay::KeptMemory<std::string>(size_t{1} << 20);
+    return *kept;
+}
 
 // The page, and what of it a reader sees (scripts and styles dropped), made
 // only when a text looked for occurs in the page at all: most are absent,
@@ -113,8 +115,7 @@ class ShownPage {
 public:
     explicit ShownPage(std::string_view page) : page_(page) {}
     ~ShownPage() {
-        if (shown_.capacity() <= kMaxKeptShownText && shown_.capacity() > t_spareShownText.capacity())
-            t_spareShownText = std::move(shown_);
+        if (made_) KeptShownText().Give(std::move(shown_), shown_.capacity());
     }
     ShownPage(const ShownPage&) = delete;
     ShownPage& operator=(const ShownPage&) = delete;
@@ -129,7 +130,7 @@ public:
     std::string_view Page() const { return page_; }
     std::string_view Text() {
         if (!made_) {
-            shown_ = std::move(t_spareShownText);
+            shown_ = KeptShownText().Take();
             ebay::text::WithoutScripts(page_, shown_);
             made_ = true;
         }

@@ -1,5 +1,7 @@
 #include "ebay/PageIndex.h"
 
+#include "ebay/KeptMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -11,15 +13,17 @@ constexpr size_t kMinIndexedSize = 32 * 1024;
 constexpr size_t npos = std::string_view::npos;
 thread_local const PageIndex* t_active = nullptr;
 
-// The memory of the last index this thread was done with, up to a page of a
-// megabyte: a larger one is given back at once.
-constexpr size_t kMaxKeptPositions = size_t{1} << 18;
-struct SpareMemory {
+// The memory of an index kept for the next page, up to a page of a megabyte.
+struct IndexMemory {
     std::vector<uint32_t> starts;
     std::unique_ptr<uint32_t[]> positions;
     size_t capacity = 0;
 };
-thread_local SpareMemory t_spare;
+KeptMemory<IndexMemory>& Kept() {
+    // Never destroyed: a reader may still finish a page while the program exits.
+    static auto* kept = new KeptMemory<IndexMemory>(size_t{1} << 20);
+    return *kept;
+}
 }  // namespace
 
 uint32_t PageIndex::Bucket(const char* window) {
@@ -38,9 +42,10 @@ PageIndex::PageIndex(std::string_view page) : page_(page) {
     // Counted per bucket, summed to each bucket's end, then filled from the
     // page's end backwards so that each bucket's end moves down to its start
     // and its positions come out ascending.
-    starts_ = std::move(t_spare.starts);
-    positions_ = std::move(t_spare.positions);
-    capacity_ = std::exchange(t_spare.capacity, 0);
+    IndexMemory memory = Kept().Take();
+    starts_ = std::move(memory.starts);
+    positions_ = std::move(memory.positions);
+    capacity_ = memory.capacity;
     starts_.assign(buckets + 1, 0);
     for (size_t i = 0; i <= lastWindow; i += kStride) ++starts_[Bucket(page.data() + i)];
     for (size_t b = 1; b < buckets; ++b) starts_[b] += starts_[b - 1];
@@ -56,10 +61,9 @@ PageIndex::PageIndex(std::string_view page) : page_(page) {
 }
 
 PageIndex::~PageIndex() {
-    if (capacity_ > kMaxKeptPositions || capacity_ <= t_spare.capacity) return;
-    t_spare.starts = std::move(starts_);
-    t_spare.positions = std::move(positions_);
-    t_spare.capacity = capacity_;
+    if (capacity_ == 0) return;
+    const size_t bytes = capacity_ * sizeof(uint32_t);
+    Kept().Give({std::move(starts_), std::move(positions_), capacity_}, bytes);
 }
 
 size_t PageIndex::FindAligned(std::string_view marker, size_t offset, size_t from, size_t limit) const {

@@ -5,7 +5,7 @@
 // searches of ParserText.h on that very page go through the index; on any
 // other text they search directly.
 //
-// The index's memory is kept by its thread for the next page, so that a
+// The index's memory is kept for the next page (KeptMemory.h), so that a
 // worker reading page after page does not map it afresh each time.
 //
 // Only every kStride-th window is indexed, which makes the index a fraction

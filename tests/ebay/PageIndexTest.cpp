@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "PageFixtures.h"
 #include "ebay/PageIndex.h"
@@ -96,6 +98,27 @@ TEST(PageIndexTest, ASmallerOrNestedPageAfterALargerOne) {
         EXPECT_EQ(next.Find("<only-small/>", 0), size_t{30 * 1024});
         EXPECT_EQ(next.Find("<only-large/>", 0), std::string_view::npos);
     }
+}
+
+// Workers read pages at the same time and pass the kept memory between them.
+TEST(PageIndexTest, WorkersIndexingAtOnce) {
+    constexpr int kWorkers = 4;
+    std::vector<std::thread> workers;
+    std::vector<int> wrong(kWorkers, 0);
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([w, &wrong] {
+            for (int round = 0; round < 20; ++round) {
+                std::string page = FillerPage((40 + 60 * static_cast<size_t>((w + round) % 4)) * 1024);
+                const std::string marker = "<worker-" + std::to_string(w) + "/>";
+                const size_t at = page.size() - 1000 - static_cast<size_t>(round);
+                page.replace(at, marker.size(), marker);
+                const ebay::PageIndex index(page);
+                if (index.Find(marker, 0) != at || index.Find(marker, at + 1) != std::string_view::npos) ++wrong[w];
+            }
+        });
+    }
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(kWorkers, 0));
 }
 
 TEST(PageIndexTest, OnlyTheIndexedPageIsSearchedThroughIt) {

@@ -212,8 +212,9 @@ TEST(RealItemPages, PagesCutShortWithEveryMarkerInAScript) {
             EXPECT_STRNE(a.Extras().subtitle, "Classified Ads");
         }
         if (std::string(file) != "real_2023_fixed_price.html" && std::string(file) != "real_2026_uk_live.html" &&
-            std::string(file) != "real_2026_error_page.html")
+            std::string(file) != "real_2026_error_page.html") {
             EXPECT_GT(read, 0) << file << ": the whole page is still read";
+        }
     }
 }
 
