@@ -8,6 +8,7 @@
 // auction open longer than one re-read interval once pages read again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -142,12 +143,13 @@ TEST_P(E2EFaultTest, BidMomentFault) {
     int64_t readableFromMs = row.inject(program.site, m);
     if (readableFromMs == 0)
         readableFromMs = m.endMs;
+    int64_t releasedMs = 0;  // when eBay lets the held answer go
     if (row.heldMs > 0) {
         // The answer is held on the fake's clock: while it is held the clock
         // runs on, every second, with nothing else left to wait for.
         ASSERT_TRUE(program.SecondsUntil([&] { return !program.site.RequestsTo("/bfl/confirm").empty(); },
                                          kEndInSeconds));
-        const int64_t releasedMs = program.site.RequestsTo("/bfl/confirm")[0].arrivalMs + row.heldMs;
+        releasedMs = program.site.RequestsTo("/bfl/confirm")[0].arrivalMs + row.heldMs;
         ASSERT_TRUE(program.SecondsUntil([&] { return program.clock.NowMs() >= releasedMs; },
                                          static_cast<int>(row.heldMs / 1000) + 2));
     }
@@ -165,15 +167,18 @@ TEST_P(E2EFaultTest, BidMomentFault) {
         EXPECT_GE(p.arrivalMs, m.momentMs - 1000);
         EXPECT_LE(p.arrivalMs, m.momentMs + 1000);
     }
-    // The final state, no later than one re-read interval after pages read
-    // again (a minute after the end when they always did).
+    // The final state: when pages always read, the auction is read once it is
+    // more than two whole seconds past its end on eBay's clock, or at the
+    // second its held bid answer comes back if that is later; when they
+    // failed, no later than one re-read interval after they read again. On
+    // the fake clock none of this depends on how busy the machine is.
     EXPECT_EQ(row.finalState, ProgramHarness::State(a));
-    // A minute after the end on eBay's clock, as the program estimates it, the
-    // re-read is queued; the drip feed lets it in at its next second. The
-    // estimate may place eBay's second boundary up to a second after the
-    // fake's, depending on which answers pinned it.
-    const int64_t allowedMs = readableFromMs == m.endMs ? 62000 : (kReReadSeconds + 2) * 1000;
-    EXPECT_LE(closedMs - readableFromMs, allowedMs);
+    if (readableFromMs == m.endMs) {
+        EXPECT_LE(closedMs, std::max(m.endMs + 3000, releasedMs + 1000))
+            << "closed " << closedMs - m.endMs << " ms after the end";
+    } else {
+        EXPECT_LE(closedMs - readableFromMs, (kReReadSeconds + 2) * 1000);
+    }
     if (row.keptResult == 0) {
         EXPECT_TRUE(IsTransferFailure(a->keptResult)) << a->keptResult;
     } else if (row.keptResult > 0) {

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -279,10 +280,22 @@ void FakeEbay::WaitOnClock(int64_t ms) const {
     // minute more at most, so that a stopped clock cannot hold the server.
     const int64_t until = NowMs() + ms;
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 60000);
-    ++holding_;
+    std::multiset<int64_t>::iterator hold;
+    {
+        std::lock_guard lock(holdMutex_);
+        hold = holdUntil_.insert(until);
+    }
     while (NowMs() < until && std::chrono::steady_clock::now() < realLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    --holding_;
+    std::lock_guard lock(holdMutex_);
+    holdUntil_.erase(hold);
+}
+
+int FakeEbay::HeldAnswers() const {
+    const int64_t now = NowMs();
+    std::lock_guard lock(holdMutex_);
+    return static_cast<int>(
+        std::count_if(holdUntil_.begin(), holdUntil_.end(), [now](int64_t until) { return until > now; }));
 }
 
 void FakeEbay::AnswerWithFault(const Fault& fault, const httplib::Request& req, httplib::Response& res) {

@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,8 +149,10 @@ public:
     void ClearFaults();
     // Answers a fault has changed so far.
     int FaultsApplied() const;
-    // Answers a fault holds on the fake's clock right now.
-    int HeldAnswers() const { return holding_.load(); }
+    // Answers a fault holds until a later time on the fake's clock. One whose
+    // time has come no longer counts, though its thread may not have sent it
+    // yet: from then on the program has work to do, not a wait.
+    int HeldAnswers() const;
 
 private:
     bool Dispatch(const httplib::Request& req, httplib::Response& res);
@@ -191,7 +194,9 @@ private:
     };
     std::vector<FaultState> faults_;
     int faultsApplied_ = 0;
-    mutable std::atomic<int> holding_{0};
+    // When each answer held right now is let go (the fake's clock).
+    mutable std::mutex holdMutex_;
+    mutable std::multiset<int64_t> holdUntil_;
 };
 
 }  // namespace fakes
