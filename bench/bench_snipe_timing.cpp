@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,14 +56,12 @@ struct BidTimeline {
     int64_t queuedMs = 0, startMs = 0, doneMs = 0;
 };
 
-// The program's environment, noting the bids' timelines on the way.
-class TimingEnvironment : public ProgramEnvironment {
+// What the run saw: the bids' timelines and the scans' phases. Owned by the
+// benchmark and shared with the environment and its executors, so it outlives
+// the program (read after it stopped) and any worker still finishing a request.
+class TimingRecord {
 public:
-    // Times are read on eBay's clock (the fake's).
-    TimingEnvironment(const ProgramObjects& objects, CManagerQueue& queue, std::function<int64_t()> ebayMs)
-        : ProgramEnvironment(objects), queue_(queue), ebayMs_(std::move(ebayMs)) {}
-
-    // The snipes and their bid moments (ms on the computer's clock), before the engine scans them.
+    // The snipes and their bid moments (ms on eBay's clock), before the engine scans them.
     void Watch(const std::vector<std::pair<CAuctionItem*, int64_t>>& snipes) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& [a, moment] : snipes) moments_[a] = moment;
@@ -71,59 +70,80 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return timelines_;
     }
-
     std::vector<int64_t> ScanPhases() {
         std::lock_guard<std::mutex> lock(mutex_);
         return phases_;
     }
 
-    void RunScan(EngineCycleState& state) override {
-        const int64_t began = ebayMs_();
-        ProgramEnvironment::RunScan(state);
-        const int64_t now = ebayMs_();
+    // A scan that began at `began` and ended at `now`: the watched bids it queued get their queueing time.
+    void NoteScan(int64_t began, int64_t now, const std::function<bool(CAuctionItem*)>& isQueued) {
         std::lock_guard<std::mutex> lock(mutex_);
         phases_.push_back(began % 1000);
         for (const auto& [a, moment] : moments_) {
             BidTimeline& t = timelines_[a];
             if (t.queuedMs == 0 && now > moment - 3000 && now < moment + 8000 &&
-                queue_.IsBidQueued(const_cast<CAuctionItem*>(a), BID_ITEM))
+                isQueued(const_cast<CAuctionItem*>(a)))
                 t.queuedMs = now;
         }
     }
-
-    std::unique_ptr<IRequestExecutor> MakeExecutor(int workerIndex) override {
-        return std::make_unique<Timed>(*this, ProgramEnvironment::MakeExecutor(workerIndex));
+    void NoteBid(const CAuctionItem* a, int64_t startMs, int64_t doneMs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        BidTimeline& t = timelines_[a];
+        t.startMs = startMs;
+        t.doneMs = doneMs;
     }
 
 private:
+    std::mutex mutex_;
+    std::vector<int64_t> phases_;
+    std::map<const CAuctionItem*, int64_t> moments_;
+    std::map<const CAuctionItem*, BidTimeline> timelines_;
+};
+
+// The program's environment, noting the bids' timelines on the way.
+class TimingEnvironment : public ProgramEnvironment {
+public:
+    // Times are read on eBay's clock (the fake's).
+    TimingEnvironment(const ProgramObjects& objects, CManagerQueue& queue, std::function<int64_t()> ebayMs,
+                      std::shared_ptr<TimingRecord> record)
+        : ProgramEnvironment(objects), queue_(queue), ebayMs_(std::move(ebayMs)), record_(std::move(record)) {}
+
+    void RunScan(EngineCycleState& state) override {
+        const int64_t began = ebayMs_();
+        ProgramEnvironment::RunScan(state);
+        record_->NoteScan(began, ebayMs_(), [this](CAuctionItem* a) { return queue_.IsBidQueued(a, BID_ITEM); });
+    }
+
+    std::unique_ptr<IRequestExecutor> MakeExecutor(int workerIndex) override {
+        return std::make_unique<Timed>(ebayMs_, record_, ProgramEnvironment::MakeExecutor(workerIndex));
+    }
+
+private:
+    // Holds its own copies of the clock and the record: a worker left running
+    // past its stop never reaches into the environment.
     class Timed : public IRequestExecutor {
     public:
-        Timed(TimingEnvironment& env, std::unique_ptr<IRequestExecutor> inner)
-            : env_(env), inner_(std::move(inner)) {}
+        Timed(std::function<int64_t()> ebayMs, std::shared_ptr<TimingRecord> record,
+              std::unique_ptr<IRequestExecutor> inner)
+            : ebayMs_(std::move(ebayMs)), record_(std::move(record)), inner_(std::move(inner)) {}
         int ExecuteCommand(qv::MessageTarget* window, int type, void* object, int source, int argument1,
                            int argument2) override {
-            const int64_t start = env_.ebayMs_();
+            const int64_t start = ebayMs_();
             const int result = inner_->ExecuteCommand(window, type, object, source, argument1, argument2);
-            if (type == BID_ITEM) {
-                std::lock_guard<std::mutex> lock(env_.mutex_);
-                BidTimeline& t = env_.timelines_[static_cast<CAuctionItem*>(object)];
-                t.startMs = start;
-                t.doneMs = env_.ebayMs_();
-            }
+            if (type == BID_ITEM)
+                record_->NoteBid(static_cast<CAuctionItem*>(object), start, ebayMs_());
             return result;
         }
 
     private:
-        TimingEnvironment& env_;
+        std::function<int64_t()> ebayMs_;
+        std::shared_ptr<TimingRecord> record_;
         std::unique_ptr<IRequestExecutor> inner_;
     };
 
     CManagerQueue& queue_;
     std::function<int64_t()> ebayMs_;
-    std::mutex mutex_;
-    std::vector<int64_t> phases_;
-    std::map<const CAuctionItem*, int64_t> moments_;
-    std::map<const CAuctionItem*, BidTimeline> timelines_;
+    std::shared_ptr<TimingRecord> record_;
 };
 
 struct Summary {
@@ -146,12 +166,10 @@ void BM_SnipeTiming(benchmark::State& state) {
         program.routes.SetDelayRangeMs(100, 300);
         program.site.SetServerThreads(kFakeServerThreads);
         program.SetEbayClock({}, kEbayAheadMs);
-        TimingEnvironment* timing = nullptr;
+        auto timing = std::make_shared<TimingRecord>();
         program.makeEnvironment = [&](const ProgramObjects& objects) {
-            auto env = std::make_unique<TimingEnvironment>(objects, *objects.queue,
-                                                           [&program] { return program.site.NowMs(); });
-            timing = env.get();
-            return env;
+            return std::make_unique<TimingEnvironment>(
+                objects, *objects.queue, [&program] { return program.site.NowMs(); }, timing);
         };
         if (!program.Start(kMaxWorkingThreads)) {
             state.SkipWithError("the program did not start");
@@ -171,6 +189,8 @@ void BM_SnipeTiming(benchmark::State& state) {
         const int64_t fakeNowMs = program.site.NowMs() / 1000 * 1000;
         std::map<std::string, int64_t> momentMs;  // item -> bid moment on the fake's clock
         std::vector<CAuctionItem*> snipes;
+        // The records by item number, noted as they are made: the workers rewrite them while the run lasts.
+        std::map<std::string, CAuctionItem*> byNumber;
         std::vector<std::pair<CAuctionItem*, int64_t>> watched;
         for (int i = 0; i < kSnipes; ++i) {
             const std::string number = "15" + std::to_string(1000000000 + i);
@@ -181,6 +201,7 @@ void BM_SnipeTiming(benchmark::State& state) {
             program.routes.AddItem(item);
             momentMs[number] = item.endMs - kLeadSeconds * 1000;
             snipes.push_back(LoadAuction(program, number, ebayNow + endIn));
+            byNumber[number] = snipes.back();
             watched.emplace_back(snipes.back(), momentMs[number]);
         }
         timing->Watch(watched);
@@ -221,8 +242,6 @@ void BM_SnipeTiming(benchmark::State& state) {
         // Where the time goes, per bid: bid moment to the scan that queued it,
         // queue to a worker's start, start to the post's arrival, arrival to the
         // operation's end (the fake's answer and the result page's reading).
-        std::map<std::string, CAuctionItem*> byNumber;
-        for (CAuctionItem* a : snipes) byNumber[a->itemNumber.str()] = a;
         const auto timelines = timing->Timelines();
         std::vector<int64_t> momentToQueue, queueToStart, startToSend, sendToDone, queueWait;
         std::map<std::string, bool> seen;

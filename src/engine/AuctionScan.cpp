@@ -124,6 +124,9 @@ void CManagerAuctions::RescheduleRefresh(CGroupItem* group) {
     if (!options_.randomizeRefreshTime)
         return;
     const CTime now = CTime::GetCurrentTime();
+    ScopedGlobalLock items(LOCK_ITEMS);
+    if (!items)
+        return;
     for (CObject* o : *this) {
         auto* a = static_cast<CAuctionItem*>(o);
         if (group && group->id > 0 && a->bidGroup != group->id)

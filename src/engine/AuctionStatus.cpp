@@ -69,6 +69,9 @@ bool CManagerAuctions::IsOwnUserName(const CAuctionItem* auction, const char* na
 }
 
 bool CManagerAuctions::IsConditionTarget(const CAuctionItem* auction) const {
+    ScopedGlobalLock items(LOCK_ITEMS);
+    if (!items)
+        return false;
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
         if (b == auction || IsClosed(b->state) || !b->bidType || !b->conditionalKind)
@@ -369,17 +372,26 @@ int CManagerAuctions::CheckCondition(const CQVArray*, CAuctionItem* a, int sourc
 void CManagerAuctions::ReevaluateDependentBids(const CQVArray& list, bool onlyClosed, int source) {
     for (CObject* o : list) {
         auto* a = static_cast<CAuctionItem*>(o);
-        if (onlyClosed && (IsOpen(a->state) || !(a->state & 0x1030)))
-            continue;
-        if (a->itemFlags & (IF_RESERVE_NOT_MET | IF_HIGH_BIDDER_HIDDEN))
-            continue;
         CQVArray dependents;
-        for (CObject* d : *this) {
-            auto* b = static_cast<CAuctionItem*>(d);
-            if (b == a || IsClosed(b->state) || !b->bidType || !b->conditionalKind)
+        {
+            // Workers call this after a refresh or a bid while others change
+            // auctions and the window adds to the list: read under the items lock.
+            // Without it nothing is cancelled here; each conditional bid's
+            // condition is tested again when its bid is due.
+            ScopedGlobalLock items(LOCK_ITEMS);
+            if (!items)
                 continue;
-            if (std::strcmp(b->Extras().conditionItem, a->itemNumber) == 0)
-                dependents.Add(b);
+            if (onlyClosed && (IsOpen(a->state) || !(a->state & 0x1030)))
+                continue;
+            if (a->itemFlags & (IF_RESERVE_NOT_MET | IF_HIGH_BIDDER_HIDDEN))
+                continue;
+            for (CObject* d : *this) {
+                auto* b = static_cast<CAuctionItem*>(d);
+                if (b == a || IsClosed(b->state) || !b->bidType || !b->conditionalKind)
+                    continue;
+                if (std::strcmp(b->Extras().conditionItem, a->itemNumber) == 0)
+                    dependents.Add(b);
+            }
         }
         for (CObject* d : dependents) {
             auto* b = static_cast<CAuctionItem*>(d);
@@ -391,10 +403,15 @@ void CManagerAuctions::ReevaluateDependentBids(const CQVArray& list, bool onlyCl
 
 void CManagerAuctions::ReevaluateConditionalBids(int source) {
     CQVArray conditional;
-    for (CObject* o : *this) {
-        auto* a = static_cast<CAuctionItem*>(o);
-        if (a->conditionalKind && !IsClosed(a->state))
-            conditional.Add(a);
+    {
+        ScopedGlobalLock items(LOCK_ITEMS);
+        if (!items)
+            return;
+        for (CObject* o : *this) {
+            auto* a = static_cast<CAuctionItem*>(o);
+            if (a->conditionalKind && !IsClosed(a->state))
+                conditional.Add(a);
+        }
     }
     for (CObject* o : conditional) {
         auto* a = static_cast<CAuctionItem*>(o);
@@ -416,21 +433,27 @@ int CManagerAuctions::CheckGroupLimit(const CQVArray* aboutToBid, CAuctionItem* 
                 ++f;
     int w = 0, h = 0, u = 0;
     CAuctionItem* firstUnknown = nullptr;
-    for (CObject* o : *this) {
-        auto* b = static_cast<CAuctionItem*>(o);
-        if (b->bidGroup != group.id)
-            continue;
-        const int state = b->GetState(1);
-        if (state == STATE_WON)
-            ++w;
-        // Another auction's high bid; this auction's own does not stop its bid.
-        if (state == STATE_HIGH_BIDDER && b != a)
-            ++h;
-        if (b != a && options_.onUnknownStatus != 1 && b->IsHighBidderUnknown() &&
-            (b->itemFlags & IF_MY_BID_HIGH)) {
-            if (!firstUnknown)
-                firstUnknown = b;
-            ++u;
+    {
+        // The group's auctions are read under the items lock. Like the scan's own
+        // reads, the check is still made when the lock is not had within its wait
+        // limit: it guards a bid about to go out.
+        ScopedGlobalLock items(LOCK_ITEMS);
+        for (CObject* o : *this) {
+            auto* b = static_cast<CAuctionItem*>(o);
+            if (b->bidGroup != group.id)
+                continue;
+            const int state = b->GetState(1);
+            if (state == STATE_WON)
+                ++w;
+            // Another auction's high bid; this auction's own does not stop its bid.
+            if (state == STATE_HIGH_BIDDER && b != a)
+                ++h;
+            if (b != a && options_.onUnknownStatus != 1 && b->IsHighBidderUnknown() &&
+                (b->itemFlags & IF_MY_BID_HIGH)) {
+                if (!firstUnknown)
+                    firstUnknown = b;
+                ++u;
+            }
         }
     }
     int reason = 0;
@@ -456,17 +479,20 @@ bool CManagerAuctions::CheckGroupWonLimit(int groupId, int source) {
         return true;
     int count = 0;
     CQVArray openSnipes;
-    for (CObject* o : *this) {
-        auto* b = static_cast<CAuctionItem*>(o);
-        if (b->bidGroup != group.id)
-            continue;
-        const int state = b->GetState(1);
-        if (state == STATE_WON)
-            ++count;
-        if (options_.onUnknownStatus == 0 && b->IsHighBidderUnknown())
-            ++count;
-        if (IsOpen(state) && b->bidType == BIDTYPE_SNIPE)
-            openSnipes.Add(b);
+    {
+        ScopedGlobalLock items(LOCK_ITEMS);  // made without it too, as the limit check above
+        for (CObject* o : *this) {
+            auto* b = static_cast<CAuctionItem*>(o);
+            if (b->bidGroup != group.id)
+                continue;
+            const int state = b->GetState(1);
+            if (state == STATE_WON)
+                ++count;
+            if (options_.onUnknownStatus == 0 && b->IsHighBidderUnknown())
+                ++count;
+            if (IsOpen(state) && b->bidType == BIDTYPE_SNIPE)
+                openSnipes.Add(b);
+        }
     }
     if (count >= group.winningLimit && !openSnipes.IsEmpty())
         CancelPendingBids(source, openSnipes, true, CANCEL_GROUP_LIMIT, true, true, nullptr);
@@ -477,6 +503,7 @@ int CManagerAuctions::CheckGroupTiming(const CAuctionItem* a, const GroupValues*
     if (!group || group->winningLimit <= 0)
         return 1;
     const CTime moment = a->endTime - lead;
+    ScopedGlobalLock items(LOCK_ITEMS);  // made without it too, as the limit check above
     for (CObject* o : *this) {
         auto* b = static_cast<CAuctionItem*>(o);
         if (b == a || b->bidGroup != group->id)

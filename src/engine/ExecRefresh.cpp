@@ -78,6 +78,12 @@ int CExec::ParseRefreshItem(CAuctionItem* auction, int type, int value, std::str
     bool otherSiteTried = false;
     bool historySignIn = false;
     bool sellerSignIn = false;
+    // Read under the lock: another worker may be writing the auction's record back from its own read.
+    std::string number;
+    {
+        ItemLockScope scope(auction, 1);
+        number = auction->itemNumber.str();
+    }
 
 restart:
     // 1. Item page.
@@ -87,7 +93,7 @@ restart:
         siteBefore = auction->siteCode;
     }
     request_.SetRequest(nullptr, account.c_str(), 2, nullptr);
-    request_.address = "https://" + hosts.itemHost + "/itm/-/" + auction->itemNumber.str() + "?nordt=true&rt=nc";
+    request_.address = "https://" + hosts.itemHost + "/itm/-/" + number + "?nordt=true&rt=nc";
     result = Execute(&request_);
     if (pageCopy) *pageCopy = request_.responseText;
     if (auction->Lock()) {
@@ -151,7 +157,7 @@ restart:
     if (globals.refreshBidHistory.load() &&
         ((!(auction->runtimeFlags & RF_BLOCKED_SELLER) && plan.history) || auction->HasRuntimeFlag4())) {
         request_.SetRequest(nullptr, account.c_str(), 2, nullptr);
-        request_.address = "https://" + hosts.itemHost + "/bfl/viewbids/" + auction->itemNumber.str();
+        request_.address = "https://" + hosts.itemHost + "/bfl/viewbids/" + number;
         if (Execute(&request_) == 0) {
             int r = kNoReader;
             if (auction->Lock()) {
@@ -184,7 +190,7 @@ restart:
             request_.address = "https://" + hosts.accountHost +
                                "/ws/eBayISAPI.dll?ViewAccount&pagination=0&printerfriendly=true&skip=0&userid=" +
                                ebay::UrlEncoded(seller) + "&daysback=-4&acctpagetype=0&itemId=" +
-                               auction->itemNumber.str() + "&showZero=0&sortorder=0&hc=1";
+                               number + "&showZero=0&sortorder=0&hc=1";
             if (Execute(&request_) != 0) break;
             int r = kNoReader;
             if (auction->Lock()) {
@@ -240,7 +246,7 @@ restart:
             std::snprintf(callback, sizeof callback, "jQuery170%04d%s_%010lu%03d", workerIndex_, stamp,
                           static_cast<unsigned long>(qv::GetClock().NowMs() / 1000), CallbackTail());
             request_.SetRequest(nullptr, account.c_str(), 2, nullptr);
-            request_.address = "https://" + hosts.itemHost + "/itm/getrates?item=" + auction->itemNumber.str() +
+            request_.address = "https://" + hosts.itemHost + "/itm/getrates?item=" + number +
                                "&_trksid=p2047675.l2682&quantity=&country=" + std::to_string(country) +
                                "&zipCode=" + ebay::UrlEncoded(zip) + "&co=0&cb=" + callback;
             if (Execute(&request_) == 0) {

@@ -1,5 +1,7 @@
 #include "engine/ManagerThread.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -248,6 +250,15 @@ std::string NameRequestDump(const CRequest& r, int result, const CAuctionItem* a
 CManagerThread::~CManagerThread() {
     SetExitEvent();
     Stop();
+    // A worker still running now is left to the process exit, and its record with it.
+    for (auto& item : stragglers_) {
+        if (item->finished.Wait(0)) {
+            item->thread.join();
+            continue;
+        }
+        item->thread.detach();
+        (void)item.release();
+    }
 }
 
 CWorkThreadItem* CManagerThread::Worker(int index) const {
@@ -325,11 +336,26 @@ void CManagerThread::StopWorker(CWorkThreadItem* item) {
         item->thread.join();
         delete item;
     } else {
-        // Still inside a request: it stops at its next look at the exit event;
-        // its record stays alive for it.
-        item->thread.detach();
+        // Still inside a request: it stops at its next look at the exit event.
+        // Its record stays alive for it, and its thread is joined once it ended
+        // (WaitStragglers).
         stragglers_.emplace_back(item);
     }
+}
+
+bool CManagerThread::WaitStragglers(int64_t ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (auto it = stragglers_.begin(); it != stragglers_.end();) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!(*it)->finished.Wait(std::max<int64_t>(0, left.count()))) {
+            ++it;
+            continue;
+        }
+        (*it)->thread.join();
+        it = stragglers_.erase(it);
+    }
+    return stragglers_.empty();
 }
 
 int CManagerThread::Stop(int, int) {

@@ -55,18 +55,22 @@ public:
     int Start(int = 0, int = 0) override;
     // After the exit event: waits for each worker up to its grace time.
     int Stop(int = 0, int = 0) override;
+    // Waits up to ms in all for the workers that had not stopped within their
+    // grace time, and frees those that ended. True when none is left running:
+    // only then may the queue and the rest they use go.
+    bool WaitStragglers(int64_t ms);
     int Idle(int = 0, int = 0) override { return 0; }
 
     int WorkerCount() const { return workerCount_; }
     // Bid-only workers started so far.
     int BidWorkerCount() const;
     CWorkThreadItem* Worker(int index) const;
-    // Workers that had not stopped within their grace time (left to the process exit).
+    // Workers that had not stopped within their grace time (still running, or not yet waited for).
     int Stragglers() const { return static_cast<int>(stragglers_.size()); }
 
 private:
-    // A worker touches only its item and the queue, so one left running past
-    // its grace time never reaches into this object.
+    // A worker touches only its item, the queue and the environment, so one
+    // left running past its grace time never reaches into this object.
     static void WorkingThread(CManagerQueue* queue, CWorkThreadItem* item);
     static void RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRequest* request,
                            IRequestExecutor& executor);

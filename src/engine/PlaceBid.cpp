@@ -296,27 +296,34 @@ void CManagerAuctions::RefreshAll(int source, CGroupItem* group, bool force) {
     CQVArray later;
     CTime now;
     const bool haveNow = EbayNow(&now);
-    for (CObject* o : *this) {
-        auto* a = static_cast<CAuctionItem*>(o);
-        if (group && group->id > 0 && a->bidGroup != group->id)
-            continue;
-        if (a->GetState(1) & STATE_BIT_CLOSED)
-            continue;
-        if (!force) {
-            GroupValues own;
-            if (!group && a->bidGroup && GetGroupManager().GetValues(a->bidGroup, &own) &&
-                own.refreshInterval != 0)
+    {
+        // The list is walked under the items lock (the window or an import may be
+        // adding auctions meanwhile); the refreshes are queued once it is let go.
+        ScopedGlobalLock items(LOCK_ITEMS);
+        if (!items)
+            return;
+        for (CObject* o : *this) {
+            auto* a = static_cast<CAuctionItem*>(o);
+            if (group && group->id > 0 && a->bidGroup != group->id)
                 continue;
-            const int kind = a->listingKind;
-            if (options_.refreshFixedLess && refreshAllCounter_ % 2 == 0 &&
-                (kind == LISTING_FIXED_PRICE || kind == LISTING_LIVE_AUCTION || kind == LISTING_CLASSIFIED))
+            if (a->GetState(1) & STATE_BIT_CLOSED)
                 continue;
+            if (!force) {
+                GroupValues own;
+                if (!group && a->bidGroup && GetGroupManager().GetValues(a->bidGroup, &own) &&
+                    own.refreshInterval != 0)
+                    continue;
+                const int kind = a->listingKind;
+                if (options_.refreshFixedLess && refreshAllCounter_ % 2 == 0 &&
+                    (kind == LISTING_FIXED_PRICE || kind == LISTING_LIVE_AUCTION || kind == LISTING_CLASSIFIED))
+                    continue;
+            }
+            const int64_t left = a->endTime - now;
+            if (haveNow && left > 0 && left < 3600)
+                soon.Add(a);
+            else
+                later.Add(a);
         }
-        const int64_t left = a->endTime - now;
-        if (haveNow && left > 0 && left < 3600)
-            soon.Add(a);
-        else
-            later.Add(a);
     }
     QueueRefresh(source, soon, 0, 0, false, GET_REFRESH_ITEM, 46);
     QueueRefresh(source, later, 0, 0, false, GET_REFRESH_ITEM, 60);

@@ -1,5 +1,6 @@
 #include "engine/ProgramGlobals.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "core/Dump.h"
@@ -41,6 +42,20 @@ void Destroy(const char* row, std::unique_ptr<T>& object) {
 }
 
 }  // namespace
+
+void ProgramGlobals::LeaveToProcessExit() {
+    (void)environment.release();
+    (void)main.release();
+    (void)alerts.release();
+    (void)threads.release();
+    (void)ebayTime.release();
+    (void)log.release();
+    (void)userFile.release();
+    (void)queue.release();
+    (void)auctions.release();
+    (void)dumpLog.release();
+    (void)globals.release();
+}
 
 void ProgramGlobals::SetTrace(std::function<void(const std::string&)> trace) {
     std::lock_guard<std::mutex> lock(g_traceMutex);
@@ -94,6 +109,13 @@ ProgramGlobals::~ProgramGlobals() {
         globals->SaveSettingsAll(true, true);
     if (GetQVMain() == main.get())
         SetQVMain(nullptr);
+    // A thread still running past its grace time uses the rows below: it is
+    // waited for, and one that still runs then keeps them to the process exit.
+    if (!main->WaitStopped(kThreadsEndWaitMs)) {
+        std::fprintf(stderr, "Quorvane: a worker thread is still running; its objects are kept to the exit\n");
+        LeaveToProcessExit();
+        return;
+    }
     environment.reset();
     Trace("-values");
     Destroy("main", main);

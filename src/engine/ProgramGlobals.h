@@ -5,6 +5,7 @@
 // data folder and keeps the auction and group managers; the request queue
 // starts a thread that takes the queue lock). Built explicitly, never as
 // static objects, so the order does not depend on the linker.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ public:
     // Connects the engine to these objects (before QVInit).
     void InstallEnvironment();
 
+    // How long the destructor waits for threads that outlived their grace time.
+    static constexpr int64_t kThreadsEndWaitMs = 10000;
+
     // Called with the name of each row as it is built and destroyed (tests).
     static void SetTrace(std::function<void(const std::string&)> trace);
 
@@ -60,4 +64,8 @@ public:
     int currentYear = 0;
     // The engine's connection to these objects.
     std::unique_ptr<ProgramEnvironment> environment;
+
+private:
+    // Gives up the rows without destroying them: a thread still uses them.
+    void LeaveToProcessExit();
 };

@@ -1,5 +1,7 @@
 #include "engine/QVMain.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -65,8 +67,12 @@ CQVMain::CQVMain(CManagerQueue& queue, CManagerThread& threads)
     : queue_(queue), threads_(threads), retireTime_(AuctionNullTime()) {}
 
 CQVMain::~CQVMain() {
-    if (engineThread_.joinable())
+    if (engineThread_.joinable()) {
         QVStop();
+        // Still running past its grace time: left to the process exit.
+        if (engineThread_.joinable())
+            engineThread_.detach();
+    }
     if (GetQVMain() == this)
         SetQVMain(nullptr);
 }
@@ -98,6 +104,12 @@ int CQVMain::QVInit(qv::MessageTarget* mainWnd, qv::MessageTarget* logPane, qv::
 }
 
 int CQVMain::Start() {
+    if (engineThread_.joinable()) {
+        // The engine thread of an earlier stop is still running.
+        if (!engineFinished_.Wait(0))
+            return 211;
+        engineThread_.join();
+    }
     ResetExitEvent();
     engineFinished_.Reset();
     engineRunning_ = true;
@@ -114,14 +126,24 @@ int CQVMain::Start() {
 
 void CQVMain::QVStop() {
     SetExitEvent();
-    if (engineThread_.joinable()) {
-        if (engineFinished_.Wait(kEngineStopGraceMs))
-            engineThread_.join();
-        else
-            engineThread_.detach();  // ends at its next look at the exit event
-    }
+    // Past its grace time the engine thread ends at its next look at the exit
+    // event; WaitStopped joins it then.
+    if (engineThread_.joinable() && engineFinished_.Wait(kEngineStopGraceMs))
+        engineThread_.join();
     threads_.Stop();
     GetEngineEnvironment().StopAlerts();
+}
+
+bool CQVMain::WaitStopped(int64_t ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (engineThread_.joinable()) {
+        if (!engineFinished_.Wait(ms))
+            return false;
+        engineThread_.join();
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return threads_.WaitStragglers(std::max<int64_t>(0, left.count()));
 }
 
 int CQVMain::QVExit() {

@@ -41,6 +41,11 @@ public:
     int Start();
     // Sets the exit event and waits for every engine thread within its grace time.
     void QVStop();
+    // After QVStop: waits up to ms in all for the engine thread and the workers
+    // that were still running when their grace time ended. True when none runs
+    // any more; until then the queue, the auctions and the environment they
+    // use must stay.
+    bool WaitStopped(int64_t ms);
     int QVExit();
     // Pauses the engine and waits (tries + 1 times 500 ms) for the cycle to go idle.
     // True: paused and idle; the caller sets the engine going again with ResumeEngine.

@@ -342,4 +342,26 @@ TEST_F(EngineTest, PausedEngineReportsIdleAndSkipsCycles) {
     StopAndCheck();
 }
 
+
+// A worker still inside a request when its grace time ends is not forgotten:
+// stopping goes on without it, but it is waited for before the queue it will
+// report to may go, and only once it told the queue it is done.
+TEST_F(EngineTest, AWorkerPastItsGraceTimeIsWaitedForBeforeTheQueueGoes) {
+    queue->OnUserLogins();
+    queue->AddRequest(0, GET_REFRESH_ITEM, MakeAuction(1'750'100'000), nullptr, PRIORITY_REFRESH, -1, nullptr, 5,
+                      0, 0, true, 0, REQOPT_QUEUE_DIRECT);
+    ASSERT_EQ(main->Start(), 0);
+    ASSERT_TRUE(Eventually([&] { return env.AtGate() == 1; }, 5000));
+
+    main->QVStop();  // the refresh stays at the gate past the workers' grace time
+    EXPECT_EQ(threads->Stragglers(), 1);
+    EXPECT_FALSE(main->WaitStopped(0)) << "the worker is still in its request";
+    EXPECT_EQ(queue->CountInProgress(), 1);
+
+    env.OpenGate();
+    EXPECT_TRUE(main->WaitStopped(5000));
+    EXPECT_EQ(threads->Stragglers(), 0);
+    EXPECT_EQ(queue->CountInProgress(), 0) << "the worker reported to the queue before it could go";
+}
+
 }  // namespace

@@ -182,6 +182,12 @@ public:
         started_ = false;
         main->QVExit();
         SetQVMain(nullptr);
+        // A worker still in a request past its grace time uses what follows:
+        // it is waited for, and what it uses is kept if it never ends.
+        if (!main->WaitStopped(kStuckMs)) {
+            std::fprintf(stderr, "program threads still running after %d ms of real time\n", kStuckMs);
+            KeepForRunningThreads();
+        }
         env.reset();
         main.reset();
         threads.reset();
@@ -407,6 +413,20 @@ public:
     std::unique_ptr<ProgramEnvironment> env;
 
 private:
+    // Gives up the program's objects without destroying them: a thread still uses them.
+    void KeepForRunningThreads() {
+        (void)env.release();
+        (void)main.release();
+        (void)threads.release();
+        (void)ebayTime.release();
+        (void)log.release();
+        (void)userFile.release();
+        (void)queue.release();
+        (void)auctions.release();
+        (void)dumpLog.release();
+        (void)globals.release();
+    }
+
     std::unique_ptr<fakes::FakeEbay> plainSite_;
     std::unique_ptr<fakes::BidRoutes> plainRoutes_;
     bool started_ = false;
