@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "HeldWork.h"
 #include "core/AuctionItem.h"
 #include "core/Syncronize.h"
 #include "engine/ManagerQueue.h"
@@ -15,7 +13,7 @@
 namespace {
 
 // The clock as a busy machine shows it: a wait whose time has come returns
-// only when the test lets the waiting thread run on.
+// only when the test lets the waiting thread run on (opens the gate).
 class LateWakingClock : public qv::Clock {
 public:
     explicit LateWakingClock(qv::FakeClock& time) : time_(time) {}
@@ -23,33 +21,17 @@ public:
     uint64_t TickMs() const override { return time_.TickMs(); }
     bool WaitEvent(qv::Event& event, int64_t ms) override {
         const bool taken = time_.WaitEvent(event, ms);
-        std::unique_lock lock(mutex_);
-        ++woken_;
-        cv_.notify_all();
-        cv_.wait_for(lock, std::chrono::seconds(10), [&] { return runOn_; });
+        runOn.Hold();
         return taken;
     }
     void SleepMs(int64_t ms) override {
         qv::Event never(true, false);
         WaitEvent(never, ms);
     }
-    // Waits (real time, bounded) until a thread's wait ended and it waits to run on.
-    bool WaitUntilWoken() {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return woken_ > 0; });
-    }
-    void RunOn() {
-        std::lock_guard lock(mutex_);
-        runOn_ = true;
-        cv_.notify_all();
-    }
+    WorkGate runOn;
 
 private:
     qv::FakeClock& time_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    int woken_ = 0;
-    bool runOn_ = false;
 };
 
 // A queue without its feeder thread (the tests feed it), on a fake clock.
@@ -274,11 +256,12 @@ TEST_F(ManagerQueueTest, AThrottledRefreshWaitsOnTheClockOnlyUntilTheBackOffEnds
     EXPECT_EQ(queue.CountBackingOff(), 1);
 
     clock.Advance(CManagerQueue::ThrottleSleepMs(2));
-    ASSERT_TRUE(late.WaitUntilWoken());
-    EXPECT_EQ(queue.CountWaitingOnClock(), 0) << "the back-off is over: the refresh waits for a worker, not the clock";
+    ASSERT_TRUE(late.runOn.WaitEntered());
+    EXPECT_EQ(queue.CountWaitingOnClock(), 0)
+        << "the back-off is over: the refresh waits for a worker, not the clock";
     EXPECT_EQ(queue.CountBackingOff(), 1);
 
-    late.RunOn();
+    late.runOn.Open();
     worker.join();
     EXPECT_EQ(queue.CountBackingOff(), 0);
     EXPECT_EQ(queue.CountWaiting(), 1);
