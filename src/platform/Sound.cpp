@@ -24,6 +24,14 @@ void SetSoundPlayer(SoundPlayer* player) {
     g_player.store(player ? player : &g_silent);
 }
 
+ScopedSoundPlayer::ScopedSoundPlayer(SoundPlayer& player) : previous_(&GetSoundPlayer()) {
+    SetSoundPlayer(&player);
+}
+
+ScopedSoundPlayer::~ScopedSoundPlayer() {
+    SetSoundPlayer(previous_);
+}
+
 bool RecordingSoundPlayer::PlaySync(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     played_.push_back(path);

@@ -15,7 +15,11 @@ public:
     // Plays the file and returns when it has finished (or failed); false when
     // it could not be played. Called on the alert thread.
     virtual bool PlaySync(const std::string& path) = 0;
-    // Makes a PlaySync in progress return at once (the program is ending).
+    // Starts playing the file and returns at once (a window's test button);
+    // false when it cannot be started.
+    virtual bool PlayAsync(const std::string&) { return false; }
+    // Makes a PlaySync in progress return at once (the program is ending); a
+    // player may then refuse every later sound.
     virtual void Stop() {}
 };
 
@@ -24,10 +28,24 @@ SoundPlayer& GetSoundPlayer();
 // Installs a player (null puts back the silent one). The caller keeps ownership.
 void SetSoundPlayer(SoundPlayer* player);
 
+// Installs a player for its scope and puts back the previous one at its end.
+// The player must outlive every thread that may still be playing through it.
+class ScopedSoundPlayer {
+public:
+    explicit ScopedSoundPlayer(SoundPlayer& player);
+    ~ScopedSoundPlayer();
+    ScopedSoundPlayer(const ScopedSoundPlayer&) = delete;
+    ScopedSoundPlayer& operator=(const ScopedSoundPlayer&) = delete;
+
+private:
+    SoundPlayer* previous_;
+};
+
 // Keeps the path of every sound it is asked to play, in order.
 class RecordingSoundPlayer : public SoundPlayer {
 public:
     bool PlaySync(const std::string& path) override;
+    bool PlayAsync(const std::string& path) override { return PlaySync(path); }
     std::vector<std::string> Played();
     void SetResult(bool result);
 

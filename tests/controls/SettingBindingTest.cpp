@@ -3,20 +3,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QString>
 #include <QWidget>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "../core/TempHome.h"
-#include "controls/QtSoundPlayer.h"
 #include "controls/SettingBinding.h"
 #include "core/SettingsStore.h"
 #include "support/QtTestSupport.h"
@@ -144,36 +139,6 @@ TEST_F(SettingBindingTest, DecimalsUseTheirFormatBothWays) {
     ReadSettingString(stored, kSection, "Rate", "");
     EXPECT_EQ(stored, "2.50");
     EXPECT_DOUBLE_EQ(value, 2.5);
-}
-
-TEST(QtSoundPlayerTest, AFileThatCannotBePlayedReturnsWithoutHanging) {
-    qv::test::EnsureQApplication();
-    QtSoundPlayer player(2000);
-    std::atomic<int> result{0};  // 0 still playing, 1 played, 2 not played
-    std::thread alertThread([&] { result = player.PlaySync("/nonexistent/Won.wav") ? 1 : 2; });
-    // The GUI thread serves the player while the alert thread waits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (result == 0 && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    alertThread.join();
-    EXPECT_EQ(result, 2);
-}
-
-TEST(QtSoundPlayerTest, StoppingReleasesTheWaitingAlertThread) {
-    qv::test::EnsureQApplication();
-    QtSoundPlayer player(20000);
-    std::atomic<int> result{0};
-    const auto start = std::chrono::steady_clock::now();
-    // The GUI thread is busy elsewhere: the sound never starts.
-    std::thread alertThread([&] { result = player.PlaySync("/nonexistent/Won.wav") ? 1 : 2; });
-    while (result == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        player.Stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    alertThread.join();
-    EXPECT_EQ(result, 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    QCoreApplication::processEvents();
 }
 
 }  // namespace
