@@ -12,6 +12,7 @@
 #include "browser/DlgCEFBrowser.h"
 #include "browser/SimpleApp.h"
 #include "app/InstanceChannel.h"
+#include "app/ProgramSound.h"
 #include "app/StartupRegistrations.h"
 #include "channel/SharedTextChannel.h"
 #include "controls/BaseWnd.h"
@@ -147,6 +148,8 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     // The window may live in the tray: only its end ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Made before the engine's objects: it outlives the alert thread.
+    ProgramSound sound;
     ProgramGlobals globals;
     std::unique_ptr<IMainEngine> engine = MakeProgramEngine(globals, unreadable);
     CQuorvaneDlg window(*engine);

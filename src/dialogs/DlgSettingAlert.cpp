@@ -1,6 +1,5 @@
 #include "dialogs/DlgSettingAlert.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -149,9 +148,8 @@ void CDlgSettingAlert::BuildControls() {
         AlertRow* row = SelectedRow();
         if (!row || row->soundFile.empty())
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        qv::GetSoundPlayer().PlaySync(row->soundFile);
-        QApplication::restoreOverrideCursor();
+        // The window stays alive while the sound plays.
+        qv::GetSoundPlayer().PlayAsync(row->soundFile);
     });
 }
 

@@ -9,8 +9,10 @@
 #include "app/CommandLine.h"
 #include "app/ExitCommand.h"
 #include "app/InstanceChannel.h"
+#include "app/ProgramSound.h"
 #include "app/StartupRegistrations.h"
 #include "platform/RegistryStore.h"
+#include "platform/Sound.h"
 #include "support/QtTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +191,21 @@ TEST(InstanceChannel, MessageRules) {
     EXPECT_EQ(closes, 1);
     channel.Close();
     fs::remove_all(folder);
+}
+
+// The program's player serves the core only while it exists; a sound still
+// on its way to the GUI thread when it goes does not reach back into it.
+TEST(ProgramSound, IsTheCoresPlayerForItsLifeOnly) {
+    qv::test::EnsureQApplication();
+    qv::RecordingSoundPlayer earlier;
+    qv::ScopedSoundPlayer scoped(earlier);
+    {
+        ProgramSound sound;
+        EXPECT_EQ(&qv::GetSoundPlayer(), &sound.Player());
+        EXPECT_TRUE(qv::GetSoundPlayer().PlayAsync("/nonexistent/Won.wav"));
+    }
+    EXPECT_EQ(&qv::GetSoundPlayer(), &earlier);
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -5,10 +5,18 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
@@ -21,6 +29,7 @@
 #include "dialogs/OptionsFixture.h"
 #include "engine/ManagerAlerts.h"
 #include "fakes/FakeSmtpServer.h"
+#include "platform/Sound.h"
 
 namespace {
 
@@ -157,6 +166,66 @@ TEST_F(AlertsTest, OptionsPageEditsTheDefaultsInPlace) {
     dialog.reject();  // the defaults were edited in place and stay
     EXPECT_EQ(alerts.Defaults().flags[10], 3);
     EXPECT_EQ(globals->alertMute, 0) << "mute is stored by OK";
+}
+
+// A sound that plays until the test ends it: PlaySync holds its caller that
+// long (at most 5 s), PlayAsync only starts it.
+class GatedSoundPlayer : public qv::SoundPlayer {
+public:
+    bool PlaySync(const std::string& path) override {
+        PlayAsync(path);
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, std::chrono::seconds(5), [this] { return !playing_; });
+        playing_ = false;
+        return true;
+    }
+    bool PlayAsync(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        started_.push_back(path);
+        playing_ = true;
+        return true;
+    }
+    void End() {
+        std::lock_guard lock(mutex_);
+        playing_ = false;
+        ended_.notify_all();
+    }
+    bool Playing() {
+        std::lock_guard lock(mutex_);
+        return playing_;
+    }
+    std::vector<std::string> Started() {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool playing_ = false;
+    std::vector<std::string> started_;
+};
+
+TEST_F(AlertsTest, TestButtonPlaysTheSoundWhileTheWindowGoesOn) {
+    const int won = RowOf(1);
+    alerts.Defaults().flags[1] = ALERT_ON | ALERT_SOUND;
+    const std::string bell = (home.Root() / "bell.wav").string();
+    alerts.Row(won).soundFile = bell;
+    GatedSoundPlayer player;
+    qv::ScopedSoundPlayer installed(player);
+    CDlgOptions dialog(nullptr, OPTIONS_ALERTS, globals.get());
+    auto* page = static_cast<CDlgSettingAlert*>(dialog.Page(OPTIONS_ALERTS));
+    page->kinds->setCurrentRow(won);
+    ASSERT_TRUE(page->testSound->isEnabled());
+
+    bool handled = false;
+    QTimer::singleShot(0, page, [&handled] { handled = true; });
+    page->testSound->click();
+    // The window handles its events while the sound still plays.
+    QV_WAIT_UNTIL(handled, 5000);
+    EXPECT_TRUE(player.Playing());
+    EXPECT_EQ(player.Started(), std::vector<std::string>{bell});
+    player.End();
 }
 
 TEST_F(AlertsTest, ItemAlertDialogWritesBackOnOkOnly) {
