@@ -83,6 +83,9 @@ public:
     virtual int StartAlerts() { return 0; }
     // Stops the alert thread within its grace time.
     virtual void StopAlerts() {}
+    // After StopAlerts: waits up to ms for an alert thread that outlived its
+    // grace time; true when it no longer runs.
+    virtual bool WaitAlertsStopped(int64_t ms) { return true; }
 
     // ---- settings ----
     virtual int WorkingThreads() { return 4; }
@@ -128,6 +131,9 @@ public:
     virtual void UpdateItemStatus(CAuctionItem* auction, int source) {}
     virtual std::vector<ScheduledImportView> ScheduledImports() { return {}; }
     virtual void AutoImport(void* job, int source) {}
+    // Cancels a scheduled import still running and waits up to ms for it;
+    // true when none runs. Called only while the engine thread is not running.
+    virtual bool StopImports(int64_t ms) { return true; }
     // Saves the favourites and the scheduled imports (the caller holds the lists lock).
     virtual void SaveImportLists() {}
     virtual void SaveSettingsAll() {}

@@ -56,6 +56,10 @@ void ProgramEnvironment::AutoImport(void* job, int source) {
     Imports().Start(*schedule, source, ProgramValues::MainWnd());
 }
 
+bool ProgramEnvironment::StopImports(int64_t ms) {
+    return !imports_ || imports_->Stop(ms);
+}
+
 void ProgramEnvironment::SaveImportLists() {
     if (o_.globals)
         o_.globals->SaveImportLists(false, 3, true);

@@ -8,7 +8,11 @@
 ImportScheduler::ImportScheduler() : run_([](CImportItems& job) { RunImport(job); }) {}
 
 ImportScheduler::~ImportScheduler() {
-    Stop(5000);
+    // A run still going now is left to the process exit: its own state is
+    // shared with it, and the program waited for it before the objects it
+    // reaches could go.
+    if (!Stop(5000))
+        thread_.detach();
 }
 
 bool ImportScheduler::Start(CImportItems& schedule, int source, qv::MessageTarget* mainWnd) {
@@ -63,17 +67,15 @@ bool ImportScheduler::WaitIdle(int64_t ms) {
     return state_->idle.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !state_->busy; });
 }
 
-void ImportScheduler::Stop(int64_t graceMs) {
+bool ImportScheduler::Stop(int64_t graceMs) {
     {
         std::lock_guard lock(state_->mutex);
         if (state_->busy && state_->status)
             state_->status->Cancel();
     }
-    if (WaitIdle(graceMs)) {
-        if (thread_.joinable())
-            thread_.join();
-    } else if (thread_.joinable()) {
-        // A transfer that does not notice the cancel is left to the process exit.
-        thread_.detach();
-    }
+    if (!WaitIdle(graceMs))
+        return false;
+    if (thread_.joinable())
+        thread_.join();
+    return true;
 }

@@ -38,8 +38,11 @@ public:
     bool Busy() const;
     // Waits until no run is going on, at most ms; true when idle.
     bool WaitIdle(int64_t ms);
-    // Cancels a running import and waits for it within graceMs.
-    void Stop(int64_t graceMs);
+    // Cancels a running import and waits for it within graceMs; true when none
+    // runs. A run that has not noticed the cancel by then is left running, and
+    // a later Stop waits for it again: what it reaches (the auctions, the
+    // alerts, the logs) must stay until then.
+    bool Stop(int64_t graceMs);
     // The last status text of the current or last run.
     std::string StatusText() const;
 

@@ -22,6 +22,7 @@
 #include "ebay/Http.h"
 #include "engine/Exec.h"
 #include "engine/SmtpMail.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Sound.h"
 
@@ -63,9 +64,6 @@ constexpr int kDefaultMinutes = 10;
 constexpr const char* kLostReason = "Bid unsuccessful: program/computer was offline, or auction ended early.";
 constexpr const char* kMailSubject = "Quorvane alert message";
 constexpr const char* kProductName = "Quorvane";
-constexpr int64_t kStopGraceMs = 500;
-// A transfer ends within about a second of being asked to; a sound within its length.
-constexpr int64_t kStopLongestMs = 10000;
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* format, ...) {
@@ -253,6 +251,11 @@ CManagerAlerts::CManagerAlerts() {
 
 CManagerAlerts::~CManagerAlerts() {
     Stop();
+    // The alert thread uses this object to its end. The program's exit waits
+    // for it with a bound first (WaitStopped) and keeps this object when it
+    // does not end, so this wait is reached only once it ended.
+    if (thread_.joinable())
+        thread_.join();
     CManagerAlerts* self = this;
     g_alerts.compare_exchange_strong(self, nullptr);
 }
@@ -488,8 +491,14 @@ int CManagerAlerts::QueuedJobs() {
 // ---- the alert thread ----
 
 int CManagerAlerts::Start(int, int) {
-    if (thread_.joinable())
-        return 0;
+    if (thread_.joinable()) {
+        if (!stopping_)
+            return 0;  // already running
+        // The thread of an earlier stop is still busy.
+        if (!finished_.Wait(0))
+            return 211;
+        thread_.join();
+    }
     ResetExitEvent();
     stopping_ = false;
     finished_.Reset();
@@ -504,20 +513,29 @@ int CManagerAlerts::Start(int, int) {
 }
 
 int CManagerAlerts::Stop(int, int) {
-    if (!thread_.joinable())
+    // Not running, or an earlier Stop already waited its grace time.
+    if (!thread_.joinable() || stopping_)
         return 0;
     stopping_ = true;
     qv::GetSoundPlayer().Stop();
     GetSyncronize().SignalAlert();  // wakes the thread when the exit event is not set
-    if (finished_.Wait(kStopGraceMs) || finished_.Wait(kStopLongestMs)) {
+    if (qv::GetClock().WaitEvent(finished_, kAlertStopGraceMs)) {
         thread_.join();
     } else {
-        // A sound player that does not come back: the thread is left to the
-        // process exit rather than killed in the middle of its work.
+        // A sound player that does not come back: the thread is not killed in
+        // the middle of its work, and stays joinable for WaitStopped.
         WriteLog(LOG_SYSTEM, 0, nullptr, -1, 49, 0, "%s", "The alert thread did not stop in time");
-        thread_.detach();
     }
     return 0;
+}
+
+bool CManagerAlerts::WaitStopped(int64_t ms) {
+    if (!thread_.joinable())
+        return true;
+    if (!finished_.Wait(ms))
+        return false;
+    thread_.join();
+    return true;
 }
 
 void CManagerAlerts::AlertThread() {

@@ -21,6 +21,10 @@
 class CAuctionItem;
 
 constexpr int kAlertRowCount = 17;
+// How long Stop waits, on the program's clock, for the alert thread: a
+// transfer ends within about a second of being asked to, a sound within its
+// length.
+constexpr int64_t kAlertStopGraceMs = 10500;
 constexpr int kAlertPathSize = 260;
 
 // Job kinds of the alert thread.
@@ -82,8 +86,17 @@ public:
     void Init(CWinApp* app, qv::MessageTarget* notifyWnd) override;
     int LoadSettings() override { return LoadAlertSettings(kSection); }
     int SaveSettings() override { return SaveAlertSettings(kSection); }
+    // Starts the alert thread; 211 when it cannot be made or when the thread
+    // of an earlier stop is still busy.
     int Start(int a = 0, int b = 0) override;
+    // Asks the alert thread to end and waits for it up to kAlertStopGraceMs.
+    // One still busy then (a sound or an e-mail that does not come back) is
+    // left running and waited for by WaitStopped.
     int Stop(int a = 0, int b = 0) override;
+    // After Stop: waits up to ms for an alert thread that outlived its grace
+    // time. True when none runs; until then this object must stay, since the
+    // thread uses it (the destructor waits for it however long it takes).
+    bool WaitStopped(int64_t ms);
     int Idle(int a = 0, int b = 0) override { return 0; }
 
     // The kind's flag byte for this auction (0 = off); used receives the

@@ -409,10 +409,26 @@ CRequest* CManagerQueue::GetNextRequest(int workerIndex, bool signalled, bool bi
 }
 
 void CManagerQueue::BackOff(int64_t ms) {
-    ++backingOff_;
+    qv::Clock& clock = qv::GetClock();
+    std::multiset<uint64_t>::iterator entry;
+    {
+        std::lock_guard lock(backOffMutex_);
+        entry = backOffEnds_.insert(clock.TickMs() + static_cast<uint64_t>(std::max<int64_t>(ms, 0)));
+    }
     if (qv::Event* exitEvent = GetSyncronize().GetExitEvent())
-        qv::GetClock().WaitEvent(*exitEvent, ms);
-    --backingOff_;
+        clock.WaitEvent(*exitEvent, ms);
+    std::lock_guard lock(backOffMutex_);
+    backOffEnds_.erase(entry);
+}
+
+int CManagerQueue::CountBackingOff() const {
+    std::lock_guard lock(backOffMutex_);
+    return static_cast<int>(backOffEnds_.size());
+}
+
+bool CManagerQueue::BackOffAfter(uint64_t now) const {
+    std::lock_guard lock(backOffMutex_);
+    return !backOffEnds_.empty() && *backOffEnds_.rbegin() > now;
 }
 
 void CManagerQueue::RequestDone(int workerIndex, CRequest* request, int result, bool queueNext) {
@@ -619,8 +635,10 @@ int CManagerQueue::CountWaitingOnClock() {
     QueueLockScope scope(true);
     if (!scope.Locked())
         return 0;
-    const bool quiet = QuietTimeLeftLocked(qv::GetClock().TickMs()) >= 0;
-    const bool backingOff = backingOff_.load() > 0;
+    const uint64_t now = qv::GetClock().TickMs();
+    const bool quiet = QuietTimeLeftLocked(now) >= 0;
+    // A back-off whose time has come holds nothing back, though its worker may not have woken yet.
+    const bool backingOff = BackOffAfter(now);
     int count = 0;
     for (const auto& entry : waiting_) {
         const CRequest& r = *entry.second;

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -81,10 +82,11 @@ public:
     std::vector<uint64_t> HeldReleaseTicks();
     // Waiting requests no worker starts before the clock moves on: routine
     // refreshes in the quiet time before a bid, and throttled refreshes while
-    // a worker backs off.
+    // a worker's back-off has time left.
     int CountWaitingOnClock();
-    // Workers pausing on the clock right now (see CountWaitingOnClock).
-    int CountBackingOff() const { return backingOff_.load(); }
+    // Workers inside a back-off on the clock, from its start until each has
+    // woken from it (also once its time has come).
+    int CountBackingOff() const;
     // Sign-in, bid and prepare-bid requests still waiting for a worker.
     int CountSignInWaiting();
     // Requests in progress plus sign-in work still waiting, read at one moment.
@@ -106,6 +108,8 @@ public:
 private:
     // A worker's pause on the clock while requests wait that it may not take yet.
     void BackOff(int64_t ms);
+    // Whether a worker's back-off lasts past the tick now.
+    bool BackOffAfter(uint64_t now) const;
     // The waiting list, in serving order: lowest priority number first, then
     // the order of arrival. Each request is also found by its duplicate key.
     struct WaitKey {
@@ -158,8 +162,9 @@ private:
     CTime lastActivity_;
     std::atomic<int> addedCount_{0};
     std::atomic<int> deleteCount_{0};
-    // Workers backing off on the clock with requests still waiting.
-    std::atomic<int> backingOff_{0};
+    // When each back-off under way ends (ticks); a worker takes its entry out once it woke.
+    mutable std::mutex backOffMutex_;
+    std::multiset<uint64_t> backOffEnds_;
     std::atomic<bool> ready_{false};
     qv::Event feederStop_{true, false};
     std::thread feeder_;

@@ -199,6 +199,10 @@ void ProgramEnvironment::StopAlerts() {
         o_.alerts->Stop();
 }
 
+bool ProgramEnvironment::WaitAlertsStopped(int64_t ms) {
+    return !o_.alerts || o_.alerts->WaitStopped(ms);
+}
+
 // ---- settings ----
 
 int ProgramEnvironment::WorkingThreads() {

@@ -64,6 +64,7 @@ public:
     void InitAlerts(qv::MessageTarget* mainWnd) override;
     int StartAlerts() override;
     void StopAlerts() override;
+    bool WaitAlertsStopped(int64_t ms) override;
 
     // ---- settings ----
     int WorkingThreads() override;
@@ -105,6 +106,7 @@ public:
     // The scheduled imports; a due one runs on the import thread (ImportSchedule.cpp).
     std::vector<ScheduledImportView> ScheduledImports() override;
     void AutoImport(void* job, int source) override;
+    bool StopImports(int64_t ms) override;
     void SaveImportLists() override;
     ImportScheduler& Imports();
 

@@ -112,7 +112,8 @@ ProgramGlobals::~ProgramGlobals() {
     // A thread still running past its grace time uses the rows below: it is
     // waited for, and one that still runs then keeps them to the process exit.
     if (!main->WaitStopped(kThreadsEndWaitMs)) {
-        std::fprintf(stderr, "Quorvane: a worker thread is still running; its objects are kept to the exit\n");
+        std::fprintf(stderr,
+                     "Quorvane: a program thread is still running; its objects are kept to the exit\n");
         LeaveToProcessExit();
         return;
     }

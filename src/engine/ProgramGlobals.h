@@ -30,8 +30,9 @@ class ProgramGlobals {
 public:
     // Builds every row in order; the request queue's feeder thread is running afterwards.
     ProgramGlobals();
-    // Stops every thread still running (engine, workers, alert thread), saves
-    // what is unsaved, then destroys the rows from the last to the first.
+    // Stops every thread still running (engine, workers, scheduled import,
+    // alert thread), saves what is unsaved, then destroys the rows from the
+    // last to the first.
     ~ProgramGlobals();
     ProgramGlobals(const ProgramGlobals&) = delete;
     ProgramGlobals& operator=(const ProgramGlobals&) = delete;

@@ -69,9 +69,11 @@ CQVMain::CQVMain(CManagerQueue& queue, CManagerThread& threads)
 CQVMain::~CQVMain() {
     if (engineThread_.joinable()) {
         QVStop();
-        // Still running past its grace time: left to the process exit.
+        // The engine thread uses this object to its end. The program's exit
+        // waits for it with a bound first (WaitStopped) and keeps this object
+        // when it does not end, so this wait is reached only once it ended.
         if (engineThread_.joinable())
-            engineThread_.detach();
+            engineThread_.join();
     }
     if (GetQVMain() == this)
         SetQVMain(nullptr);
@@ -130,20 +132,31 @@ void CQVMain::QVStop() {
     // event; WaitStopped joins it then.
     if (engineThread_.joinable() && engineFinished_.Wait(kEngineStopGraceMs))
         engineThread_.join();
+    EngineEnvironment& env = GetEngineEnvironment();
+    // Only the engine thread starts imports: while it still runs, WaitStopped cancels them.
+    if (!engineThread_.joinable())
+        env.StopImports(kImportStopGraceMs);
     threads_.Stop();
-    GetEngineEnvironment().StopAlerts();
+    env.StopAlerts();
 }
 
 bool CQVMain::WaitStopped(int64_t ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto left = [&deadline] {
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return std::max<int64_t>(0, rest.count());
+    };
     if (engineThread_.joinable()) {
         if (!engineFinished_.Wait(ms))
             return false;
         engineThread_.join();
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return threads_.WaitStragglers(std::max<int64_t>(0, left.count()));
+    EngineEnvironment& env = GetEngineEnvironment();
+    const bool imports = env.StopImports(left());
+    const bool workers = threads_.WaitStragglers(left());
+    const bool alerts = env.WaitAlertsStopped(left());
+    return imports && workers && alerts;
 }
 
 int CQVMain::QVExit() {

@@ -21,6 +21,9 @@ class CManagerThread;
 
 // Grace times of QVStop: the engine thread gets 500 ms plus up to 500 ms more.
 constexpr int64_t kEngineStopGraceMs = 1000;
+// How long QVStop waits for a scheduled import it cancelled (WaitStopped waits
+// for it again, with the other threads).
+constexpr int64_t kImportStopGraceMs = 500;
 // Seconds until the next bid moment when there is no snipe.
 constexpr int64_t kNoSnipeSeconds = 21600000;
 
@@ -39,12 +42,14 @@ public:
     const std::string& StartProblem() const { return startProblem_; }
     // Starts the engine thread, the workers and the alert thread; 211 when a thread cannot be made.
     int Start();
-    // Sets the exit event and waits for every engine thread within its grace time.
+    // Sets the exit event, cancels a scheduled import, and waits for every
+    // engine thread within its grace time.
     void QVStop();
-    // After QVStop: waits up to ms in all for the engine thread and the workers
-    // that were still running when their grace time ended. True when none runs
-    // any more; until then the queue, the auctions and the environment they
-    // use must stay.
+    // After QVStop: waits up to ms in all for the engine thread, the workers,
+    // the scheduled import and the alert thread that were still running when
+    // their grace time ended. True when none runs any more; until then the
+    // queue, the auctions, the alerts, the logs and the environment they use
+    // must stay.
     bool WaitStopped(int64_t ms);
     int QVExit();
     // Pauses the engine and waits (tries + 1 times 500 ms) for the cycle to go idle.

@@ -3,6 +3,7 @@
 // the alert settings.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "../core/TempHome.h"
+#include "HeldWork.h"
 #include "core/AuctionItem.h"
 #include "core/AuctionServices.h"
 #include "core/ControlServices.h"
@@ -25,6 +27,7 @@
 #include "core/Syncronize.h"
 #include "engine/ManagerAlerts.h"
 #include "fakes/FakeSmtpServer.h"
+#include "platform/Clock.h"
 #include "platform/MessageTarget.h"
 #include "platform/Sound.h"
 
@@ -66,7 +69,8 @@ protected:
         qv::SetSoundPlayer(&player);
     }
     void TearDown() override {
-        alerts->Stop();
+        if (alerts)
+            alerts->Stop();
         qv::SetSoundPlayer(nullptr);
         ProgramValues::Reset();
         ResetAuctionServices();
@@ -462,6 +466,45 @@ TEST_F(AlertsTest, AMailServerThatFailsLosesNoLaterAlert) {
         EXPECT_TRUE(server.Messages().empty());
     }
     alerts->SetMailSettingsSource(nullptr);
+}
+
+// A sound that plays on after the player was told to stop keeps the alert
+// thread past its grace time. Stop goes on without it and no second thread
+// starts beside it, but it is not left behind: the exit's wait reports it
+// until it ended, and the alerts it uses are not freed under it.
+TEST_F(AlertsTest, AnAlertThreadPastItsGraceTimeIsWaitedForBeforeTheAlertsGo) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "waited for");
+        qv::FakeClock clock;
+        qv::ScopedClock scoped(clock);
+        HeldSoundPlayer held;
+        qv::SetSoundPlayer(&held);
+        alerts = std::make_unique<CManagerAlerts>();
+        alerts->Defaults().flags[3] = ALERT_ON | ALERT_SOUND;
+        alerts->FindAlertRow(3)->soundFile = SoundFile("OutBid.wav");
+        ASSERT_EQ(alerts->Start(), 0);
+        auto a = Auction();
+        alerts->BuildAlert(3, a.get());
+        ASSERT_TRUE(held.gate.WaitEntered());
+
+        // The grace time passes on the program's clock while the sound plays on.
+        std::thread stopper([&] { alerts->Stop(); });
+        ASSERT_TRUE(clock.WaitForSleepers(1));
+        clock.Advance(kAlertStopGraceMs);
+        stopper.join();
+        EXPECT_TRUE(alerts->IsRunning());
+        EXPECT_FALSE(alerts->WaitStopped(0));
+        EXPECT_EQ(alerts->Start(), 211);
+
+        held.gate.Open();
+        if (destroy) {
+            alerts.reset();
+        } else {
+            EXPECT_TRUE(alerts->WaitStopped(5000));
+            EXPECT_FALSE(alerts->IsRunning());
+        }
+        qv::SetSoundPlayer(&player);
+    }
 }
 
 TEST_F(AlertsTest, ScheduledImportAlertUsesTheDefaultsOnly) {

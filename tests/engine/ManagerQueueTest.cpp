@@ -4,12 +4,35 @@
 #include <thread>
 #include <vector>
 
+#include "HeldWork.h"
 #include "core/AuctionItem.h"
 #include "core/Syncronize.h"
 #include "engine/ManagerQueue.h"
 #include "platform/Clock.h"
 
 namespace {
+
+// The clock as a busy machine shows it: a wait whose time has come returns
+// only when the test lets the waiting thread run on (opens the gate).
+class LateWakingClock : public qv::Clock {
+public:
+    explicit LateWakingClock(qv::FakeClock& time) : time_(time) {}
+    int64_t NowMs() const override { return time_.NowMs(); }
+    uint64_t TickMs() const override { return time_.TickMs(); }
+    bool WaitEvent(qv::Event& event, int64_t ms) override {
+        const bool taken = time_.WaitEvent(event, ms);
+        runOn.Hold();
+        return taken;
+    }
+    void SleepMs(int64_t ms) override {
+        qv::Event never(true, false);
+        WaitEvent(never, ms);
+    }
+    WorkGate runOn;
+
+private:
+    qv::FakeClock& time_;
+};
 
 // A queue without its feeder thread (the tests feed it), on a fake clock.
 class ManagerQueueTest : public ::testing::Test {
@@ -213,6 +236,35 @@ TEST_F(ManagerQueueTest, ThrottleAllowsTwoLoadsPerWorkerInFiveSeconds) {
     clock.Advance(5000);
     EXPECT_NE(queue.GetNextRequest(2, true, false), nullptr);
     EXPECT_EQ(queue.CountInProgress(), 4);
+}
+
+// A refused refresh waits on the clock only while the back-off lasts: once its
+// time has come, a worker is about to take it, though the one backing off may
+// not have run on yet. Until it has, it still counts as backing off, since it
+// still sleeps on the clock.
+TEST_F(ManagerQueueTest, AThrottledRefreshWaitsOnTheClockOnlyUntilTheBackOffEnds) {
+    queue.OnUserLogins();
+    for (int i = 0; i < 3; ++i) Add(GET_REFRESH_ITEM, MakeAuction(i), 60, nullptr, -1, REQOPT_QUEUE_DIRECT);
+    ASSERT_NE(queue.GetNextRequest(2, true, false), nullptr);
+    ASSERT_NE(queue.GetNextRequest(2, true, false), nullptr);
+    LateWakingClock late(clock);
+    qv::ScopedClock lateScope(late);
+
+    std::thread worker([&] { EXPECT_EQ(queue.GetNextRequest(2, true, false), nullptr); });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(queue.CountWaitingOnClock(), 1);
+    EXPECT_EQ(queue.CountBackingOff(), 1);
+
+    clock.Advance(CManagerQueue::ThrottleSleepMs(2));
+    ASSERT_TRUE(late.runOn.WaitEntered());
+    EXPECT_EQ(queue.CountWaitingOnClock(), 0)
+        << "the back-off is over: the refresh waits for a worker, not the clock";
+    EXPECT_EQ(queue.CountBackingOff(), 1);
+
+    late.runOn.Open();
+    worker.join();
+    EXPECT_EQ(queue.CountBackingOff(), 0);
+    EXPECT_EQ(queue.CountWaiting(), 1);
 }
 
 TEST_F(ManagerQueueTest, BidOnlyWorkerTakesOnlyBidsAndPrepareBids) {

@@ -2,7 +2,9 @@
 // with every thread stopped and nothing left unsaved, and built again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,16 +13,24 @@
 #include <vector>
 
 #include "../core/TempHome.h"
+#include "HeldWork.h"
+#include "core/AuctionItem.h"
 #include "core/Globals.h"
+#include "core/ImportRecords.h"
+#include "core/Logs.h"
 #include "core/SettingsStore.h"
 #include "core/TextCoding.h"
 #include "core/Syncronize.h"
 #include "core/UserFile.h"
 #include "ebay/Http.h"
 #include "engine/EngineEnvironment.h"
+#include "engine/ImportScheduler.h"
 #include "engine/ManagerAlerts.h"
+#include "engine/ProgramEnvironment.h"
 #include "engine/ProgramGlobals.h"
 #include "engine/QVMain.h"
+#include "platform/Clock.h"
+#include "platform/Sound.h"
 
 namespace {
 
@@ -121,6 +131,69 @@ TEST_F(ProgramGlobalsTest, ARunningProgramStopsEveryThreadSavesAndBuildsAgain) {
         ASSERT_EQ(stored.size(), 107u);
         EXPECT_EQ(stored[2 + 15], '0' + (ALERT_ON | ALERT_EMAIL));
         SetSettingsChanged(0, false);
+    }
+}
+
+// A thread still busy when its grace time at stop ended is waited for before
+// the rows it uses go: the alert thread with a sound that plays on (it uses
+// the alerts and the log), and a scheduled import that does not look at its
+// cancel (it reaches the auctions, the alerts and the log when it ends). The
+// exit reports either as running until it ended.
+TEST_F(ProgramGlobalsTest, AnAlertOrAnImportPastItsGraceTimeIsWaitedForBeforeTheRowsGo) {
+    qv::FakeClock clock;
+    qv::ScopedClock scoped(clock);
+    const std::string sound = (home.Root() / "OutBid.wav").string();
+    std::ofstream(sound) << "RIFF";
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "scheduled import" : "alert sound");
+        HeldSoundPlayer held;
+        qv::SetSoundPlayer(&held);
+        WorkGate& gate = held.gate;
+        CAuctionItem auction;
+        auction.SetItemNumber("123456789012");
+        {
+            ProgramGlobals g;
+            g.InstallEnvironment();
+            ASSERT_EQ(g.main->QVInit(nullptr, nullptr, nullptr), 0);
+            if (import) {
+                g.environment->Imports().SetRun([&gate](CImportItems&) { gate.Hold(); });
+                auto schedule = std::make_unique<CImportItems>();
+                schedule->name = "held";
+                CImportItems* entry = schedule.get();
+                g.globals->Schedules().push_back(std::move(schedule));
+                g.environment->AutoImport(entry, 1);
+            } else {
+                ASSERT_EQ(g.alerts->Start(), 0);
+                g.alerts->Defaults().flags[3] = ALERT_ON | ALERT_SOUND;
+                g.alerts->FindAlertRow(3)->soundFile = sound;
+                g.alerts->BuildAlert(3, &auction);
+            }
+            ASSERT_TRUE(gate.WaitEntered());
+
+            // The program's clock runs on until the stop gave up waiting.
+            std::atomic<bool> stopped{false};
+            std::thread stopper([&] {
+                g.main->QVStop();
+                stopped = true;
+            });
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!stopped && std::chrono::steady_clock::now() < limit) {
+                clock.Advance(1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            stopper.join();
+            EXPECT_FALSE(g.main->WaitStopped(0));
+
+            gate.Open();
+            EXPECT_TRUE(g.main->WaitStopped(5000));
+            if (import) {
+                bool reported = false;
+                for (CLogItem* entry : g.log->Entries())
+                    reported |= std::strstr(entry->text, "Scheduled import (held)") != nullptr;
+                EXPECT_TRUE(reported) << "the import ended while the alerts and the log were there";
+            }
+        }
+        qv::SetSoundPlayer(nullptr);
     }
 }
 

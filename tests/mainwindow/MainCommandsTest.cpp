@@ -276,9 +276,11 @@ TEST_F(MainCommandsTest, MenusAndStripsHoldTheCommands) {
     // which need a selection (MainWindowPanesTest).
     const std::set<int> elsewhere = {1003, 1129, 1489, 1517, 1523, 1012, 2509, 2510, 1520};
     const std::set<int> gridEntries = {1522, 1524, 1526, 1334, 1528};
-    for (const auto& row : kCommandRows)
-        if (!elsewhere.count(row.id) && !gridEntries.count(row.id))
+    for (const auto& row : kCommandRows) {
+        if (!elsewhere.count(row.id) && !gridEntries.count(row.id)) {
             EXPECT_TRUE(reachable.count(row.id)) << row.action;
+        }
+    }
     // Each command sits in the menus once (the views submenus number their own entries).
     std::map<int, int> entries;
     std::function<void(QMenu*)> count = [&](QMenu* menu) {
