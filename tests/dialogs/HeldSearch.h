@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "fakes/FakeEbay.h"
 #include "fakes/ListRoutes.h"
@@ -24,10 +26,11 @@ class HeldSearch {
 public:
     explicit HeldSearch(fakes::FakeEbay& site) {
         site.AddRoute("GET", "/sch/i\\.html", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string keywords = req.get_param_value("_nkw");
             fakes::ListResult result;
             {
                 std::lock_guard lock(mutex_);
-                auto found = results_.find(req.get_param_value("_nkw"));
+                auto found = results_.find(keywords);
                 if (found == results_.end()) {
                     res.status = 404;
                     return;
@@ -38,7 +41,7 @@ public:
             const int page = pgn.empty() ? 1 : std::atoi(pgn.c_str());
             if (page >= 2) {
                 std::unique_lock lock(mutex_);
-                secondRequested_ = true;
+                secondRequested_.insert(keywords);
                 changed_.notify_all();
                 changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !hold_; });
             }
@@ -61,9 +64,12 @@ public:
         hold_ = false;
         changed_.notify_all();
     }
-    bool SecondRequested() {
+    // Whether a later page of this search was asked for: its first page has
+    // been read by then. Each search answers for itself, so an earlier import
+    // of another search that went past its first page does not count.
+    bool SecondRequested(const std::string& keywords) {
         std::lock_guard lock(mutex_);
-        return secondRequested_;
+        return secondRequested_.count(keywords) != 0;
     }
     static std::string Address(const std::string& keywords) {
         return "https://www.ebay.com/sch/i.html?_nkw=" + keywords;
@@ -74,5 +80,5 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool hold_ = false;
-    bool secondRequested_ = false;
+    std::set<std::string> secondRequested_;
 };

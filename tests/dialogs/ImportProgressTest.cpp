@@ -203,7 +203,7 @@ TEST_F(ImportCancel, CancelWhileThePageIsHeldOffersTheFirstPageAndLeavesOtherImp
     schedule.limit = 100;
     WhenShown<CDlgImportProgress>([&](CDlgImportProgress* d) {
         QTimer::singleShot(0, [&, d] {
-            QV_WAIT_UNTIL(held.SecondRequested(), 15000);
+            QV_WAIT_UNTIL(held.SecondRequested("lens"), 15000);
             ASSERT_TRUE(scheduler.Start(schedule, IMPORT_SOURCE_SCHEDULED, nullptr));
             clicked = std::chrono::steady_clock::now();
             d->CancelButton()->click();

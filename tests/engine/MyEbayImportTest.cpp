@@ -1,7 +1,9 @@
 // The My eBay import's conversation with the sign-in browser, with a stand-in
 // browser on the other end of the channel: the pages in order, the filter,
 // the failure texts, and one import at a time on the channel.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,21 +42,19 @@ public:
 private:
     void Serve() {
         while (!stop_) {
-            SharedTextChannel channel;
-            if (channel.Open(SharedTextChannel::kRoleBrowser, GetImportChannelName()) != 0) {
+            Conversation conversation;
+            if (!conversation.Open(GetImportChannelName())) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;
             }
             ++conversations_;
             std::string last;
-            // A conversation ends with "EXIT", or silently when the import gave up.
-            int silentRounds = 0;
-            for (std::string command; !stop_ && silentRounds < 20;) {
-                if (channel.Receive(command, 50) == 0) {
-                    ++silentRounds;
+            // A conversation ends with "EXIT", or when the import closed its
+            // side without one (it gave up): never on a pause of the import,
+            // which may be as long as a loaded machine makes it.
+            for (std::string command; !stop_ && !conversation.Ended();) {
+                if (conversation.channel.Receive(command, 50) == 0)
                     continue;
-                }
-                silentRounds = 0;
                 if (command == "EXIT")
                     break;
                 if (command.rfind("URL\t", 0) == 0) {
@@ -67,13 +67,40 @@ private:
                     last = found == pages_.end() ? "###ERROR" : found->second;
                     std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs.load()));
                 }
-                channel.Send(last);  // also the answer to "WAIT"
+                conversation.channel.Send(last);  // also the answer to "WAIT"
             }
-            channel.Close();
+            conversation.channel.Close();
             // The channel's names stay until the main program closes its side.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!stop_ && !conversation.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+
+    // The browser's side of one import's channel. The import removes the
+    // channel's names when it closes its side; a descriptor of the events
+    // file, taken before the channel is opened, tells when that happened
+    // (and that the channel opened is the one the descriptor holds).
+    struct Conversation {
+        SharedTextChannel channel;
+        int events = -1;
+
+        ~Conversation() {
+            if (events >= 0)
+                close(events);
+        }
+        bool Open(const std::string& name) {
+            events = open(SharedTextChannel::EventsPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (events < 0)
+                return false;
+            if (channel.Open(SharedTextChannel::kRoleBrowser, name) == 0 && !Ended())
+                return true;
+            channel.Close();
+            return false;
+        }
+        bool Ended() const {
+            struct stat st {};
+            return fstat(events, &st) != 0 || st.st_nlink == 0;
+        }
+    };
 
     std::map<std::string, std::string> pages_;
     std::thread thread_;

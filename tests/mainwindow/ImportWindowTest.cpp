@@ -158,7 +158,7 @@ TEST(ImportWindow, SearchImportConfirmedAndACancelledOneThatLeavesTheScheduledIm
         WhenShown<CDlgImportMain>([&](CDlgImportMain* sheet) {
             WhenShown<CDlgImportProgress>([&](CDlgImportProgress* progress) {
                 QTimer::singleShot(0, [&, progress] {
-                    QV_WAIT_UNTIL(searches.SecondRequested(), 15000);
+                    QV_WAIT_UNTIL(searches.SecondRequested("glass"), 15000);
                     {
                         ScopedGlobalLock lock(LOCK_LISTS);
                         auto task = std::make_unique<CImportItems>();
