@@ -51,13 +51,6 @@ bool ThreadCountBecomes(int expected, int realMs = 5000) {
     return true;
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 class ProgramGlobalsTest : public ::testing::Test {
 protected:
     void SetUp() override {
