@@ -300,10 +300,14 @@ void CManagerLog::RollOver(std::FILE*& stream, const std::string& path) {
 }
 
 CLogItem* CManagerLog::AddEntry(const CLogItem* source, bool filter) {
+    return AddSharedEntry(source, filter).get();
+}
+
+std::shared_ptr<CLogItem> CManagerLog::AddSharedEntry(const CLogItem* source, bool filter) {
     ScopedGlobalLock lock(LOCK_LOG);
     if (!lock)
         return nullptr;
-    auto entry = std::make_unique<CLogItem>();
+    auto entry = std::make_shared<CLogItem>();
     entry->CopyFrom(*source);
     if (entry->item && entry->itemNumber[0] == '\0')
         CopyBounded(entry->itemNumber, sizeof entry->itemNumber, entry->item->itemNumber.str());
@@ -312,7 +316,8 @@ CLogItem* CManagerLog::AddEntry(const CLogItem* source, bool filter) {
     entry->localTime = CTime::GetCurrentTime();
     TheEbayTime().GetUserZoneNow(entry->ebayTime);
     CLogItem* stored = entry.get();
-    entries_.push_back(std::move(entry));
+    entries_.push_back(entry);
+    while (entries_.size() > kKeptEntries) entries_.pop_front();
 
     std::string line = FormatLogLine(*stored) + "\r\n";
     if (log_) {
@@ -336,10 +341,23 @@ CLogItem* CManagerLog::AddEntry(const CLogItem* source, bool filter) {
             int shown = row < 0 ? 0 : (g ? g->eventLogUse[row].load() : kLogKinds[row].shownAtStart);
             announce = shown != 0;
         }
-        if (announce)
-            notifyWnd_->PostMessage(MSG_PANE_NOTIFY, PN_ITEM, reinterpret_cast<qv::LPARAM>(stored));
+        if (announce) {
+            announced_[stored] = entry;
+            if (!notifyWnd_->PostMessage(MSG_PANE_NOTIFY, PN_ITEM, reinterpret_cast<qv::LPARAM>(stored)))
+                announced_.erase(stored);
+        }
     }
-    return stored;
+    return entry;
+}
+
+std::shared_ptr<CLogItem> CManagerLog::TakeAnnounced(const CLogItem* entry) {
+    ScopedGlobalLock lock(LOCK_LOG);
+    auto found = announced_.find(entry);
+    if (found == announced_.end())
+        return nullptr;
+    std::shared_ptr<CLogItem> taken = std::move(found->second);
+    announced_.erase(found);
+    return taken;
 }
 
 void CManagerLog::Flush() {

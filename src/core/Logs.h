@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,7 +75,18 @@ public:
     // Opens the files in the given folder (Init uses the data folder).
     void Open(const std::string& folder);
 
+    // The newest entries kept in memory for the pane; older ones live on in
+    // log.txt and its roll-over.
+    static constexpr size_t kKeptEntries = 20000;
+
     CLogItem* AddEntry(const CLogItem* source, bool filter);
+    // The same, handing out a share of the stored entry (null when nothing
+    // was stored): it stays readable after the log drops or clears it.
+    std::shared_ptr<CLogItem> AddSharedEntry(const CLogItem* source, bool filter);
+    // The share of an entry announced to the pane, taken once by the pane: the
+    // log keeps an announced entry alive until then, however many come after
+    // it. Null for an entry that was not announced or was taken already.
+    std::shared_ptr<CLogItem> TakeAnnounced(const CLogItem* entry);
     void Flush();
     void Clear() override;
     // How many times the entries were cleared: an entry handed out before the
@@ -91,7 +104,8 @@ private:
     void RollOver(std::FILE*& stream, const std::string& path);
     int64_t MaxBytes() const;
 
-    std::vector<std::unique_ptr<CLogItem>> entries_;
+    std::deque<std::shared_ptr<CLogItem>> entries_;
+    std::map<const CLogItem*, std::shared_ptr<CLogItem>> announced_;
     uint64_t clears_ = 0;
     std::string logPath_, sysLogPath_;
     std::FILE* log_ = nullptr;

@@ -472,7 +472,7 @@ int64_t ProgramEnvironment::AddLogItem(const RequestLogEntry& entry) {
                 entry.text.c_str());
     // Read before adding: a clear in between only makes the status skipped.
     const uint64_t clears = o_.log->ClearCount();
-    CLogItem* stored = ::AddLogItem(&item, true, false);
+    std::shared_ptr<CLogItem> stored = o_.log->AddSharedEntry(&item, true);
     if (!stored)
         return 0;
     std::lock_guard<std::mutex> guard(entriesMutex_);
@@ -499,7 +499,10 @@ void ProgramEnvironment::PostThreadStatus(int64_t entryId, const std::string& st
         return;
     if (o_.log->ClearCount() != entry.clears)
         return;
-    ::PostThreadStatus(o_.log, entry.item, result, "%s", status.c_str());
+    std::shared_ptr<CLogItem> item = entry.item.lock();
+    if (!item)
+        return;
+    ::PostThreadStatus(o_.log, item.get(), result, "%s", status.c_str());
 }
 
 void ProgramEnvironment::RecordTiming(int type, uint32_t elapsedMs) {

@@ -142,9 +142,10 @@ private:
     // The engine thread's scan state, reused every cycle.
     AuctionTickState tick_;
     // Start entries of running requests, by the id handed to the worker, with
-    // the log's clear count when they were added.
+    // the log's clear count when they were added; the log may drop an entry
+    // while its request runs.
     struct StartEntry {
-        CLogItem* item = nullptr;
+        std::weak_ptr<CLogItem> item;
         uint64_t clears = 0;
     };
     std::mutex entriesMutex_;

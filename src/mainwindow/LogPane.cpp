@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -136,15 +137,44 @@ QAction* CLogViewListGtrl::Action(int id) const {
 void CLogViewListGtrl::OnItem(CLogItem* entry) {
     if (!entry)
         return;
-    entries_.push_back(entry);
+    CManagerLog* log = GetManagerLog();
+    std::shared_ptr<CLogItem> shared = log ? log->TakeAnnounced(entry) : nullptr;
+    // An entry the log did not announce belongs to whoever handed it over.
+    if (!shared)
+        shared = std::shared_ptr<CLogItem>(entry, [](CLogItem*) {});
+    entries_.push_back(std::move(shared));
+    if (entries_.size() > CManagerLog::kKeptEntries + kDropStep) {
+        DropOldestRows(entries_.size() - CManagerLog::kKeptEntries);
+        return;
+    }
     GrowItemCount(static_cast<int>(entries_.size()));
     if (!hasFocus())
         scrollToBottom();
 }
 
+void CLogViewListGtrl::DropOldestRows(size_t count) {
+    const int first = GetFirstSelectedItem();
+    const int top = verticalScrollBar()->value();
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(count));
+    SetItemCount(static_cast<int>(entries_.size()));
+    if (first >= static_cast<int>(count))
+        SelectOnlyItem(first - static_cast<int>(count));
+    if (hasFocus())
+        verticalScrollBar()->setValue(std::max(0, top - static_cast<int>(count)));
+    else
+        scrollToBottom();
+}
+
+std::vector<CLogItem*> CLogViewListGtrl::Entries() const {
+    std::vector<CLogItem*> out;
+    out.reserve(entries_.size());
+    for (const auto& e : entries_) out.push_back(e.get());
+    return out;
+}
+
 void CLogViewListGtrl::OnStatus(CLogItem* entry) {
     for (size_t i = entries_.size(); i-- > 0;) {
-        if (entries_[i] == entry) {
+        if (entries_[i].get() == entry) {
             for (int c = 0; c < 5; ++c) RedrawCell(static_cast<int>(i), c);
             return;
         }

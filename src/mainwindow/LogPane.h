@@ -1,7 +1,9 @@
 #pragma once
-// The event log pane under the auction grid: every log entry of this run that
-// the event-log settings show, newest last, with its menu (clear, copy, the
+// The event log pane under the auction grid: the newest log entries of this run
+// that the event-log settings show, newest last, with its menu (clear, copy, the
 // auction's log, the full log, the log settings, auto scroll).
+#include <deque>
+#include <memory>
 #include <QAction>
 #include <QMenu>
 #include <functional>
@@ -56,7 +58,9 @@ public:
     }
     void OnItem(CLogItem* entry);
     void OnStatus(CLogItem* entry);
-    const std::vector<CLogItem*>& Entries() const { return entries_; }
+    std::vector<CLogItem*> Entries() const;
+    // Rows beyond the log's kept entries are dropped from the top in steps of this many.
+    static constexpr size_t kDropStep = 500;
 
     // The menu's commands.
     void ClearList();
@@ -80,7 +84,10 @@ protected:
 
 private:
     std::vector<int> SelectedRows() const;
-    std::vector<CLogItem*> entries_;
+    void DropOldestRows(size_t count);
+    // The shown entries: shares of the log's, so a row outlives the log's
+    // copy; at most the log's kept entries and one step more.
+    std::deque<std::shared_ptr<CLogItem>> entries_;
     QWidget* second_ = nullptr;
     qv::MessageTarget* main_ = nullptr;
     QMenu* menu_ = nullptr;

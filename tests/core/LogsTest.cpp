@@ -128,6 +128,40 @@ TEST_F(LogsTest, ManyThreadsRollOverWithoutLosingALine) {
     }
 }
 
+// A long run keeps only the newest entries in memory; the file keeps them all.
+// An entry announced to the pane stays readable until the pane takes it, and a
+// share handed out stays readable after the log dropped the entry.
+TEST_F(LogsTest, MemoryKeepsTheNewestEntriesAndAnnouncedOnesWaitForThePane) {
+    log_->SetMaxBytesForTests(16 * 1024 * 1024);
+    pane_.Clear();
+    CLogItem* announced = WriteLog(LOG_BID_CHANGES, 0, nullptr, 1, 0, 0, "first bid change");
+    CLogItem source;
+    FillLogItem(&source, LOG_IMAGES, 0, nullptr, 2, 0, 0, "request start");
+    std::shared_ptr<CLogItem> shared = log_->AddSharedEntry(&source, true);
+    ASSERT_TRUE(shared);
+    // Hidden kinds: written and kept, not announced.
+    const size_t flood = CManagerLog::kKeptEntries + 50;
+    for (size_t i = 0; i < flood; ++i) WriteLog(LOG_IMAGES, 0, nullptr, 1, 0, 0, "picture %zu", i);
+
+    EXPECT_EQ(log_->EntryCount(), CManagerLog::kKeptEntries);
+    EXPECT_STREQ(log_->Entries().front()->text, "picture 50");
+    EXPECT_STREQ(log_->Entries().back()->text, "picture 20049");
+    EXPECT_STREQ(shared->text, "request start");
+
+    ASSERT_EQ(pane_.MessagesOf(MSG_PANE_NOTIFY).size(), 1u);
+    std::shared_ptr<CLogItem> taken = log_->TakeAnnounced(announced);
+    ASSERT_TRUE(taken);
+    EXPECT_STREQ(taken->text, "first bid change");
+    EXPECT_FALSE(log_->TakeAnnounced(announced));  // taken once
+    CLogItem stranger;
+    EXPECT_FALSE(log_->TakeAnnounced(&stranger));
+
+    const std::string file = FileText(log_->LogPath());
+    EXPECT_THAT(file, HasSubstr("first bid change"));
+    EXPECT_THAT(file, HasSubstr("\tpicture 0\t"));
+    EXPECT_THAT(file, HasSubstr("\tpicture 20049\t"));
+}
+
 TEST_F(LogsTest, DumpLogChecksItsSizeEveryTenthLine) {
     CDumpLog dump(home_.Root().string());
     dump.SetMaxBytesForTests(300);

@@ -259,6 +259,28 @@ TEST_F(LogPaneTest, EntriesAppearNewestLastAndScrollOnlyWithoutFocus) {
     EXPECT_EQ(entries.size(), 41u);  // the log's own entries are untouched
 }
 
+// A long run: the pane keeps the newest rows, dropping the oldest in steps,
+// and a row whose entry the log has dropped from memory still reads whole.
+TEST_F(LogPaneTest, ALongRunKeepsTheNewestRowsAndEveryShownRowReadable) {
+    CDlgLog pane;
+    log.reset();
+    log = std::make_unique<CManagerLog>();
+    log->Init(nullptr, pane.MessageTarget());
+    log->SetMaxBytesForTests(64 * 1024 * 1024);
+    CLogViewListGtrl* list = pane.List();
+    const int total = static_cast<int>(CManagerLog::kKeptEntries + CLogViewListGtrl::kDropStep) + 1;
+    for (int i = 0; i < total; ++i) WriteLog(LOG_BID_CHANGES, 0, nullptr, 1, 0, 0, "entry %d", i);
+    QV_WAIT_UNTIL(list->GetItemCount() > 0 &&
+                      list->GetItemInfo(list->GetItemCount() - 1, 0, nullptr).text == "entry 20500",
+                  60000);
+    // With the log's own start line first, 20,501 rows passed the limit once
+    // (at "entry 20499"): the oldest 501 went in one step.
+    EXPECT_EQ(list->GetItemCount(), 20001);
+    EXPECT_EQ(list->GetItemInfo(0, 0, nullptr).text, "entry 500");
+    EXPECT_EQ(log->EntryCount(), CManagerLog::kKeptEntries);
+    EXPECT_STREQ(log->Entries().front()->text, "entry 501");  // row 0 lives on in the pane alone
+}
+
 TEST_F(LogPaneTest, CellsCopyAndTheMenuStates) {
     CDlgLog pane;
     CLogViewListGtrl* list = pane.List();
