@@ -26,41 +26,83 @@ bool IsNameChar(char c) {
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// True when pos lies inside an HTML comment: a "<!--" before it that no
-// "-->" closes before it.
-bool InsideComment(std::string_view page, size_t pos) {
-    const size_t open = page.rfind("<!--", pos);
-    if (open == npos) return false;
-    const size_t close = page.find("-->", open + 4);
-    return close == npos || close + 3 > pos;
-}
+// Whether positions of the page, asked in increasing order, lie in its
+// markup, in a <script> element or in an HTML comment. One walk along the
+// page serves every question, however many occurrences a page holds.
+class PageRegions {
+public:
+    explicit PageRegions(std::string_view page) : page_(page) {}
 
-// True when pos lies inside a <script> element.
-bool InsideScript(std::string_view page, size_t pos) {
-    const size_t open = page.rfind("<script", pos);
-    if (open == npos) return false;
-    const size_t close = page.rfind("</script", pos);
-    return close == npos || close < open;
-}
+    enum class Region { kMarkup, kScript, kComment };
+    Region At(size_t pos) {
+        for (;;) {
+            if (next_ == kUnknown) FindNext();
+            if (next_ == npos || next_ >= pos) return region_;
+            Enter();
+        }
+    }
+
+private:
+    // The next place where the region changes, from scanned_ on.
+    void FindNext() {
+        if (region_ == Region::kComment) {
+            next_ = page_.find("-->", scanned_);
+        } else if (region_ == Region::kScript) {
+            next_ = page_.find("</script", scanned_);
+        } else {
+            // Each kind is looked for again only once the walk has passed it:
+            // a page of thousands of comments is not searched for its next
+            // script once per comment.
+            if (script_ == kUnknown || (script_ != npos && script_ < scanned_)) script_ = page_.find("<script", scanned_);
+            if (comment_ == kUnknown || (comment_ != npos && comment_ < scanned_)) comment_ = page_.find("<!--", scanned_);
+            next_ = std::min(script_, comment_);
+        }
+    }
+    void Enter() {
+        if (region_ == Region::kComment) {
+            region_ = Region::kMarkup;
+            scanned_ = next_ + 3;
+        } else if (region_ == Region::kScript) {
+            region_ = Region::kMarkup;
+            scanned_ = next_ + 8;
+        } else if (page_.compare(next_, 4, "<!--") == 0) {
+            region_ = Region::kComment;
+            scanned_ = next_ + 4;
+        } else {
+            region_ = Region::kScript;
+            scanned_ = next_ + 7;
+        }
+        next_ = kUnknown;
+    }
+
+    static constexpr size_t kUnknown = npos - 1;  // not looked for yet
+    std::string_view page_;
+    Region region_ = Region::kMarkup;
+    size_t scanned_ = 0;
+    size_t next_ = kUnknown;
+    size_t script_ = kUnknown;   // the next "<script" in markup
+    size_t comment_ = kUnknown;  // the next "<!--" in markup
+};
 
 // The next occurrence of a class or test-id name as a whole word of the
 // page's markup (quoted or not), outside comments and scripts.
 size_t FindMarkup(std::string_view page, std::string_view name, size_t from = 0) {
+    PageRegions regions(page);
     for (size_t at = ebay::text::Find(page, name, from); at != npos; at = ebay::text::Find(page, name, at + 1)) {
         const char before = at > 0 ? page[at - 1] : ' ';
         const char after = at + name.size() < page.size() ? page[at + name.size()] : ' ';
         if (IsNameChar(after) || !(before == '"' || before == '\'' || before == '=' || before == ' ')) continue;
-        if (InsideComment(page, at) || InsideScript(page, at)) continue;
-        return at;
+        if (regions.At(at) == PageRegions::Region::kMarkup) return at;
     }
     return npos;
 }
 
 // The next occurrence of a marker of the page's script data: inside a
-// <script> element, outside comments.
+// <script> element.
 size_t FindScriptData(std::string_view page, std::string_view marker, size_t from = 0) {
+    PageRegions regions(page);
     for (size_t at = ebay::text::Find(page, marker, from); at != npos; at = ebay::text::Find(page, marker, at + 1))
-        if (InsideScript(page, at) && !InsideComment(page, at)) return at;
+        if (regions.At(at) == PageRegions::Region::kScript) return at;
     return npos;
 }
 
@@ -85,9 +127,10 @@ std::string_view ElementAround(std::string_view page, size_t pos, size_t maxLeng
     size_t depth = 1;
     size_t at = scope.find('>');
     while (at != npos) {
-        const size_t nextOpen = scope.find(open, at);
         const size_t nextClose = scope.find(close, at);
         if (nextClose == npos) return {};
+        // Only an opening before the close nests; the search for one stops there.
+        const size_t nextOpen = scope.substr(0, nextClose).find(open, at);
         if (nextOpen != npos && nextOpen < nextClose) {
             const char c = nextOpen + open.size() < scope.size() ? scope[nextOpen + open.size()] : '\0';
             if (c == ' ' || c == '>' || c == '\t' || c == '/') ++depth;
@@ -303,7 +346,9 @@ std::string_view FirstLinkTag(std::string_view html) {
 // The seller's user id in the page's own listing data.
 std::string ScriptSellerUserName(std::string_view page, const CAuctionItem& auction) {
     const std::string listing = "\"listingId\":\"" + auction.itemNumber.str() + "\"";
-    for (size_t at = FindScriptData(page, "\"sellerUserName\":\""); at != npos;
+    // A page has one; a page with thousands is looked at no further than its first few.
+    int looked = 0;
+    for (size_t at = FindScriptData(page, "\"sellerUserName\":\""); at != npos && ++looked <= 16;
          at = FindScriptData(page, "\"sellerUserName\":\"", at + 1)) {
         // Only the record of this very listing, not one of other items' data.
         const size_t from = at > 1500 ? at - 1500 : 0;
@@ -336,6 +381,7 @@ bool ContainsAnyWord(std::string_view text, std::initializer_list<std::string_vi
 // Texts of the status message that say the listing is over, lower-cased.
 constexpr std::string_view kUxEndedMarkers[] = {
     "this listing sold on",     "item sold on",         "this listing was ended", "this listing has ended",
+    "this listing ended on",
     "bidding has ended",        "bidding ended on",     "this auction ended",     "the item you're looking for has ended",
     "dieses angebot wurde beendet", "dieser artikel wurde verkauft", "verkauft am", "die auktion ist beendet",
 };
