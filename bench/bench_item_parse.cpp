@@ -373,9 +373,13 @@ int main(int argc, char** argv) {
         realGumbo.push_back(TimeMs([&] { GumboRealPages(real); }));
     }
     const double realOursMs = MedianMs(realOurs), realGumboMs = MedianMs(realGumbo);
+    // The goal is for whole pages; on the test data's cuts of a few kilobytes
+    // the reader's fixed cost per page weighs as much as gumbo's whole parse.
+    const bool whole = std::getenv("QV_REAL_PAGES") != nullptr;
     std::printf(
-        "real pages (%zu pages, %zu bytes): ParseItemPage %.3f ms, gumbo %.3f ms per pass (medians of 20): "
-        "gumbo / ParseItemPage = %.1fx (goal >= 10x)\n",
-        real.size(), bytes, realOursMs, realGumboMs, realGumboMs / realOursMs);
+        "%s (%zu pages, %zu bytes): ParseItemPage %.3f ms, gumbo %.3f ms per pass (medians of 20): "
+        "gumbo / ParseItemPage = %.1fx%s\n",
+        whole ? "real pages" : "real pages cut for the tests (set QV_REAL_PAGES for whole pages)", real.size(), bytes,
+        realOursMs, realGumboMs, realGumboMs / realOursMs, whole ? " (goal >= 10x)" : "");
     return 0;
 }
