@@ -1,12 +1,17 @@
 // The item page reader on a realistic item page of about 300 KB, side by side
-// with a full HTML5 parse of the same bytes by gumbo. Prints the ratio.
+// with a full HTML5 parse of the same bytes by gumbo. Prints the ratio, and
+// the same ratio on a second corpus of eBay's own pages: the item pages of
+// 2018 to 2026 cut for the tests, or, when QV_REAL_PAGES names a folder,
+// every .html page in it (whole saved pages of 300 KB to 1 MB).
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "core/Globals.h"
 #include "ebay/ItemPage.h"
 #include "ebay/ItemPagePrices.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -268,6 +274,44 @@ double TimeMs(F f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+struct RealPage {
+    std::string name;
+    std::string bytes;
+};
+
+// The second corpus, in name order.
+std::vector<RealPage> RealPages() {
+    namespace fs = std::filesystem;
+    const char* folder = std::getenv("QV_REAL_PAGES");
+    const fs::path dir = folder ? fs::path(folder) : fs::path(QV_SOURCE_DIR) / "tests/ebay/pages/item";
+    std::vector<RealPage> pages;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".html" || (!folder && name.rfind("today_", 0) != 0)) continue;
+        RealPage page{name, {}};
+        if (qv::ReadWholeFile(entry.path(), page.bytes)) pages.push_back(std::move(page));
+    }
+    std::sort(pages.begin(), pages.end(), [](const RealPage& a, const RealPage& b) { return a.name < b.name; });
+    return pages;
+}
+
+void ParseRealPages(const std::vector<RealPage>& pages) {
+    for (const RealPage& p : pages) {
+        std::string page = p.bytes;
+        CAuctionItem a = FreshAuction();
+        benchmark::DoNotOptimize(ParseItemPage(page, a, 0));
+    }
+}
+
+void GumboRealPages(const std::vector<RealPage>& pages) {
+    for (const RealPage& p : pages) {
+        GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, p.bytes.data(), p.bytes.size());
+        benchmark::DoNotOptimize(out->root);
+        gumbo_destroy_output(&kGumboDefaultOptions, out);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,5 +358,28 @@ int main(int argc, char** argv) {
         "item page of %zu bytes: ParseItemPage %.3f ms, gumbo %.3f ms (medians of 40): "
         "gumbo / ParseItemPage = %.1fx (goal >= 10x)\n",
         ItemPage().size(), oursMs, gumboMs, gumboMs / oursMs);
+
+    // The same on eBay's own pages: every page once per round.
+    const std::vector<RealPage> real = RealPages();
+    if (real.empty()) {
+        std::printf("real pages: none found\n");
+        return 0;
+    }
+    size_t bytes = 0;
+    for (const RealPage& p : real) bytes += p.bytes.size();
+    std::vector<double> realOurs, realGumbo;
+    for (int round = 0; round < 20; ++round) {
+        realOurs.push_back(TimeMs([&] { ParseRealPages(real); }));
+        realGumbo.push_back(TimeMs([&] { GumboRealPages(real); }));
+    }
+    const double realOursMs = MedianMs(realOurs), realGumboMs = MedianMs(realGumbo);
+    // The goal is for whole pages; on the test data's cuts of a few kilobytes
+    // the reader's fixed cost per page weighs as much as gumbo's whole parse.
+    const bool whole = std::getenv("QV_REAL_PAGES") != nullptr;
+    std::printf(
+        "%s (%zu pages, %zu bytes): ParseItemPage %.3f ms, gumbo %.3f ms per pass (medians of 20): "
+        "gumbo / ParseItemPage = %.1fx%s\n",
+        whole ? "real pages" : "real pages cut for the tests (set QV_REAL_PAGES for whole pages)", real.size(), bytes,
+        realOursMs, realGumboMs, realGumboMs / realOursMs, whole ? " (goal >= 10x)" : "");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "ebay/ItemEndTime.h"
 #include "ebay/ItemPagePrices.h"
 #include "ebay/ItemPageSeller.h"
+#include "ebay/ItemPageUxLayout.h"
 #include "ebay/ItemStatus.h"
 #include "ebay/KeptMemory.h"
 #include "ebay/PageIndex.h"
@@ -97,6 +98,8 @@ void NormalisePage(std::string& page) {
     ebay::text::RemoveAll(page, "\r\n2000\r\n");
     ebay::text::ReplaceAll(page, "\\u002F", "/");
     ebay::text::RemoveBytes(page, "\t\r\n");
+    // The seller's HTML may imitate any of eBay's markers: no reader sees it.
+    BlankSellerDescription(page);
 }
 
 bool CloseOutOfStock() { return TheGlobals().closeOutOfStock.load() != 0; }
@@ -156,12 +159,10 @@ bool IsPageCheckCode(int r) {
 }
 
 int ReadEndTime(std::string& page, CAuctionItem& auction) {
-    if (auction.siteCode == kSiteUk) {
-        if (ParseUkEndTime(page, auction) == RC_OK) return RC_OK;
-        return ParseUsEndTime(page, auction);
-    }
-    if (ParseUsEndTime(page, auction) == RC_OK) return RC_OK;
-    return ParseUkEndTime(page, auction);
+    const bool uk = auction.siteCode == kSiteUk;
+    if ((uk ? ParseUkEndTime(page, auction) : ParseUsEndTime(page, auction)) == RC_OK) return RC_OK;
+    if ((uk ? ParseUsEndTime(page, auction) : ParseUkEndTime(page, auction)) == RC_OK) return RC_OK;
+    return ReadUxEndTime(page, auction);
 }
 
 }  // namespace
@@ -187,6 +188,11 @@ bool EndedNoticeShown(ShownPage& shown, int& listingStatus) {
     return Contains(block, "ou can find more items just like it below");
 }
 
+// The ended notice of the older message blocks, else of today's status message.
+bool EndedNoticeOfAnyLayout(ShownPage& shown, int& listingStatus) {
+    return EndedNoticeShown(shown, listingStatus) || UxEndedNotice(shown.Page());
+}
+
 // The parser proper, given the page and what of it is shown (no scripts):
 // eBay's notices (error pages, the ended notice) count only where shown.
 int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auction, int& state, int& pageFlags) {
@@ -200,7 +206,7 @@ int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auctio
     if (ParseItemTitle(page, title, auction) == 0 && title != auction.title) auction.SetTitle(title.c_str());
 
     int listingStatus = 0;
-    if (EndedNoticeShown(shown, listingStatus)) state = STATE_CLOSED;
+    if (EndedNoticeOfAnyLayout(shown, listingStatus)) state = STATE_CLOSED;
     ParseBidsAndQuantity(page, auction, listingStatus, pageFlags);
     ParseListingFormat(page, state, auction, pageFlags);
     if (int r = ParseItemPrices(page, auction); r != RC_OK) return r;
@@ -214,7 +220,7 @@ int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auctio
     ParseImmediatePayment(page, auction);
     ParsePayPalAccepted(page, auction);
     ParseWatchers(page, auction);
-    if (auction.shippingSource == 0) ParseItemShippingCost(page, auction);
+    if (auction.shippingSource == 0 && ParseItemShippingCost(page, auction) != RC_OK) ReadUxShipping(page, auction);
 
     if (ReadEndTime(page, auction) != RC_OK) {
         const int kind = auction.listingKind;
@@ -229,8 +235,15 @@ int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auctio
 }  // namespace
 
 bool ParseItemEndedNotice(std::string_view page, int& listingStatus) {
+    // What the seller's description says is no notice of eBay's.
+    if (const TextRange description = DescriptionRange(page); description.end > description.begin) {
+        std::string own(page);
+        BlankSellerDescription(own);
+        ShownPage shown(own);
+        return EndedNoticeOfAnyLayout(shown, listingStatus);
+    }
     ShownPage shown(page);
-    return EndedNoticeShown(shown, listingStatus);
+    return EndedNoticeOfAnyLayout(shown, listingStatus);
 }
 
 int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, int pageFlags) {
@@ -238,15 +251,19 @@ int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, 
         auction.listingKind = LISTING_CLASSIFIED;
         return 0;
     }
+    // The price box says what the listing is; a bid link (eBay puts a hidden
+    // one on fixed-price pages too) only where the box says nothing.
+    const PriceBoxKind box = ReadPriceBoxKind(page);
     if (ContainsAny(page, {"id=\"binBtn_btn\"", "\"binFormat\":\"Buy it now\"", "/ws/eBayISAPI.dll?BinConfirm"}) ||
-        ((pageFlags & kPageQuantitySoldRead) && auction.quantitySold > 1))
+        ((pageFlags & kPageQuantitySoldRead) && auction.quantitySold > 1) || HasUxBuyItNowPrice(page))
         auction.SetTypeFlags(LISTTYPE_BUY_IT_NOW, 0);
-    if (ContainsAny(page, {"id=\"bidBtn_btn\"", "/ws/eBayISAPI.dll?MakeBid"}) || auction.bidCount > 0 ||
+    const bool bidLink = ContainsAny(page, {"id=\"bidBtn_btn\"", "/ws/eBayISAPI.dll?MakeBid"});
+    if ((bidLink && box != PriceBoxKind::kFixedPrice) || box == PriceBoxKind::kAuction || auction.bidCount > 0 ||
         ((state & STATE_CLOSED) && (pageFlags & kPageBidCountRead))) {
         auction.SetTypeFlags(LISTTYPE_BIDDABLE, 0);
         auction.listingKind = kKindAuction;
     }
-    if (ContainsAny(page, {"id=\"boBtn_btn\"", "/ws/eBayISAPI.dll?MakeBestOff"}))
+    if (ContainsAny(page, {"id=\"boBtn_btn\"", "/ws/eBayISAPI.dll?MakeBestOff"}) || HasUxBestOffer(page))
         auction.SetTypeFlags(LISTTYPE_BEST_OFFER, 0);
     if (auction.listingKind == 0) auction.listingKind = LISTING_FIXED_PRICE;
     return 0;
@@ -276,10 +293,14 @@ int ParseItemTitle(std::string_view page, std::string& title, const CAuctionItem
         elementFound = true;
         ebay::text::PageTextBetween(element, title, "content=\"", "\">");
     }
-    // Title heading of the main content, without its hidden spans.
-    if (title.empty() &&
-        ebay::text::PageElement(page, element, "id=\"mainContent\"", "</b>", nullptr, 0, true) == kFound &&
-        ebay::text::PageElement(page, element, "id=\"itemTitle\"", "</h1>", nullptr, 0, true) == kFound) {
+    // Title heading of the main content, without its hidden spans; from 2018
+    // the heading stands outside the main content.
+    const auto headingText = [&](bool inMainContent) {
+        if (!title.empty() ||
+            (inMainContent &&
+             ebay::text::PageElement(page, element, "id=\"mainContent\"", "</b>", nullptr, 0, true) != kFound) ||
+            ebay::text::PageElement(page, element, "id=\"itemTitle\"", "</h1>", nullptr, 0, true) != kFound)
+            return;
         int guard = 0;
         while (RemoveMatchingElement(element, "class=\"g-hdn", "</span>") == kFound && ++guard < 64) {
         }
@@ -288,7 +309,11 @@ int ParseItemTitle(std::string_view page, std::string& title, const CAuctionItem
             elementFound = true;
             HtmlElementTextNoWbr(heading, title);
         }
-    }
+    };
+    headingText(true);
+    headingText(false);
+    const bool uxTitle = title.empty() && ReadUxTitle(page, title);
+    elementFound = elementFound || uxTitle;
     if (title.empty() && ebay::text::PageElement(page, element, "<title>", "</title>", nullptr, 0, true) == kFound) {
         elementFound = true;
         HtmlElementText(element, title);
@@ -299,6 +324,8 @@ int ParseItemTitle(std::string_view page, std::string& title, const CAuctionItem
         HtmlElementText(element, title);
     }
     CleanTitleText(title, auction);
+    // Its text is read whole, entities decoded: what was written "&lt;" is no markup of the title.
+    if (uxTitle) ebay::text::RemoveBytes(title, "<>");
     if (!title.empty()) return 0;
     return elementFound ? 1 : RC_MARKER_MISSING;
 }

@@ -11,6 +11,7 @@
 #include "ebay/Forms.h"
 #include "ebay/HtmlHelpers.h"
 #include "ebay/ItemPage.h"
+#include "ebay/ItemPageUxLayout.h"
 #include "ebay/ParserText.h"
 
 namespace {
@@ -130,11 +131,13 @@ bool FirstElement(std::string_view text, std::string& out, const auto& markers) 
     return false;
 }
 
-// Amount of a price text and its currency row; found only when not 0.00.
+// Amount of a price text and its currency row; found only when not 0.00 and
+// in a known currency (a bare number, such as the offer of the page's
+// structured data, may be in the viewer's currency, not the listing's).
 struct Price {
     double amount = 0;
     CurrencyEntry* currency = nullptr;
-    bool found() const { return RoundAmount(amount) != 0; }
+    bool found() const { return RoundAmount(amount) != 0 && currency && currency->id != 0; }
 };
 Price ReadPrice(const std::string& text) {
     Price p;
@@ -346,6 +349,9 @@ int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
                 break;
         }
     }
+    // Today's price box, where the older layouts' elements gave nothing.
+    if (!priceRead && ReadUxPrices(page, auction) == RC_OK)
+        priceRead = true;
     // A price element that gave no amount is no price: the page is not read,
     // and the auction keeps the price and currency it had.
     return priceRead ? 0 : RC_MARKER_MISSING;
@@ -398,12 +404,15 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
     if (IsDigitsOnly(text)) {
         auction.SetBidCount(DigitsValue(text), true);
         pageFlags |= kPageBidCountRead;
+    } else if (ReadUxBidCount(page, auction)) {
+        pageFlags |= kPageBidCountRead;
     }
 
     if (ebay::text::PageElement(page, element, "eBayISAPI.dll?ViewBidsLogin", "</a>", nullptr, 0, true) ==
         kFound) {
         HtmlElementText(element, text);
         RemoveAll(text, " sold");
+        text = WithoutThousandsCommas(text);
         if (IsDigitsOnly(text)) {
             auction.SetQuantitySold(DigitsValue(text));
             pageFlags |= kPageQuantitySoldRead;
@@ -417,8 +426,11 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         auction.SetQuantitySold(1);
 
     std::string available;
-    if (ebay::text::PageTextBetween(page, text, "\"totalQty\":", ",") == kFound && IsDigitsOnly(text))
+    int total = -1;
+    if (ebay::text::PageTextBetween(page, text, "\"totalQty\":", ",") == kFound && IsDigitsOnly(text)) {
         available = "<b>" + text + "</b>";
+        total = DigitsValue(text);
+    }
     else if (ebay::text::PageElement(page, element, "qtySubTxt", "</span>", nullptr, 0, true) == kFound ||
              ebay::text::PageElement(page, element, "mqtyDiv", "</span>", nullptr, 0, true) == kFound)
         available = element;
@@ -440,14 +452,21 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
     if (ebay::text::PageTextBetween(page, text, "\"remainingQty\":", ",") == kFound && IsDigitsOnly(text)) {
         const int remaining = DigitsValue(text);
         pageFlags |= kPageRemainingRead;
-        const int quantity = auction.quantity;
-        const int sold = auction.quantitySold;
-        if (remaining != quantity - sold) {
-            if (quantity > 0)
-                auction.SetQuantitySold(quantity - remaining);
-            else
-                auction.SetQuantity(remaining + sold, -1);
+        // The quantity a buyer can still have is what remains, not the total
+        // ever listed; the sales are the difference when the page gives no count.
+        if (listingStatus != kListingOutOfStock) {
+            if (!(pageFlags & kPageQuantitySoldRead) && total >= remaining)
+                auction.SetQuantitySold(total - remaining);
+            auction.SetQuantity(remaining, -1);
         }
+    }
+
+    if (!(pageFlags & (kPageQuantityRead | kPageQuantitySoldRead | kPageRemainingRead)) &&
+        listingStatus != kListingOutOfStock) {
+        bool quantityRead = false, soldRead = false;
+        ReadUxAvailability(page, auction, quantityRead, soldRead);
+        if (quantityRead) pageFlags |= kPageQuantityRead;
+        if (soldRead) pageFlags |= kPageQuantitySoldRead;
     }
 }
 
@@ -455,12 +474,13 @@ int ParseItemShippingCost(std::string_view page, CAuctionItem& auction) {
     std::string content, inner;
     if (ebay::text::PageElement(page, content, "id=\"fshippingCost\"", "</span>", nullptr, 0, false) !=
         kFound)
-        return 0;
+        return RC_MARKER_MISSING;
     if (ebay::text::PageElement(content, inner, "<span>", "</span>", nullptr, 0, false) != kFound)
-        return 0;
+        return RC_MARKER_MISSING;
     double amount = 0;
     ParsePrice(&amount, inner.c_str());
-    if (RoundAmount(amount) != 0)
-        auction.SetShippingCost(amount);
+    if (RoundAmount(amount) == 0)
+        return RC_MARKER_MISSING;
+    auction.SetShippingCost(amount);
     return 0;
 }

@@ -18,4 +18,5 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
 // The quantity an availability text states, or -1; result is 0 when one was
 // recognised, else 205; more is set for "more than".
 int QuantityFromText(std::string text, int& more, std::string_view page, int& result);
+// The fshippingCost amount; 0 when one was read, else 205.
 int ParseItemShippingCost(std::string_view page, CAuctionItem& auction);

@@ -7,6 +7,7 @@
 #include "core/TextCoding.h"
 #include "core/Values.h"
 #include "ebay/HtmlHelpers.h"
+#include "ebay/ItemPageUxLayout.h"
 #include "ebay/ParserText.h"
 
 namespace {
@@ -234,6 +235,11 @@ int ParseSellerInfo(std::string_view page, CAuctionItem& auction) {
                 IsEbayUserId(UrlDecoded(seller))) {
                 CopyFieldText(auction.seller, kLongTextSize, seller.c_str());
                 found = true;
+            } else if (ReadUxSeller(page, auction) == 0) {
+                // Today's seller section or card gave the seller and the feedback score.
+                auction.topRatedSeller = 0;
+                ParseTransactionId(page, auction);
+                return 0;
             }
         }
     }

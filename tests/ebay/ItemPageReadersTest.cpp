@@ -189,10 +189,11 @@ TEST(ItemPageReadersTest, BidsAndQuantities) {
         {"{\"totalBids\":seven,\"x\":1}", 0, 1, 1, 0, 0, 0},
         // Out of stock: the quantity is what was sold.
         {"{\"qtyPurchased\":3,\"totalQty\":9,}", 7, 1, 3, 3, 0, 2},
-        // A remaining quantity of 0 on 5 offered means 5 sold.
-        {"{\"totalQty\":5,\"remainingQty\":0,}", 0, 1, 5, 5, 0, 4 | 8},
-        // Without a quantity the remaining and sold ones give it.
-        {"{\"qtyPurchased\":2,\"remainingQty\":4,}", 0, 0, 6, 2, 0, 2 | 8},
+        // What remains is the quantity left; of 5 offered with none left, 5 were sold.
+        {"{\"totalQty\":5,\"remainingQty\":0,}", 0, 1, 0, 5, 0, 4 | 8},
+        {"{\"qtyPurchased\":2,\"remainingQty\":4,}", 0, 0, 4, 2, 0, 2 | 8},
+        // eBay's data of a listing that sold 5,809 of 6,212 over the years.
+        {"{\"remainingQty\":403,\"totalQty\":6212,\"qtyPurchased\":5809,}", 0, 1, 403, 5809, 0, 2 | 4 | 8},
         {"<img src=\"https://pics.ebaystatic.com/aw/pics/viewitem/imgSoldCvi.png\">", 0, 1, 1, 1, 0, 0},
     };
     ItemPageTestEnvironment env;

@@ -47,28 +47,41 @@ TEST(RealItemPages, FixedPriceListingOf2018IsRead) {
     EXPECT_STREQ(a.title, "Kingston 4GB 8GB 16GB 32GB Micro SD SDHC Memory Card Class 4 TF Card");
 }
 
-// Pages whose price the reader cannot read: today's layouts and an error page.
-TEST(RealItemPages, NoReadablePriceFailsAndKeepsTheStoredValues) {
+// An error page served instead of the item is a failed read that keeps
+// what the record had.
+TEST(RealItemPages, ErrorPageFailsAndKeepsTheStoredValues) {
+    ItemPageTestEnvironment env;
+    std::string page = Fixture("real_2026_error_page.html");
+    ASSERT_FALSE(page.empty());
+    CAuctionItem a = StoredAuction(env, "267745470208", 0);
+    const CAuctionItem before = a;
+    EXPECT_EQ(ParseItemPage(page, a, 1), RC_MARKER_MISSING);
+    ExpectSameListing(before, a);
+    EXPECT_EQ(a.lastUpdate, before.lastUpdate) << "a failed read is not a refresh";
+    EXPECT_EQ(a.missingPageCount, 0);
+}
+
+// The price boxes of today's layouts, cut down to the box alone.
+TEST(RealItemPages, PriceBoxOfTodaysLayoutsIsRead) {
     struct Case {
         const char* file;
         const char* number;
         int site;
+        int price;
+        int currency;
     } cases[] = {
-        {"real_2023_fixed_price.html", "133196495957", 0},
-        {"real_2026_uk_live.html", "267745470208", 1},
-        {"real_2026_error_page.html", "267745470208", 0},
+        {"real_2023_fixed_price.html", "133196495957", 0, 2573, CURRENCY_USD},
+        {"real_2026_uk_live.html", "267745470208", 1, 259900, kGbp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ItemPageTestEnvironment env;
         std::string page = Fixture(c.file);
-        ASSERT_FALSE(page.empty());
         CAuctionItem a = StoredAuction(env, c.number, c.site);
-        const CAuctionItem before = a;
-        EXPECT_EQ(ParseItemPage(page, a, 1), RC_MARKER_MISSING);
-        ExpectSameListing(before, a);
-        EXPECT_EQ(a.lastUpdate, before.lastUpdate) << "a failed read is not a refresh";
-        EXPECT_EQ(a.missingPageCount, 0);
+        EXPECT_EQ(ParseItemPage(page, a, 1), RC_OK);
+        EXPECT_EQ(a.currentPrice, c.price);
+        EXPECT_EQ(a.currencyId, c.currency);
+        EXPECT_EQ(a.listingKind, LISTING_FIXED_PRICE);
     }
 }
 
@@ -167,7 +180,10 @@ std::string ScriptWithEveryMarker() {
            "p:\"item has been blocked due to legal restrictions in some countries\","
            "q:'<span id=\"w1-9-_bidPrice\">US $0.00</span>', r:'\"bidPrice\":\"US $0.00\",',"
            "s:'&seller=<b>someone</b>\",', u:'<span class=\"mbg-nw\"><i>x</i></span>',"
-           "v:'<img src=\"pics/viewitem/imgEndedCvi_96x96.png\">'"
+           "v:'<img src=\"pics/viewitem/imgEndedCvi_96x96.png\">',"
+           "w:'<div class=\"vim x-bid-price\"><div class=x-price-primary><span>US $0.00</span></div></div>',"
+           "x:'<div data-testid=d-statusmessage><span>This listing sold on Sun, Jul 26 at 5:47 PM.</span></div>',"
+           "y:'<div class=x-sellercard-atf__info__about-seller><a href=/usr/x>&lt;b&gt;</a></div>'"
            "};</script>";
 }
 
@@ -177,9 +193,11 @@ void ExpectNoMarkup(const char* field, const char* text) {
 }
 
 TEST(RealItemPages, PagesCutShortWithEveryMarkerInAScript) {
-    const char* files[] = {"real_2018_fixed_price.html", "real_2023_fixed_price.html",
-                           "real_2026_uk_live.html", "real_2026_error_page.html",
-                           "auction_bids_2014.html"};
+    const char* files[] = {"real_2018_fixed_price.html",  "real_2023_fixed_price.html",
+                           "real_2026_uk_live.html",      "real_2026_error_page.html",
+                           "auction_bids_2014.html",      "today_2018_fixed_price.html",
+                           "today_2022_auction.html",     "today_2023_fixed_price.html",
+                           "today_2026_uk.html",          "today_2026_de.html"};
     for (const char* file : files) {
         std::string full = Fixture(file);
         ASSERT_FALSE(full.empty()) << file;
@@ -211,8 +229,7 @@ TEST(RealItemPages, PagesCutShortWithEveryMarkerInAScript) {
             EXPECT_EQ(a.statusMark, 0);
             EXPECT_STRNE(a.Extras().subtitle, "Classified Ads");
         }
-        if (std::string(file) != "real_2023_fixed_price.html" && std::string(file) != "real_2026_uk_live.html" &&
-            std::string(file) != "real_2026_error_page.html") {
+        if (std::string(file) != "real_2026_error_page.html") {
             EXPECT_GT(read, 0) << file << ": the whole page is still read";
         }
     }

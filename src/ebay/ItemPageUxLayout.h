@@ -1,0 +1,65 @@
+#pragma once
+// The item page layouts eBay has served since about 2022 (the "x-" and
+// "ux-" modules, attributes often without quotes): price box, bid count,
+// timer, seller section and seller card, shipping line, availability and
+// status message. The readers of the older layouts are tried first; these
+// fill what they leave unread.
+//
+// Everything here is looked for only in the page's own markup and its own
+// script data: never inside the seller's description (DescriptionRange, made
+// blank by BlankSellerDescription before any reader runs), HTML comments, or
+// other items' data.
+#include <string>
+#include <string_view>
+
+class CAuctionItem;
+
+// What the price box (or the buy-box data) says the listing is.
+enum class PriceBoxKind { kUnknown, kAuction, kFixedPrice };
+PriceBoxKind ReadPriceBoxKind(std::string_view page);
+
+// The bytes of the seller's description inside the page, [begin, end); begin
+// == end when the page has none. The description is the seller's HTML: it
+// can hold any marker of eBay's.
+struct TextRange {
+    size_t begin = 0;
+    size_t end = 0;
+};
+TextRange DescriptionRange(std::string_view page);
+// Overwrites the description's content with blanks (the page keeps its length).
+void BlankSellerDescription(std::string& page);
+
+// True when the price box has a Buy It Now price, or offers a best offer.
+bool HasUxBuyItNowPrice(std::string_view page);
+bool HasUxBestOffer(std::string_view page);
+
+// The title heading of the x- layout; false when there is none.
+bool ReadUxTitle(std::string_view page, std::string& title);
+
+// Current and Buy It Now price from the price box, in the site's number
+// format; 0 when a current price with a currency was read, else 205.
+int ReadUxPrices(std::string_view page, CAuctionItem& auction);
+
+// Bid count from the price box or the buy-box data; true when read.
+bool ReadUxBidCount(std::string_view page, CAuctionItem& auction);
+
+// Quantity available and sold from the availability line; true when one was read.
+bool ReadUxAvailability(std::string_view page, CAuctionItem& auction, bool& quantityRead, bool& soldRead);
+
+// The end time of the page's timer (an ISO time in UTC); 0 when stored, 205
+// when absent, 204 when not a valid time or more than 90 days after eBay's now.
+int ReadUxEndTime(std::string_view page, CAuctionItem& auction);
+
+// Seller and feedback from the seller section or the seller card; 0 when a
+// seller id was stored, else 205.
+int ReadUxSeller(std::string_view page, CAuctionItem& auction);
+
+// Shipping cost (or the free / calculated codes) from the shipping line; 0 when read.
+int ReadUxShipping(std::string_view page, CAuctionItem& auction);
+
+// True when the page's status message says the listing has ended or sold.
+bool UxEndedNotice(std::string_view page);
+
+// All text of an element or window, tags and comments dropped, blanks
+// collapsed and "&nbsp;" as a blank; a text cut off by the window's end is dropped.
+std::string VisibleText(std::string_view html);

@@ -1,0 +1,381 @@
+// Item pages of the layouts eBay served from 2018 to 2026, cut from real
+// pages (a fixed-price listing of the older layout, an auction and fixed-price
+// listings of the x- layouts on ebay.com, .co.uk and .de): every field a
+// person reads on the page, read as of the day the page was saved, on a
+// computer in either of two time zones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ItemPageTestSupport.h"
+#include "PageFixtures.h"
+#include "core/AuctionItem.h"
+#include "core/ResultCodes.h"
+#include "ebay/ItemPage.h"
+#include "ebay/ItemPageUxLayout.h"
+#include "ebay/SiteAmount.h"
+#include "support/TimeZoneTestSupport.h"
+
+namespace {
+
+using qvtest::Utc;
+
+constexpr int kUs = 0, kUk = 1, kDe = 4;
+constexpr int kGbp = 2, kEur = 4;
+constexpr int kAuctionKind = 1;
+
+std::string Fixture(const char* file) { return ReadPageFixture(std::string("item/") + file); }
+
+struct PageCase {
+    const char* file;
+    const char* number;
+    int site;
+    int64_t savedOn;  // eBay's time when the page was saved (UTC seconds)
+    const char* title;
+    int price;
+    int currency;
+    int buyItNow;
+    int bids;
+    int64_t end;  // 0: the page gives none, the record keeps its own
+    const char* seller;
+    int feedback;
+    int shipping;
+    int quantity;
+    int sold;
+    int kind;
+    int listingType;
+};
+
+const PageCase kPages[] = {
+    {"today_2018_fixed_price.html", "152039917627", kUs, Utc(2018, 5, 20, 12, 0),
+     "Kingston 4GB 8GB 16GB 32GB Micro SD SDHC Memory Card Class 4 TF Card", 598, CURRENCY_USD, 598, 0, 0,
+     "wowwow-shop", 45218, 250, 403, 5809, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW},
+    {"today_2022_auction.html", "304733347369", kUs, Utc(2022, 12, 12, 21, 0),
+     "Vintage 100% Silk Marvel Neck Tie Spider-Man Spiderman Venom Mark Bagley art", 1499, CURRENCY_USD, 0, 1,
+     Utc(2022, 12, 19, 3, 30, 1), "gammaboy71", 1880, 490, 1, 0, kAuctionKind, LISTTYPE_BIDDABLE},
+    {"today_2023_fixed_price.html", "133196495957", kUs, Utc(2023, 11, 30, 12, 0),
+     "The Year Without A Santa Claus Snow Miser Adult T-Shirt", 2573, CURRENCY_USD, 2573, 0, 0,
+     "yourfavoritetshirts", 223764, SHIPPING_FREE, 2, 31, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW},
+    // The seller card names the shop ("Pandota"); the seller's user id is in the listing's data.
+    {"today_2026_uk.html", "267745470208", kUk, Utc(2026, 8, 17, 10, 0),
+     "Alienware 18 Area-51 Ultra 9 275HX RTX 5080 32GB 2TB QHD+ 300Hz Gaming Laptop", 259900, kGbp, 259900, 0, 0,
+     "geoff_lee367", 6252, SHIPPING_FREE, 1, 0, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW},
+    {"today_2026_de.html", "198187151691", kDe, Utc(2026, 4, 10, 12, 0),
+     "LEGO 4 Juniors: Gro\xC3\x9F" "es Piratenschiff (7075)", 16400, kEur, 16400, 0, 0, "richiengel", 397, 619, 1, 0,
+     LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW | LISTTYPE_BEST_OFFER},
+};
+
+// The environment with eBay's clock (and the computer's) at the day the page was saved.
+void SetSavedOn(ItemPageTestEnvironment& env, int64_t savedOn) {
+    env.Clock().SetNowMs(savedOn * 1000);
+    env.SetEbayNow();
+}
+
+CAuctionItem Read(ItemPageTestEnvironment& env, const PageCase& c, const std::string& page, int* result) {
+    SetSavedOn(env, c.savedOn);
+    CAuctionItem a = env.Auction(c.number, c.site);
+    std::string copy = page;
+    *result = ParseItemPage(copy, a, 0);
+    return a;
+}
+
+void ExpectFields(const PageCase& c, const CAuctionItem& a) {
+    EXPECT_STREQ(a.title, c.title);
+    EXPECT_EQ(a.currentPrice, c.price);
+    EXPECT_EQ(a.currencyId, c.currency);
+    EXPECT_EQ(a.buyItNowPrice, c.buyItNow);
+    EXPECT_EQ(a.bidCount, c.bids);
+    EXPECT_EQ(a.endTime.GetTime(), c.end ? c.end : AuctionFarTime().GetTime());
+    EXPECT_STREQ(a.seller, c.seller);
+    EXPECT_EQ(a.sellerFeedback, c.feedback);
+    EXPECT_EQ(a.shippingCost, c.shipping);
+    EXPECT_EQ(a.quantity, c.quantity);
+    EXPECT_EQ(a.quantitySold, c.sold);
+    EXPECT_EQ(a.listingKind, c.kind);
+    EXPECT_EQ(a.listingType, c.listingType);
+    EXPECT_EQ(a.GetState(0), STATE_OPEN);
+    EXPECT_EQ(a.listingStatus, STATE_OPEN);
+}
+
+TEST(TodayItemPages, EveryFieldOfEachPageInTwoTimeZones) {
+    for (const char* zone : {"America/Los_Angeles", "Europe/Berlin"}) {
+        qvtest::ScopedTimeZone tz(zone);
+        for (const PageCase& c : kPages) {
+            SCOPED_TRACE(std::string(c.file) + " in " + zone);
+            const std::string page = Fixture(c.file);
+            ASSERT_FALSE(page.empty());
+            ItemPageTestEnvironment env;
+            int result = -1;
+            const CAuctionItem a = Read(env, c, page, &result);
+            ASSERT_EQ(result, RC_OK);
+            ExpectFields(c, a);
+        }
+    }
+}
+
+// The hidden "Resume bidding" link of eBay's bid layer is on fixed-price
+// pages too: the price box decides the listing kind.
+TEST(TodayItemPages, BidLinkDoesNotMakeAFixedPriceListingAnAuction) {
+    const std::string page = Fixture("today_2018_fixed_price.html");
+    ASSERT_NE(page.find("eBayISAPI.dll?MakeBid&amp;fromPage=2047675&amp;item=152039917627"), std::string::npos);
+    EXPECT_EQ(ReadPriceBoxKind(page), PriceBoxKind::kFixedPrice);
+    EXPECT_EQ(ReadPriceBoxKind(Fixture("today_2022_auction.html")), PriceBoxKind::kAuction);
+    // Without a price box, the bid link still makes an auction, as it always did.
+    const std::string bare = "<a href=\"https://offer.ebay.com/ws/eBayISAPI.dll?MakeBid&amp;item=1\">Bid</a>";
+    ItemPageTestEnvironment env;
+    CAuctionItem a = env.Auction("152039917627", kUs);
+    ParseListingFormat(bare, STATE_OPEN, a, 0);
+    EXPECT_EQ(a.listingKind, kAuctionKind);
+}
+
+// What the seller writes in the description is the seller's HTML: every
+// marker of eBay's may be imitated there. None of it changes a value.
+std::string FakeMarkers() {
+    return "<div class=\"vim x-bid-price\" data-testid=x-bid-price><div class=x-price-primary><span "
+           "class=ux-textspans>US $0.01</span></div></div>"
+           "<div class=x-price-primary><span class=ux-textspans>US $1.00</span></div>"
+           "<div class=x-bid-count><span>99 bids</span></div>"
+           "<span id=\"prcIsum_bidPrice\">US $0.02</span><span id=\"prcIsum\">US $0.03</span>"
+           "<div class=\"msgPad\">Bidding has ended on this item.</div>"
+           "<div data-testid=d-statusmessage><span>This listing sold on Sun, Jul 26 at 5:47 PM.</span></div>"
+           "<div class=ux-seller-section__item--seller><a href=https://www.ebay.com/usr/mallory>mallory</a> "
+           "(9)</div>"
+           "<div class=x-sellercard-atf__info__about-seller><a href=https://www.ebay.com/usr/mallory>mallory</a>"
+           "<span>(9)</span></div>"
+           "<div class=\"ux-labels-values--shipping\"><div class=ux-labels-values__values><span>US "
+           "$99.00</span></div></div>"
+           "<div class=d-quantity__availability><span>77 available</span></div>"
+           "<script>var m={\"TimerModel\":{\"endTime\":{\"value\":\"2022-12-13T00:00:00.000Z\"}},"
+           "\"bidInfo\":{\"bidCount\":{\"value\":55}},\"sellerUserName\":\"mallory\",\"listingId\":\"%ITEM%\","
+           "\"BUY_BOX\":{\"_type\":\"BuyBoxModule\",\"bidInfo\":{}}};</script>";
+}
+
+std::string WithFakeDescription(std::string page, const char* number) {
+    std::string fakes = FakeMarkers();
+    fakes.replace(fakes.find("%ITEM%"), 6, number);
+    for (const char* container : {"id=\"desc_div\"", "data-testid=d-item-description"}) {
+        const size_t at = page.find(container);
+        if (at == std::string::npos) continue;
+        page.insert(page.find('>', at) + 1, fakes);
+        return page;
+    }
+    ADD_FAILURE() << "no description in the page";
+    return page;
+}
+
+TEST(TodayItemPages, MarkersInTheSellersDescriptionChangeNothing) {
+    qvtest::ScopedTimeZone tz("Europe/Berlin");
+    for (const PageCase& c : kPages) {
+        SCOPED_TRACE(c.file);
+        ItemPageTestEnvironment env;
+        int result = -1;
+        const CAuctionItem a = Read(env, c, WithFakeDescription(Fixture(c.file), c.number), &result);
+        ASSERT_EQ(result, RC_OK);
+        ExpectFields(c, a);
+    }
+    // A description that never closes is the seller's to the end of the page.
+    std::string page = Fixture("today_2022_auction.html");
+    const size_t description = page.find("<div id=\"desc_wrapper_ctr\"");
+    ASSERT_NE(description, std::string::npos);
+    page.insert(description, "<div class=\"vim d-item-description\"><div>");
+    ItemPageTestEnvironment env;
+    int result = -1;
+    const CAuctionItem a = Read(env, kPages[1], page, &result);
+    EXPECT_EQ(result, RC_PARSER_ERROR_204) << "an auction whose only timer is inside the description";
+    EXPECT_EQ(a.endTime, AuctionFarTime());
+}
+
+// Texts and data of other items (a carousel's "bidCount") and comments are
+// not the listing's.
+TEST(TodayItemPages, OtherItemsDataAndCommentsAreNotRead) {
+    const std::string page = Fixture("today_2022_auction.html");
+    ASSERT_LT(page.find("\"text\":\"0 bids\""), page.find("\"bidInfo\""));
+    ItemPageTestEnvironment env;
+    CAuctionItem a = env.Auction("304733347369", kUs);
+    // Without the price box's count, the buy box's own data gives it.
+    std::string noBox = page;
+    for (size_t at; (at = noBox.find("x-bid-count")) != std::string::npos;) noBox.replace(at, 11, "x-bid-kount");
+    EXPECT_TRUE(ReadUxBidCount(noBox, a));
+    EXPECT_EQ(a.bidCount, 1);
+
+    CAuctionItem b = env.Auction("304733347369", kUs);
+    EXPECT_EQ(ReadUxPrices("<!-- <div class=x-price-primary><span>US $0.50</span></div> -->", b), RC_MARKER_MISSING);
+    EXPECT_EQ(ReadUxPrices("<script>'<div class=x-price-primary><span>US $0.50</span></div>'</script>", b),
+              RC_MARKER_MISSING);
+    EXPECT_FALSE(ReadUxBidCount("{\"bidCount\":{\"value\":4}}<script>{\"bidCount\":{\"value\":4}}</script>", b));
+    EXPECT_EQ(b.currentPrice, 0);
+    EXPECT_EQ(b.bidCount, 0);
+    // The seller's user id only from this listing's own record.
+    CAuctionItem c = env.Auction("267745470208", kUk);
+    EXPECT_EQ(ReadUxSeller("<script>{\"sellerUserName\":\"other\",\"listingId\":\"111111111111\"}</script>", c),
+              RC_MARKER_MISSING);
+    EXPECT_EQ(ReadUxSeller("<script>{\"sellerUserName\":\"owner_1\",\"listingId\":\"267745470208\"}</script>", c),
+              RC_OK);
+    EXPECT_STREQ(c.seller, "owner_1");
+}
+
+// The structured data may give the offer in the viewer's currency (a EUR
+// listing read from the US shows USD 3971.45): the price box decides.
+TEST(TodayItemPages, StructuredDataPriceInAnotherCurrencyIsNotThePrice) {
+    std::string page = Fixture("today_2026_de.html");
+    const size_t offer = page.find("\"priceCurrency\":\"EUR\",\"price\":\"164.0\"");
+    ASSERT_NE(offer, std::string::npos);
+    page.replace(offer, 37, "\"priceCurrency\":\"USD\",\"price\":\"3971.45\"");
+    ItemPageTestEnvironment env;
+    int result = -1;
+    const CAuctionItem a = Read(env, kPages[4], page, &result);
+    ASSERT_EQ(result, RC_OK);
+    EXPECT_EQ(a.currentPrice, 16400);
+    EXPECT_EQ(a.currencyId, kEur);
+}
+
+TEST(TodayItemPages, TimerEndTimeOnlyWhenValidAndWithinNinetyDays) {
+    const struct {
+        const char* value;
+        int result;
+        int64_t end;
+    } cases[] = {
+        {"2022-12-19T03:30:01.000Z", RC_OK, Utc(2022, 12, 19, 3, 30, 1)},
+        {"2022-12-19T04:30:01+01:00", RC_OK, Utc(2022, 12, 19, 3, 30, 1)},
+        {"2022-12-19T03:30:01Z", RC_OK, Utc(2022, 12, 19, 3, 30, 1)},
+        // eBay's now is 2022-12-12 21:00 UTC: 90 days on is the last accepted.
+        {"2023-03-12T21:00:00.000Z", RC_OK, Utc(2023, 3, 12, 21, 0)},
+        {"2023-03-12T21:00:01.000Z", RC_PARSER_ERROR_204, 0},
+        {"2099-12-19T03:30:01.000Z", RC_PARSER_ERROR_204, 0},
+        {"2022-02-29T03:30:01.000Z", RC_PARSER_ERROR_204, 0},
+        {"2022-12-19 03:30:01", RC_PARSER_ERROR_204, 0},
+        {"2022-12-19T25:30:01.000Z", RC_PARSER_ERROR_204, 0},
+        {"2022-12-19T03:30:01.000", RC_PARSER_ERROR_204, 0},
+        {"2022-12-19T03:30:01.000Zjunk", RC_PARSER_ERROR_204, 0},
+        {"Dec 18, 2022 19:30:01 PST", RC_PARSER_ERROR_204, 0},
+        {"", RC_MARKER_MISSING, 0},
+    };
+    for (const char* zone : {"America/Los_Angeles", "Europe/Berlin"}) {
+        qvtest::ScopedTimeZone tz(zone);
+        ItemPageTestEnvironment env;
+        SetSavedOn(env, Utc(2022, 12, 12, 21, 0));
+        for (const auto& c : cases) {
+            CAuctionItem a = env.Auction("304733347369", kUs);
+            const std::string page = std::string("<script>{\"_type\":\"TimerModel\",\"endTime\":{\"value\":\"") +
+                                     c.value + "\"}}</script>";
+            EXPECT_EQ(ReadUxEndTime(page, a), c.result) << zone << " " << c.value;
+            EXPECT_EQ(a.endTime.GetTime(), c.end ? c.end : AuctionFarTime().GetTime()) << zone << " " << c.value;
+        }
+    }
+}
+
+TEST(TodayItemPages, AmountsFollowTheSitesNumberFormat) {
+    const struct {
+        const char* text;
+        int site;
+        bool read;
+        int cents;
+        int currency;
+    } cases[] = {
+        {"US $14.99", kUs, true, 1499, CURRENCY_USD},
+        {"\xC2\xA3" "2,599.00", kUk, true, 259900, kGbp},
+        {"EUR 164,00", kDe, true, 16400, kEur},
+        {"EUR 1.234,56", kDe, true, 123456, kEur},
+        {"US $1,234.56", kUs, true, 123456, CURRENCY_USD},
+        {"US $1,234,567.00", kUs, true, 123456700, CURRENCY_USD},
+        // No decimals: a thousand or three decimals, by the site's rule.
+        {"US $1,234", kUs, true, 123400, CURRENCY_USD},
+        {"EUR 1.234", kDe, true, 123400, kEur},
+        {"US $1.234", kUs, false, 0, 0},
+        {"EUR 1,234", kDe, false, 0, 0},
+        {"EUR 164", kDe, true, 16400, kEur},
+        {"US $5.5", kUs, true, 550, CURRENCY_USD},
+        // More than two decimals, or groups that are not thousands.
+        {"US $1.2345", kUs, false, 0, 0},
+        {"EUR 1,2345", kDe, false, 0, 0},
+        {"US $12,34.00", kUs, false, 0, 0},
+        {"EUR 1.23,45", kDe, false, 0, 0},
+        {"US $1.234.56", kUs, false, 0, 0},
+        // No currency, or two amounts.
+        {"164.00", kUs, false, 0, 0},
+        {"US $5.00 to US $9.00", kUs, false, 0, 0},
+        {"US $99999999999.00", kUs, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int cents = 0, currency = 0;
+        EXPECT_EQ(ReadSiteAmount(c.text, c.site, cents, currency), c.read) << c.text;
+        if (!c.read) continue;
+        EXPECT_EQ(cents, c.cents) << c.text;
+        EXPECT_EQ(currency, c.currency) << c.text;
+    }
+}
+
+TEST(TodayItemPages, AvailabilityLine) {
+    const struct {
+        const char* line;
+        int quantity;
+        int more;
+        int sold;
+    } cases[] = {
+        {"<span>2 available</span><span> / </span><span>31 sold</span>", 2, 0, 31},
+        {"<span>More than 10 available</span><span> / </span><span>1,204 sold</span>", 10, 1, 1204},
+        {"<span>Last One</span>", 1, 0, 0},
+        {"<span>Limited quantity available</span>", 1, 0, 0},
+        {"<span>Mehr als 10 verf\xC3\xBCgbar</span><span> / </span><span>12 verkauft</span>", 10, 1, 12},
+    };
+    ItemPageTestEnvironment env;
+    for (const auto& c : cases) {
+        CAuctionItem a = env.Auction("133196495957", kUs);
+        const std::string page = std::string("<div class=d-quantity__availability><div>") + c.line + "</div></div>";
+        bool quantityRead = false, soldRead = false;
+        ReadUxAvailability(page, a, quantityRead, soldRead);
+        EXPECT_EQ(a.quantity, c.quantity) << c.line;
+        EXPECT_EQ(a.moreAvailable, c.more) << c.line;
+        EXPECT_EQ(a.quantitySold, c.sold) << c.line;
+    }
+}
+
+// The status message of the x- layouts says a listing ended or sold; the same
+// words in a script, another item's card or the description do not.
+TEST(TodayItemPages, EndedAndSoldNoticesCloseTheListing) {
+    const char* notices[] = {
+        "This listing was ended by the seller because the item is no longer available.",
+        "This listing was ended by the seller on Fri, 18 Apr at 4:34 PM because the item is no longer available.",
+        "Bidding has ended on this item.",
+        "Bidding ended on Sun, 16 Nov at 7:08 PM.",
+        "This listing sold on Sun, Jul 26 at 5:47 PM.",
+        "Item sold on Sun, 14 Dec at 5:35 PM.",
+        "This listing has ended.",
+    };
+    const std::string live = Fixture("today_2022_auction.html");
+    const size_t body = live.find("<body>") + 6;
+    for (const char* notice : notices) {
+        SCOPED_TRACE(notice);
+        const std::string shown = std::string("<div class=\"vim d-statusmessage\" data-testid=d-statusmessage>"
+                                              "<section class=page-notice><span class=ux-textspans>") +
+                                  notice + "</span></section></div>";
+        int status = 0;
+        EXPECT_TRUE(ParseItemEndedNotice(shown, status));
+        std::string page = live;
+        page.insert(body, shown);
+        ItemPageTestEnvironment env;
+        int result = -1;
+        const CAuctionItem a = Read(env, kPages[1], page, &result);
+        EXPECT_EQ(result, RC_OK);
+        EXPECT_EQ(a.listingStatus, STATE_CLOSED);
+
+        for (const std::string& hidden :
+             {"<script>var t='" + shown + "';</script>", "<!-- " + shown + " -->",
+              "<li class=s-item><span class=s-item__ended>" + std::string(notice) + "</span></li>"}) {
+            std::string other = live;
+            other.insert(body, hidden);
+            ItemPageTestEnvironment env2;
+            const CAuctionItem b = Read(env2, kPages[1], other, &result);
+            EXPECT_EQ(result, RC_OK);
+            EXPECT_EQ(b.listingStatus, STATE_OPEN) << hidden;
+        }
+    }
+    // The relist line of an ended page alone says nothing about this listing.
+    int status = 0;
+    EXPECT_FALSE(ParseItemEndedNotice(
+        "<div data-testid=d-statusmessage><span>The seller has relisted this item or one like this.</span></div>",
+        status));
+}
+
+}  // namespace
