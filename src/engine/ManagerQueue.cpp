@@ -120,6 +120,10 @@ CRequest* CManagerQueue::AddRequest(int source, int type, void* object, qv::Mess
                 ItemLockScope itemLock(auction, 1);
                 endKey = auction->endTime.GetTime();
             }
+            if (dripFeed_.empty()) {
+                dripSince_ = qv::GetClock().TickMs();
+                dripAdded_.Set();
+            }
             auto it = dripFeed_.emplace(endKey, std::move(request));
             dripIndex_[{type, object, id}] = it;
         }
@@ -473,14 +477,42 @@ bool CManagerQueue::FeedOne() {
     return true;
 }
 
+// Lets one drip-fed request in a second, on the seconds of its own start: a
+// request drip-fed at any moment goes in at the next of those seconds. With
+// nothing to let in it sleeps until a request is drip-fed, looking again at
+// least this often.
 void CManagerQueue::FeederThread() {
+    constexpr uint64_t kFeedMs = 1000;
+    constexpr int64_t kIdleLookMs = 40000;
+    qv::Clock& clock = qv::GetClock();
     qv::Event* exitEvent = GetSyncronize().GetExitEvent();
+    const uint64_t start = clock.TickMs();
+    const auto secondAfter = [start](uint64_t tick) {
+        return start + ((std::max(tick, start) - start) / kFeedMs + 1) * kFeedMs;
+    };
+    uint64_t lastFed = start;
     for (;;) {
-        if (qv::GetClock().WaitEvent(feederStop_, 1000))
+        dripAdded_.Reset();
+        int64_t ms = kIdleLookMs;
+        {
+            QueueLockScope scope(true);
+            if (!scope.Locked())
+                ms = kFeedMs;
+            else if (!dripFeed_.empty()) {
+                const uint64_t due = secondAfter(std::max(dripSince_, lastFed));
+                const uint64_t now = clock.TickMs();
+                ms = due > now ? static_cast<int64_t>(due - now) : 0;
+            }
+        }
+        if (ms == 0) {
+            FeedOne();
+            lastFed = clock.TickMs();
+            continue;
+        }
+        if (clock.WaitAnyEvent({&feederStop_, &dripAdded_}, ms) == 0)
             break;
         if (exitEvent && exitEvent->IsSet())
             break;
-        FeedOne();
     }
 }
 

@@ -167,6 +167,10 @@ private:
     std::multiset<uint64_t> backOffEnds_;
     std::atomic<bool> ready_{false};
     qv::Event feederStop_{true, false};
+    // Set when the drip feed gains its first request, at the tick in dripSince_:
+    // an empty drip feed leaves the feeder asleep until then.
+    qv::Event dripAdded_{true, false};
+    uint64_t dripSince_ = 0;
     std::thread feeder_;
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,6 +32,30 @@ public:
         WaitEvent(never, ms);
     }
     WorkGate runOn;
+
+private:
+    qv::FakeClock& time_;
+};
+
+// A fake clock that counts the waits begun on it: each one is a wake-up of the thread once it ends.
+class CountingClock : public qv::Clock {
+public:
+    explicit CountingClock(qv::FakeClock& time) : time_(time) {}
+    int64_t NowMs() const override { return time_.NowMs(); }
+    uint64_t TickMs() const override { return time_.TickMs(); }
+    bool WaitEvent(qv::Event& event, int64_t ms) override {
+        ++waits;
+        return time_.WaitEvent(event, ms);
+    }
+    int WaitAnyEvent(const std::vector<qv::Event*>& events, int64_t ms) override {
+        ++waits;
+        return time_.WaitAnyEvent(events, ms);
+    }
+    void SleepMs(int64_t ms) override {
+        ++waits;
+        time_.SleepMs(ms);
+    }
+    std::atomic<int> waits{0};
 
 private:
     qv::FakeClock& time_;
@@ -209,6 +236,38 @@ TEST_F(ManagerQueueTest, FeederThreadLetsOneRequestInPerSecond) {
         EXPECT_EQ(fed.CountWaiting(), second);
         EXPECT_EQ(fed.CountDripFeed(), 3 - second);
     }
+}
+
+TEST_F(ManagerQueueTest, IdleFeederSleepsUntilARequestIsDripFedThenLetsItInAtItsNextSecond) {
+    CountingClock counting(clock);
+    qv::ScopedClock scope(counting);
+    auto item = std::make_unique<CAuctionItem>();
+    CManagerQueue fed(true);
+    fed.OnUserLogins();
+    const auto eventually = [](const std::function<bool()>& condition) {
+        for (int spin = 0; spin < 2000 && !condition(); ++spin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return condition();
+    };
+
+    // Half a minute with nothing to let in: the feeder sleeps through it in one wait.
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    for (int second = 0; second < 30; ++second) clock.Advance(1000);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(counting.waits.load(), 1);
+
+    // Drip-fed half a second into a second of the feeder's: it wakes, and lets
+    // the request in when that second ends, not before.
+    clock.Advance(500);
+    fed.AddRequest(0, ADD_ITEM, item.get(), nullptr, 60, -1, nullptr, 21, 0, 0, true, 0, 0);
+    ASSERT_TRUE(eventually([&] { return counting.waits.load() == 2 && clock.Sleepers() == 1; }));
+    clock.Advance(499);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(fed.CountDripFeed(), 1);
+    EXPECT_EQ(fed.CountWaiting(), 0);
+    clock.Advance(1);
+    EXPECT_TRUE(eventually([&] { return fed.CountWaiting() == 1; }));
+    EXPECT_EQ(fed.CountDripFeed(), 0);
 }
 
 TEST_F(ManagerQueueTest, ThrottleAllowsTwoLoadsPerWorkerInFiveSeconds) {
