@@ -122,7 +122,7 @@ public:
     virtual bool Cancelled() { return false; }
     // The stop flag of the transfer now running (null when none), so a cancel
     // also ends a transfer under way.
-    virtual void WatchTransfer(volatile int* stop) {}
+    virtual void WatchTransfer(std::atomic<int>* stop) {}
 };
 
 // What the page loops ask the executor for.

@@ -319,7 +319,7 @@ std::string ST_STREAM::MaskedResponseText() const {
 std::string ST_STREAM::FormatTrace() const {
     char head[128];
     snprintf(head, sizeof head, "ST_STREAM\r\ntype=%d\tcmode=%d\ttout=%d\tstop=%d\r\n", type, cookieMode,
-             timeout, static_cast<int>(stop));
+             timeout, stop.load());
     std::string text = head;
     text += address + "\r\n" + MaskedPostData() + "\r\n" + note + "\r\n";
     text += "res=" + std::to_string(result) + "\r\n";

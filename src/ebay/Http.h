@@ -16,6 +16,7 @@
 // always on.
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -100,7 +101,7 @@ public:
     std::string extraHeader;
     int cookieMode = 0;
     int timeout = 0;  // seconds for the whole transfer, 0 = none
-    volatile int stop = 0;
+    std::atomic<int> stop{0};  // set by another thread (a cancel) to end the transfer
     int headerFlag = 1;
     int result = 0;
     int httpStatus = 0;  // the status code of the answer, 0 when none arrived

@@ -17,6 +17,7 @@
 #include "engine/Exec.h"
 #include "engine/ImportRun.h"
 #include "engine/ManagerAuctions.h"
+#include "platform/Sync.h"
 
 namespace {
 
@@ -29,8 +30,26 @@ constexpr int64_t kExitWaitMs = 10000;
 constexpr int64_t kImportLockWaitMs = 60000;
 
 // One My eBay import at a time in this program; other programs are kept out
-// by the channel, which is created exclusively.
-std::timed_mutex g_importChannel;
+// by the channel, which is created exclusively. The program's own timed lock
+// (a mutex and a condition), not std::timed_mutex: its timed lock is invisible
+// to the thread sanitizer, which then reports every release as a fault.
+qv::TimedMutex g_importChannel;
+
+// Holds g_importChannel until it goes out of scope, when it was taken.
+class ImportChannelHold {
+public:
+    explicit ImportChannelHold(int64_t waitMs) : held_(g_importChannel.Lock(waitMs)) {}
+    ~ImportChannelHold() {
+        if (held_)
+            g_importChannel.Unlock();
+    }
+    ImportChannelHold(const ImportChannelHold&) = delete;
+    ImportChannelHold& operator=(const ImportChannelHold&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_;
+};
 std::mutex g_channelNameMutex;
 std::string g_channelName = kDefaultImportChannel;
 
@@ -129,8 +148,8 @@ int CExec::ImportWithBrowserProgram(int type, CImportItems* job, bool resetCount
     SetUkSite(uk ? 1 : 0);
     const std::vector<std::string> pages = MyEbayContainerPages(type, uk);
 
-    std::unique_lock<std::timed_mutex> busy(g_importChannel, std::defer_lock);
-    if (!busy.try_lock_for(std::chrono::milliseconds(kImportLockWaitMs))) {
+    const ImportChannelHold busy(kImportLockWaitMs);
+    if (!busy.Held()) {
         const std::string summary = FormatImportFailure(kImportBusy, false, "", "");
         job->SetProgressText(summary);
         job->AppendLog(summary);

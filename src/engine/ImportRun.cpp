@@ -52,7 +52,7 @@ void ImportStatusText::SetText(const std::string& text) {
     text_ = text;
 }
 
-void ImportStatusText::WatchTransfer(volatile int* stop) {
+void ImportStatusText::WatchTransfer(std::atomic<int>* stop) {
     std::lock_guard lock(mutex_);
     transferStop_ = stop;
     if (stop && cancel_)

@@ -65,7 +65,7 @@ class ImportStatusText : public ImportProgress {
 public:
     void SetText(const std::string& text) override;
     bool Cancelled() override { return cancel_.load(); }
-    void WatchTransfer(volatile int* stop) override;
+    void WatchTransfer(std::atomic<int>* stop) override;
     void Cancel();
     std::string Text() const;
 
@@ -73,5 +73,5 @@ private:
     mutable std::mutex mutex_;
     std::string text_;
     std::atomic<bool> cancel_{false};
-    volatile int* transferStop_ = nullptr;
+    std::atomic<int>* transferStop_ = nullptr;
 };

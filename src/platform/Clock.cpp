@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "platform/Sync.h"
@@ -63,7 +64,7 @@ int FakeClock::WaitAnyEvent(const std::vector<Event*>& events, int64_t ms) {
     };
     std::unique_lock lock(mutex_);
     const uint64_t deadline = tickMs_ + static_cast<uint64_t>(ms < 0 ? 0 : ms);
-    ++sleepers_;
+    const auto sleeper = deadlines_.insert(deadline);
     cv_.notify_all();
     int taken = -1;
     for (;;) {
@@ -75,7 +76,7 @@ int FakeClock::WaitAnyEvent(const std::vector<Event*>& events, int64_t ms) {
         // Events do not notify the clock, so look again every few milliseconds.
         cv_.wait_for(lock, std::chrono::milliseconds(2));
     }
-    --sleepers_;
+    deadlines_.erase(sleeper);
     cv_.notify_all();
     return taken;
 }
@@ -98,14 +99,18 @@ void FakeClock::SetNowMs(int64_t nowMs) {
     cv_.notify_all();
 }
 
+int FakeClock::SleepersLocked() const {
+    return static_cast<int>(std::distance(deadlines_.upper_bound(tickMs_), deadlines_.end()));
+}
+
 int FakeClock::Sleepers() const {
     std::lock_guard lock(mutex_);
-    return sleepers_;
+    return SleepersLocked();
 }
 
 bool FakeClock::WaitForSleepers(int n, int realMs) const {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(realMs), [&] { return sleepers_ >= n; });
+    return cv_.wait_for(lock, std::chrono::milliseconds(realMs), [&] { return SleepersLocked() >= n; });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace qv {
@@ -54,7 +55,9 @@ public:
 
     void Advance(int64_t ms);      // moves both the wall clock and the ticks
     void SetNowMs(int64_t nowMs);  // moves only the wall clock (a clock change)
-    // Number of threads currently blocked in WaitEvent/SleepMs.
+    // Number of threads blocked in WaitEvent/SleepMs whose fake time has not
+    // yet come. A thread whose time has come no longer counts, though it may
+    // not have woken yet: a busy machine can keep it from running for long.
     int Sleepers() const;
     // Waits (in real time, up to realMs) until at least n threads sleep on this clock.
     bool WaitForSleepers(int n, int realMs = 5000) const;
@@ -62,11 +65,13 @@ public:
     void SetRealTimeGuardMs(int64_t ms) { guardMs_ = ms; }
 
 private:
+    int SleepersLocked() const;
+
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
     int64_t nowMs_;
     uint64_t tickMs_;
-    int sleepers_ = 0;
+    std::multiset<uint64_t> deadlines_;  // the tick each sleeper waits for
     int64_t guardMs_ = 30'000;
 };
 

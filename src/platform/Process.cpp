@@ -69,9 +69,11 @@ bool IsGone(pid_t pid) {
     auto close = content.rfind(')');
     const bool zombie = close != std::string::npos && close + 2 < content.size() && content[close + 2] == 'Z';
     // A child of ours may have ended between the first look and now: reap it,
-    // or it would linger as a zombie that still answers to its id.
-    if (zombie)
-        waitpid(pid, &status, WNOHANG);
+    // or it would linger as a zombie that still answers to its id. It cannot
+    // be reaped while other threads of it are still ending (a large process
+    // takes a while to give its memory back): it is looked at again then.
+    if (zombie && waitpid(pid, &status, WNOHANG) == 0)
+        return false;
     return zombie;
 }
 

@@ -53,6 +53,20 @@ protected:
             chmod((base_ / sub).c_str(), 0700);
         }
         account_ = "victim" + std::to_string(getpid());
+        // The victim runs the stand-in browser: a copy where it can reach it,
+        // as the build folder may lie under a home closed to other users.
+        fs::create_directories(base_ / "bin");
+        chmod((base_ / "bin").c_str(), 0755);
+        browser_ = base_ / "bin" / fs::path(QV_FAKE_BROWSER).filename();
+        std::error_code copyError;
+        fs::copy_file(QV_FAKE_BROWSER, browser_, copyError);
+        ASSERT_FALSE(copyError) << copyError.message();
+        chmod(browser_.c_str(), 0755);
+        if (std::system(("setpriv --reuid=" + std::to_string(kVictim) + " --regid=" +
+                         std::to_string(kVictim) + " --clear-groups test -x \"" + browser_.string() + "\"")
+                            .c_str()) != 0)
+            GTEST_SKIP() << "the other user cannot run programs from " << base_
+                         << " (a noexec /tmp?), so the sign-in cannot be run as that user";
     }
     void TearDown() override {
         if (base_.empty()) return;
@@ -76,7 +90,7 @@ protected:
             setenv("QV_FAKE_BROWSER_LOG", (base_ / "comm" / "commands.txt").c_str(), 1);
             setenv("QV_FAKE_BROWSER_COMM", (base_ / "comm").c_str(), 1);
             SignInSettings settings;
-            settings.program = QV_FAKE_BROWSER;
+            settings.program = browser_;
             settings.commFolder = base_ / "comm";
             settings.signInAddress = "https://signin.ebay.com/ws/eBayISAPI.dll?SignIn&ru=";
             settings.replyWaitMs = settings.shownReplyWaitMs = settings.exitWaitMs = 20000;
@@ -95,6 +109,7 @@ protected:
     }
 
     fs::path base_;
+    fs::path browser_;  // the copy of the stand-in browser the victim runs
     std::string account_;
 };
 

@@ -117,7 +117,7 @@ TEST(ImportProgress, CancelEndsTheTransferAndAHungWorkerStillEndsBeforeTheDialog
     // A cooperative fetch: it sees the cancel and its transfer's stop flag is raised.
     {
         CDlgImportProgress dialog(nullptr, 10);
-        volatile int stop = 0;
+        std::atomic<int> stop{0};
         QString cancelCaption;
         WhenShown<CDlgImportProgress>([&](CDlgImportProgress* d) {
             qv::test::SaveScreenshot(*d, "DlgImportProgressRunning");

@@ -220,7 +220,7 @@ TEST_F(HttpFixture, OfficialTimePageFromTheFakeFollowsItsClockOffset) {
     ScopedTimeZone tz("America/Los_Angeles");
     ResetOfficialTimeRecord();
     site_.SetClockOffsetMs(-90 * 1000);
-    ST_STREAM r = Request("https://www.ebay.com/ws/eBayISAPI.dll?EbayTime", "", 2);
+    auto r = Request("https://www.ebay.com/ws/eBayISAPI.dll?EbayTime", "", 2);
     ASSERT_EQ(0, http_.Execute(&r));
     CEbayTime target;
     ASSERT_EQ(0, ParseOfficialTimePage(r.responseText, target, 1, 0));

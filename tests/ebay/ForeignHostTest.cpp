@@ -55,7 +55,7 @@ TEST_F(ForeignHostFixture, NothingOfTheAccountReachesAStranger) {
                     foreign_.ClearRequests();
                     refusals_.clear();
 
-                    ST_STREAM r =
+                    auto r =
                         Request(route == kDirect ? target
                                                  : "https://www.ebay.com/go?status=" +
                                                        std::string(route == kPostRedirect ? "307" : "302") +
@@ -123,7 +123,7 @@ TEST_F(ForeignHostFixture, JsonRequestsSendTheCookiesOfTheirOwnHost) {
     };
     for (const Case& c : cases) {
         site_.ClearRequests();
-        ST_STREAM r = Request(c.address);
+        auto r = Request(c.address);
         r.json = 1;
         ASSERT_EQ(0, http_.Execute(&r)) << c.address;
         const auto got = site_.RequestsTo("/bid");
@@ -143,10 +143,10 @@ TEST_F(ForeignHostFixture, JsonRequestsSendTheCookiesOfTheirOwnHost) {
 TEST_F(ForeignHostFixture, AccountsThatWouldShareACookieFileAreRefused) {
     site_.SetPage("/p", "ok");
     ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("abcc"), kJar));
-    ST_STREAM first = Request("https://www.ebay.com/p", "abcc");
+    auto first = Request("https://www.ebay.com/p", "abcc");
     ASSERT_EQ(0, http_.Execute(&first));
 
-    ST_STREAM second = Request("https://www.ebay.com/p", "ab*c");
+    auto second = Request("https://www.ebay.com/p", "ab*c");
     EXPECT_EQ(RC_COOKIE_FILE_SHARED, http_.Execute(&second));
     ASSERT_EQ(1u, refusals_.size());
     EXPECT_NE(std::string::npos, refusals_[0].find("\"ab*c\"")) << refusals_[0];
@@ -155,7 +155,7 @@ TEST_F(ForeignHostFixture, AccountsThatWouldShareACookieFileAreRefused) {
 
     for (const char* name : {"default", "de>ault"}) {
         refusals_.clear();
-        ST_STREAM jar = Request("https://www.ebay.com/p", name);
+        auto jar = Request("https://www.ebay.com/p", name);
         EXPECT_EQ(RC_COOKIE_FILE_SHARED, http_.Execute(&jar)) << name;
         ASSERT_EQ(1u, refusals_.size());
         EXPECT_NE(std::string::npos, refusals_[0].find("without an account")) << refusals_[0];

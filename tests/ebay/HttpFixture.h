@@ -39,12 +39,16 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
-    // A request as the executor makes it: SetRequest, then the address.
-    ST_STREAM Request(const std::string& address, const char* user = "alice", int mode = 1) {
-        ST_STREAM r;
-        r.SetRequest(nullptr, user, mode, nullptr);
-        r.address = address;
-        return r;
+    // A request as the executor makes it: SetRequest, then the address. Made
+    // in place (a request is not copied: its stop flag is shared with a cancel).
+    struct MadeRequest : ST_STREAM {
+        MadeRequest(const std::string& to, const char* user, int mode) {
+            SetRequest(nullptr, user, mode, nullptr);
+            address = to;
+        }
+    };
+    MadeRequest Request(const std::string& address, const char* user = "alice", int mode = 1) {
+        return MadeRequest(address, user, mode);
     }
     std::filesystem::path CookieFile(const std::string& user) const {
         return cookieFolder_ / (user + ".ZT2user");

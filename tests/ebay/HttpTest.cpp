@@ -32,12 +32,12 @@ TEST_F(HttpFixture, GetAndPostSendStoredCookiesAndStoreNewOnes) {
     ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
     AddSetCookieRoute("/c", "fresh=1");
 
-    ST_STREAM get = Request("https://www.ebay.com/c?x=1");
+    auto get = Request("https://www.ebay.com/c?x=1");
     ASSERT_EQ(0, http_.Execute(&get));
     EXPECT_NE(std::string::npos, get.responseText.find("HTTP/1.1 200"));  // headers in front of the body
     EXPECT_NE(std::string::npos, get.responseText.find("\r\n\r\nok"));
 
-    ST_STREAM post = Request("https://www.ebay.com/c");
+    auto post = Request("https://www.ebay.com/c");
     post.postData = "a=1&b=2";
     ASSERT_EQ(0, http_.Execute(&post));
 
@@ -64,7 +64,7 @@ TEST_F(HttpFixture, GetAndPostSendStoredCookiesAndStoreNewOnes) {
 TEST_F(HttpFixture, CurlCommandLineSendsTheSameCookiesFromTheFile) {
     ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
     AddSetCookieRoute("/c", "fresh=1");
-    ST_STREAM get = Request("https://www.ebay.com/c");
+    auto get = Request("https://www.ebay.com/c");
     ASSERT_EQ(0, http_.Execute(&get));  // the file is now one that our writer made
 
     std::string command = "curl -s -o /dev/null --max-time 20 --cacert '" + site_.CaFile() + "'";
@@ -74,7 +74,7 @@ TEST_F(HttpFixture, CurlCommandLineSendsTheSameCookiesFromTheFile) {
 
     auto requests = site_.RequestsTo("/c");
     ASSERT_EQ(2u, requests.size());
-    ST_STREAM again = Request("https://www.ebay.com/c");
+    auto again = Request("https://www.ebay.com/c");
     ASSERT_EQ(0, http_.Execute(&again));
     requests = site_.RequestsTo("/c");
     ASSERT_EQ(3u, requests.size());
@@ -86,9 +86,9 @@ TEST_F(HttpFixture, BrowserHeadersInOrderForFormAndJsonRequests) {
     site_.SetPage("/h", "ok");
     http_.SetAcceptLanguage("de-DE");
     http_.SetUkSite(1);
-    ST_STREAM form = Request("https://www.ebay.co.uk/h");
+    auto form = Request("https://www.ebay.co.uk/h");
     ASSERT_EQ(0, http_.Execute(&form));
-    ST_STREAM json = Request("https://www.ebay.co.uk/h");
+    auto json = Request("https://www.ebay.co.uk/h");
     json.json = 1;
     json.postData = "{\"a\":1}";
     json.extraHeader = "X-Extra: yes";
@@ -114,7 +114,7 @@ TEST_F(HttpFixture, BrowserHeadersInOrderForFormAndJsonRequests) {
     EXPECT_EQ("Trailers", j.Header("TE"));
 
     http_.SetAcceptLanguage("");
-    ST_STREAM plain = Request("https://www.ebay.co.uk/h");
+    auto plain = Request("https://www.ebay.co.uk/h");
     ASSERT_EQ(0, http_.Execute(&plain));
     EXPECT_EQ("en-US,en;", site_.RequestsTo("/h").back().Header("Accept-Language"));
 }
@@ -128,7 +128,7 @@ TEST_F(HttpFixture, UntrustedCertificateFailsWithTransferCodeAndText) {
     settings.connectTo = stranger.ConnectToEntries();  // our CA bundle stays the first site's
     SetHttpSettings(settings);
 
-    ST_STREAM r = Request("https://www.ebay.com/anything");
+    auto r = Request("https://www.ebay.com/anything");
     const int code = http_.Execute(&r);
     EXPECT_EQ(7000 + CURLE_PEER_FAILED_VERIFICATION, code);
     EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, r.result);
@@ -171,7 +171,7 @@ TEST_F(HttpFixture, AccountDataNeverLeavesHttpsEbayHosts) {
     for (const Case& c : cases) {
         site_.ClearRequests();
         refusals_.clear();
-        ST_STREAM r = Request(c.address, c.user);
+        auto r = Request(c.address, c.user);
         r.password = c.password;
         r.postData = c.post;
         const int code = http_.Execute(&r);
@@ -199,7 +199,7 @@ TEST_F(HttpFixture, RedirectsOffEbayOrToHttpAreRefusedWithTheBody) {
         for (const char* target : {"https://evil.example.net/steal", "http://www.ebay.com/steal"}) {
             site_.ClearRequests();
             refusals_.clear();
-            ST_STREAM r = Request(std::string("https://www.ebay.com/go?to=") + target);
+            auto r = Request(std::string("https://www.ebay.com/go?to=") + target);
             r.postData = "userid=alice&pass=secret";
             r.manualRedirect = static_cast<unsigned char>(manual);
             EXPECT_EQ(RC_ADDRESS_REFUSED, http_.Execute(&r)) << target;
@@ -219,7 +219,7 @@ TEST_F(HttpFixture, RedirectLimitAndSignInRewrite) {
     site_.SetPage("/end", "arrived");
     for (int manual = 0; manual < 2; ++manual) {
         // Five hops and the final redirect to /end: six redirects are followed.
-        ST_STREAM six = Request("https://www.ebay.com/hop/6");
+        auto six = Request("https://www.ebay.com/hop/6");
         six.manualRedirect = static_cast<unsigned char>(manual);
         std::string final;
         six.finalAddress = &final;
@@ -229,7 +229,7 @@ TEST_F(HttpFixture, RedirectLimitAndSignInRewrite) {
             EXPECT_EQ("https://www.ebay.com/end?x=1", final);
         }
 
-        ST_STREAM seven = Request("https://www.ebay.com/hop/7");
+        auto seven = Request("https://www.ebay.com/hop/7");
         seven.manualRedirect = static_cast<unsigned char>(manual);
         EXPECT_EQ(7000 + CURLE_TOO_MANY_REDIRECTS, http_.Execute(&seven)) << manual;
     }
@@ -255,7 +255,7 @@ TEST_F(HttpFixture, FollowedRedirectsGoOnAsABrowserWould) {
     for (const Case& c : cases) {
         site_.ClearRequests();
         const std::string address = "https://www.ebay.com/moved?status=" + std::to_string(c.status);
-        ST_STREAM r = Request(address);
+        auto r = Request(address);
         r.postData = "a=1";
         std::string final;
         r.finalAddress = &final;
@@ -274,12 +274,12 @@ TEST_F(HttpFixture, FollowedRedirectsGoOnAsABrowserWould) {
 
 TEST_F(HttpFixture, StopFlagAndExitEventAbortAtTheNextBlock) {
     site_.SetPage("/big", std::string(200000, 'x'));
-    ST_STREAM stopped = Request("https://www.ebay.com/big");
+    auto stopped = Request("https://www.ebay.com/big");
     stopped.stop = 1;
     EXPECT_EQ(7000 + CURLE_WRITE_ERROR, http_.Execute(&stopped));
 
     SetExitEvent();
-    ST_STREAM exiting = Request("https://www.ebay.com/big");
+    auto exiting = Request("https://www.ebay.com/big");
     const int code = http_.Execute(&exiting);
     ResetExitEvent();
     EXPECT_EQ(7000 + CURLE_WRITE_ERROR, code);
@@ -289,7 +289,7 @@ TEST_F(HttpFixture, StopFlagAndExitEventAbortAtTheNextBlock) {
     site_.SetClockSource([&] { return fakeNow.load(); });
     site_.AddFault({.method = "GET", .pathRegex = "/held", .delayMs = 60000});
     site_.SetPage("/held", "late");
-    ST_STREAM held = Request("https://www.ebay.com/held");
+    auto held = Request("https://www.ebay.com/held");
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         held.stop = 1;
@@ -305,14 +305,14 @@ TEST_F(HttpFixture, StopFlagAndExitEventAbortAtTheNextBlock) {
     // A download to the caller's file counts its bytes; a temporary body file
     // gives the same text as memory.
     FILE* out = tmpfile();
-    ST_STREAM file = Request("https://www.ebay.com/big");
+    auto file = Request("https://www.ebay.com/big");
     file.type = 1;
     file.outputFile = out;
     file.headerFlag = 0;
     EXPECT_EQ(0, http_.Execute(&file));
     EXPECT_EQ(200000, file.byteCount);
     fclose(out);
-    ST_STREAM viaTemp = Request("https://www.ebay.com/big");
+    auto viaTemp = Request("https://www.ebay.com/big");
     viaTemp.useTempFile = 1;
     viaTemp.headerFlag = 0;
     EXPECT_EQ(0, http_.Execute(&viaTemp));
@@ -332,7 +332,7 @@ TEST_F(HttpFixture, CookieSaveModes) {
     for (const Case& c : cases) {
         ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
         SetSignInActivityState(c.activity);
-        ST_STREAM r = Request("https://www.ebay.com/c", "alice", c.mode);
+        auto r = Request("https://www.ebay.com/c", "alice", c.mode);
         ASSERT_EQ(0, http_.Execute(&r));
         const std::string after = ReadFile(CookieFile("alice"));
         if (c.written)
@@ -345,7 +345,7 @@ TEST_F(HttpFixture, CookieSaveModes) {
     ASSERT_TRUE(qv::WriteFileAtomic(CookieFile("alice"), kStoredCookies));
     SetSignInActivityState(2);
     SetSignInActivitySource([] { return 1; });
-    ST_STREAM r = Request("https://www.ebay.com/c", "alice", 2);
+    auto r = Request("https://www.ebay.com/c", "alice", 2);
     ASSERT_EQ(0, http_.Execute(&r));
     SetSignInActivitySource(nullptr);
     EXPECT_EQ(kStoredCookies, ReadFile(CookieFile("alice")));
@@ -353,15 +353,15 @@ TEST_F(HttpFixture, CookieSaveModes) {
 
 TEST_F(HttpFixture, EmptyJarCreatesNoFileAndUnsafeNamesAreMadeSafe) {
     site_.SetPage("/p", "ok");
-    ST_STREAM r = Request("https://www.ebay.com/p", "a/b:c");
+    auto r = Request("https://www.ebay.com/p", "a/b:c");
     ASSERT_EQ(0, http_.Execute(&r));
     EXPECT_FALSE(std::filesystem::exists(CookieFile("aabhc")));
     EXPECT_EQ((cookieFolder_ / "aabhc.ZT2user").string(), http_.CookieFilePath(r));
-    ST_STREAM d = Request("https://www.ebay.com/p", "");
+    auto d = Request("https://www.ebay.com/p", "");
     EXPECT_EQ((cookieFolder_ / "default.ZT2user").string(), http_.CookieFilePath(d));
 
     AddSetCookieRoute("/c", "fresh=1");
-    ST_STREAM set = Request("https://www.ebay.com/c", "a/b:c");
+    auto set = Request("https://www.ebay.com/c", "a/b:c");
     ASSERT_EQ(0, http_.Execute(&set));
     EXPECT_TRUE(std::filesystem::exists(CookieFile("aabhc")));
 }
@@ -372,7 +372,7 @@ TEST_F(HttpFixture, TransferGoesOnWhenTheLockIsHeldTooLong) {
     SetCookieLockWaitMs(100);
     qv::FileLock other(cookieFolder_ / "cookies.lock");
     ASSERT_TRUE(other.Lock(0));  // another holder of the cookie-file lock
-    ST_STREAM r = Request("https://www.ebay.com/c");
+    auto r = Request("https://www.ebay.com/c");
     EXPECT_EQ(0, http_.Execute(&r));
     other.Unlock();
     SetCookieLockWaitMs(2000);

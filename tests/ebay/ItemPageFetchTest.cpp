@@ -21,7 +21,7 @@ class ItemPageFetchTest : public HttpFixture {
 protected:
     // The response to a GET of the address, headers in front as the client keeps them.
     std::string Fetch(const std::string& address, const char* user = "alice") {
-        ST_STREAM r = Request(address, user);
+        auto r = Request(address, user);
         EXPECT_EQ(0, http_.Execute(&r)) << address;
         EXPECT_NE(std::string::npos, r.responseText.find("HTTP/1.1 200")) << address;
         return r.responseText;

@@ -40,6 +40,14 @@ int ThreadCount() {
     return n;
 }
 
+// The count before the program starts. Under the thread sanitizer the process's
+// first new thread also starts the sanitizer's own, which stays: one thread is
+// started and joined first, so that thread is counted here as well.
+int ThreadCountBeforeStart() {
+    std::thread([] {}).join();
+    return ThreadCount();
+}
+
 // The count settles once finished threads are reaped.
 bool ThreadCountBecomes(int expected, int realMs = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
@@ -70,7 +78,7 @@ protected:
 };
 
 TEST_F(ProgramGlobalsTest, RowsAreBuiltInOrderAndDestroyedInReverse) {
-    const int before = ThreadCount();
+    const int before = ThreadCountBeforeStart();
     {
         ProgramGlobals g;
         EXPECT_GT(ThreadCount(), before);  // the queue's feeder
@@ -96,7 +104,7 @@ TEST_F(ProgramGlobalsTest, RowsAreBuiltInOrderAndDestroyedInReverse) {
 }
 
 TEST_F(ProgramGlobalsTest, ARunningProgramStopsEveryThreadSavesAndBuildsAgain) {
-    const int before = ThreadCount();
+    const int before = ThreadCountBeforeStart();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         std::string dataFile;

@@ -127,6 +127,25 @@ TEST(FakeClockTest, WaitReturnsWhenTimeIsAdvancedOrEventSet) {
     EXPECT_EQ(result.load(), 1);
 }
 
+// A test moving the clock on while threads sleep on it must not take a thread
+// whose time has come for one still asleep: on a busy machine that thread can
+// stay unscheduled for long, and the clock would run on without it.
+TEST(FakeClockTest, ASleeperWhoseTimeHasComeStopsCountingBeforeItWakes) {
+    FakeClock clock;
+    Event never(true, false);
+    std::vector<std::thread> sleepers;
+    for (int64_t ms : {1000, 1000, 1000, 2000})
+        sleepers.emplace_back([&clock, &never, ms] { clock.WaitEvent(never, ms); });
+    ASSERT_TRUE(clock.WaitForSleepers(4));
+    clock.Advance(999);
+    EXPECT_EQ(clock.Sleepers(), 4);
+    clock.Advance(1);
+    EXPECT_EQ(clock.Sleepers(), 1);  // read at once, before the three can have woken
+    clock.Advance(1000);
+    EXPECT_EQ(clock.Sleepers(), 0);
+    for (std::thread& t : sleepers) t.join();
+}
+
 TEST(FakeClockTest, WaitOnSeveralEventsTakesTheOneSetOrTimesOutOnFakeTime) {
     FakeClock clock;
     Event exit(true, false), wake(false, false);
