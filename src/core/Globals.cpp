@@ -723,9 +723,18 @@ bool CGlobals::AnyUserHasShipping() {
     return false;
 }
 
+std::vector<std::string> CGlobals::SellerNames() const {
+    auto lock = LockSellers();
+    std::vector<std::string> names;
+    names.reserve(sellers_.size());
+    for (const auto& s : sellers_) names.push_back(s->name);
+    return names;
+}
+
 CSellers* CGlobals::FindSeller(const std::string& name) {
     if (name.empty())
         return nullptr;
+    auto lock = LockSellers();
     for (auto& s : sellers_)
         if (s->name == name)
             return s.get();
@@ -735,12 +744,25 @@ CSellers* CGlobals::FindSeller(const std::string& name) {
 CSellers* CGlobals::AddSeller(const std::string& name) {
     if (name.empty())
         return nullptr;
+    auto lock = LockSellers();
     if (CSellers* s = FindSeller(name))
         return s;
     auto s = std::make_unique<CSellers>();
     s->name = name;
     sellers_.push_back(std::move(s));
     return sellers_.back().get();
+}
+
+bool CGlobals::RemoveSeller(const CSellers* seller) {
+    auto lock = LockSellers();
+    for (auto it = sellers_.begin(); it != sellers_.end(); ++it) {
+        if (it->get() != seller)
+            continue;
+        retiredSellers_.push_back(std::move(*it));
+        sellers_.erase(it);
+        return true;
+    }
+    return false;
 }
 
 CMark* CGlobals::FindMark(int id) {

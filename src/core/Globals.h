@@ -99,10 +99,19 @@ public:
     CUsers* FindUserBySite(int siteIndex);
     bool AnyUserHasShipping();
 
-    // Sellers and marks.
-    std::vector<std::unique_ptr<CSellers>>& Sellers() { return sellers_; }
+    // Blocked sellers. The list has one owner lock, LockSellers, as the
+    // accounts have: the window thread changes the list while workers look
+    // sellers up. The functions below take it; a walk of Sellers() holds it.
+    // A record is never changed once listed, and a removed one stays readable
+    // until the program ends, so a pointer handed out stays valid.
+    std::unique_lock<std::recursive_mutex> LockSellers() const { return std::unique_lock(sellersMutex_); }
+    const std::vector<std::unique_ptr<CSellers>>& Sellers() const { return sellers_; }
+    // The blocked sellers' names, in list order (a copy taken under the lock).
+    std::vector<std::string> SellerNames() const;
     CSellers* FindSeller(const std::string& name);
     CSellers* AddSeller(const std::string& name);
+    // Takes the seller off the list; false when it is not listed.
+    bool RemoveSeller(const CSellers* seller);
     CMark* FindMark(int id);
     const std::vector<std::unique_ptr<CMark>>& Marks() const { return marks_; }
 
@@ -205,6 +214,8 @@ private:
     std::vector<std::unique_ptr<CUsers>> retiredUsers_;  // replaced or removed; read by requests still running
     mutable std::recursive_mutex usersMutex_;
     std::vector<std::unique_ptr<CSellers>> sellers_;
+    std::vector<std::unique_ptr<CSellers>> retiredSellers_;  // removed; a lookup may still hold one
+    mutable std::recursive_mutex sellersMutex_;
     std::vector<std::unique_ptr<CMark>> marks_;
     std::vector<std::unique_ptr<CImportItems>> schedules_;
     std::vector<std::unique_ptr<CFavourite>> favourites_;

@@ -97,6 +97,7 @@ void CGlobals::SaveUsers(bool withPasswords) {
 
 void CGlobals::LoadBlockedSellers() {
     const int size = ReadSettingInt(kBlockedSellers, "Size", 0);
+    auto lock = LockSellers();
     for (int i = 0; i < size; ++i) {
         auto seller = std::make_unique<CSellers>();
         ReadSettingStringN(seller->name, kBlockedSellers, "Name", i, "");
@@ -105,9 +106,10 @@ void CGlobals::LoadBlockedSellers() {
 }
 
 void CGlobals::SaveBlockedSellers() {
-    WriteSettingInt(kBlockedSellers, "Size", static_cast<int>(sellers_.size()));
-    for (size_t i = 0; i < sellers_.size(); ++i)
-        WriteSettingStringN(kBlockedSellers, "Name", static_cast<int>(i), sellers_[i]->name);
+    const std::vector<std::string> names = SellerNames();
+    WriteSettingInt(kBlockedSellers, "Size", static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        WriteSettingStringN(kBlockedSellers, "Name", static_cast<int>(i), names[i]);
 }
 
 void CGlobals::LoadImportLists() {

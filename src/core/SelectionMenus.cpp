@@ -162,8 +162,11 @@ void UpdateItemMenu(MenuModel& menu, CAuctionArray& summary, const CGroupManager
 void BuildFavouritesMenu(MenuModel& menu, std::vector<std::unique_ptr<CFavourite>>& favourites, int type) {
     if (menu.entries.size() > kFixedFavouriteItems)
         menu.entries.resize(kFixedFavouriteItems);
-    SortFavourites(favourites);
+    // A scheduled import may add favourites meanwhile: sorted and read in one hold of the lists lock.
     ScopedGlobalLock lock(LOCK_LISTS);
+    if (!lock)
+        return;
+    SortFavourites(favourites);
     for (const auto& f : favourites) {
         if (!f || f->type != type || f->parent != 0)
             continue;

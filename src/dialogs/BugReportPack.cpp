@@ -71,20 +71,20 @@ std::string BlankedSettingsText(const std::string& text) {
 std::string DataFileWithoutSecrets(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    bool inGroups = false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(start, end - start);
         start = end;
-        if (line.rfind(kDataFileGroupMarker, 0) == 0)
-            inGroups = true;
-        if (inGroups || line.rfind(kDataFileHeader, 0) == 0) {
+        if (line.rfind(kDataFileHeader, 0) == 0 || line.rfind(kDataFileGroupMarker, 0) == 0) {
             out += line;
             continue;
         }
         // Fields are TAB-terminated: the password is the text after the 34th TAB.
+        // Every line that has one is an auction record, wherever it stands: a
+        // correction copy keeps the records a save left out after the groups,
+        // whose lines have six fields.
         size_t at = 0;
         for (size_t f = 0; f < kPasswordField && at != std::string::npos; ++f) {
             at = line.find('\t', at);
@@ -93,8 +93,12 @@ std::string DataFileWithoutSecrets(const std::string& text) {
         }
         if (at != std::string::npos) {
             const size_t stop = line.find('\t', at);
-            if (stop != std::string::npos)
-                line.replace(at, stop - at, "*");
+            if (stop != std::string::npos) {
+                out.append(line, 0, at);
+                out += '*';
+                out.append(line, stop, std::string::npos);
+                continue;
+            }
         }
         out += line;
     }
@@ -136,7 +140,14 @@ BugReportResult PackBugReport(const BugReportSources& s, const std::atomic<bool>
     for (const CFileItem& file : files) {
         if (cancel || zip.GetSize() >= limit)
             break;
-        ok = AddIfPresent(zip, fs::path(file.path).filename().string(), file.path) && ok;
+        const fs::path path = file.path;
+        // A data file copy (a save's correction copy) carries enciphered passwords.
+        if (path.extension() == ".qv3") {
+            if (Exists(path))
+                ok = zip.AddText(path.filename().string(), DataFileWithoutSecrets(ReadText(path))) && ok;
+            continue;
+        }
+        ok = AddIfPresent(zip, path.filename().string(), path) && ok;
     }
     const bool closed = zip.Close();
     if (cancel) {

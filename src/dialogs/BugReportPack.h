@@ -1,8 +1,8 @@
 #pragma once
 // The problem report's archive: the program's logs, settings (passwords
 // blanked), the auction data file (passwords masked), a header and the
-// newest temporary files that fit. Display-free; the dialog runs Pack on a
-// worker thread.
+// newest temporary files that fit (copies of the data file masked as well).
+// Display-free; the dialog runs Pack on a worker thread.
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -455,9 +455,12 @@ CDlgImportPageBlockSeller::CDlgImportPageBlockSeller(QWidget* parent)
     top->addLayout(listRow, 1);
 
     FillSellerCombo(seller_, &ImportHost::Default());
-    for (const auto& s : TheGlobals().Sellers()) {
-        auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(s->name)});
-        CBaseTreeCtrl::SetItemObject(item, s.get());
+    {
+        auto lock = TheGlobals().LockSellers();
+        for (const auto& s : TheGlobals().Sellers()) {
+            auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(s->name)});
+            CBaseTreeCtrl::SetItemObject(item, s.get());
+        }
     }
     connect(seller_, &QComboBox::editTextChanged, this, [this] { UpdateOwnButtons(); });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -514,8 +517,7 @@ void CDlgImportPageBlockSeller::OnDelete() {
         return;
     auto* seller = static_cast<CSellers*>(CBaseTreeCtrl::ItemObject(item));
     delete item;
-    auto& sellers = TheGlobals().Sellers();
-    std::erase_if(sellers, [&](const std::unique_ptr<CSellers>& s) { return s.get() == seller; });
+    TheGlobals().RemoveSeller(seller);
     changed_ = true;
     UpdateOwnButtons();
 }

@@ -51,6 +51,12 @@ std::string AsUtf8(std::string text) {
     return IsValidUtf8(text) ? text : Windows1252ToUtf8(text);
 }
 
+// A ".dat" field: the columns are bytes of the file, so the field is cut
+// first and decoded on its own; a letter of one field never moves another.
+std::string DatField(const std::string& line, size_t offset, size_t width) {
+    return AsUtf8(Column(line, offset, width));
+}
+
 // A time of the form year-month-day hour:minute:second; false when the field
 // is empty, starts with one of the "no date" years, or does not read.
 bool DatTime(const std::string& text, CTime& out, bool noSnipeYear) {
@@ -198,29 +204,28 @@ void ImportFileReader::ReadOwn(std::istream& in) {
     }
 }
 
-std::unique_ptr<CAuctionItem> ImportFileReader::ParseDatLine(const std::string& raw) {
-    const std::string line = AsUtf8(raw);
+std::unique_ptr<CAuctionItem> ImportFileReader::ParseDatLine(const std::string& line) {
     auto a = std::make_unique<CAuctionItem>();
-    a->SetItemNumber(Column(line, 2, 20).substr(0, kMaxNumberDigits).c_str());
-    a->SetTitle(Column(line, 22, 100).c_str());
-    std::string price = Column(line, 125, 10);
+    a->SetItemNumber(DatField(line, 2, 20).substr(0, kMaxNumberDigits).c_str());
+    a->SetTitle(DatField(line, 22, 100).c_str());
+    std::string price = DatField(line, 125, 10);
     if (!price.empty() && (price[0] == 'N' || price[0] == 'Y'))
         price = "0";
     a->SetCurrentPriceCents(Cents(price));
-    a->SetBidCount(std::max(0, Integer(Column(line, 155, 4))), true);
+    a->SetBidCount(std::max(0, Integer(DatField(line, 155, 4))), true);
     CTime end;
-    const bool hasEnd = DatTime(Column(line, 224, 20), end, false);
+    const bool hasEnd = DatTime(DatField(line, 224, 20), end, false);
     if (hasEnd)
         a->SetEndTime(end);
-    if (Contains(Column(line, 249, 15), "RESERVE NOT MET"))
+    if (Contains(DatField(line, 249, 15), "RESERVE NOT MET"))
         a->itemFlags |= IF_RESERVE_NOT_MET;
-    const std::string status = Column(line, 269, 20);
+    const std::string status = DatField(line, 269, 20);
     const bool won = Contains(status, "WON");
     if (won || Contains(status, "OUTBID"))
         a->SetMyHighBidFlag(true);
-    a->maxBid = Cents(Column(line, 289, 10));
+    a->maxBid = Cents(DatField(line, 289, 10));
     CTime snipe;
-    if (hasEnd && DatTime(Column(line, 399, 20), snipe, true)) {
+    if (hasEnd && DatTime(DatField(line, 399, 20), snipe, true)) {
         const int64_t lead = end - snipe;
         if (lead > 0) {
             a->snipeLeadSeconds = int(std::min<int64_t>(lead, INT32_MAX));
@@ -228,15 +233,15 @@ std::unique_ptr<CAuctionItem> ImportFileReader::ParseDatLine(const std::string& 
             a->state = STATE_PENDING_BID;
         }
     }
-    a->bidQuantity = Integer(Column(line, 578, 3));
+    a->bidQuantity = Integer(DatField(line, 578, 3));
     double amount = 0;
-    const CurrencyEntry* currency = ParsePrice(&amount, Column(line, 581, 5).c_str());
+    const CurrencyEntry* currency = ParsePrice(&amount, DatField(line, 581, 5).c_str());
     a->SetCurrencyId(currency && currency->id != 0 ? currency->id : CURRENCY_USD);
-    a->SetQuantity(Integer(Column(line, 596, 7)), 0);
-    a->SetNotes(Column(line, 606, 249).c_str());
-    a->SetHighBidder(Column(line, 867, 64).c_str(), 0);
-    a->seller = Column(line, 931, 24).c_str();
-    const std::string snipeUser = Column(line, 955, 104);
+    a->SetQuantity(Integer(DatField(line, 596, 7)), 0);
+    a->SetNotes(DatField(line, 606, 249).c_str());
+    a->SetHighBidder(DatField(line, 867, 64).c_str(), 0);
+    a->seller = DatField(line, 931, 24).c_str();
+    const std::string snipeUser = DatField(line, 955, 104);
     a->SetSnipeUser(snipeUser.c_str(), false);
     if (!snipeUser.empty()) {
         if (won)
@@ -247,8 +252,8 @@ std::unique_ptr<CAuctionItem> ImportFileReader::ParseDatLine(const std::string& 
             a->SetExtraText(&CAuctionExtras::snipePassword, password.substr(0, 128).c_str());
         }
     }
-    a->SetBuyItNowPriceCents(Cents(Column(line, 1059, 10)));
-    std::string shipping = Column(line, 1094, 15);
+    a->SetBuyItNowPriceCents(Cents(DatField(line, 1059, 10)));
+    std::string shipping = DatField(line, 1094, 15);
     std::erase_if(shipping, [](char c) { return c == 'B' || c == '\xC2'; });
     if (Contains(shipping, "Free")) {
         a->shippingCost = SHIPPING_FREE;
@@ -258,7 +263,7 @@ std::unique_ptr<CAuctionItem> ImportFileReader::ParseDatLine(const std::string& 
         a->shippingCost = cents;
         a->shippingSource = 3;
     }
-    a->location = Column(line, 1109, 50).substr(0, 511).c_str();
+    a->location = DatField(line, 1109, 50).substr(0, 511).c_str();
     host_.UpdateItemStatus(*a);
     if (won)
         a->state = STATE_WON;

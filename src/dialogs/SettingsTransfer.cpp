@@ -308,9 +308,9 @@ void WriteSettingsExport(CGlobals& g, const SettingsChoice& ticked, CManagerAler
         for (size_t i = 0; i < list.size(); ++i) list[i]->Save(kScheduled, static_cast<int>(i), true);
     }
     if (ticked[SE_BLOCKED_SELLERS]) {
-        const auto& list = g.Sellers();
-        WriteSettingInt(kBlocked, "Size", static_cast<int>(list.size()));
-        for (size_t i = 0; i < list.size(); ++i) WriteSettingStringN(kBlocked, "Name", int(i), list[i]->name);
+        const std::vector<std::string> names = g.SellerNames();
+        WriteSettingInt(kBlocked, "Size", static_cast<int>(names.size()));
+        for (size_t i = 0; i < names.size(); ++i) WriteSettingStringN(kBlocked, "Name", int(i), names[i]);
     }
     if (ticked[SE_USERS])
         ExportUsers(g);

@@ -103,6 +103,8 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
             base = a->state;
         CTime now;
         const bool haveNow = EbayNow(&now);
+        // A snipe is pending only while its bid moment lies ahead (or eBay's time is not known).
+        const bool snipeMomentAhead = !haveNow || a->GetBidTime() > now;
 
         if (IsOpen(base)) {
             if (IsOwnUserName(a, a->highBidder, true)) {
@@ -116,8 +118,7 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
                     if (a->bidType == BIDTYPE_BID_NOW) {
                         s = STATE_PENDING_BID;
                     } else {
-                        const CTime moment = a->GetBidTime();
-                        s = (!haveNow || moment > now) ? STATE_PENDING_BID : STATE_OUTBID;
+                        s = snipeMomentAhead ? STATE_PENDING_BID : STATE_OUTBID;
                     }
                 }
             } else {
@@ -151,12 +152,17 @@ int CManagerAuctions::UpdateItemStatus(CAuctionItem* a, bool lock, bool notify, 
                 case 65:
                     s = STATE_WON;
                     break;
-                case 258:
-                    if (a->bidType == BIDTYPE_SNIPE && MaxBidCovers(a))
-                        s = a->maxBid > a->currentPrice ? STATE_PENDING_BID : s;
-                    else
+                case 258: {
+                    // "Outbid" on a snipe whose maximum still covers the price:
+                    // pending until its bid moment, outbid once it has passed
+                    // (the bid was placed and lost, or could not be placed).
+                    const bool covers = a->bidType == BIDTYPE_SNIPE && MaxBidCovers(a);
+                    if (!covers)
                         s = STATE_OUTBID;
+                    else if (a->maxBid > a->currentPrice)
+                        s = snipeMomentAhead ? STATE_PENDING_BID : STATE_OUTBID;
                     break;
+                }
                 case 514:
                 case 1026:
                 case 8194:

@@ -10,9 +10,11 @@
 int CManagerAuctions::CollectSellers(std::vector<std::unique_ptr<CSellers>>& out, int mode) const {
     out.clear();
     if (mode == 1) {
-        if (CGlobals* globals = GetGlobalsPtr())
+        if (CGlobals* globals = GetGlobalsPtr()) {
+            auto lock = globals->LockSellers();
             for (const auto& blocked : globals->Sellers())
                 out.push_back(std::make_unique<CSellers>(*blocked));
+        }
         return static_cast<int>(out.size());
     }
     // One entry per seller name, with the marks of that seller's auction of

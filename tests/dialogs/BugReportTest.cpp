@@ -22,6 +22,7 @@
 #include "core/Globals.h"
 #include "core/SettingsStore.h"
 #include "core/TextCoding.h"
+#include "core/Values.h"
 #include "dialogs/BugReportPack.h"
 #include "ebay/Http.h"
 #include "dialogs/DialogMessages.h"
@@ -183,6 +184,48 @@ TEST(BugReportArchive, EntriesInOrderNewestFilesThatFitAndNoPasswords) {
     cancel = true;
     EXPECT_EQ(PackBugReport(folder.Sources(), cancel), BugReportResult::Cancelled);
     EXPECT_FALSE(fs::exists(archive));
+}
+
+// A save that left a record out keeps a correction copy in Temp: the whole
+// file text, its groups, then the records left out. Each record's password
+// is enciphered there, and the cipher's keys are in the program.
+TEST(BugReportArchive, CorrectionCopiesAreMaskedLikeTheDataFile) {
+    constexpr const char* kKeptPassword = "Kept#Pass 45";
+    constexpr const char* kLeftOutPassword = "Left out&Pass 46";
+    TempHome home;
+    ReportFolder folder(home.Root());
+    for (const auto& f : CollectBugReportFiles(folder.data.string())) fs::remove(f.path);
+    auto record = [](const char* number, const char* password) {
+        CAuctionItem a(false);
+        a.SetItemNumber(number);
+        a.SetTitle("Camera");
+        a.SetSnipeUser("buyerb", false);
+        a.EditExtras().snipePassword = password;
+        std::string line;
+        FormatAuctionLine(line, a, true);
+        return line;
+    };
+    std::string copy = std::string(kDataFileHeader) + kDataFileLineEnd + record("223344556677", kKeptPassword) +
+                       kDataFileGroupMarker + "0000000000" + kDataFileLineEnd + "3\t1\tCameras\t-1\t-1\t \t" +
+                       kDataFileLineEnd + record("12", kLeftOutPassword);
+    ASSERT_NE(copy.find(EncryptStoredValue(EscapeFieldText(kLeftOutPassword))), std::string::npos);
+    std::ofstream(folder.data / "Temp" / "cor_Quorvane.qv3", std::ios::binary) << copy;
+
+    const BugReportSources sources = folder.Sources();
+    std::atomic<bool> cancel{false};
+    ASSERT_EQ(PackBugReport(sources, cancel), BugReportResult::Done);
+    EXPECT_EQ(Lines(RunCommand("unzip -Z1 '" + sources.archive + "'")).back(), "cor_Quorvane.qv3");
+    const std::string packed = RunCommand("unzip -p '" + sources.archive + "' cor_Quorvane.qv3");
+    EXPECT_NE(packed.find("223344556677\t"), std::string::npos) << packed;
+    EXPECT_NE(packed.find("\tCameras\t"), std::string::npos) << "the groups stay";
+    const std::string all = RunCommand("unzip -p '" + sources.archive + "'");
+    for (const std::string secret : {kKeptPassword, kLeftOutPassword, kAccountPassword}) {
+        std::string encoded = secret;
+        UrlEncode(encoded);
+        for (const std::string& form :
+             {secret, encoded, EncryptStoredValue(secret), EncryptStoredValue(EscapeFieldText(secret))})
+            EXPECT_EQ(all.find(form), std::string::npos) << secret << " as " << form;
+    }
 }
 
 TEST(BugReportArchive, UnwritableArchiveFails) {

@@ -208,6 +208,57 @@ TEST(ImportFileReaders, DatColumns) {
     EXPECT_EQ(ReadDat("  12345"), nullptr);
 }
 
+// The columns are bytes of the file: a title in Windows-1252 letters or in
+// UTF-8 moves no later field, and each field is read in its own coding.
+TEST(ImportFileReaders, DatLettersOfEitherCodingKeepTheColumns) {
+    PinnedZone zone("Europe/Berlin");
+    const std::string umlauts1252 = [] {
+        std::string notes;
+        while (notes.size() + 3 <= 249) notes += "\xE4\xF6\xFC";
+        return notes;
+    }();
+    std::string umlautsUtf8;
+    for (size_t i = 0; i < umlauts1252.size(); i += 3) umlautsUtf8 += "\xC3\xA4\xC3\xB6\xC3\xBC";
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string notes;
+        std::string wantTitle;
+        std::string wantNotes;
+    } cases[] = {
+        {"ASCII", "Brass lamp", "plain notes", "Brass lamp", "plain notes"},
+        {"Windows-1252", "Gr\xF6\xDF\xE9 lamp", umlauts1252, "Gr\xC3\xB6\xC3\x9F\xC3\xA9 lamp", umlautsUtf8},
+        {"UTF-8 title, Windows-1252 notes", "Gr\xC3\xB6\xC3\x9F\xC3\xA9 lamp", umlauts1252,
+         "Gr\xC3\xB6\xC3\x9F\xC3\xA9 lamp", umlautsUtf8},
+        {"title of a full column", std::string(100, '\xE9'), "", [] {
+             std::string t;
+             for (int i = 0; i < 100; ++i) t += "\xC3\xA9";
+             return t;
+         }(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatLine line;
+        line.Put(2, 20, "910000000009")
+            .Put(22, 100, c.title)
+            .Put(224, 20, "2027-06-15 18:30:00")
+            .Put(289, 10, "19.99")
+            .Put(399, 20, "2027-06-15 18:29:52")
+            .Put(606, 249, c.notes)
+            .Put(931, 24, "abcdefghijklmnopqrstuvwx");
+        auto a = ReadDat(line.line);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->title.str(), c.wantTitle);
+        EXPECT_EQ(a->endTime.GetTime(), 1813077000);  // 16:30:00 UTC
+        EXPECT_EQ(a->snipeLeadSeconds, 8);
+        EXPECT_EQ(a->bidType, BIDTYPE_SNIPE);
+        EXPECT_EQ(a->state, 33);
+        EXPECT_EQ(a->maxBid, 1999);
+        EXPECT_EQ(a->seller.str(), "abcdefghijklmnopqrstuvwx");
+        EXPECT_EQ(a->Extras().notes.str(), c.wantNotes);
+    }
+}
+
 TEST(ImportFileReaders, HostileAndBrokenFiles) {
     std::mt19937 random(7);
     std::string garbage(1 << 20, '\0');

@@ -393,6 +393,37 @@ TEST_F(ImportSheet, BlockedSellersAreNormalisedAndSaved) {
     EXPECT_EQ(again.Sellers()[0]->name, "bobsmith");
 }
 
+// The page's Add and Delete on the window thread while a worker checks
+// newly added auctions against the list: every lookup finds a whole seller.
+TEST_F(ImportSheet, BlockedSellersChangeWhileAWorkerLooksThemUp) {
+    auto sheet = Sheet(6);
+    sheet->show();
+    CDlgImportPageBlockSeller* page = sheet->BlockedPage();
+    std::atomic<bool> stop{false};
+    std::atomic<int> found{0};
+    std::thread worker([&] {
+        for (int i = 0; !stop; ++i)
+            if (CSellers* s = globals_.FindSeller("seller" + std::to_string(i % 40))) {
+                EXPECT_EQ(s->name.rfind("seller", 0), 0u);
+                ++found;
+            }
+    });
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            page->SellerCombo()->setEditText(QString("seller%1").arg(i));
+            page->OnAdd();
+        }
+        EXPECT_EQ(page->List()->topLevelItemCount(), 40);
+        while (page->List()->topLevelItemCount() > 0) {
+            page->List()->setCurrentItem(page->List()->topLevelItem(0));
+            page->OnDelete();
+        }
+    }
+    stop = true;
+    worker.join();
+    EXPECT_TRUE(globals_.SellerNames().empty());
+}
+
 TEST_F(ImportSheet, ScheduledTasksAddEditRefuseRunAndDelete) {
     auto sheet = Sheet(3);
     sheet->show();

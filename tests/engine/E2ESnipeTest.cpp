@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProgramHarness.h"
+#include "core/ItemStatusColors.h"
 #include "core/ResultCodes.h"
 
 namespace {
@@ -149,6 +150,39 @@ TEST_F(E2ESnipeTest, CancelledSnipeIsNeverPostedAndAChangedMaximumIsPostedOnceWi
     EXPECT_NE(std::string::npos, reviews.back().query.find("maxbid=25.00")) << reviews.back().query;
     EXPECT_LE(reviews.back().arrivalMs, posts[0].arrivalMs);
     EXPECT_EQ(STATE_WON, ProgramHarness::State(changed));
+}
+
+// A snipe answered "outbid" at its moment is lost, not pending: the next
+// status update, long before the end, shows it outbid in the outbid colour.
+TEST_F(E2ESnipeTest, SnipeOutbidAtItsMomentShowsOutbidBeforeTheEnd) {
+    const std::string number = "140000000020";
+    CAuctionItem* a = program_.AddAuction(number, 120, BidOutcome::Outbid);
+    ASSERT_NE(nullptr, a);
+    const int64_t endMs = program_.clock.NowMs() + 120 * 1000;
+    ASSERT_TRUE(
+        program_.SecondsUntil([&] { return program_.site.RequestsTo("/itm/-/" + number).size() == 1; }, 5));
+    program_.Snipe(a, 1500, 40);
+    ASSERT_TRUE(program_.SecondsUntil([&] { return ProgramHarness::State(a) == STATE_PENDING_BID; }, 5));
+    // The pages read up to the bid, then the bid and the page read after it,
+    // which says "You've been outbid." while the price is below the maximum.
+    size_t pagesBeforeBid = 0;
+    ASSERT_TRUE(program_.SecondsUntil(
+        [&] {
+            if (!program_.routes.BidPostsFor(number).empty())
+                return true;
+            pagesBeforeBid = program_.site.RequestsTo("/itm/-/" + number).size();
+            return false;
+        },
+        120));
+    EXPECT_EQ(560, a->keptResult);
+    ASSERT_TRUE(program_.SecondsUntil(
+        [&] { return program_.site.RequestsTo("/itm/-/" + number).size() > pagesBeforeBid; }, 30));
+    ASSERT_TRUE(program_.Second());  // the worker's result reaches the record
+    EXPECT_LT(program_.clock.NowMs(), endMs - 5000) << "before the end";
+    EXPECT_EQ(STATE_OUTBID, ProgramHarness::State(a));
+    const ItemStatusColor* colours = FindItemStatus(ProgramHarness::State(a));
+    ASSERT_NE(nullptr, colours);
+    EXPECT_EQ(MakeColor(251, 60, 4), colours->bgColor) << "the outbid colour";
 }
 
 // Outcomes other than the high bid, as the engine leaves them once the auction ended.

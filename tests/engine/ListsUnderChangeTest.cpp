@@ -133,3 +133,52 @@ TEST_F(ListsUnderChangeTest, EngineAndWorkersReadTheListsWhileTheyChange) {
 }
 
 }  // namespace
+
+// The blocked-sellers page adds and deletes sellers on the window thread
+// while workers check newly added auctions against the list and the import
+// sheet collects it. Built with the thread sanitizer this shows any walk of
+// the list that does not take its lock; in any build nothing reads a seller
+// that was freed.
+TEST(BlockedSellersUnderChange, LookupsWhileThePageAddsAndDeletes) {
+    CGlobals globals(CGlobals::NoFolders{});
+    ASSERT_EQ(GetGlobalsPtr(), &globals);
+    CManagerAuctions auctions;
+    constexpr int kSellers = 40;
+    constexpr int kRounds = 60;
+    auto name = [](int i) { return "seller" + std::to_string(i); };
+    globals.AddSeller("always");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> lookups{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; !stop; ++i) {
+                // What the refresh of a newly added auction asks.
+                if (CSellers* found = globals.FindSeller(name((i + w) % kSellers)))
+                    EXPECT_EQ(found->name.rfind("seller", 0), 0u);
+                EXPECT_NE(globals.FindSeller("always"), nullptr);
+                // What the import sheet's seller list and an export read.
+                std::vector<std::unique_ptr<CSellers>> copies;
+                auctions.CollectSellers(copies, 1);
+                EXPECT_FALSE(copies.empty());
+                EXPECT_FALSE(globals.SellerNames().empty());
+                ++lookups;
+            }
+        });
+    // The page: Add puts each seller on the list, Delete takes the selected one off.
+    bool lookedUp = true;
+    for (int round = 0; round < kRounds && lookedUp; ++round) {
+        std::vector<CSellers*> rows;
+        for (int i = 0; i < kSellers; ++i) rows.push_back(globals.AddSeller(name(i)));
+        for (CSellers* row : rows) EXPECT_TRUE(globals.RemoveSeller(row));
+        // A lookup has had a chance to run against this round's list.
+        const int seen = lookups.load();
+        lookedUp = ProgramHarness::Eventually([&] { return lookups.load() >= seen + 2; }, 10000);
+    }
+    stop = true;
+    for (std::thread& t : workers) t.join();
+    EXPECT_TRUE(lookedUp) << "the workers stopped looking sellers up";
+    EXPECT_EQ(globals.SellerNames(), std::vector<std::string>{"always"});
+    EXPECT_FALSE(globals.RemoveSeller(nullptr));
+}
