@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/RegistryStore.h"
 
 namespace fs = std::filesystem;
@@ -67,7 +68,8 @@ void LinkManifest(const fs::path& home, const HostFolder& folder, const std::str
     if (!fs::is_directory(home / folder.browserFolder, ec) || !fs::is_regular_file(manifest, ec))
         return;
     const fs::path hostFolder = home / folder.hostFolder;
-    fs::create_directories(hostFolder, ec);
+    // The browser reads the folder: 0755 whatever the umask, never open for writing.
+    qv::MakeFolders(hostFolder, 0755);
     const fs::path link = hostFolder / (std::string(kHostName) + ".json");
     // Only our own link is ever replaced; a file the user put there stays.
     if (fs::exists(fs::symlink_status(link, ec))) {

@@ -43,6 +43,9 @@ QWebEngineProfile* SimpleApp::Profile() {
         return g_profile;
     const std::filesystem::path folder = qv::DataFolder(false) / "Comm" / "default";
     qv::MakeFolders(folder, 0700);
+    // The engine writes some profile files as the umask lets it (0666 under
+    // umask 000): what it left in earlier runs is made the user's alone.
+    qv::MakeTreePrivate(folder);
     const QString path = QString::fromStdString(folder.string());
     g_profile = new QWebEngineProfile("default", QCoreApplication::instance());
     g_profile->setPersistentStoragePath(path);
@@ -55,8 +58,11 @@ QWebEngineProfile* SimpleApp::Profile() {
 }
 
 void SimpleApp::ShutDownProfile() {
+    const bool made = g_profile != nullptr;
     delete g_profile;
     g_profile = nullptr;
+    if (made)
+        qv::MakeTreePrivate(qv::DataFolder(false) / "Comm" / "default");
 }
 
 SimpleApp::SimpleApp(QWidget* parent, const QRect& rect) : parent_(parent), rect_(rect) {}

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "channel/SharedTextChannel.h"
 #include "platform/Clock.h"
 
@@ -13,11 +16,34 @@ int BrowserReplyCode(std::string_view text) {
     return 0;
 }
 
-int ReadBrowserReply(SharedTextChannel& channel, std::string& out, int64_t ms, int rounds) {
+namespace {
+
+// channel.Receive, looking at stopped every kStopCheckMs; false on time-out or stop.
+bool ReceiveUnlessStopped(SharedTextChannel& channel, std::string& out, int64_t ms,
+                          const std::function<bool()>& stopped) {
+    if (!stopped) return channel.Receive(out, ms) != 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (stopped()) {
+            out.clear();
+            return false;
+        }
+        const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 deadline - std::chrono::steady_clock::now())
+                                 .count();
+        if (channel.Receive(out, std::clamp<int64_t>(left, 0, kStopCheckMs)) != 0) return true;
+        if (left <= kStopCheckMs) return false;
+    }
+}
+
+}  // namespace
+
+int ReadBrowserReply(SharedTextChannel& channel, std::string& out, int64_t ms, int rounds,
+                     const std::function<bool()>& stopped) {
     out.clear();
     for (int i = 0;; ++i) {
         size_t previous = out.size();
-        if (channel.Receive(out, ms) == 0) return kResultNoReply;
+        if (!ReceiveUnlessStopped(channel, out, ms, stopped)) return kResultNoReply;
         if (out.size() == previous || previous > kSettledLengthLimit || i >= rounds) return 0;
         qv::GetClock().SleepMs(kSettleGapMs);
         channel.Send(kCommandWait);

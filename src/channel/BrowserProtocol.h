@@ -2,6 +2,7 @@
 // The command language between the main program and the sign-in browser, and
 // the main program's way of reading a page until it has settled.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ constexpr int64_t kShownReplyWaitMs = 300000;  // the user works in the shown wi
 constexpr int kHiddenReadRounds = 10;
 constexpr int64_t kSettleGapMs = 350;
 constexpr size_t kSettledLengthLimit = 200000;
+// How often a wait for the browser looks whether it was stopped (a cancel).
+constexpr int64_t kStopCheckMs = 100;
 
 // 273 for "###FAIL" (any case), 294 for "###CANCEL", 295 for "###ERROR", else 0.
 int BrowserReplyCode(std::string_view text);
@@ -34,8 +37,10 @@ int BrowserReplyCode(std::string_view text);
 // reading is longer than kSettledLengthLimit, or `rounds` more readings were
 // made. Returns 0 with the reply in out, or kResultNoReply (out empty) when a
 // reading brought nothing within ms. (The length is out.size(): a reply that
-// happens to be 209 characters long is still a reply.)
-int ReadBrowserReply(SharedTextChannel& channel, std::string& out, int64_t ms, int rounds);
+// happens to be 209 characters long is still a reply.) With stopped, each
+// wait also ends within kStopCheckMs once stopped() is true: kResultNoReply.
+int ReadBrowserReply(SharedTextChannel& channel, std::string& out, int64_t ms, int rounds,
+                     const std::function<bool()>& stopped = {});
 
 // Cuts text at every separator. An empty text gives no field; two adjacent
 // separators give an empty field, a leading one an empty first field, a

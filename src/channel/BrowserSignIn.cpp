@@ -1,5 +1,6 @@
 #include "channel/BrowserSignIn.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -134,6 +135,18 @@ int BrowserSignIn::SignInWithBrowserProgram(const SignInAccount& account) {
     return r;
 }
 
+bool BrowserSignIn::Pause(int64_t ms) {
+    if (!settings_.stopped) {
+        qv::GetClock().SleepMs(ms);
+        return true;
+    }
+    for (int64_t left = ms; left > 0; left -= kStopCheckMs) {
+        if (settings_.stopped()) return false;
+        qv::GetClock().SleepMs(std::min(left, kStopCheckMs));
+    }
+    return !settings_.stopped();
+}
+
 int BrowserSignIn::GetSignAttrib(int step, const std::string& page, std::string& command, int& kind,
                                  const SignInAccount& account) {
     char stepName[64];
@@ -197,14 +210,14 @@ int BrowserSignIn::RunSignInSteps(SharedTextChannel& channel, const SignInAccoun
             shown = true;
             command = std::string(kCommandShow);
             wait = settings_.shownReplyWaitMs;
-        } else if (pause) {
-            qv::GetClock().SleepMs(settings_.stepPauseMs);
+        } else if (pause && !Pause(settings_.stepPauseMs)) {
+            return kResultNoReply;
         }
         askPage = true;
         pause = true;
         channel.Send(command);
         Dump("P2.%d.SendData l=%d, flag=%d", n, static_cast<int>(command.size()), kind);
-        int read = ReadBrowserReply(channel, page, wait, shown ? 0 : kHiddenReadRounds);
+        int read = ReadBrowserReply(channel, page, wait, shown ? 0 : kHiddenReadRounds, settings_.stopped);
         Dump("P3.%d.ReadData %d", n, read == 0 ? static_cast<int>(page.size()) : read);
         if (read != 0) return kResultNoReply;
         reporter_.TracePage("P3.X.ReadData", page);
@@ -222,7 +235,7 @@ int BrowserSignIn::RunSignInSteps(SharedTextChannel& channel, const SignInAccoun
             kind = kSignInKindReloaded;
             command = std::string(kCommandReload);
             ++n;
-            qv::GetClock().SleepMs(settings_.stepPauseMs);
+            if (!Pause(settings_.stepPauseMs)) return kResultNoReply;
             askPage = false;
             pause = false;
             continue;

@@ -174,8 +174,7 @@ std::string ExtractEntry(unzFile zip, const std::string& name, const unz_file_in
         unzCloseCurrentFile(zip);
         return "Error open file!";
     }
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
+    qv::MakeFolders(target.parent_path(), 0700);
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         unzCloseCurrentFile(zip);

@@ -4,8 +4,42 @@
 #include <QListWidget>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+// Where the window's client area really is: on X11 the server is asked, since
+// a window manager may move a window's frame without telling the window (Qt
+// then keeps the old place); elsewhere what Qt knows.
+QPoint ClientOriginOnScreen(QWidget& window) {
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection() && window.windowHandle()) {
+        xcb_connection_t* c = x11->connection();
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr), &std::free);
+        if (geometry) {
+            const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr),
+                &std::free);
+            if (at)
+                return (QPointF(at->dst_x, at->dst_y) / window.devicePixelRatioF()).toPoint();
+        }
+    }
+#endif
+    return window.geometry().topLeft();
+}
+
+}  // namespace
 
 CBaseDialog::CBaseDialog(int templateId, QWidget* parent) : QDialog(parent), templateId_(templateId) {
     ownerWindow = this;
@@ -64,6 +98,25 @@ std::string FormatPlacementText(const WindowPlacementText& w) {
     std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", w.left, w.top, w.right, w.bottom, w.showCommand,
                   w.flags);
     return text;
+}
+
+QRect FitRectToScreens(const QRect& rect, const std::vector<QRect>& available) {
+    if (available.empty())
+        return rect;
+    QRect screen = available.front();
+    long long best = 0;
+    for (const QRect& area : available) {
+        const QRect common = area.intersected(rect);
+        const long long overlap = common.isEmpty() ? 0 : 1LL * common.width() * common.height();
+        if (overlap > best) {
+            best = overlap;
+            screen = area;
+        }
+    }
+    QRect fitted(rect.topLeft(), rect.size().boundedTo(screen.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), screen.left(), screen.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), screen.top(), screen.bottom() - fitted.height() + 1));
+    return fitted;
 }
 
 // ---- the resizable dialog ----
@@ -184,8 +237,17 @@ bool CResDialog::LoadWindowRect(int showCommand) {
     }
     if (showCommand != -1)
         p.showCommand = showCommand;
-    resize(p.right - p.left, p.bottom - p.top);
-    move(p.left, p.top);
+    // The screens may have changed since (fewer, smaller, another layout).
+    std::vector<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens.push_back(primary->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens.push_back(screen->availableGeometry());
+    const QRect placed =
+        FitRectToScreens(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top), screens);
+    resize(placed.size());
+    move(placed.topLeft());
     restoredShow_ = p.showCommand;
     switch (p.showCommand) {
         case SW_SHOWMAXIMIZED:
@@ -207,9 +269,12 @@ bool CResDialog::LoadWindowRect(int showCommand) {
 void CResDialog::SaveWindowRect() {
     if (!savePlacement_)
         return;
-    const QRect normal = (isMaximized() || isMinimized()) && normalGeometry().isValid()
-                             ? normalGeometry()
-                             : QRect(pos(), size());
+    QRect normal(pos(), size());
+    if ((isMaximized() || isMinimized()) && normalGeometry().isValid())
+        normal = normalGeometry();
+    else if (isVisible())
+        // The frame's place: the client area's real place less the frame's border.
+        normal.moveTopLeft(ClientOriginOnScreen(*this) - (geometry().topLeft() - pos()));
     WindowPlacementText p;
     p.left = normal.x();
     p.top = normal.y();

@@ -46,6 +46,11 @@ struct WindowPlacementText {
 // Exactly six integers separated by commas, else nothing.
 bool ParsePlacementText(const std::string& text, WindowPlacementText* out);
 std::string FormatPlacementText(const WindowPlacementText& placement);
+// Where a stored window rectangle goes on the screens as they are now (their
+// available areas, the primary first): onto the screen it overlaps most (the
+// primary when it overlaps none), moved to lie wholly on it, and shrunk first
+// where it is larger.
+QRect FitRectToScreens(const QRect& rect, const std::vector<QRect>& available);
 
 class CResDialog : public CBaseDialog {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "core/AuctionItem.h"
@@ -55,19 +56,22 @@ QString BugReportSendFailedText(const QString& support, const QString& archive) 
 }
 
 bool SendMailWithMapi(const std::string& file, const std::string& attachmentName, const std::string& sender,
-                      const std::string& recipient, const std::string& subject, int timeoutMs) {
+                      const std::string& recipient, const std::string& subject, int timeoutMs,
+                      const std::atomic<bool>* stop) {
     const QString program = QStandardPaths::findExecutable("xdg-email");
     if (program.isEmpty())
         return false;
     const pid_t pid = qv::SpawnProcess(program.toStdString(), MailCommandArguments(file, recipient, subject));
     if (pid < 0)
         return false;
+    constexpr int kStopCheckMs = 100;
     int status = 0;
-    if (!qv::WaitChildProcess(pid, timeoutMs, &status)) {
-        // The mail program keeps running on its own; the archive stays for the user.
-        return true;
+    for (int waited = 0;; waited += kStopCheckMs) {
+        if (qv::WaitChildProcess(pid, std::min(kStopCheckMs, timeoutMs - waited), &status))
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (waited + kStopCheckMs >= timeoutMs || (stop && stop->load()))
+            return true;  // the mail program keeps running on its own; the archive stays for the user
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 CDlgEmailBugReport::CDlgEmailBugReport(QWidget* parent) : CBaseDialog(IDD, parent) {
@@ -119,8 +123,11 @@ CDlgEmailBugReport::CDlgEmailBugReport(QWidget* parent) : CBaseDialog(IDD, paren
 
 CDlgEmailBugReport::~CDlgEmailBugReport() {
     cancel_ = true;
+    stopSending_ = true;
     if (worker_.joinable())
         worker_.join();
+    if (sendWorker_.joinable())
+        sendWorker_.join();  // it stops waiting for the mail program within a moment
 }
 
 QString CDlgEmailBugReport::Explanation() const {
@@ -217,20 +224,39 @@ void CDlgEmailBugReport::OnPacked(BugReportResult result) {
 }
 
 void CDlgEmailBugReport::Send() {
+    if (sending_ || sendWorker_.joinable())
+        return;
     ok_->setEnabled(false);
+    cancelButton_->setEnabled(false);
     status_->setText(tr("This dialog will automatically close when the email is sent, or cancelled."));
     std::string from;
     ReadSettingString(from, "Options", "Email", "");
-    const QString support = BugReportSupportAddress();
-    const bool sent = SendMailWithMapi(sources_.archive, "errors.zip", from, support.toStdString(), "QV Bug Report");
+    const std::string support = BugReportSupportAddress().toStdString();
+    sending_ = true;
+    // Mail programs often stay until their composer closes: the window keeps
+    // handling its events meanwhile.
+    sendWorker_ = std::thread([this, archive = sources_.archive, from, support] {
+        const bool sent =
+            SendMailWithMapi(archive, "errors.zip", from, support, "QV Bug Report", 60000, &stopSending_);
+        QMetaObject::invokeMethod(this, [this, sent] { OnSent(sent); }, Qt::QueuedConnection);
+    });
+}
+
+void CDlgEmailBugReport::OnSent(bool sent) {
+    sendWorker_.join();  // it posted this as its last step
+    sending_ = false;
     if (!sent)
-        ShowDialogMessage(this, BugReportSendFailedText(support, ArchivePath()), DialogMessageKind::Error);
+        ShowDialogMessage(this, BugReportSendFailedText(BugReportSupportAddress(), ArchivePath()),
+                          DialogMessageKind::Error);
     ok_->setEnabled(true);
+    cancelButton_->setEnabled(true);
     emit sendFinished(sent);
     CBaseDialog::accept();
 }
 
 void CDlgEmailBugReport::reject() {
+    if (sending_)
+        return;  // the dialog closes when the mail program has answered
     if (packing_) {
         // The worker notices between entries; the dialog closes when it has.
         cancel_ = true;

@@ -20,9 +20,11 @@ QString BugReportSendFailedText(const QString& supportAddress, const QString& ar
 QString BugReportSupportAddress();
 
 // Hands the file to the mail program ("xdg-email" found on the PATH) and
-// waits for it at most timeoutMs; true when it ran and answered 0.
+// waits for it at most timeoutMs; true when it ran and answered 0. A mail
+// program still running then (or when *stop is set) is left to the user.
 bool SendMailWithMapi(const std::string& file, const std::string& attachmentName, const std::string& sender,
-                      const std::string& recipient, const std::string& subject, int timeoutMs = 60000);
+                      const std::string& recipient, const std::string& subject, int timeoutMs = 60000,
+                      const std::atomic<bool>* stop = nullptr);
 
 class CDlgEmailBugReport : public CBaseDialog {
     Q_OBJECT
@@ -41,6 +43,7 @@ public:
 
 signals:
     void packingFinished(int result);
+    // The mail program has answered (or was left running); the dialog then closes.
     void sendFinished(bool sent);
 
 protected:
@@ -48,13 +51,18 @@ protected:
 
 private:
     void OnPacked(BugReportResult result);
+    // OK: the mail program runs on a worker; OnSent reports its outcome.
     void Send();
+    void OnSent(bool sent);
     std::string HeaderText() const;
 
     BugReportSources sources_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
+    std::thread sendWorker_;
+    std::atomic<bool> stopSending_{false};
     bool packing_ = false;
+    bool sending_ = false;
     QLabel* explanation_ = nullptr;
     QLabel* status_ = nullptr;
     QLineEdit* path_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QCheckBox>
 #include <QToolButton>
 #include <QToolTip>
@@ -27,7 +28,9 @@
 #include "core/SettingsStore.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/DlgGroupBrow.h"
+#include "engine/HostSettings.h"
 #include "engine/ManagerAuctions.h"
+#include "platform/RetiredThreads.h"
 
 namespace {
 constexpr const char* kSection = "Views\\View";
@@ -181,7 +184,12 @@ void CSynchronizeGrid::CopySelection() {
 // ---------------------------------------------------------------- dialog
 
 CDlgSynchronize::CDlgSynchronize(int, bool automatic, CManagerAuctions& auctions, QWidget* parent)
-    : CResDialog(IDD, parent), automatic_(automatic), auctions_(auctions), session_(auctions, automatic) {
+    : CResDialog(IDD, parent),
+      automatic_(automatic),
+      auctions_(auctions),
+      session_(std::make_shared<CWebSyncSession>(auctions, automatic)),
+      link_(std::make_shared<WorkerLink>()) {
+    link_->dialog = this;
     setObjectName("CDlgSynchronize");
     setWindowTitle(tr("QV Web - Synchronize web snipes"));
     auto* top = new QVBoxLayout(this);
@@ -192,7 +200,7 @@ CDlgSynchronize::CDlgSynchronize(int, bool automatic, CManagerAuctions& auctions
     link->setTextFormat(Qt::RichText);
     connect(link, &QLabel::linkActivated, this, [] {
         std::string address;
-        ReadSettingString(address, "Options\\Hosts", "WebSnipeMembersPage", "https://sync.quorvane.com/qv/members.php");
+        ReadSettingString(address, kHostSettingsSection, "WebSnipeMembersPage", kDefaultWebSnipeMembersPage);
         QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
     });
     toAll_ = new QToolButton(this);
@@ -234,20 +242,44 @@ CDlgSynchronize::CDlgSynchronize(int, bool automatic, CManagerAuctions& auctions
     connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &CDlgSynchronize::statusChanged, status_, &QLabel::setText);
     connect(this, &CDlgSynchronize::receiveDone, this, &CDlgSynchronize::OnReceiveDone);
-    session_.onStatus = [this](const std::string& text) { emit statusChanged(QString::fromStdString(text)); };
+    session_->onStatus = [link = link_](const std::string& text) {
+        link->Post([copy = QString::fromStdString(text)](CDlgSynchronize& dialog) { emit dialog.statusChanged(copy); });
+    };
     resize(680, 360);
 }
 
 CDlgSynchronize::~CDlgSynchronize() {
-    // The receive worker fills this dialog's lists: it must end first.
-    JoinWorker();
+    LeaveWorker();
     if (cursorSet_)
         QApplication::restoreOverrideCursor();
 }
 
-void CDlgSynchronize::JoinWorker() {
-    if (worker_.joinable())
-        worker_.join();
+void CDlgSynchronize::WorkerLink::Post(std::function<void(CDlgSynchronize&)> call) {
+    std::unique_lock lock(mutex);
+    if (!dialog)
+        return;
+    CDlgSynchronize* target = dialog;
+    if (QThread::currentThread() == target->thread()) {
+        lock.unlock();  // the dialog's own thread: it cannot go meanwhile
+        call(*target);
+        return;
+    }
+    // Still under the lock, so the dialog cannot go before the event is posted;
+    // an event left when it goes is dropped with it.
+    QMetaObject::invokeMethod(
+        target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
+}
+
+void CDlgSynchronize::LeaveWorker() {
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->dialog = nullptr;
+    }
+    if (!worker_.joinable())
+        return;
+    // The worker keeps the session it works on; it only has to stop.
+    session_->Stop();
+    qv::RetireThread(std::move(worker_));
 }
 
 void CDlgSynchronize::OnInitDialog() {
@@ -257,26 +289,25 @@ void CDlgSynchronize::OnInitDialog() {
 
 int CDlgSynchronize::Run() {
     if (!automatic_) {
-        exec();
-        unsynchronised_ = session_.UnsynchronisedRowsRemain();
+        exec();  // done() notes what remains unsynchronised
         return 0;
     }
     // Both steps on a worker; this thread goes on handling its events meanwhile.
     int result = 0;
     QEventLoop loop;
     worker_ = std::thread([this, &result, &loop] {
-        int r = session_.Receive();
+        int r = session_->Receive();
         if (r == 0) {
             int stopped = -1;
-            r = session_.Send(&stopped);
+            r = session_->Send(&stopped);
         }
         result = r;
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
-    JoinWorker();
-    unsynchronised_ = session_.UnsynchronisedRowsRemain();
-    return session_.Finish(result);
+    worker_.join();  // it has quit the loop as its last step
+    unsynchronised_ = session_->UnsynchronisedRowsRemain();
+    return session_->Finish(result);
 }
 
 void CDlgSynchronize::showEvent(QShowEvent* event) {
@@ -292,23 +323,25 @@ void CDlgSynchronize::StartReceive() {
     progress_->setRange(0, 0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursorSet_ = true;
-    worker_ = std::thread([this] {
-        const int result = session_.Receive();
-        emit receiveDone(result);
+    worker_ = std::thread([session = session_, link = link_] {
+        const int result = session->Receive();
+        link->Post([result](CDlgSynchronize& dialog) { emit dialog.receiveDone(result); });
     });
 }
 
 void CDlgSynchronize::OnReceiveDone(int result) {
-    JoinWorker();
+    qv::RetireThread(std::move(worker_));  // it is ending; the window never waits for it
     receiving_ = false;
     if (cursorSet_)
         QApplication::restoreOverrideCursor();
     cursorSet_ = false;
     progress_->setRange(0, 1);
-    const int rows = static_cast<int>(session_.Rows().size());
+    if (session_->Stopped())
+        return;  // the user left meanwhile
+    const int rows = static_cast<int>(session_->Rows().size());
     if (result == 0 && rows > 0) {
-        if (session_.Limited())
-            ShowDialogMessage(this, QString::fromStdString(session_.Message()), DialogMessageKind::Warning);
+        if (session_->Limited())
+            ShowDialogMessage(this, QString::fromStdString(session_->Message()), DialogMessageKind::Warning);
         synchronize_->setEnabled(true);
     }
     grid_->SetItemCount(rows);
@@ -318,12 +351,12 @@ void CDlgSynchronize::OnReceiveDone(int result) {
 void CDlgSynchronize::Redraw() { grid_->RedrawAll(); }
 
 void CDlgSynchronize::SetAction(int row, int action) {
-    session_.SetRowAction(static_cast<size_t>(row), action);
+    session_->SetRowAction(static_cast<size_t>(row), action);
     Redraw();
 }
 
 void CDlgSynchronize::SetGroup(int row) {
-    auto& rows = session_.Rows();
+    auto& rows = session_->Rows();
     const int current = row >= 0 && row < static_cast<int>(rows.size()) ? rows[row]->bidGroup : 0;
     CDlgGroupBrow dialog(this, current);
     if (dialog.exec() != QDialog::Accepted)
@@ -350,7 +383,7 @@ void CDlgSynchronize::OnSynchronize() {
     exit_->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int stopped = -1;
-    const int result = session_.Send(&stopped);
+    const int result = session_->Send(&stopped);
     QApplication::restoreOverrideCursor();
     exit_->setEnabled(true);
     Redraw();
@@ -366,7 +399,7 @@ void CDlgSynchronize::OnSynchronize() {
         return;
     }
     if (result != 0)
-        ShowDialogMessage(this, QString::fromStdString(session_.SendError()), DialogMessageKind::Error);
+        ShowDialogMessage(this, QString::fromStdString(session_->SendError()), DialogMessageKind::Error);
 }
 
 void CDlgSynchronize::Close(bool) {
@@ -375,6 +408,12 @@ void CDlgSynchronize::Close(bool) {
 }
 
 void CDlgSynchronize::done(int result) {
-    unsynchronised_ = session_.UnsynchronisedRowsRemain();
+    if (receiving_) {
+        // Exit while receiving: the transfer ends now; no row was shown.
+        session_->Stop();
+        unsynchronised_ = false;
+    } else {
+        unsynchronised_ = session_->UnsynchronisedRowsRemain();
+    }
     CResDialog::done(result);
 }

@@ -2,12 +2,15 @@
 // "QV Web - Synchronize web snipes": the program's pending web snipes beside
 // the ones the web-snipe service holds, one row per auction with the proposed
 // action, which the user may change before "Synchronize" carries them out.
-// Run by hand it is a modal dialog whose receive step runs on a worker; run
-// automatically nothing is shown and both steps run on a worker while the
-// caller's thread keeps handling events.
+// Run by hand it is a modal dialog whose receive step runs on a worker; Exit
+// stops that worker's transfer and the dialog goes at once, leaving the worker
+// to end by itself. Run automatically nothing is shown and both steps run on a
+// worker while the caller's thread keeps handling events.
 #include <QPointer>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "controls/BaseDialog.h"
@@ -76,9 +79,9 @@ public:
     int Run();
     // Reports for the caller after Run.
     bool UnsynchronisedRowsRemain() const { return unsynchronised_; }
-    int CreatedCount() const { return session_.CreatedCount(); }
+    int CreatedCount() const { return session_->CreatedCount(); }
 
-    CWebSyncSession& Session() { return session_; }
+    CWebSyncSession& Session() { return *session_; }
     CSynchronizeGrid* Grid() const { return grid_; }
     QPushButton* SynchronizeButton() const { return synchronize_; }
     QPushButton* ExitButton() const { return exit_; }
@@ -103,14 +106,25 @@ protected:
     void done(int result) override;
 
 private:
+    // What the receive worker may reach of the dialog; cut when the dialog goes.
+    struct WorkerLink {
+        std::mutex mutex;
+        CDlgSynchronize* dialog = nullptr;
+        // Runs call on the dialog's thread, unless the dialog went before.
+        void Post(std::function<void(CDlgSynchronize&)> call);
+    };
+
     void StartReceive();
     void OnReceiveDone(int result);
     void Redraw();
-    void JoinWorker();
+    // Stops the receive worker and hands it over to end by itself.
+    void LeaveWorker();
 
     bool automatic_;
     CManagerAuctions& auctions_;
-    CWebSyncSession session_;
+    // Shared with the receive worker, which may outlive the dialog.
+    std::shared_ptr<CWebSyncSession> session_;
+    std::shared_ptr<WorkerLink> link_;
     std::thread worker_;
     std::atomic<bool> receiving_{false};
     bool receiveStarted_ = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/ImportPageLogic.h"  // IsWebAddress
+#include "engine/HostSettings.h"       // kDefaultMemberServiceBase
 
 struct CUrlToFileRequest;
 
@@ -27,8 +28,7 @@ MemberSettings LoadMemberSettings();
 void SaveMemberSettings(const MemberSettings& settings);
 
 // The service's base address: "MemberServiceBase" of "Options\Hosts", https
-// only (another value is ignored with a log line).
-constexpr char kDefaultMemberServiceBase[] = "https://members.quorvane.com";
+// only (another value is ignored with a log line); kDefaultMemberServiceBase without one.
 std::string MemberServiceBase();
 // base + "/" + page, e.g. "members.php?forgot_name".
 std::string MemberServicePage(const std::string& page);

@@ -141,14 +141,50 @@ bool CurlCookieOutputLocked(CURL* handle, const CookieTransfer& cookies) {
     return written;
 }
 
-CURLcode CurlPerformWithCookieLock(CURL* handle, CookieTransfer& cookies, CookieMutexRef mutexRef, int saveMode) {
+namespace {
+
+CURLcode MultiFailure(CURLMcode code) {
+    return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+}
+
+// curl_easy_perform's loop with a shorter wait for the sockets.
+CURLcode PerformInMulti(CURL* handle, CURLM* multi) {
+    CURLMcode added = curl_multi_add_handle(multi, handle);
+    if (added != CURLM_OK)
+        return MultiFailure(added);
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        CURLMcode code = curl_multi_perform(multi, &running);
+        if (code == CURLM_OK && running > 0)
+            code = curl_multi_poll(multi, nullptr, 0, kTransferCheckMs, nullptr);
+        if (code != CURLM_OK) {
+            result = MultiFailure(code);
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+                    result = message->data.result;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, handle);
+    return result;
+}
+
+}  // namespace
+
+CURLcode CurlPerformWithCookieLock(CURL* handle, CookieTransfer& cookies, CookieMutexRef mutexRef, int saveMode,
+                                   CURLM* multi) {
     cookies.mutexRef = mutexRef;
     cookies.saveMode = saveMode;
     if (!cookies.loaded) {
         CurlCookieLoadLocked(handle, cookies);
         cookies.loaded = true;
     }
-    return curl_easy_perform(handle);
+    return multi ? PerformInMulti(handle, multi) : curl_easy_perform(handle);
 }
 
 bool CurlFlushCookiesWithMode(CURL* handle, CookieTransfer& cookies) {

@@ -52,8 +52,14 @@ void CookieMutexRelease(CookieMutexRef ref);
 void SetCookieLockWaitMs(int64_t ms);
 
 // Loads the cookie file into the handle once (under the lock), stores the
-// mutex reference and mode, and runs the blocking transfer.
-CURLcode CurlPerformWithCookieLock(CURL* handle, CookieTransfer& cookies, CookieMutexRef mutexRef, int saveMode);
+// mutex reference and mode, and runs the blocking transfer. With a multi
+// handle the transfer runs in it (its connections stay there for the next
+// transfer) and the progress callback is called at least every
+// kTransferCheckMs, also while the server is silent, so that a stop ends the
+// transfer at once; without one libcurl calls it about once a second then.
+CURLcode CurlPerformWithCookieLock(CURL* handle, CookieTransfer& cookies, CookieMutexRef mutexRef, int saveMode,
+                                   CURLM* multi = nullptr);
+constexpr int kTransferCheckMs = 50;
 // Reads the cookie file into the handle's cookie engine under the lock.
 void CurlCookieLoadLocked(CURL* handle, const CookieTransfer& cookies);
 // Writes the handle's jar to the cookie file under the lock; false when it

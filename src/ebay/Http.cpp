@@ -343,6 +343,8 @@ struct CHTTP::Guard {
     uint64_t hopSentTick = 0;   // the request of the hop left (program clock ticks)
     uint64_t dateTick = 0;      // its Date header came back; 0 when there was none
     int64_t dateSecond = 0;     // ... and named this second
+    // The transfers of one handle run here, so that a stop is seen at once.
+    CURLM* multi = nullptr;
 
     // What one hop to an address may carry.
     enum class Hop { Refused, WithoutCookies, WithCookies };
@@ -537,6 +539,9 @@ void CHTTP::ReleaseHandle() {
         curl_easy_cleanup(handle_);
     }
     handle_ = nullptr;
+    if (guard_->multi)
+        curl_multi_cleanup(guard_->multi);  // and the connections the handle left in it
+    guard_->multi = nullptr;
     connectTo_.reset();
     resolve_.reset();
     cookies_ = CookieTransfer();
@@ -584,7 +589,8 @@ std::string CHTTP::AcceptLanguageLine() const {
 bool CHTTP::PrepareCommon(ST_STREAM* request, const char* userAgent) {
     ReleaseHandle();
     handle_ = curl_easy_init();
-    if (!handle_)
+    guard_->multi = curl_multi_init();
+    if (!handle_ || !guard_->multi)
         return false;
     request->byteCount = 0;
     curl_easy_setopt(handle_, CURLOPT_VERBOSE, 0L);
@@ -818,10 +824,10 @@ CURLcode CHTTP::PerformHops(ST_STREAM* request) {
             cookies_.loaded = true;
         }
         if (hop == Guard::Hop::WithCookies) {
-            code = CurlPerformWithCookieLock(handle_, cookies_, GetCookieMutexRef(), cookieMode_);
+            code = CurlPerformWithCookieLock(handle_, cookies_, GetCookieMutexRef(), cookieMode_, guard_->multi);
         } else {
             const std::vector<std::string> jar = TakeJar(handle_);
-            code = CurlPerformWithCookieLock(handle_, cookies_, GetCookieMutexRef(), cookieMode_);
+            code = CurlPerformWithCookieLock(handle_, cookies_, GetCookieMutexRef(), cookieMode_, guard_->multi);
             RestoreJar(handle_, jar);
         }
         if (code != CURLE_OK || guard_->refused)

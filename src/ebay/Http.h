@@ -35,6 +35,8 @@ class MessageTarget;
 // or over plain http.
 constexpr int RC_ADDRESS_REFUSED = 7900;
 constexpr int RC_NO_HANDLE = 202;
+// What a transfer ended by its stop flag reports (7000 + libcurl's write error).
+constexpr int RC_TRANSFER_STOPPED = 7023;
 // Kind of MSG_UI_MESSAGE that reports download progress (bytes in lParam).
 constexpr int kUiDownloadProgress = 10;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "core/Time.h"
@@ -224,6 +225,9 @@ public:
 
     ST_STREAM& Request() { return request_; }
     int WorkerIndex() const { return workerIndex_; }
+    // From another thread (a cancel): ends the transfer under way and makes
+    // every later one end before it starts, with RC_TRANSFER_STOPPED.
+    void Stop();
 
 private:
     void ChooseSite(std::string& address);
@@ -244,6 +248,9 @@ private:
     void LogBidAnswer(CAuctionItem* auction, int code, const char* next);
 
     ST_STREAM request_;
+    std::mutex stopMutex_;
+    ST_STREAM* running_ = nullptr;  // the transfer under way, under stopMutex_
+    bool stopped_ = false;
     int workerIndex_ = -1;
     ExecDump* dump_ = nullptr;
     CAuctionItem* currentAuction_ = nullptr;

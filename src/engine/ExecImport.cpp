@@ -1,6 +1,7 @@
 // The executor's list-import fetches: the first and later pages of search and
 // seller lists, and the My eBay lists read through the sign-in browser.
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include "channel/BrowserProcess.h"
@@ -165,9 +166,12 @@ int CExec::ImportWithBrowserProgram(int type, CImportItems* job, bool resetCount
         channel.Close();
         return kSignInProgramNotStarted;
     }
+    // A cancel also ends a wait for the browser's reply.
+    const std::function<bool()> stopped = [job] { return job->StopRequested(); };
     SignInSettings settings;
     settings.program = GetSignInProgram();
     settings.commFolder = globals.GetCommFolder();
+    settings.stopped = stopped;
     ImportSignInReporter reporter(*this, job->pass);
     BrowserSignIn signIn(settings, reporter);
 
@@ -189,8 +193,9 @@ int CExec::ImportWithBrowserProgram(int type, CImportItems* job, bool resetCount
         channel.Send(command);
         DumpLogPrintf("Im%d.SendData l=%ld", static_cast<int>(k), static_cast<long>(command.size()));
         std::string reply;
-        if (ReadBrowserReply(channel, reply, kReplyWaitMs, kHiddenReadRounds) != 0) {
-            failure = kResultNoReply;
+        if (ReadBrowserReply(channel, reply, kReplyWaitMs, kHiddenReadRounds, stopped) != 0) {
+            if (!stopped())
+                failure = kResultNoReply;
             break;
         }
         DumpLogPrintf("Im%d.ReadData l=%ld", static_cast<int>(k), static_cast<long>(reply.size()));
@@ -229,6 +234,13 @@ int CExec::ImportWithBrowserProgram(int type, CImportItems* job, bool resetCount
             failure = e;
     }
     fetched.clear();
+    if (stopped()) {
+        // Cancelled: the browser may still be loading a page; it is not waited for.
+        browser.Terminate();
+        DumpLogPrintf("Im%d. cancelled", 0);
+        channel.Close();
+        return 0;
+    }
     if (failure != 0) {
         const std::string summary =
             FormatImportFailure(failure, failureFromSignIn, failureFromSignIn ? job->user : "", address);

@@ -290,8 +290,7 @@ int CExec::GetUrlToFile(CUrlToFileRequest* query) {
     }
     // A private file of our own, never a fixed name in a shared folder.
     const std::filesystem::path folder = qv::DataFolder() / "Temp";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    qv::MakeFolders(folder, 0700);
     std::string path = (folder / "temlate01201-XXXXXX").string();
     const int fd = mkstemp(path.data());
     if (fd < 0)

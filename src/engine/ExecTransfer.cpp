@@ -73,7 +73,17 @@ int CExec::Execute(ST_STREAM* request) {
         if ((currentAuction_ || currentAccount_) && ChoosesSite(currentType_)) ChooseSite(request->address);
         request->requestId = workerIndex_;
         request->responseText.clear();
+        {
+            std::lock_guard lock(stopMutex_);
+            if (stopped_)
+                return RC_TRANSFER_STOPPED;
+            running_ = request;
+        }
         result = CHTTP::Execute(request);
+        {
+            std::lock_guard lock(stopMutex_);
+            running_ = nullptr;
+        }
         if (dump_) dump_->AddTrace(request->FormatTrace(), request->MaskedResponseText());
         if (transfer == 1) break;
         std::string next = MetaRefreshTarget(request->responseText, request->address);
@@ -84,6 +94,13 @@ int CExec::Execute(ST_STREAM* request) {
         request->postData.clear();
     }
     return result;
+}
+
+void CExec::Stop() {
+    std::lock_guard lock(stopMutex_);
+    stopped_ = true;
+    if (running_)
+        running_->stop = 1;
 }
 
 int CExec::LogStep(const char* tag, int result) {

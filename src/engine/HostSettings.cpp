@@ -200,6 +200,8 @@ std::vector<std::pair<std::string, std::string>> HostSettingDefaults() {
     out.emplace_back("CaBundle", http.caBundle);
     out.emplace_back("ConnectTo", "");
     out.emplace_back("WebSnipeBase", WebSnipeSettings().baseAddress);
+    out.emplace_back("MemberServiceBase", kDefaultMemberServiceBase);
+    out.emplace_back("WebSnipeMembersPage", kDefaultWebSnipeMembersPage);
     return out;
 }
 

@@ -11,6 +11,10 @@
 
 #include "core/SettingsStore.h"  // kHostSettingsSection
 
+// Built-in values of host settings that the windows read where they use them.
+constexpr char kDefaultMemberServiceBase[] = "https://members.quorvane.com";
+constexpr char kDefaultWebSnipeMembersPage[] = "https://sync.quorvane.com/qv/members.php";
+
 // Reads every host setting and hands the values to the HTTP layer, the
 // executor and the page readers. Call at start, before the workers run.
 void LoadHostSettings();

@@ -16,6 +16,7 @@
 #include "engine/ManagerThread.h"
 #include "engine/ProgramEnvironment.h"
 #include "engine/QVMain.h"
+#include "platform/RetiredThreads.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ void ProgramGlobals::InstallEnvironment() {
 
 ProgramGlobals::~ProgramGlobals() {
     // Every thread is stopped while all the objects it uses still exist.
+    // Workers a window left behind were stopped already; they end before the
+    // transfer library is closed.
+    const bool retiredEnded = qv::WaitRetiredThreads(kRetiredThreadsWaitMs);
     main->QVExit();
     if (userFile && !userFile->GetPath().empty())
         userFile->Save(false, false);
@@ -111,7 +115,7 @@ ProgramGlobals::~ProgramGlobals() {
         SetQVMain(nullptr);
     // A thread still running past its grace time uses the rows below: it is
     // waited for, and one that still runs then keeps them to the process exit.
-    if (!main->WaitStopped(kThreadsEndWaitMs)) {
+    if (!main->WaitStopped(kThreadsEndWaitMs) || !(retiredEnded || qv::WaitRetiredThreads(0))) {
         std::fprintf(stderr,
                      "Quorvane: a program thread is still running; its objects are kept to the exit\n");
         LeaveToProcessExit();

@@ -42,6 +42,8 @@ public:
 
     // How long the destructor waits for threads that outlived their grace time.
     static constexpr int64_t kThreadsEndWaitMs = 10000;
+    // ... and for the workers the windows left to end by themselves (they were stopped before).
+    static constexpr int64_t kRetiredThreadsWaitMs = 2000;
 
     // Called with the name of each row as it is built and destroyed (tests).
     static void SetTrace(std::function<void(const std::string&)> trace);

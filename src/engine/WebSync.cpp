@@ -120,7 +120,16 @@ void CWebSyncSession::Status(const std::string& text) {
         onStatus(text);
 }
 
+void CWebSyncSession::Stop() {
+    std::lock_guard lock(execMutex_);
+    stopped_ = true;
+    if (exec_)
+        exec_->Stop();
+}
+
 int CWebSyncSession::Request(int type, CWebSyncRecord& record, const char* dumpName) {
+    if (stopped_)
+        return RC_TRANSFER_STOPPED;
     if (requester_)
         return requester_(type, record, dumpName);
     RequestDump dump;
@@ -131,7 +140,15 @@ int CWebSyncSession::Request(int type, CWebSyncRecord& record, const char* dumpN
     int result;
     {
         CExec exec(&dump);
+        {
+            std::lock_guard lock(execMutex_);
+            if (stopped_)
+                return RC_TRANSFER_STOPPED;
+            exec_ = &exec;
+        }
         result = exec.ExecuteCommand(nullptr, type, &record, kSource, 0, 0);
+        std::lock_guard lock(execMutex_);
+        exec_ = nullptr;
     }
     dump.SetError(result);
     dump.Write(dumpName);
@@ -167,6 +184,8 @@ int CWebSyncSession::Receive() {
     localCount_ = local.GetSize();
 
     const int result = Request(WEB_GET_ITEMS, received_, "QVWebGetImtes");
+    if (stopped_)
+        return result != 0 ? result : RC_TRANSFER_STOPPED;  // nobody waits for the rows any more
     message_ = received_.message;
     if (result != 0) {
         receiveError_ = StringPrintf("Receive error: %s / %d", message_.c_str(), result);
@@ -316,6 +335,8 @@ bool CWebSyncSession::TakeWebSnipe(CWEBItem& row) {
 int CWebSyncSession::Send(int* stoppedAt) {
     if (stoppedAt)
         *stoppedAt = -1;
+    if (stopped_)
+        return RC_TRANSFER_STOPPED;
     sendError_.clear();
     CWebSyncRecord send;
     std::vector<CWEBItem*> queued;

@@ -6,8 +6,10 @@
 // snipes placed in the program). The synchronisation window shows the rows
 // and lets the user change the actions; an automatic run uses this class
 // alone, on a worker thread.
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "core/WebItem.h"
 
 class CAuctionItem;
+class CExec;
 class CManagerAuctions;
 
 // What the choice of a received web snipe's action looks at.
@@ -70,6 +73,11 @@ public:
     int Send(int* stoppedAt);
     // The result logging of a whole run; returns result.
     int Finish(int result);
+    // From another thread (the window's Exit): the request under way ends at
+    // once and the step returns without making another or changing anything
+    // (a stopped receive returns RC_TRANSFER_STOPPED).
+    void Stop();
+    bool Stopped() const { return stopped_.load(); }
 
     std::vector<std::unique_ptr<CWEBItem>>& Rows() { return rows_; }
     const std::vector<std::unique_ptr<CWEBItem>>& Rows() const { return rows_; }
@@ -98,6 +106,9 @@ private:
     CManagerAuctions& auctions_;
     bool automatic_;
     Requester requester_;
+    std::atomic<bool> stopped_{false};
+    std::mutex execMutex_;
+    CExec* exec_ = nullptr;  // the executor of the request under way, under execMutex_
     CWebSyncRecord received_;
     std::vector<std::unique_ptr<CWEBItem>> rows_;
     CQVArray created_{false};

@@ -131,7 +131,9 @@ bool MakeFolders(const std::filesystem::path& path, mode_t mode, std::string* er
     std::filesystem::path current;
     for (const auto& part : path) {
         current /= part;
-        if (::mkdir(current.c_str(), mode) != 0 && errno != EEXIST) {
+        if (::mkdir(current.c_str(), mode) == 0) {
+            ::chmod(current.c_str(), mode);  // the umask took nothing away, nor added anything
+        } else if (errno != EEXIST) {
             SetError(error, "cannot create folder " + current.string(), errno);
             return false;
         }
@@ -143,6 +145,20 @@ bool MakeFolders(const std::filesystem::path& path, mode_t mode, std::string* er
         return false;
     }
     return true;
+}
+
+void MakeTreePrivate(const std::filesystem::path& folder) {
+    auto narrow = [](const std::filesystem::path& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != ::geteuid())
+            return;
+        if ((st.st_mode & 077) != 0)
+            ::chmod(path.c_str(), st.st_mode & 07700);
+    };
+    narrow(folder);
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        narrow(it->path());
 }
 
 namespace {

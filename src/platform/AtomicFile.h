@@ -29,8 +29,14 @@ bool WriteAll(int fd, std::string_view data);
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, size_t maxBytes = 256u << 20,
                    std::string* error = nullptr);
 
-// Creates the folder and its parents with the given mode for new folders.
+// Creates the folder and its parents; each folder made here gets exactly
+// mode, whatever the umask.
 bool MakeFolders(const std::filesystem::path& path, mode_t mode = 0700, std::string* error = nullptr);
+
+// Takes every right of group and others from the folder and everything below
+// it that belongs to this user (links are not followed). For folders another
+// library fills with files it makes as the umask allows (a browser profile).
+void MakeTreePrivate(const std::filesystem::path& folder);
 
 // Creates the folder and its missing parents (0700) and makes sure that only
 // this user can reach into it: the folder must be this user's (an existing one

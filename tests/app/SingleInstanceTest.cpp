@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -308,6 +310,40 @@ TEST_F(SingleInstanceTest, SilentConnectionsNeverHoldUpTheRunningProgram) {
     for (int fd : silent) close(fd);
     EXPECT_TRUE(SendClose());
     EXPECT_EQ(WaitExit(main), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The folders under root and their modes (links are not followed).
+std::map<fs::path, mode_t> FolderModes(const fs::path& root) {
+    std::map<fs::path, mode_t> modes;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            modes[it->path()] = st.st_mode & 07777;
+    }
+    return modes;
+}
+
+TEST_F(SingleInstanceTest, FoldersTheProgramMakesUnderUmaskZeroAreTheUsersAlone) {
+    const auto before = FolderModes(base_);
+    const mode_t mask = ::umask(0);
+    const pid_t main = Start("main");
+    ::umask(mask);
+    ASSERT_TRUE(WaitLog("main", "main program started")) << Log("main");
+    EXPECT_TRUE(SendClose());
+    EXPECT_EQ(WaitExit(main), 0);
+    int made = 0;
+    for (const auto& [folder, mode] : FolderModes(base_)) {
+        if (before.count(folder))
+            continue;
+        ++made;
+        EXPECT_EQ(mode, 0700u) << folder;
+    }
+    EXPECT_GT(made, 3) << "the data folder and its sub-folders";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -109,7 +110,12 @@ TEST(StartupRegistrations, NativeMessagingHostsAndPreviousVersion) {
     std::ofstream(install / "chrome/manifest.json") << "{}";
     std::ofstream(install / "firefox/manifest.json") << "{}";
     qv::RegistryStore store(folder / "registry");
+    const mode_t mask = ::umask(0);  // the browser reads the folder; nobody else writes it
     RegisterNativeMessagingHosts(store, install.string(), home);
+    ::umask(mask);
+    struct stat made {};
+    ASSERT_EQ(::stat((home / ".config/chromium/NativeMessagingHosts").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0755u);
     RegisterNativeMessagingHosts(store, install.string(), home);  // every start: same result
     EXPECT_EQ(
         store

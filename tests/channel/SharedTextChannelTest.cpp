@@ -1,6 +1,8 @@
 // The channel between two real processes: the test is the main program and a
 // forked child plays the sign-in browser from a script.
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -315,6 +317,29 @@ TEST(ReadBrowserReply, NoReplyGives209AndA209CharacterPageIsStillAPage) {
     EXPECT_EQ(page, out);
     main.Send("EXIT");
     EXPECT_EQ(1, peer.Join());
+}
+
+TEST(ReadBrowserReply, AStopEndsTheWaitForASilentBrowser) {
+    std::string name = UniqueName();
+    SharedTextChannel main;
+    ASSERT_EQ(0, main.Open(SharedTextChannel::kRoleMain, name));
+    int looks = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::string out = "x";
+    // Nobody answers; the third look finds the stop.
+    EXPECT_EQ(kResultNoReply, ReadBrowserReply(main, out, 60000, 10, [&looks] { return ++looks >= 3; }));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ("", out);
+    EXPECT_EQ(3, looks);
+    EXPECT_LT(waited, 10000) << "the wait went on to its time-out";
+
+    // A reply that is there is read whatever the stop says later.
+    Peer peer(name, [&](SharedTextChannel& ch) { return ServePages(ch, {"page", "page"}); });
+    EXPECT_EQ(0, ReadBrowserReply(main, out, 60000, 0, [] { return false; }));
+    EXPECT_EQ("page", out);
+    main.Send("EXIT");
+    peer.Join();
 }
 
 TEST(BrowserProtocol, ReplyCodes) {

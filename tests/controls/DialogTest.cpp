@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -76,6 +78,31 @@ TEST(Placement, ParseTable) {
         EXPECT_FALSE(ParsePlacementText(bad, &p)) << bad;
 }
 
+TEST(Placement, FitToScreensTable) {
+    const QRect one(0, 0, 1600, 1000);
+    const QRect underPanel(0, 30, 1600, 970);
+    const QRect second(1600, 0, 1920, 1080);
+    struct Case {
+        const char* what;
+        QRect stored;
+        std::vector<QRect> screens;
+        QRect expected;
+    } cases[] = {
+        {"wholly inside: kept", {0, 0, 1580, 950}, {one}, {0, 0, 1580, 950}},
+        {"past the right and bottom edges", {340, 180, 1580, 950}, {one}, {20, 50, 1580, 950}},
+        {"above and left of the screen", {-500, -300, 800, 600}, {one}, {0, 0, 800, 600}},
+        {"under a panel", {100, 0, 800, 600}, {underPanel}, {100, 30, 800, 600}},
+        {"larger than the screen", {-10, -10, 2000, 1200}, {one}, {0, 0, 1600, 1000}},
+        {"larger and under a panel", {200, 200, 1700, 990}, {underPanel}, {0, 30, 1600, 970}},
+        {"on a screen that is gone", {2000, 100, 800, 600}, {one}, {800, 100, 800, 600}},
+        {"far away: the primary", {-9000, 9000, 300, 200}, {one, second}, {0, 800, 300, 200}},
+        {"mostly on the second, past its corner", {3000, 500, 800, 700}, {one, second}, {2720, 380, 800, 700}},
+        {"across both: the larger share", {1400, 100, 800, 600}, {one, second}, {1600, 100, 800, 600}},
+        {"no screens known: as stored", {340, 180, 1580, 950}, {}, {340, 180, 1580, 950}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FitRectToScreens(c.stored, c.screens), c.expected) << c.what;
+}
+
 class TestDialog : public CResDialog {
 public:
     TestDialog() {
@@ -136,6 +163,19 @@ TEST_F(DialogTest, ResizeMovesAnchoredControlsAndPlacementIsKept) {
     EXPECT_EQ(again.RestoredShowCommand(), 1);
     EXPECT_EQ(again.ok->geometry(), QRect(510, 365, 80, 25));
     again.reject();
+
+    // A rectangle partly off the screen (stored on a larger one) comes back wholly on it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    qv::AppProfile::WriteString("Views\\Test", "Size",
+                                FormatPlacementText({area.right() - 200, area.bottom() - 100, area.right() + 300,
+                                                     area.bottom() + 250, 1, 0}));
+    TestDialog offScreen;
+    offScreen.show();
+    EXPECT_TRUE(area.contains(QRect(offScreen.pos(), offScreen.size())))
+        << offScreen.pos().x() << "," << offScreen.pos().y() << " " << offScreen.width() << "x"
+        << offScreen.height();
+    EXPECT_EQ(offScreen.size(), QSize(500, 350));
+    offScreen.reject();
 
     // Garbage leaves the designed placement.
     for (const char* bad : {"10,20,610", "garbage", "10,20,5,5,1,0"}) {

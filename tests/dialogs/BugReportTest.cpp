@@ -254,14 +254,17 @@ TEST(BugReportTexts, ExplanationsAndMailCommand) {
                                         "s@x"}));
 }
 
-// A stand-in "xdg-email" first on the PATH that records its arguments.
+// A stand-in "xdg-email" first on the PATH that records its arguments, stays
+// for sleepSeconds (as a mail program stays until its composer closes) and
+// answers exitCode.
 struct StubMailer {
-    StubMailer(const fs::path& root, int exitCode) {
+    StubMailer(const fs::path& root, int exitCode, int sleepSeconds = 0) {
         bin = root / "bin";
         fs::create_directories(bin);
         log = root / "mailer.log";
         std::ofstream(bin / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
-                                         << log.string() << "'\nexit " << exitCode << "\n";
+                                         << log.string() << "'\nsleep " << sleepSeconds << "\nexit " << exitCode
+                                         << "\n";
         fs::permissions(bin / "xdg-email", fs::perms::owner_all);
         oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
@@ -300,7 +303,10 @@ TEST(BugReportWindow, PacksThenHandsTheArchiveToTheMailProgram) {
         ASSERT_TRUE(ok->isEnabled());
         if (exitCode == 0)
             qv::test::SaveScreenshot(dialog, "DlgEmailBugReport");
+        QSignalSpy sent(&dialog, &CDlgEmailBugReport::sendFinished);
         QTest::mouseClick(ok, Qt::LeftButton);
+        QV_WAIT_UNTIL(sent.count() == 1, 20000);
+        EXPECT_EQ(sent[0][0].toBool(), exitCode == 0);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         const std::vector<std::string> args = Lines(ReadAll(mailer.log));
         EXPECT_EQ(std::count(args.begin(), args.end(), "--attach"), 1);
@@ -309,6 +315,42 @@ TEST(BugReportWindow, PacksThenHandsTheArchiveToTheMailProgram) {
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Error sending email", 0), 0u);
+    SetDialogMessageHook({});
+}
+
+TEST(BugReportWindow, TheWindowKeepsHandlingEventsWhileTheMailProgramRuns) {
+    qv::test::EnsureQApplication();
+    TempHome home;
+    CGlobals globals;
+    std::ofstream(fs::path(globals.GetDataFolder()) / "log.txt") << "event log\n";
+    std::vector<std::string> messages;
+    SetDialogMessageHook([&](const QString& text, DialogMessageKind) {
+        messages.push_back(text.toStdString());
+        return 0;
+    });
+    StubMailer mailer(home.Root(), 3, 5);
+    CDlgEmailBugReport dialog;
+    QSignalSpy packed(&dialog, &CDlgEmailBugReport::packingFinished);
+    dialog.StartPacking(true);
+    QV_WAIT_UNTIL(packed.count() == 1, 20000);
+
+    qv::test::WindowThreadLateness lateness;
+    QSignalSpy sent(&dialog, &CDlgEmailBugReport::sendFinished);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays while the mail program runs";
+    EXPECT_TRUE(messages.empty());
+    dialog.close();  // closing waits for the mail program's answer
+    EXPECT_TRUE(dialog.isVisible());
+    QV_WAIT_UNTIL(sent.count() == 1, 30000);
+    EXPECT_LE(lateness.MaxLateMs(), 200);
+    EXPECT_GE(lateness.Ticks(), 100) << "the timer ran all along";
+
+    // The mail program's failure still reaches the user, once it has ended.
+    EXPECT_FALSE(sent[0][0].toBool());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], BugReportSendFailedText(BugReportSupportAddress(), dialog.ArchivePath()).toStdString());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     SetDialogMessageHook({});
 }
 

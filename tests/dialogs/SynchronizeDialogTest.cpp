@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +18,7 @@
 #include "engine/ProgramHarness.h"
 #include "engine/WebSnipeService.h"
 #include "fakes/FakeWebSnipe.h"
+#include "platform/RetiredThreads.h"
 #include "support/QtTestSupport.h"
 
 namespace {
@@ -120,18 +123,32 @@ TEST_F(SynchronizeDialogTest, ARowNeedingAChoiceStopsSynchronizeUntilChosen) {
     EXPECT_FALSE(dialog.UnsynchronisedRowsRemain());
 }
 
-TEST_F(SynchronizeDialogTest, ExitWhileTheServiceHoldsItsAnswer) {
+TEST_F(SynchronizeDialogTest, ExitWhileTheServiceHoldsItsAnswerLeavesAtOnceAndStopsTheTransfer) {
+    using Clock = std::chrono::steady_clock;
     WebSnipe("110000000041", 1500, CTime::GetCurrentTime());
-    service.SetDelayMs(5000);
+    service.SetDelayMs(20000);
+    qv::test::WindowThreadLateness lateness;
+    Clock::time_point exited;
     {
         CDlgSynchronize dialog(0, false, *program.auctions);
         dialog.show();
         EXPECT_TRUE(dialog.Receiving());
-        QV_WAIT_UNTIL(dialog.StatusText()->text() == "Receiving ...", 2000);
+        QV_WAIT_UNTIL(dialog.StatusText()->text() == "Receiving ..." && service.Arrived() == 1, 10000);
+        exited = Clock::now();
         QTest::mouseClick(dialog.ExitButton(), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
-    }  // the dialog waits for its receive worker
+    }  // the dialog goes without waiting for its receive worker
+    const int ticks = lateness.Ticks();
+    QV_WAIT_UNTIL(lateness.Ticks() >= ticks + 2, 5000);
+    EXPECT_LE(lateness.MaxLateMs(), 200);
+
+    // The transfer was stopped: the worker has ended 1 s after Exit, long
+    // before the service would have answered.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(exited + std::chrono::seconds(1) -
+                                                                            Clock::now());
+    EXPECT_TRUE(qv::WaitRetiredThreads(std::max<int64_t>(0, left.count())));
     service.SetDelayMs(0);
+    EXPECT_EQ(service.Arrived(), 1u);
     EXPECT_EQ(Sends(), 0);
 }
 

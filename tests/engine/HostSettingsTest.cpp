@@ -86,6 +86,21 @@ TEST_F(HostSettingsTest, StoredHostsReachEveryUser) {
               }));
 }
 
+TEST_F(HostSettingsTest, TheServiceAddressesTheWindowsReadAreWarnedOfToo) {
+    Store("MemberServiceBase", "https://members.quorvane.com");  // the built-in value: no warning
+    Store("WebSnipeMembersPage", "https://sync.quorvane.com/qv/members.php");
+    EXPECT_TRUE(ChangedHostSettings().empty());
+    Store("MemberServiceBase", "https://members.example.test");
+    Store("WebSnipeMembersPage", "https://snipes.example.test/list.php");
+    EXPECT_EQ(ChangedHostSettings(),
+              (std::vector<std::string>{
+                  "Setting [Options\\Hosts] MemberServiceBase is \"https://members.example.test\", not the built-in "
+                  "\"https://members.quorvane.com\"",
+                  "Setting [Options\\Hosts] WebSnipeMembersPage is \"https://snipes.example.test/list.php\", not the "
+                  "built-in \"https://sync.quorvane.com/qv/members.php\"",
+              }));
+}
+
 TEST_F(HostSettingsTest, ValuesThatAreNotHostNamesKeepTheDefault) {
     struct Case {
         const char* key;

@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
 #include "../core/TempHome.h"
 #include "ScanHarness.h"
 #include "channel/SharedTextChannel.h"
+#include "core/DialogServices.h"
 #include "core/Globals.h"
 #include "engine/Exec.h"
 #include "engine/ImportRun.h"
@@ -65,7 +68,11 @@ private:
                     }
                     auto found = pages_.find(address);
                     last = found == pages_.end() ? "###ERROR" : found->second;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs.load()));
+                    // A page that takes its time to load (cut short when the test ends).
+                    const auto until = std::chrono::steady_clock::now() +
+                                       std::chrono::milliseconds(replyDelayMs.load());
+                    while (!stop_ && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
                 conversation.channel.Send(last);  // also the answer to "WAIT"
             }
@@ -230,4 +237,41 @@ TEST_F(MyEbayImportTest, TwoImportsNeverShareTheChannel) {
     EXPECT_NE(std::string::npos, addresses[1].find("PurchaseHistory"));
     EXPECT_NE(std::string::npos, addresses[2].find("WatchList"));
     EXPECT_NE(std::string::npos, addresses[3].find("PurchaseHistory"));
+}
+
+TEST_F(MyEbayImportTest, CancelEndsTheWaitForAHeldPageAndNothingIsOffered) {
+    using Clock = std::chrono::steady_clock;
+    StandInBrowser browser(std::map<std::string, std::string>{
+        {kMy + "WatchListContainer?ipp=100&offset=0&sortId=25", Container({{"100000000001", "Lens"}})}});
+    browser.replyDelayMs = 25000;
+    RecordingDialogServices dialogs;
+    SetDialogServices(&dialogs);
+    ImportStatusText status;
+    CImportItems job;
+    job.type = IMPORT_WATCH;
+    job.user = "bob";
+    job.message = 1;
+    job.progress = &status;
+    std::atomic<bool> ended{false};
+    std::thread run([&] {
+        RunImport(job);
+        ended = true;
+    });
+    const auto asked = Clock::now();
+    while (browser.Addresses().empty() && Clock::now() - asked < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(browser.Addresses().size(), 1u) << "the page was never asked for";
+
+    const auto cancelled = Clock::now();
+    status.Cancel();
+    while (!ended && Clock::now() - cancelled < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelled).count();
+    run.join();
+    EXPECT_LE(took, 1000) << "the import went on waiting for the browser";
+    const std::vector<std::string> calls = dialogs.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ConfirmImport"), 0);
+    EXPECT_TRUE(job.items.empty());
+    EXPECT_EQ(manager_.FindItem("100000000001"), nullptr);
+    SetDialogServices(nullptr);
 }

@@ -76,6 +76,10 @@ FakeEbay::~FakeEbay() {
 
 bool FakeEbay::Start() {
     if (server_) return true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
     if (options_.https)
         server_ = std::make_unique<httplib::SSLServer>(certs_->ServerCert(), certs_->ServerKey());
     else
@@ -98,12 +102,15 @@ bool FakeEbay::Start() {
         // request arrives (however long the answer is then held).
         const int64_t arrivedMs = NowMs();
         Record(req);
-        int delay;
         {
-            std::lock_guard lock(mutex_);
-            delay = responseDelayMs_;
+            const auto arrived = std::chrono::steady_clock::now();
+            std::unique_lock lock(mutex_);
+            while (!stopping_) {
+                const auto until = arrived + std::chrono::milliseconds(responseDelayMs_);
+                if (std::chrono::steady_clock::now() >= until) break;
+                delayChanged_.wait_until(lock, until);
+            }
         }
-        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         Fault fault;
         if (TakeFault(req, fault))
             AnswerWithFault(fault, req, res);
@@ -138,6 +145,11 @@ bool FakeEbay::Start() {
 
 void FakeEbay::Stop() {
     if (!server_) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        delayChanged_.notify_all();
+    }
     server_->stop();
     if (thread_.joinable()) thread_.join();
     server_.reset();
@@ -216,6 +228,7 @@ int64_t FakeEbay::NowMs() const {
 void FakeEbay::SetResponseDelayMs(int ms) {
     std::lock_guard lock(mutex_);
     responseDelayMs_ = ms;
+    delayChanged_.notify_all();
 }
 
 Fault BidPostFault(int status, std::string body, bool process, bool close, int delayMs) {

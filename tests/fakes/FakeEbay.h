@@ -27,6 +27,7 @@
 // Other developers grow the fake by adding routes or pages from their tests,
 // or by adding built-in page builders in their own files (see FakePages.h).
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -142,6 +143,8 @@ public:
     // computer's, e.g. a test's injected clock; an empty source restores it.
     void SetClockSource(std::function<int64_t()> source);
     int64_t NowMs() const;  // the fake's clock
+    // Holds each answer that long (real time) after its request arrived; a
+    // shorter delay set later, or Stop, lets the held answers go sooner.
     void SetResponseDelayMs(int ms);
 
     // Misbehaviours, tried in the order added; the first that applies wins.
@@ -187,6 +190,8 @@ private:
     int64_t clockOffsetMs_ = 0;
     std::function<int64_t()> clockSource_;
     int responseDelayMs_ = 0;
+    bool stopping_ = false;
+    std::condition_variable delayChanged_;
     struct FaultState {
         Fault fault;
         std::regex path;

@@ -343,6 +343,10 @@ void FakeWebSnipe::SetFailure(WebSnipeFailure failure) {
     std::lock_guard lock(impl_->mutex);
     impl_->failure = failure;
 }
+size_t FakeWebSnipe::Arrived() const {
+    return impl_->site.Requests().size();
+}
+
 std::vector<WebSnipeCall> FakeWebSnipe::Calls() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->calls;

@@ -82,7 +82,10 @@ public:
     // Holds every answer that long (real time) before it is given.
     void SetDelayMs(int ms);
 
+    // The requests answered (a held one once its answer went).
     std::vector<WebSnipeCall> Calls() const;
+    // The requests that arrived, answered or still held.
+    size_t Arrived() const;
 
     // Single DES (ECB) of hexadecimal text under key, trailing blanks removed;
     // false when the text is not whole hexadecimal blocks.

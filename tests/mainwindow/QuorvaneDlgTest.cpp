@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -320,6 +322,31 @@ TEST_F(QuorvaneDlgTest, ExitTable) {
         window.reset();
         qv::ResetMessageShutdown();
     }
+}
+
+TEST_F(QuorvaneDlgTest, ThePlaceAtExitIsTheNextStartsAndLiesOnTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // As large as the screen, stored past its right and bottom edges.
+    qv::AppProfile::WriteString("Views\\MainView", "Size",
+                                FormatPlacementText({area.left() + 340, area.top() + 180, area.right() + 341,
+                                                     area.bottom() + 181, SW_SHOWNORMAL, 0}));
+    {
+        CQuorvaneDlg& w = Open();
+        EXPECT_EQ(w.pos(), area.topLeft());
+        w.move(area.topLeft() + QPoint(20, 10));
+        w.move(area.topLeft());
+        QV_WAIT_UNTIL(w.pos() == area.topLeft(), 2000);
+        TheGlobals().alertOnExit = 0;
+        w.OnExit();
+        ASSERT_TRUE(w.IsDestroyed());
+    }
+    WindowPlacementText stored;
+    ASSERT_TRUE(ParsePlacementText(qv::AppProfile::GetString("Views\\MainView", "Size"), &stored));
+    EXPECT_EQ(QPoint(stored.left, stored.top), area.topLeft());
+    window.reset();
+    qv::ResetMessageShutdown();
+    CQuorvaneDlg& again = Open();
+    EXPECT_EQ(again.pos(), area.topLeft());
 }
 
 TEST_F(QuorvaneDlgTest, CloseBoxAndEscapeFollowTheSettings) {

@@ -63,6 +63,61 @@ TEST(AtomicFile, MakeFoldersCreatesPrivateFoldersAndReportsAFileInTheWay) {
     EXPECT_FALSE(error.empty());
 }
 
+// Sets the process's umask for one test.
+struct Umask {
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+TEST(AtomicFile, FoldersGetTheirModeWhateverTheUmask) {
+    const auto dir = Fresh("umask");
+    struct Case {
+        mode_t umask, mode, expected;
+    } cases[] = {
+        {0000, 0700, 0700}, {0000, 0755, 0755}, {0022, 0755, 0755}, {0077, 0755, 0755}, {0277, 0700, 0700},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path top = dir / std::to_string(n++);
+        {
+            Umask mask(c.umask);
+            ASSERT_TRUE(qv::MakeFolders(top / "a" / "b", c.mode));
+        }
+        for (const fs::path& made : {top, top / "a", top / "a" / "b"})
+            EXPECT_EQ(ModeOf(made), c.expected) << made << " under umask 0" << std::oct << c.umask;
+    }
+    // An existing folder keeps its mode: the user may have chosen it.
+    ::chmod((dir / "0").c_str(), 0750);
+    ASSERT_TRUE(qv::MakeFolders(dir / "0" / "c", 0700));
+    EXPECT_EQ(ModeOf(dir / "0"), 0750u);
+}
+
+TEST(AtomicFile, MakeTreePrivateTakesGroupAndOthersRightsAndFollowsNoLink) {
+    const auto dir = Fresh("tree");
+    const fs::path profile = dir / "profile", outside = dir / "outside";
+    {
+        Umask mask(0);
+        fs::create_directories(profile / "Local Storage" / "leveldb");
+        std::ofstream(profile / "Visited Links") << "x";
+        std::ofstream(profile / "Local Storage" / "leveldb" / "000003.log") << "x";
+        fs::create_directories(outside);
+        std::ofstream(outside / "theirs") << "x";
+    }
+    ::chmod((profile / "Visited Links").c_str(), 0666);
+    ::chmod((profile / "Local Storage" / "leveldb" / "000003.log").c_str(), 0644);
+    ::chmod((outside / "theirs").c_str(), 0644);
+    fs::create_symlink(outside, profile / "link");
+    qv::MakeTreePrivate(profile);
+    EXPECT_EQ(ModeOf(profile), 0700u);
+    EXPECT_EQ(ModeOf(profile / "Local Storage"), 0700u);
+    EXPECT_EQ(ModeOf(profile / "Local Storage" / "leveldb"), 0700u);
+    EXPECT_EQ(ModeOf(profile / "Visited Links"), 0600u);
+    EXPECT_EQ(ModeOf(profile / "Local Storage" / "leveldb" / "000003.log"), 0600u);
+    EXPECT_EQ(ModeOf(outside), 0777u);
+    EXPECT_EQ(ModeOf(outside / "theirs"), 0644u);
+}
+
 // Sets environment variables for one test and puts them back afterwards.
 class EnvTest : public ::testing::Test {
 protected:

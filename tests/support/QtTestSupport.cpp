@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 
 namespace qv::test {
@@ -24,6 +25,18 @@ std::string SaveScreenshot(QWidget& widget, const std::string& name) {
     const QString path = dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
     if (!widget.grab().save(path, "PNG")) return {};
     return path.toStdString();
+}
+
+WindowThreadLateness::WindowThreadLateness(int periodMs) : periodMs_(periodMs) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        const int64_t now = clock_.elapsed();
+        maxLateMs_ = std::max(maxLateMs_, now - lastMs_ - periodMs_);
+        lastMs_ = now;
+        ++ticks_;
+    });
+    clock_.start();
+    timer_.start(periodMs_);
 }
 
 }  // namespace qv::test

@@ -1,6 +1,9 @@
 #pragma once
 // Helpers for the window tests: one QApplication for the test program (offscreen
 // unless a display is set) and screenshots into the build folder's screens/.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdint>
 #include <string>
 
 class QWidget;
@@ -21,5 +24,23 @@ void EnsureQApplication();
 // Saves widget.grab() as <build>/screens/<name>.png and returns the path written
 // (empty when the picture could not be saved).
 std::string SaveScreenshot(QWidget& widget, const std::string& name);
+
+// A timer on the window thread, every periodMs while this object lives: how
+// much later than due it fired at worst tells how long the thread was kept
+// from its events.
+class WindowThreadLateness {
+public:
+    explicit WindowThreadLateness(int periodMs = 20);
+    int64_t MaxLateMs() const { return maxLateMs_; }
+    int Ticks() const { return ticks_; }
+
+private:
+    int periodMs_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    int64_t lastMs_ = 0;
+    int64_t maxLateMs_ = 0;
+    int ticks_ = 0;
+};
 
 }  // namespace qv::test
