@@ -36,6 +36,9 @@ class JDropTarget;
 class CIToolBar;
 class CMainCommands;
 class CUserFile;
+namespace qv {
+class RegistryStore;
+}
 struct ViewFilter;
 class CTreeViewDialog;
 class CGroupDialogs;
@@ -274,6 +277,7 @@ private:
     // The first run's guide, then the import from the previous version or the accounts page.
     void RunFirstStart();
     void AfterFirstRunGuide();
+    void LoadPreviousDataFile(const qv::RegistryStore& store);
     // The Auction menu: the add commands, then the grid's menu for the selection.
     void FillAuctionMenu(QMenu* menu);
     // "eBay Auction" and "Search result": the add-auction dialog, then the text as a hand-over.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/WakeTimer.h"
@@ -39,12 +40,19 @@ TEST_F(SystemBus, KeepAwakeHoldsOneInhibitorLockUntilReleased) {
 }
 
 TEST_F(SystemBus, ClockIsMovedRelativelyAndARefusalKeepsItsReason) {
-    qv::ClockSetResult set = qv::SetClockRelative(-4'500'000);
+    qv::ClockSetResult set = qv::SetClockRelative(-4'500'000, true);
     EXPECT_TRUE(set.ok) << set.error;
-    EXPECT_EQ(session_->Ask("settime"), "CALLS -4500000:1:1");
+    // Without the user, polkit may not ask.
+    set = qv::SetClockRelative(2'000'000, false);
+    EXPECT_TRUE(set.ok) << set.error;
+    EXPECT_EQ(session_->Ask("settime"), "CALLS -4500000:1:1;2000000:1:0");
+
+    EXPECT_EQ(qv::NetworkTimeSyncOn(), std::optional<bool>(true));  // the service's default
+    ASSERT_EQ(session_->Ask("ntp off"), "OK");
+    EXPECT_EQ(qv::NetworkTimeSyncOn(), std::optional<bool>(false));
 
     ASSERT_EQ(session_->Ask("refuse"), "OK");
-    qv::ClockSetResult refused = qv::SetClockRelative(1'000'000);
+    qv::ClockSetResult refused = qv::SetClockRelative(1'000'000, false);
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.error.find("Automatic time synchronization is enabled"), std::string::npos)
         << refused.error;
@@ -58,9 +66,10 @@ TEST(SystemBusMissing, WithoutABusTheProgramRunsOn) {
     EXPECT_FALSE(keepAwake->Hold("test"));
     EXPECT_FALSE(keepAwake->Holding());
     EXPECT_FALSE(keepAwake->LastError().empty());
-    qv::ClockSetResult set = qv::SetClockRelative(1);
+    qv::ClockSetResult set = qv::SetClockRelative(1, false);
     EXPECT_FALSE(set.ok);
     EXPECT_FALSE(set.error.empty());
+    EXPECT_EQ(qv::NetworkTimeSyncOn(), std::nullopt);
     // The timer records the state even when the request could not be made.
     CWakeTimer timer;
     EXPECT_TRUE(timer.SetKeepAwake(true));

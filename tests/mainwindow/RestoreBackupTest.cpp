@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../core/TempHome.h"
+#include "DataFileText.h"
 #include "LoopbackSites.h"
 #include "SilentAsk.h"
 #include "core/AuctionItem.h"
@@ -57,21 +58,6 @@ std::set<std::string> GridNumbers(CAuctionListGtrl& grid) {
         if (const CAuctionItem* a = grid.AuctionAt(row))
             out.insert(a->itemNumber.str());
     return out;
-}
-
-// A data file holding these auctions.
-std::string DataFileText(const std::vector<std::string>& numbers) {
-    std::string text = std::string(kDataFileHeader) + kDataFileLineEnd;
-    for (const std::string& number : numbers) {
-        CAuctionItem a(false);
-        a.SetItemNumber(number.c_str());
-        a.SetTitle(("Backup item " + number).c_str());
-        a.state = STATE_OPEN;
-        a.endTime = CTime::GetCurrentTime() + 7200;
-        a.timeAdded = CTime::GetCurrentTime() - 86400;
-        FormatAuctionLine(text, a, true);
-    }
-    return text;
 }
 
 // Picks the row of the backup's file name and presses Restore.
