@@ -5,6 +5,25 @@
 
 namespace qv {
 
+// The meeting point of a wait on several objects: each signal of one of them
+// counts here, so a signal that comes between the waiter's look at the objects
+// and its sleep is not lost.
+struct WaitHub {
+    std::mutex mutex;
+    std::condition_variable cv;
+    uint64_t signals = 0;
+
+    void Signal() {
+        std::lock_guard lock(mutex);
+        ++signals;
+        cv.notify_all();
+    }
+    uint64_t Signals() {
+        std::lock_guard lock(mutex);
+        return signals;
+    }
+};
+
 namespace {
 std::chrono::steady_clock::time_point DeadlineAfter(int64_t ms) {
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
@@ -13,7 +32,7 @@ std::chrono::steady_clock::time_point DeadlineAfter(int64_t ms) {
 
 void Waitable::NotifyLocked() {
     cv_.notify_all();
-    for (auto* cv : externalWaiters_) cv->notify_all();
+    for (auto* hub : externalWaiters_) hub->Signal();
 }
 
 Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}
@@ -110,9 +129,7 @@ int TimedMutex::Depth() {
 int WaitAny(const std::vector<Waitable*>& objects, int64_t ms) {
     if (objects.empty() || std::any_of(objects.begin(), objects.end(), [](auto* o) { return !o; }))
         return kWaitFailed;
-    // One condition variable that every object notifies while this wait runs.
-    std::mutex hubMutex;
-    std::condition_variable hub;
+    WaitHub hub;
     auto tryTake = [&]() -> int {
         for (size_t i = 0; i < objects.size(); ++i) {
             std::lock_guard lock(objects[i]->mutex_);
@@ -127,15 +144,15 @@ int WaitAny(const std::vector<Waitable*>& objects, int64_t ms) {
     const auto deadline = DeadlineAfter(ms);
     int result = kWaitTimeout;
     for (;;) {
+        // Signals counted before the look: one that comes after it wakes the sleep below.
+        const uint64_t seen = hub.Signals();
         int taken = tryTake();
         if (taken >= 0) {
             result = taken;
             break;
         }
-        std::unique_lock lock(hubMutex);
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        // A short cap closes the gap between the check above and this wait.
-        hub.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+        std::unique_lock lock(hub.mutex);
+        if (!hub.cv.wait_until(lock, deadline, [&] { return hub.signals != seen; })) break;
     }
     for (auto* o : objects) {
         std::lock_guard lock(o->mutex_);

@@ -17,6 +17,8 @@ namespace qv {
 constexpr int kWaitTimeout = 258;  // result of a wait that timed out
 constexpr int kWaitFailed = -1;    // result of a wait that could not be made
 
+struct WaitHub;
+
 class Waitable {
 public:
     virtual ~Waitable() = default;
@@ -35,7 +37,8 @@ protected:
     std::condition_variable cv_;
 
 private:
-    std::vector<std::condition_variable*> externalWaiters_;
+    // The waits on several objects that this one's signals wake.
+    std::vector<WaitHub*> externalWaiters_;
 };
 
 class Event final : public Waitable {

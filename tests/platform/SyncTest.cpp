@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,31 @@ TEST(Sync, WaitAnyPrefersFirstSignalledObject) {
     Event idle(false, false);
     EXPECT_EQ(WaitAny({&idle}, 10), kWaitTimeout);
     EXPECT_EQ(WaitAny({}, 10), kWaitFailed);
+}
+
+// Two threads hand a turn back and forth through waits on several objects with
+// a long time-out: a signal lost between a waiter's look and its sleep would
+// stall a round for the whole time-out, and the run would not finish.
+TEST(Sync, WaitAnyLosesNoSignalBetweenItsLookAndItsSleep) {
+    constexpr int kRounds = 20000;
+    Event exit(true, false);
+    Semaphore ping(0, 1), pong(0, 1);
+    std::atomic<int> stalls{0};
+    std::thread other([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (WaitAny({&exit, &ping}, 60000) != 1) ++stalls;
+            pong.Release();
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        ping.Release();
+        if (WaitAny({&exit, &pong}, 60000) != 1) ++stalls;
+    }
+    other.join();
+    EXPECT_EQ(stalls.load(), 0);
+    // A stalled round would have waited out its minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
 }
 
 TEST(Sync, SemaphoreRespectsMaximumAndWakesWaiter) {
