@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev curl libssl-dev openssl ca-certificates
   libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev
   libcpp-httplib-dev libgumbo-dev libnss3-tools libicu-dev
-  qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libgl-dev
+  qt6-base-dev qt6-webengine-dev qt6-multimedia-dev qt6-svg-dev libgl-dev
   xvfb xauth python3 xxd coreutils tzdata procps iproute2
   libsystemd-dev dbus python3-dbusmock
   python3-aiosmtpd unzip python3-gi gir1.2-glib-2.0

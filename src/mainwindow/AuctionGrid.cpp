@@ -246,6 +246,8 @@ void CAuctionListGtrl::ApplyViewFilter(const ViewFilter& filter) {
         shown_ = std::move(list);
         SetItemCount(static_cast<int>(shown_.size()), true);
     }
+    // The rows are the view's now: the same search must apply again.
+    findText_.clear();
     if ((filter.mask & 2) && mainWnd_) {
         STR_MESSAGE record;
         SendStrMessage(&record, mainWnd_, UIK_REFRESH_CURRENT_VIEW, &filter_, 0);
@@ -261,8 +263,8 @@ std::vector<CAuctionItem*> CAuctionListGtrl::SelectView(int viewId, int groupId,
     return ToVector(selected);
 }
 
-int CAuctionListGtrl::ApplyFind(const std::string& text) {
-    if (text == findText_)
+int CAuctionListGtrl::ApplyFind(const std::string& text, bool again) {
+    if (text == findText_ && !again)
         return -1;
     WaitCursor wait;
     const std::vector<std::string> words = SplitFindWords(text);
@@ -294,6 +296,7 @@ int CAuctionListGtrl::ApplyFind(const std::string& text) {
 }
 
 void CAuctionListGtrl::ClearFind() {
+    findText_.clear();
     ReplaceShown(view_);
 }
 

@@ -53,8 +53,9 @@ public:
     void ApplyViewFilter(const ViewFilter& filter);
     // The auctions a view holds now, in list order (nothing without an auction manager).
     std::vector<CAuctionItem*> SelectView(int viewId, int groupId, int listingFilter) const;
-    // The number of rows, or -1 when the text is the current find text.
-    int ApplyFind(const std::string& text);
+    // The number of rows, or -1 when the text is the current find text and
+    // again is false. Clearing the find or showing another view forgets the text.
+    int ApplyFind(const std::string& text, bool again = false);
     void ClearFind();
     int GetSelectedAuctions(CQVArray& out);
     int SortItems(int column, bool ascending, std::vector<CAuctionItem*>& list);

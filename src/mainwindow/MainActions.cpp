@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "controls/Accelerators.h"
+#include "controls/ProgramIcons.h"
 #include "controls/WindowUtils.h"
 #include "core/AuctionItem.h"
 #include "core/ControlServices.h"
@@ -34,6 +35,7 @@
 #include "mainwindow/LogPane.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainEngine.h"
+#include "mainwindow/MainWindowLogic.h"
 #include "mainwindow/QuorvaneDlg.h"
 
 #include "mainwindow/BrowserPaneCommands.h"
@@ -52,7 +54,7 @@ constexpr int kMenuFile = MENU_FILE, kMenuEdit = MENU_EDIT, kMenuAuction = MENU_
 constexpr int kMenuStrip = STRIP_MENU, kActionStrip = STRIP_ACTION, kPaneStripTop = STRIP_PANE_TOP,
               kPaneStripBottom = STRIP_PANE_BOTTOM;
 constexpr int kSep = 0;
-constexpr const char* kGeneral = "Options\\General";
+constexpr int kAddRefusedSeconds = 10;
 constexpr const char* kAboutLink = "<a href='%1'><b>%1</b></a>";
 
 // A menu: its id, object name, title and entries (command ids, kSep, or a submenu id).
@@ -180,7 +182,7 @@ void CQuorvaneDlg::BuildMenus() {
         action->setData(row.id);
         action->setToolTip(QString::fromUtf8(*row.tip ? row.tip : row.text));
         if (*row.icon)
-            action->setIcon(QIcon::fromTheme(row.icon));
+            action->setIcon(ProgramIcon(row.icon));
         action->setCheckable(row.checkable);
         const int id = row.id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -298,10 +300,10 @@ void CQuorvaneDlg::CreateSearchButtons(QBoxLayout* row) {
     connect(find, &QToolButton::clicked, this, [this] { OnCommand(ID_FIND_BUTTON); });
     connect(clearFindButton_, &QToolButton::clicked, this, [this] { OnCommand(ID_CLEAR_FIND); });
     searchBox_->SetFinder(
-        [this](const std::string& text) {
+        [this](const std::string& text, bool again) {
             if (!grid_)
                 return false;
-            grid_->ApplyFind(text);
+            grid_->ApplyFind(text, again);
             return !text.empty() && !grid_->ShownList().empty();
         },
         [this] {
@@ -382,7 +384,7 @@ void CQuorvaneDlg::UpdateMenuState(int menuId, QMenu* menu) {
             break;
         }
         case kMenuSearch:
-            check(ID_SEARCH_CURRENT_VIEW, ReadSettingInt(kGeneral, "FindCurrentView", 0) != 0);
+            check(ID_SEARCH_CURRENT_VIEW, TheGlobals().findCurrentView.load() != 0);
             break;
         default:
             break;
@@ -458,14 +460,23 @@ void CQuorvaneDlg::ShowAbout() {
 }
 
 void CQuorvaneDlg::AddFromBox() {
-    const std::string text = QString(addBox_->text()).trimmed().toStdString();
+    // The box's text is taken, whatever becomes of it.
+    const std::string text = addBox_->text().trimmed().toStdString();
+    addBox_->clear();
     if (text.empty()) {
         OnCommand(ID_ADD_SEARCH_RESULT);
         return;
     }
     popupAnchor_ = addBox_->mapToGlobal(QPoint(-100, addBox_->height()));
-    if (AddItemsFromText(text, false))
-        addBox_->clear();
+    if (AddItemsFromText(text, false)) {
+        statusLine_->clear();
+        return;
+    }
+    // A refusal is said where the text was typed, and stays on the status line.
+    const std::string refused = AddRefusedMessage(text);
+    statusLine_->setText(QString::fromStdString(refused));
+    ShowControlBalloon(QString::fromStdString(refused), this, IDC_ADD_ITEM_BOX, kAddRefusedSeconds);
+    lastBalloon_ = refused;
 }
 
 void CQuorvaneDlg::SynhonizeClock(int source) {

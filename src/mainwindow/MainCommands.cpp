@@ -31,6 +31,7 @@ constexpr int kClockRequest = 701;
 constexpr int kSuspendDenySeconds = 600;
 constexpr int kBalloonSeconds = 10;
 constexpr const char* kGeneral = "Options\\General";
+constexpr const char* kAdvanced = "Options\\Advanced";
 constexpr const char* kDefaultWebSite = "https://www.quorvane.invalid/";
 constexpr const char* kDefaultHelpPage = "https://www.quorvane.invalid/help/";
 constexpr const char* kCurrencyBalloon = "Please choose currency in Options -> General -> Show in.";
@@ -312,8 +313,10 @@ void CMainCommands::FocusSearch(int, int) {
 }
 
 void CMainCommands::SearchOnlyCurrentView(int, int) {
-    const int on = ReadSettingInt(kGeneral, "FindCurrentView", 0) != 0 ? 0 : 1;
-    WriteSettingInt(kGeneral, "FindCurrentView", on);
+    // The option the grid's find reads, kept where the other options load it from.
+    const int on = TheGlobals().findCurrentView.load() != 0 ? 0 : 1;
+    TheGlobals().findCurrentView = on;
+    WriteSettingInt(kAdvanced, "FindCurrentView", on);
     window_.SearchNow();
 }
 

@@ -79,6 +79,23 @@ bool IsAcceptableHandoverText(const std::string& text, std::string* reason) {
     return true;
 }
 
+std::string AddRefusedMessage(const std::string& text) {
+    constexpr size_t kQuotedMax = 40;
+    std::string quoted;
+    size_t characters = 0;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool continuation = (c & 0xC0) == 0x80;
+        if (!continuation && characters++ == kQuotedMax)
+            break;
+        quoted += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    if (i < text.size())
+        quoted += "...";
+    return "\"" + quoted + "\" was not added: it is neither an eBay item number nor the address of an eBay item.";
+}
+
 std::string BuildStatusText(const std::string& clock, const std::string& countdown) {
     return clock.substr(0, kClockTextMax) + " | " + countdown.substr(0, kCountdownTextMax);
 }

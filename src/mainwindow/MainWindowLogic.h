@@ -27,6 +27,10 @@ bool ExitNeedsQuestion(bool alertOnExit, const OpenBidCounts& counts);
 // https address on an eBay host; the reason is empty when it is taken.
 bool IsAcceptableHandoverText(const std::string& text, std::string* reason = nullptr);
 
+// What the add box says about a text it did not add: the text in quotes (at
+// most 40 characters, control characters as blanks) and why.
+std::string AddRefusedMessage(const std::string& text);
+
 // "clock | countdown", each part cut to its field (254 and 31 characters).
 std::string BuildStatusText(const std::string& clock, const std::string& countdown);
 

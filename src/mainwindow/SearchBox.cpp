@@ -52,23 +52,30 @@ void CEditSearch::OnTextChanged(const QString& text) {
         changeTick_ = GetTickCount();
         if (changeTick_ == 0)
             changeTick_ = 1;
+        // "Clear find" stops the timer without taking the focus: typing starts it again.
+        if (!timer_.isActive())
+            timer_.start();
         if (showClear_)
             showClear_(true);
         return;
     }
-    Search();
+    RunFind(false);
     if (showClear_)
         showClear_(false);
 }
 
 void CEditSearch::OnTimer() {
     if (changeTick_ != 0 && GetTickCount() - changeTick_ > static_cast<uint32_t>(kDelayMs))
-        Search();
+        RunFind(false);
 }
 
 void CEditSearch::Search() {
+    RunFind(true);
+}
+
+void CEditSearch::RunFind(bool again) {
     changeTick_ = 0;
-    found_ = find_ ? find_(text().toStdString()) : false;
+    found_ = find_ ? find_(text().toStdString(), again) : false;
 }
 
 void CEditSearch::ClearFind() {

@@ -1,7 +1,9 @@
 #pragma once
 // The search box over the grid: it searches 600 ms after the last change
 // while it has the focus, at once when emptied, and shows "Search" as its cue
-// while empty and unfocused. Its text is searched literally.
+// while empty and unfocused. Its text is searched literally. Enter, "Find"
+// and the search options search again even when the text did not change
+// (auctions were added or refreshed since, or the option changed).
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdint>
@@ -17,14 +19,16 @@ public:
 
     explicit CEditSearch(QWidget* parent = nullptr);
 
-    // What searching does: gives the text to the grid's find, true when it found something.
-    void SetFinder(std::function<bool(const std::string& text)> find, std::function<void()> clear) {
+    // What searching does: gives the text to the grid's find, true when it
+    // found something. again: apply it even when it is the text applied last.
+    void SetFinder(std::function<bool(const std::string& text, bool again)> find, std::function<void()> clear) {
         find_ = std::move(find);
         clear_ = std::move(clear);
     }
     // "Clear find" shown or hidden.
     void SetClearFindButton(std::function<void(bool show)> show) { showClear_ = std::move(show); }
 
+    // Searches the text now, also when it is the text searched last.
     void Search();
     void ClearFind();
     // One tick of the type-ahead timer (the timer calls it every 600 ms while focused).
@@ -41,8 +45,9 @@ protected:
 
 private:
     void OnTextChanged(const QString& text);
+    void RunFind(bool again);
 
-    std::function<bool(const std::string&)> find_;
+    std::function<bool(const std::string&, bool)> find_;
     std::function<void()> clear_;
     std::function<void(bool)> showClear_;
     QTimer timer_;

@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "controls/ProgramIcons.h"
+
 namespace {
 
 constexpr int kIconSize = 16;
@@ -99,7 +101,7 @@ QToolButton* CIToolBar::CreateButton(const ToolBarButtonInfo& info) {
     b->setAutoRaise(true);
     b->setText(QString::fromStdString(info.caption));
     if (!info.icon.empty()) {
-        b->setIcon(QIcon::fromTheme(QString::fromStdString(info.icon)));
+        b->setIcon(ProgramIcon(QString::fromStdString(info.icon)));
         b->setIconSize(QSize(kIconSize, kIconSize));
     }
     b->setToolButtonStyle(info.caption.empty()      ? Qt::ToolButtonIconOnly

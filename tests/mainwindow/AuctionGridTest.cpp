@@ -170,6 +170,10 @@ TEST_F(AuctionGridTest, EnginePurgeDropsTheRowsBeforeTheRecordsAreFreed) {
 TEST_F(AuctionGridTest, FindSortAndSelect) {
     EXPECT_EQ(grid.ApplyFind("lamp"), 1);
     EXPECT_EQ(grid.ApplyFind("lamp"), -1) << "the same text changes nothing";
+    EXPECT_EQ(grid.ApplyFind("lamp", true), 1) << "unless asked to search again";
+    grid.ClearFind();
+    EXPECT_EQ(grid.GetItemCount(), 8);
+    EXPECT_EQ(grid.ApplyFind("lamp"), 1) << "a cleared find forgets its text";
     EXPECT_EQ(grid.ApplyFind("o"), 6);
     EXPECT_EQ(grid.ApplyFind(""), 8);
     grid.Core().OnHeaderClick(COL_DESCRIPTION, false, 0, 0);

@@ -23,6 +23,7 @@
 #include "../core/TempHome.h"
 #include "controls/AppProfile.h"
 #include "controls/BaseWnd.h"
+#include "controls/ProgramIcons.h"
 #include "controls/WindowUtils.h"
 #include "core/ControlServices.h"
 #include "core/Globals.h"
@@ -111,6 +112,11 @@ protected:
         qv::test::EnsureQApplication();
         qv::ResetMessageShutdown();
         TheGlobals().minimizeOnClose = 1;
+        // No desktop icon theme, as under a plain X session.
+        themePaths = QIcon::themeSearchPaths();
+        themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({QString::fromStdString((home.Root() / "no-icon-theme").string())});
+        QIcon::setThemeName("none");
         window = std::make_unique<CQuorvaneDlg>(engine, &ask);
         window->EnsureInitialized();
         window->resize(1100, 600);
@@ -118,6 +124,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        QIcon::setThemeSearchPaths(themePaths);
+        QIcon::setThemeName(themeName);
         qv::ResetMessageShutdown();
     }
     QAction* Named(const char* name) {
@@ -137,6 +145,8 @@ protected:
     }
 
     TempHome home;
+    QStringList themePaths;
+    QString themeName;
     Engine engine;
     Ask ask;
     std::unique_ptr<CQuorvaneDlg> window;
@@ -333,11 +343,12 @@ TEST_F(MainCommandsTest, ViewMenuAndSearchMenuShowTheirStates) {
     TheGlobals().showInCurrency = 0;
 
     QMenu* search = window->findChild<QMenu*>("menuSearch");
-    WriteSettingInt("Options\\General", "FindCurrentView", 1);
+    TheGlobals().findCurrentView = 1;
     emit search->aboutToShow();
     EXPECT_TRUE(Named("actionSearchCurrentView")->isChecked());
-    Named("actionSearchCurrentView")->trigger();  // toggles the setting
-    EXPECT_EQ(ReadSettingInt("Options\\General", "FindCurrentView", 1), 0);
+    Named("actionSearchCurrentView")->trigger();  // toggles the option and stores it at once
+    EXPECT_EQ(TheGlobals().findCurrentView.load(), 0);
+    EXPECT_EQ(ReadSettingInt("Options\\Advanced", "FindCurrentView", 1), 0);
     emit search->aboutToShow();
     EXPECT_FALSE(Named("actionSearchCurrentView")->isChecked());
 }
@@ -506,10 +517,12 @@ TEST_F(MainCommandsTest, SearchWaitsForTheLastKeyAndClearsAtOnce) {
     qv::ScopedClock scoped(clock);
     CEditSearch box;
     std::vector<std::string> searched;
+    std::vector<bool> again;
     std::vector<bool> clearShown;
     box.SetFinder(
-        [&](const std::string& text) {
+        [&](const std::string& text, bool searchAgain) {
             searched.push_back(text);
+            again.push_back(searchAgain);
             return true;
         },
         [] {});
@@ -527,6 +540,7 @@ TEST_F(MainCommandsTest, SearchWaitsForTheLastKeyAndClearsAtOnce) {
     clock.Advance(301);
     box.OnTimer();
     EXPECT_EQ(searched, std::vector<std::string>{"abc"});
+    EXPECT_FALSE(again.back()) << "typing skips a text that is searched already";
     box.OnTimer();
     EXPECT_EQ(searched.size(), 1u);
     box.clear();  // emptied: searched at once, "Clear find" hidden
@@ -537,10 +551,36 @@ TEST_F(MainCommandsTest, SearchWaitsForTheLastKeyAndClearsAtOnce) {
     box.setText(QString::fromStdString(odd));
     QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(searched.back(), odd);
+    EXPECT_TRUE(again.back()) << "Enter searches even an unchanged text";
     box.ClearFind();
     EXPECT_FALSE(box.TimerActive());
     EXPECT_TRUE(box.text().isEmpty());
     EXPECT_EQ(box.placeholderText(), "Search");
+}
+
+TEST_F(MainCommandsTest, StripButtonsShowTheProgramsOwnIconsWithoutAnIconTheme) {
+    ASSERT_FALSE(QIcon::hasThemeIcon("view-refresh")) << "this test needs no icon theme";
+    int buttons = 0;
+    for (int strip : {1053, 1057, 1058}) {
+        for (int id : window->Strip(strip)->Order()) {
+            SCOPED_TRACE(std::to_string(strip) + " " + std::to_string(id));
+            QToolButton* b = window->Strip(strip)->Button(id);
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(b->isVisible());
+            EXPECT_FALSE(b->toolTip().isEmpty());
+            EXPECT_FALSE(b->icon().isNull());
+            // Drawn, not merely set: some pixels of the 16 x 16 picture are opaque.
+            const QImage picture = b->icon().pixmap(16, 16).toImage();
+            int opaque = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) opaque += qAlpha(picture.pixel(x, y)) > 128;
+            EXPECT_GT(opaque, 20);
+            ++buttons;
+        }
+    }
+    EXPECT_EQ(buttons, 14);
+    // A name the program draws none for is left to the theme: no icon.
+    EXPECT_TRUE(ProgramIcon("no-such-icon").isNull());
 }
 
 TEST(SplitterRules, LineAndStoredHeightsAreClamped) {

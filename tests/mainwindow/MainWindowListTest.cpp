@@ -21,10 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "../core/TempHome.h"
-#include "LoopbackSites.h"
-#include "ProgramRun.h"
-#include "SilentAsk.h"
+#include "ProgramRunTest.h"
 #include "controls/WindowUtils.h"
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
@@ -49,36 +46,8 @@
 
 namespace {
 
-class MainWindowLists : public ::testing::Test {
+class MainWindowLists : public ProgramRunTest {
 protected:
-    void SetUp() override {
-        qv::test::EnsureQApplication();
-        qv::ResetMessageShutdown();
-        ASSERT_TRUE(sites.Start());
-        sites.StoreSettings();
-    }
-    void TearDown() override {
-        run.reset();
-        SetDialogMessageHook({});
-        qv::ResetMessageShutdown();
-    }
-    // A fresh start of the program (the one before ends first).
-    ProgramRun& Start() {
-        run.reset();
-        qv::ResetMessageShutdown();
-        run.emplace(ask);
-        EXPECT_TRUE(run->window.EngineStarted());
-        return *run;
-    }
-    // Auctions the fake serves, ending in two hours.
-    void Serve(const std::vector<std::string>& numbers) {
-        for (const std::string& number : numbers) {
-            fakes::BidItem item;
-            item.number = number;
-            item.endMs = sites.site.NowMs() + 2 * 3600 * 1000;
-            sites.routes.AddItem(item);
-        }
-    }
     // A search whose one result page lists these auctions.
     void ServeSearch(const std::string& keywords, const std::vector<std::string>& numbers) {
         Serve(numbers);
@@ -91,13 +60,6 @@ protected:
             result.pages.back().push_back(item);
         }
         lists.SetSearch(keywords, result);
-    }
-    // Handles what was posted to the windows until now.
-    static void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
     }
     static int RowOf(CAuctionListGtrl& grid, const std::string& number) {
         for (int row = 0; row < grid.GetItemCount(); ++row)
@@ -120,12 +82,6 @@ protected:
     static int Size(CQVArray& list) {
         ScopedGlobalLock lock(LOCK_ITEMS);
         return list.GetSize();
-    }
-    static void AddAndShow(ProgramRun& r, const std::vector<std::string>& numbers) {
-        const int before = r.Grid().GetItemCount();
-        for (const std::string& number : numbers)
-            ASSERT_TRUE(r.window.AddItemsFromText(number, false)) << number;
-        QV_WAIT_UNTIL(r.Grid().GetItemCount() == before + static_cast<int>(numbers.size()), 5000);
     }
     static ExternalCommandRecord Record(const std::string& url) {
         ExternalCommandRecord record{};
@@ -162,11 +118,7 @@ protected:
         return group;
     }
 
-    TempHome home;
-    LoopbackSites sites;
     fakes::ListRoutes lists{sites.site};
-    SilentAsk ask;
-    std::optional<ProgramRun> run;
 };
 
 TEST_F(MainWindowLists, DeleteAllEmptiesTheDeletedListAndLeavesTheGridAsItWas) {

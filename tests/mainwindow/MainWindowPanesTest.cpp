@@ -20,10 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/TempHome.h"
-#include "LoopbackSites.h"
-#include "ProgramRun.h"
-#include "SilentAsk.h"
+#include "ProgramRunTest.h"
 #include "controls/AppProfile.h"
 #include "core/AuctionItem.h"
 #include "core/Syncronize.h"
@@ -38,37 +35,8 @@
 
 namespace {
 
-class MainWindowPanes : public ::testing::Test {
+class MainWindowPanes : public ProgramRunTest {
 protected:
-    void SetUp() override {
-        qv::test::EnsureQApplication();
-        qv::ResetMessageShutdown();
-        ASSERT_TRUE(sites.Start());
-        sites.StoreSettings();
-    }
-    void TearDown() override {
-        run.reset();
-        qv::ResetMessageShutdown();
-    }
-    ProgramRun& Start() {
-        run.reset();
-        qv::ResetMessageShutdown();
-        run.emplace(ask);
-        EXPECT_TRUE(run->window.EngineStarted());
-        return *run;
-    }
-    void Serve(const std::string& number) {
-        fakes::BidItem item;
-        item.number = number;
-        item.endMs = sites.site.NowMs() + 2 * 3600 * 1000;
-        sites.routes.AddItem(item);
-    }
-    static void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
     // Drags the text over the window and drops it, as the desktop does; whether the drag was accepted.
     static bool Drop(CQuorvaneDlg& window, const std::string& text) {
         QMimeData data;
@@ -99,11 +67,6 @@ protected:
                 ++n;
         return n;
     }
-
-    TempHome home;
-    LoopbackSites sites;
-    SilentAsk ask;
-    std::optional<ProgramRun> run;
 };
 
 TEST_F(MainWindowPanes, DroppedItemNumberIsAddedAndWhatIsNotAnAuctionAddsNothing) {
