@@ -14,6 +14,7 @@ PACKAGES=(
   libsystemd-dev dbus python3-dbusmock pulseaudio
   python3-aiosmtpd unzip python3-gi gir1.2-glib-2.0
   libreoffice-calc-nogui poppler-utils
+  nlohmann-json3-dev chromium
 )
 
 SUDO=""

@@ -25,6 +25,7 @@
 #include "mainwindow/ClockChangeFilter.h"
 #include "mainwindow/ColumnSet.h"
 #include "mainwindow/Splitter.h"
+#include "platform/SleepWatch.h"
 
 class CAuctionListGtrl;
 class CAuctionItem;
@@ -296,6 +297,11 @@ private:
     qv::LRESULT OnWorkerMessage(int kind, STR_MESSAGE* record);
     void OnStartUi();
     void OnWakeUpMessage(int code, qv::LPARAM lParam);
+    // The power broadcast: logs the event and, before the computer sleeps,
+    // arms the wake timer and then lets the computer go.
+    qv::LRESULT OnPowerBroadcast(int event, qv::LPARAM lParam);
+    // Follows logind's sleep notice as power broadcasts to this window.
+    void StartSleepWatch();
     int ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
     // Processes a hand-over and reports it, unless a list import still runs.
     void HandleExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
@@ -321,6 +327,7 @@ private:
     std::unique_ptr<MainWindowAsk> ownAsk_;
     MainWindowAsk* ask_;
     std::unique_ptr<CWakeTimer> wakeTimer_;
+    std::unique_ptr<qv::SleepWatch> sleepWatch_;
     std::function<void()> watchdogAction_;
     std::function<void()> restartAction_;
     CGridHeaderManager columns_;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/KeepAwake.h"
+#include "platform/LogindInhibit.h"
 #include "platform/Power.h"
 #include "platform/TimeDate.h"
 
@@ -60,10 +61,7 @@ public:
         }
         Reply reply;
         sd_bus_message* call = nullptr;
-        r = sd_bus_message_new_method_call(b.bus, &call, "org.freedesktop.login1", "/org/freedesktop/login1",
-                                           "org.freedesktop.login1.Manager", "Inhibit");
-        if (r >= 0)
-            r = sd_bus_message_append(call, "ssss", "sleep:idle", "Quorvane", why.c_str(), "block");
+        r = NewLogindInhibitCall(b.bus, &call, "sleep:idle", why.c_str(), "block");
         if (r >= 0)
             r = sd_bus_call(b.bus, call, kCallTimeoutUsec, &reply.error, &reply.message);
         sd_bus_message_unref(call);
@@ -108,6 +106,14 @@ private:
 };
 
 }  // namespace
+
+int NewLogindInhibitCall(sd_bus* bus, sd_bus_message** call, const char* what, const char* why, const char* mode) {
+    int r = sd_bus_message_new_method_call(bus, call, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "Inhibit");
+    if (r >= 0)
+        r = sd_bus_message_append(*call, "ssss", what, "Quorvane", why, mode);
+    return r;
+}
 
 std::unique_ptr<KeepAwake> MakeLogindKeepAwake() {
     return std::make_unique<LogindKeepAwake>();

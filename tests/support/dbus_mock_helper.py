@@ -10,6 +10,7 @@ answer, then serves one command per line on stdin, one answer line each:
   denysettime    -> SetTime answers what polkit gives a caller without the right who may not be asked
   poweroff       -> "CALLS <interactive>;..." of logind's PowerOff
   denypoweroff   -> PowerOff answers AccessDenied
+  sleep, resume  -> logind announces PrepareForSleep(true) or (false); "OK"
   quit
 """
 import os
@@ -80,6 +81,10 @@ def main():
                                 "raise dbus.exceptions.DBusException('Operation not permitted', "
                                 "name='org.freedesktop.DBus.Error.AccessDenied')",
                                 dbus_interface=MOCK_IFACE)
+                print("OK", flush=True)
+            elif command in ("sleep", "resume"):
+                login.EmitSignal("org.freedesktop.login1.Manager", "PrepareForSleep", "b",
+                                 [dbus.Boolean(command == "sleep")], dbus_interface=MOCK_IFACE)
                 print("OK", flush=True)
             elif command == "quit":
                 break
