@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "core/SettingsStore.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AdvancedPages.h"
+#include "dialogs/DlgAddAuction.h"
 #include "dialogs/DlgAutoShutDown.h"
 #include "dialogs/DlgImportFromQV.h"
 #include "controls/BrowserPaneHost.h"
@@ -319,6 +321,35 @@ TEST_F(QuorvaneDlgTest, ExitTable) {
         }
         window.reset();
         qv::ResetMessageShutdown();
+    }
+}
+
+// The exit question is the program's warning box: its caption, the pending
+// bids text, and "Do not show this message next time." switching the question off.
+TEST_F(QuorvaneDlgTest, ExitQuestionIsTheProgramsWarningBox) {
+    const struct {
+        bool tick;
+        const char* button;
+        bool exits;
+        bool askAgain;
+    } cases[] = {{false, "6", true, true}, {true, "6", true, false}, {false, "7", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.tick ? " ticked" : ""));
+        WhenModal<CDlgMessageBox>([&](CDlgMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), "Quorvane Warning!");
+            EXPECT_EQ(box->findChild<QLabel*>("1186")->text(),
+                      "Pending bids will not be placed if the program is not running. \nExit anyway ?");
+            EXPECT_EQ(box->CheckBox()->text(), "Do not show this message next time.");
+            EXPECT_TRUE(box->CheckBox()->isVisibleTo(box));
+            EXPECT_FALSE(box->CheckBox()->isChecked());
+            if (!c.tick && c.exits)
+                qv::test::SaveScreenshot(*box, "ExitQuestion");
+            box->CheckBox()->setChecked(c.tick);
+            QTest::mouseClick(box->findChild<QPushButton*>(c.button), Qt::LeftButton);
+        });
+        bool askAgain = true;
+        EXPECT_EQ(MainWindowAsk().ConfirmExit(nullptr, &askAgain), c.exits);
+        EXPECT_EQ(askAgain, c.askAgain);
     }
 }
 
@@ -825,6 +856,22 @@ TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
     EXPECT_TRUE(messages->isVisible());
     EXPECT_TRUE(messages->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     messages->reject();
+
+    // Once its list was cleared, F9 still opens the window, empty.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        view->trigger();
+        ASSERT_TRUE(messages->isVisible());
+        messages->ClearList();
+        EXPECT_TRUE(messages->isVisible());
+        messages->reject();
+        EXPECT_FALSE(messages->isVisible());
+        w.activateWindow();
+        QTest::keyClick(&w, Qt::Key_F9);
+        EXPECT_TRUE(messages->isVisible());
+        EXPECT_EQ(messages->List()->GetItemCount(), 0);
+        messages->reject();
+    }
 
     // "Synchronize web snipes" sits in the Tools menu; without the engine's auctions it is off
     QAction* sync = FindAction(w, "actionSynchronizeWeb");
