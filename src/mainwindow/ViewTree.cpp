@@ -323,7 +323,8 @@ void CTreeViewDialog::DrawOwnerButton(QPainter& painter, const QRect& rect, bool
 void CTreeViewDialog::FitWidthToCaptions() {
     const QMargins margins = layout()->contentsMargins();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int tree = tree_->CaptionsWidth() + 2 * tree_->frameWidth() + scrollBar;
+    // The images are drawn by the tree itself, beside the captions the hint measures.
+    const int tree = tree_->CaptionsWidth() + tree_->iconSize().width() + 6 + 2 * tree_->frameWidth() + scrollBar;
     const int checks = std::max(auctionsOnly_->sizeHint().width(), buyItNowOnly_->sizeHint().width());
     const int needed = std::max(tree, checks) + margins.left() + margins.right();
     if (width() < needed)

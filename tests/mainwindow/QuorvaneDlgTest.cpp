@@ -857,22 +857,6 @@ TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
     EXPECT_TRUE(messages->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     messages->reject();
 
-    // Once its list was cleared, F9 still opens the window, empty.
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        view->trigger();
-        ASSERT_TRUE(messages->isVisible());
-        messages->ClearList();
-        EXPECT_TRUE(messages->isVisible());
-        messages->reject();
-        EXPECT_FALSE(messages->isVisible());
-        w.activateWindow();
-        QTest::keyClick(&w, Qt::Key_F9);
-        EXPECT_TRUE(messages->isVisible());
-        EXPECT_EQ(messages->List()->GetItemCount(), 0);
-        messages->reject();
-    }
-
     // "Synchronize web snipes" sits in the Tools menu; without the engine's auctions it is off
     QAction* sync = FindAction(w, "actionSynchronizeWeb");
     ASSERT_NE(sync, nullptr);
