@@ -18,6 +18,7 @@
 
 namespace {
 constexpr int kAddressMax = 2047;
+constexpr int kAddressShown = 72;  // characters
 }
 
 int TakeFavouriteId() {
@@ -36,6 +37,8 @@ CDlgFavourite::CDlgFavourite(CFavourite* favourite, bool folder, QWidget* parent
     url_ = new QLineEdit(this);
     url_->setObjectName("1033");
     url_->setMaxLength(kAddressMax);
+    // Wide enough for a search address to show whole, not only its tail.
+    url_->setMinimumWidth(url_->fontMetrics().averageCharWidth() * kAddressShown);
     folders_ = new QComboBox(this);
     folders_->setObjectName("1565");
     auto* urlLabel = new QLabel(tr("URL:"), this);

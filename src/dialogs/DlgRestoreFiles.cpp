@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <ctime>
 
+#include "controls/ControlUtils.h"
 #include "core/AuctionItem.h"
 #include "core/BackUpFile.h"
 #include "dialogs/DialogMessages.h"
@@ -57,6 +58,7 @@ CDlgRestoreFiles::CDlgRestoreFiles(QWidget* parent) : CResDialog(IDD, parent) {
     list_->setColumnWidth(0, 200);
     list_->setColumnWidth(1, 110);
     list_->setColumnWidth(2, 70);
+    FitHeaderToTexts(list_->header(), {QString(), BackupDateText(CTime(2026, 12, 28, 23, 58, 58)), "000000 KB"});
     list_->headerItem()->setTextAlignment(2, Qt::AlignRight);
     top->addWidget(list_, 1);
     showAll_ = new QCheckBox(tr("&Show all files"), this);

@@ -32,6 +32,7 @@
 #include "core/Time.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AuctionProperty.h"
+#include "dialogs/DlgAddAuction.h"
 #include "dialogs/DlgLogin.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/GridColumnsOpener.h"
@@ -112,13 +113,11 @@ bool MainWindowAsk::LoginGate(QWidget* parent) {
 }
 
 bool MainWindowAsk::ConfirmExit(QWidget* parent, bool* alertOnExit) {
-    QMessageBox box(QMessageBox::Question, "Quorvane", kExitQuestion, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    auto* check = new QCheckBox("Alert on program exit while bids pending", &box);
-    check->setChecked(*alertOnExit);
-    box.setCheckBox(check);
-    const bool yes = box.exec() == QMessageBox::Yes;
-    *alertOnExit = check->isChecked();
+    // The program's warning box; its "Do not show this message next time." clears the setting.
+    int showAgain = *alertOnExit ? 1 : 0;
+    CDlgMessageBox box(QString::fromUtf8(kExitQuestion), &showAgain, parent);
+    const bool yes = box.exec() == CDlgMessageBox::IDYES;
+    *alertOnExit = showAgain != 0;
     return yes;
 }
 

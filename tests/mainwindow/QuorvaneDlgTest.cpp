@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "core/Logs.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AdvancedPages.h"
+#include "dialogs/DlgAddAuction.h"
 #include "dialogs/DlgAutoShutDown.h"
 #include "dialogs/DlgImportFromQV.h"
 #include "controls/BrowserPaneHost.h"
@@ -350,6 +352,35 @@ TEST_F(QuorvaneDlgTest, ThePlaceAtExitIsTheNextStartsAndLiesOnTheScreen) {
     qv::ResetMessageShutdown();
     CQuorvaneDlg& again = Open();
     EXPECT_EQ(again.pos(), area.topLeft());
+}
+
+// The exit question is the program's warning box: its caption, the pending
+// bids text, and "Do not show this message next time." switching the question off.
+TEST_F(QuorvaneDlgTest, ExitQuestionIsTheProgramsWarningBox) {
+    const struct {
+        bool tick;
+        const char* button;
+        bool exits;
+        bool askAgain;
+    } cases[] = {{false, "6", true, true}, {true, "6", true, false}, {false, "7", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.tick ? " ticked" : ""));
+        WhenModal<CDlgMessageBox>([&](CDlgMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), "Quorvane Warning!");
+            EXPECT_EQ(box->findChild<QLabel*>("1186")->text(),
+                      "Pending bids will not be placed if the program is not running. \nExit anyway ?");
+            EXPECT_EQ(box->CheckBox()->text(), "Do not show this message next time.");
+            EXPECT_TRUE(box->CheckBox()->isVisibleTo(box));
+            EXPECT_FALSE(box->CheckBox()->isChecked());
+            if (!c.tick && c.exits)
+                qv::test::SaveScreenshot(*box, "ExitQuestion");
+            box->CheckBox()->setChecked(c.tick);
+            QTest::mouseClick(box->findChild<QPushButton*>(c.button), Qt::LeftButton);
+        });
+        bool askAgain = true;
+        EXPECT_EQ(MainWindowAsk().ConfirmExit(nullptr, &askAgain), c.exits);
+        EXPECT_EQ(askAgain, c.askAgain);
+    }
 }
 
 TEST_F(QuorvaneDlgTest, CloseBoxAndEscapeFollowTheSettings) {

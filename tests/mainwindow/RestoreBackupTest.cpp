@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -147,6 +148,12 @@ TEST(RestoreBackup, DuringRefreshesTheBackupReplacesTheListAndTheFileWaitsForThe
             dialog.show();
             ASSERT_GE(dialog.RowCount(), 1);
             qv::test::SaveScreenshot(dialog, "DlgRestoreFiles");
+            // The captions and the backup's date show whole.
+            const QTreeWidget* list = dialog.findChild<QTreeWidget*>("1466");
+            for (int column = 0; column < 3; ++column)
+                EXPECT_GE(list->header()->sectionSize(column), list->header()->sectionSizeHint(column)) << column;
+            EXPECT_GE(list->header()->sectionSize(1),
+                      QFontMetrics(list->font()).horizontalAdvance(list->topLevelItem(0)->text(1)) + 6);
             RestoreRow(dialog, name);
             EXPECT_GT(dialog.RestoreResult(), 0);
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
