@@ -8,9 +8,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "controls/ControlUtils.h"
@@ -82,7 +84,13 @@ CDlgRestoreFiles::CDlgRestoreFiles(QWidget* parent) : CResDialog(IDD, parent) {
         QDesktopServices::openUrl(
             QUrl::fromLocalFile(QString::fromStdString(GetEngineEnvironment().BackupFolder(true))));
     });
-    resize(420, 320);
+    // Wide enough for every column whole, the scroll bar beside them.
+    int columns = 0;
+    for (int c = 0; c < list_->columnCount(); ++c)
+        columns += list_->header()->sectionSize(c);
+    const QMargins margins = top->contentsMargins();
+    const int listWidth = columns + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+    resize(std::max(420, listWidth + margins.left() + margins.right()), 320);
     EnableSaveRestore("Views\\View", "CDlgRestoreFiles");
     Refresh();
 }

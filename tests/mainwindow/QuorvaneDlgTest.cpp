@@ -963,6 +963,16 @@ TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
     EXPECT_TRUE(messages->isVisible());
     EXPECT_TRUE(messages->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     messages->reject();
+    // Cleared, closed, and asked for again: the empty window opens.
+    view->trigger();
+    messages->ClearList();
+    messages->reject();
+    EXPECT_FALSE(messages->isVisible());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_TRUE(messages->isVisible());
+    messages->reject();
 
     // "Synchronize web snipes" sits in the Tools menu; without the engine's auctions it is off
     QAction* sync = FindAction(w, "actionSynchronizeWeb");

@@ -154,6 +154,10 @@ TEST(RestoreBackup, DuringRefreshesTheBackupReplacesTheListAndTheFileWaitsForThe
                 EXPECT_GE(list->header()->sectionSize(column), list->header()->sectionSizeHint(column)) << column;
             EXPECT_GE(list->header()->sectionSize(1),
                       QFontMetrics(list->font()).horizontalAdvance(list->topLevelItem(0)->text(1)) + 6);
+            // Every column, the size last, lies within the list: none is cut at the right.
+            int columns = 0;
+            for (int column = 0; column < 3; ++column) columns += list->header()->sectionSize(column);
+            EXPECT_LE(columns, list->viewport()->width());
             RestoreRow(dialog, name);
             EXPECT_GT(dialog.RestoreResult(), 0);
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
