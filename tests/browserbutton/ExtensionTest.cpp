@@ -290,17 +290,27 @@ TEST_F(ExtensionInChromium, ToolbarButtonHandsTheItemPageToTheRunningProgram) {
     const std::string tab = TargetId(tabs, "tab", page);
     ASSERT_FALSE(tab.empty()) << "the item page did not load: " << tabs.dump();
 
-    // The toolbar button, pressed on that tab.
-    const json pressed = browser.Call("Extensions.triggerAction", {{"id", QV_EXTENSION_ID}, {"targetId", tab}});
-    ASSERT_TRUE(pressed.contains("result")) << pressed.dump();
-
-    // The extension's own view, for its button's tool tip.
-    const json workers = browser.Call("Target.getTargets", json::object());
-    const std::string worker = TargetId(workers, "service_worker", "chrome-extension://" QV_EXTENSION_ID "/");
+    // The extension's own view, for its button's tool tip. A press that comes
+    // before its first run has added the click listener is dropped by
+    // Chromium, so the button is pressed once the listener is there.
+    const std::string extensionOrigin = "chrome-extension://" QV_EXTENSION_ID "/";
+    const json workers = browser.CallUntil(
+        "Target.getTargets", json::object(),
+        [&](const json& r) { return !TargetId(r, "service_worker", extensionOrigin).empty(); }, 20000);
+    const std::string worker = TargetId(workers, "service_worker", extensionOrigin);
     ASSERT_FALSE(worker.empty()) << workers.dump();
     const json attached = browser.Call("Target.attachToTarget", {{"targetId", worker}, {"flatten", true}});
     ASSERT_TRUE(attached.contains("result")) << attached.dump();
     const std::string session = attached["result"]["sessionId"];
+    const json listening = browser.CallUntil(
+        "Runtime.evaluate", {{"expression", "chrome.action.onClicked.hasListeners()"}, {"returnByValue", true}},
+        [](const json& r) { return r.value("/result/result/value"_json_pointer, json(false)) == true; }, 20000,
+        session);
+    ASSERT_EQ(listening.value("/result/result/value"_json_pointer, json(false)), true) << listening.dump();
+
+    // The toolbar button, pressed on that tab.
+    const json pressed = browser.Call("Extensions.triggerAction", {{"id", QV_EXTENSION_ID}, {"targetId", tab}});
+    ASSERT_TRUE(pressed.contains("result")) << pressed.dump();
     const auto titles = [&] {
         return browser
             .Call("Runtime.evaluate",
