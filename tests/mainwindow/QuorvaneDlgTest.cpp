@@ -972,6 +972,11 @@ TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_F9);
     EXPECT_TRUE(messages->isVisible());
+    // Minimised, it comes back as a window.
+    messages->showMinimized();
+    view->trigger();
+    EXPECT_TRUE(messages->isVisible());
+    EXPECT_FALSE(messages->isMinimized());
     messages->reject();
 
     // "Synchronize web snipes" sits in the Tools menu; without the engine's auctions it is off
