@@ -98,7 +98,12 @@ void CUserFile::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     if (!last.empty()) {
         SetFileName(last);
     } else {
-        SetFileName((qv::DataFolder(false) / "Quorvane.qvf").string());
+        // No file named in the settings (a first start, or settings lost): the
+        // older default file, unless only the program's own data file is there.
+        const std::filesystem::path folder = qv::DataFolder(false);
+        const bool ownFileOnly =
+            !std::filesystem::exists(folder / "Quorvane.qvf") && std::filesystem::exists(folder / "Quorvane.qv3");
+        SetFileName((folder / (ownFileOnly ? "Quorvane.qv3" : "Quorvane.qvf")).string());
         lastSave = AuctionNullTime();
     }
 }
@@ -357,6 +362,8 @@ int CUserFile::Save(bool force, bool backup) {
     if (format_ != kDataFileFormatCurrent && path_.size() >= 2 && path_.compare(path_.size() - 2, 2, "vf") == 0) {
         std::string renamed = path_;
         renamed.back() = '3';
+        // A file of the new name that is already there is kept before it is replaced.
+        if (std::filesystem::exists(renamed)) unsafeToShrink_ = true;
         SetFileName(renamed);
     }
     format_ = kDataFileFormatCurrent;

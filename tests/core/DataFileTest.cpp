@@ -437,3 +437,24 @@ TEST_F(DataFileTest, ValidateCountsOpenAuctions) {
     EXPECT_EQ(CUserFile::ValidateDataFile(Data("legacy.qvf"), 1), 0);
     EXPECT_EQ(CUserFile::ValidateDataFile((root / "missing.qv3").string(), 1), kDataFileResultFailed);
 }
+
+// With no file named in the settings, an existing data file of the program's
+// own name is opened; an older file saved under that name first keeps a copy
+// of what was there.
+TEST_F(DataFileTest, AnExistingDataFileIsNeverReplacedUnseenWhenTheSettingsNameNone) {
+    const std::string own = ReadBytes(Data("current.qv3"));
+    WriteBytes(Folder() / "Quorvane.qv3", own);
+    file->Init(nullptr, nullptr);
+    EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+
+    // Both there: the older file is opened, and its first save keeps the other.
+    WriteBytes(Folder() / "Quorvane.qvf", ReadBytes(Data("legacy.qvf")));
+    file->Init(nullptr, nullptr);
+    ASSERT_EQ(file->GetFileName(), "Quorvane.qvf");
+    ASSERT_EQ(file->Load(false, false), 0);
+    ASSERT_EQ(file->Save(true, false), 0);
+    EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+    CQVArray backups(true);
+    ASSERT_EQ(file->ListBackUps(backups, false, false), 1);
+    EXPECT_EQ(ReadBytes(file->BackupFolder(false) / static_cast<CBackUpFile*>(backups.GetAt(0))->name), own);
+}
