@@ -697,8 +697,11 @@ void CBaseAuctionProperty::OnCustomAlert() {
     if (!single_)
         return;
     CDlgItemAlert dlg(single_, this);
-    if (dlg.exec() == QDialog::Accepted)
+    if (dlg.exec() == QDialog::Accepted) {
         dlg.StoreBack();
+        if (saveData)
+            saveData();
+    }
     RefreshPanel();
 }
 

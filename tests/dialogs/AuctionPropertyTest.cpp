@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "core/AuctionItem.h"
@@ -16,9 +17,11 @@
 #include "core/TempHome.h"
 #include "dialogs/AuctionProperty.h"
 #include "dialogs/AuctionPropertyLogic.h"
+#include "dialogs/DlgItemAlert.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/RequestTypes.h"
 #include "support/QtTestSupport.h"
+#include "support/WhenShown.h"
 
 namespace {
 
@@ -258,6 +261,27 @@ TEST_F(PropertyPanel, GroupComboPutsTheShownAuctionsIntoTheGroupAndSaves) {
     EXPECT_EQ(b->bidGroup, group->id);
     EXPECT_EQ(saves, 1);
     GetGroupManager().DeleteAllObjects();
+}
+
+// The auction's own alerts are saved like its notes: at once on OK, not on Cancel.
+TEST_F(PropertyPanel, CustomAlertIsSavedOnOkOnly) {
+    CAuctionItem* a = Auction("120000000011", "Lamp", CURRENCY_USD, 1000);
+    int saves = 0;
+    panelWidget->saveData = [&] { ++saves; };
+    panelWidget->show();
+    panelWidget->SetItems({a});
+    auto* button = panelWidget->findChild<QToolButton*>("1181");
+    ASSERT_NE(button, nullptr);
+    const struct {
+        bool ok;
+        int saves;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+        qv::test::WhenShown<CDlgItemAlert>([&](CDlgItemAlert* d) { c.ok ? d->accept() : d->reject(); });
+        button->click();
+        EXPECT_EQ(saves, c.saves);
+    }
 }
 
 }  // namespace
