@@ -197,6 +197,12 @@ CPicture* PictureRing::GetPicture(const QString& path, QSize bound, bool* loadFa
     return nullptr;
 }
 
+void PictureRing::Forget(const QString& path) {
+    for (CPicture& slot : slots_)
+        if (slot.IsLoadedFrom(path))
+            slot.Release();
+}
+
 void PictureRing::Store(const QString& path, const CPicture& picture, bool ok) {
     std::erase(pending_, path);
     CPicture& slot = slots_[cursor_];

@@ -88,6 +88,8 @@ public:
     // next GetPicture of the path answers its picture, or once that it failed.
     void LoadInBackground(std::function<void(const QString& path)> loaded, Runner runner = {});
     int Cursor() const { return cursor_; }
+    // Lets go of the path's picture: the next GetPicture reads the file again.
+    void Forget(const QString& path);
     // Reads still running.
     int Pending() const { return static_cast<int>(pending_.size()); }
 
