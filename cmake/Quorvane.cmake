@@ -41,8 +41,11 @@ function(qv_add_test_suite name)
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   qv_warnings(test_${name})
+  # No test reaches the computer's own system bus (its clock, its power):
+  # those that need one start a private bus with mocked services.
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${name}" TIMEOUT 300)
+    PROPERTIES LABELS "${name}" TIMEOUT 300
+    ENVIRONMENT "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/quorvane-tests-use-a-private-bus")
 endfunction()
 
 # qv_tests_properties(<target> REGEX <regex> PROPERTIES ...): sets ctest properties

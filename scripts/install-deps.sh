@@ -11,9 +11,10 @@ PACKAGES=(
   libcpp-httplib-dev libgumbo-dev libnss3-tools libicu-dev
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev qt6-svg-dev libgl-dev libxcb1-dev
   xvfb xauth python3 xxd coreutils tzdata procps iproute2
-  libsystemd-dev dbus python3-dbusmock
+  libsystemd-dev dbus python3-dbusmock pulseaudio
   python3-aiosmtpd unzip python3-gi gir1.2-glib-2.0
   libreoffice-calc-nogui poppler-utils
+  nlohmann-json3-dev chromium
 )
 
 SUDO=""

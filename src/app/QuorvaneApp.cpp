@@ -19,6 +19,7 @@
 #include "controls/WindowUtils.h"
 #include "core/Globals.h"
 #include "core/MainWindowServices.h"
+#include "core/PcClock.h"
 #include "core/SettingsStore.h"
 #include "engine/ProgramGlobals.h"
 #include "mainwindow/MainEngine.h"
@@ -151,6 +152,7 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     // Made before the engine's objects: it outlives the alert thread.
     ProgramSound sound;
     ProgramGlobals globals;
+    globals.useSystemClock = true;
     std::unique_ptr<IMainEngine> engine = MakeProgramEngine(globals, unreadable);
     CQuorvaneDlg window(*engine);
     window.SetStartMinimized(request_.startMinimized);
@@ -208,6 +210,20 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     return code;
 }
 
+int CQuorvaneApp::SetClockFromCommandLine() {
+    // The system's time service asks the user for the right where it must.
+    UseSystemClockService();
+    int64_t ebay = request_.record.ebayTime;
+    int64_t local = static_cast<uint32_t>(request_.record.localTime);
+    if (SyncPcClock(ebay, local) != 0) {
+        Print("the computer's clock was set");
+        return 0;
+    }
+    const std::string why = GetPcClockError();
+    Print("the computer's clock was not set: " + (why.empty() ? std::string("no time to set") : why));
+    return 1;
+}
+
 int CQuorvaneApp::Run(int argc, char** argv) {
     CQuorvaneApp app;
     g_app = &app;
@@ -219,8 +235,7 @@ int CQuorvaneApp::Run(int argc, char** argv) {
             // The embedded browser runs its own helper processes.
             break;
         case Outcome::ClockSetting:
-            Print("setting the computer's clock is done from the running program's clock command");
-            code = 1;
+            code = app.SetClockFromCommandLine();
             break;
         case Outcome::HandedOver:
             if (!message.empty())

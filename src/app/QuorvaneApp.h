@@ -36,6 +36,9 @@ private:
     bool HandOver(const std::filesystem::path& folder, std::string* message);
     void RegisterAtStart();
     int RunMainProgram(int argc, char** argv);
+    // A start with a clock request: sets the clock from the pair it carries
+    // and ends; 0 when the clock was set.
+    int SetClockFromCommandLine();
 
     CommandLineRequest request_;
     std::unique_ptr<qv::InstanceServer> server_;

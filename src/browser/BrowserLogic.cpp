@@ -39,6 +39,11 @@ bool BrowserMayOpen(const QString& address) {
     return url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
 }
 
+QString BrowserPageAddress(const QString& shown) {
+    const QString scheme = QUrl(shown).scheme().toLower();
+    return scheme == "http" || scheme == "https" ? shown : QString();
+}
+
 QString BrowserErrorPage(const QString& address, const QString& errorText, int errorCode) {
     if (errorCode == -3)
         return {};

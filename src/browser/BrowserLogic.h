@@ -30,6 +30,9 @@ QString BrowserSearchAddress(const QString& homeHost);
 int HistoryInsertIndex(const QStringList& sorted, const QString& address);
 // True for an address the user may open: http or https only.
 bool BrowserMayOpen(const QString& address);
+// The address of the shown page as it is handed on: itself for an http(s)
+// page, else empty (the pane's own pages, such as a failed load's error page).
+QString BrowserPageAddress(const QString& shown);
 // The page shown for a failed load, its texts escaped; empty for an aborted load (-3).
 QString BrowserErrorPage(const QString& address, const QString& errorText, int errorCode);
 // The record "Add Item(s)" hands over: the address (at most 2047 bytes, never a

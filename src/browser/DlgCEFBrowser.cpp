@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -108,10 +109,7 @@ CDlgCEFBrowser::CDlgCEFBrowser(const BrowserPaneOwner& owner, QWidget* parent)
         CPreferredSite* site = GetGlobalsPtr() ? GetGlobalsPtr()->GetSite(-1) : nullptr;
         Navigate(BrowserSearchAddress(site ? QString::fromStdString(site->HomeHost()) : QString()));
     });
-    connect(buttons_[IDC_ADD_FAVORITE], &QToolButton::clicked, this, [this] {
-        if (owner_.addFavourite)
-            owner_.addFavourite();
-    });
+    connect(buttons_[IDC_ADD_FAVORITE], &QToolButton::clicked, this, &CDlgCEFBrowser::OnAddFavourite);
     connect(buttons_[IDC_ADD_ITEMS], &QToolButton::clicked, this, &CDlgCEFBrowser::OnAddItems);
     connect(buttons_[IDC_GO], &QToolButton::clicked, this, &CDlgCEFBrowser::OnGo);
 }
@@ -236,10 +234,25 @@ void CDlgCEFBrowser::OnGo() {
     Navigate(typed);
 }
 
+bool CDlgCEFBrowser::RefuseNonWebPage(int buttonId) {
+    if (!GetCurrentAddress().empty())
+        return false;
+    QToolButton* button = buttons_[buttonId];
+    QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())),
+                       "Only http and https pages can be added", button);
+    return true;
+}
+
 void CDlgCEFBrowser::OnAddItems() {
-    if (!owner_.handOver)
+    if (!owner_.handOver || RefuseNonWebPage(IDC_ADD_ITEMS))
         return;
-    owner_.handOver(BrowserHandOverRecord(currentAddress_.toStdString()));
+    owner_.handOver(BrowserHandOverRecord(GetCurrentAddress()));
+}
+
+void CDlgCEFBrowser::OnAddFavourite() {
+    if (!owner_.addFavourite || RefuseNonWebPage(IDC_ADD_FAVORITE))
+        return;
+    owner_.addFavourite();
 }
 
 void CDlgCEFBrowser::keyPressEvent(QKeyEvent* event) {

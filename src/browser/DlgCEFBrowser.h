@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/BaseDialog.h"
+#include "browser/BrowserLogic.h"
 #include "controls/BrowserPaneHost.h"
 
 class QComboBox;
@@ -40,7 +41,11 @@ public:
     // IBrowserPane
     QWidget* Widget() override { return this; }
     qv::MessageTarget* Target() override { return MessageTarget(); }
-    std::string GetCurrentAddress() const override { return currentAddress_.toStdString(); }
+    // The shown page's web address; empty while the pane shows a page of its
+    // own (the error page of a failed load), which is not handed on.
+    std::string GetCurrentAddress() const override { return BrowserPageAddress(currentAddress_).toStdString(); }
+    // The address of whatever the pane shows, the error page's included.
+    QString ShownAddress() const { return currentAddress_; }
 
     // Stops first, adds the address to the history and loads it. Only http(s)
     // addresses are opened.
@@ -65,6 +70,9 @@ private:
     QToolButton* AddButton(int id, const QString& tip, const QIcon& icon);
     void OnStop();
     void OnAddItems();
+    void OnAddFavourite();
+    // Says at the button that the shown page cannot be added; true when there is nothing to add.
+    bool RefuseNonWebPage(int buttonId);
     void OnGo();
     QString HomePage() const;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/EbayAddress.h"
 #include "platform/Process.h"
 #include "platform/RegistryStore.h"
 
@@ -99,6 +100,25 @@ bool BuildButtonArgument(std::string_view url, std::string* argument, std::strin
     return true;
 }
 
+bool IsButtonAddress(std::string_view url, std::string* reason) {
+    const std::string address(url);
+    std::string scheme = address.substr(0, 8);
+    for (char& c : scheme)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (scheme != "https://") {
+        *reason = "Only eBay pages can be added: the page is not an https address.";
+        return false;
+    }
+    const std::string host = qv::AddressHost(address);
+    if (host.empty() || !qv::IsHostInDomains(host, qv::DefaultEbayDomains())) {
+        *reason = "Only eBay pages can be added: " + (host.empty() ? std::string("the address names no host")
+                                                                   : host + " is not an eBay site") + ".";
+        return false;
+    }
+    return true;
+}
+
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& args, std::string* error) {
     return qv::SpawnProcess(program, args, error) > 0;
 }
@@ -106,7 +126,7 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
 bool StartMainProgram(const std::string& program, std::string_view url, std::string* error,
                       const ButtonSpawner& spawner) {
     std::string argument;
-    if (!BuildButtonArgument(url, &argument, error))
+    if (!BuildButtonArgument(url, &argument, error) || !IsButtonAddress(url, error))
         return false;
     if (program.empty() || program.front() != '/') {
         *error = program.empty() ? "Quorvane is not installed (no install path is registered)."

@@ -38,6 +38,11 @@ std::string EncodeButtonUrl(std::string_view url);
 // address is empty or longer than kMaxButtonUrlLength once encoded.
 bool BuildButtonArgument(std::string_view url, std::string* argument, std::string* error);
 
+// True for an https address on an eBay site: the only pages the button
+// hands over (an item page, or a list page to import from). *reason says
+// why another is refused.
+bool IsButtonAddress(std::string_view url, std::string* reason);
+
 // Starts a program from an argument vector (args[0] is the program's own
 // name); false with *error set when it could not be started.
 using ButtonSpawner =
@@ -45,8 +50,8 @@ using ButtonSpawner =
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& args, std::string* error);
 
 // Starts the main program at program with the tagged address. False with
-// *error set when the address is refused, the path is not absolute, or
-// nothing was started.
+// *error set when the address is refused (empty, too long, not an eBay
+// page), the path is not absolute, or nothing was started.
 bool StartMainProgram(const std::string& program, std::string_view url, std::string* error,
                       const ButtonSpawner& spawner = SpawnDetached);
 // StartMainProgram with the failure logged; 0 when the program was started, else 1.

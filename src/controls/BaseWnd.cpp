@@ -113,7 +113,7 @@ WindowMessageEvent::~WindowMessageEvent() {
         return;
     }
     if (message.msg == MSG_UI_MESSAGE)
-        ::ReleaseStrMessage(reinterpret_cast<STR_MESSAGE*>(message.lParam));
+        ::ReleaseUndeliveredStrMessage(message.lParam);
 }
 
 WindowMessageTarget::WindowMessageTarget(QObject* owner, Handler handler)

@@ -31,9 +31,9 @@ public:
             const QSize size = list_->iconSize().isValid() ? list_->iconSize() : QSize(16, 16);
             const QRect box(cell.left() + 1, cell.top() + (cell.height() - std::min(size.height(), cell.height())) / 2,
                             std::min(size.width(), cell.width()), std::min(size.height(), cell.height()));
-            const QIcon icon = list_->topLevelItem(index.row()) ? list_->topLevelItem(index.row())->icon(0) : QIcon();
-            if (!icon.isNull())
-                icon.paint(painter, box, Qt::AlignCenter, hit.selectedLook ? QIcon::Selected : QIcon::Normal);
+            const QPixmap image = list_->Image(info.image);
+            if (!image.isNull())
+                QIcon(image).paint(painter, box, Qt::AlignCenter, hit.selectedLook ? QIcon::Selected : QIcon::Normal);
             textLeft = box.right() + 1;
         }
         const bool hot = (option.state & QStyle::State_MouseOver) != 0;

@@ -2,6 +2,8 @@
 // A list in report form that draws every cell itself from a description its
 // derived class fills on request: text, tooltip, colours, an image and
 // optionally a small push button at the cell's right end that reports its own click.
+#include <QList>
+#include <QPixmap>
 #include <QPointer>
 
 #include "controls/BaseTreeCtrl.h"
@@ -18,7 +20,7 @@ struct ListCellInfo {
     GridColor textColor = kListDefaultColor;
     GridColor bkColor = kListDefaultColor;
     uint32_t format = 0;  // Qt alignment flags added to single line and vertical centring
-    int image = -1;
+    int image = -1;  // index into the list's images
     bool hasButton = false;
 };
 
@@ -46,6 +48,10 @@ public:
     virtual void OnCellClick(const ListCellInfo& info, const ListHitData& hit) {}
 
     QString GetCellText(int row, int column);
+    // The images a cell's image index picks from.
+    void SetImageList(QList<QPixmap> images) { images_ = std::move(images); }
+    // The image of an index (null when there is none).
+    QPixmap Image(int index) const { return index >= 0 && index < images_.size() ? images_[index] : QPixmap(); }
     void EnableToolTips(bool on) { toolTips_ = on; }
     bool ToolTipsEnabled() const { return toolTips_; }
     void RedrawCell(int row, int column);
@@ -79,4 +85,5 @@ private:
     ListHitData pressedHit_;
     ListHitData hover_;
     bool toolTips_ = false;
+    QList<QPixmap> images_;
 };

@@ -2,12 +2,14 @@
 
 #include <QBitmap>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "controls/AppProfile.h"
 #include "platform/RegistryStore.h"
@@ -111,6 +113,22 @@ int LoadHeaderWidths(QHeaderView* header, const std::string& section, const std:
     for (int i = 0; i < count && i < columns; ++i)
         header->resizeSection(i, qv::AppProfile::GetInt(section, SizeKey(name, i), 100));
     return 0;
+}
+
+void FitHeaderToTexts(QHeaderView* header, const std::vector<QString>& samples, int firstImageWidth) {
+    if (!header)
+        return;
+    // The cells' own margins and focus frame, as the lists draw them.
+    constexpr int kCellPadding = 14;
+    const QWidget* list = header->parentWidget() ? header->parentWidget() : header;
+    const QFontMetrics cells(list->font());
+    for (int i = 0; i < header->count(); ++i) {
+        int need = header->sectionSizeHint(i);
+        if (i < static_cast<int>(samples.size()) && !samples[i].isEmpty())
+            need = std::max(need, cells.horizontalAdvance(samples[i]) + kCellPadding + (i == 0 ? firstImageWidth : 0));
+        if (header->sectionSize(i) < need)
+            header->resizeSection(i, need);
+    }
 }
 
 int SaveHeaderWidths(const QHeaderView* header, const std::string& section, const std::string& name) {

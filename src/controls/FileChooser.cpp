@@ -2,10 +2,22 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 
 namespace {
 std::function<QString(const FileChooserRequest&)> g_hook;
+std::function<bool(const QString&)> g_replaceHook;
+
+// The question the save dialog asks of a name the user typed, asked here of a
+// name that only got its extension after the dialog had closed.
+bool ConfirmReplace(QWidget* parent, const QString& path) {
+    if (g_replaceHook)
+        return g_replaceHook(path);
+    const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName());
+    return QMessageBox::warning(parent, QStringLiteral("Confirm Save As"), text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
 
 // Pairs of (description, patterns) of a "a|b|c|d||" filter.
 QList<QPair<QString, QString>> FilterEntries(const QString& filter) {
@@ -22,6 +34,10 @@ QList<QPair<QString, QString>> FilterEntries(const QString& filter) {
 
 void SetFileChooserHook(std::function<QString(const FileChooserRequest&)> hook) {
     g_hook = std::move(hook);
+}
+
+void SetFileReplaceHook(std::function<bool(const QString& path)> hook) {
+    g_replaceHook = std::move(hook);
 }
 
 void CFileChooser::Init(bool save, const QString& defaultExtension, const QString& proposedName,
@@ -72,8 +88,12 @@ bool CFileChooser::DoModal(QWidget* parent) {
         QString ext = FilterExtension(request_.filter, index);
         if (ext.isEmpty() && request_.defaultExtension != "*.*")
             ext = QString(request_.defaultExtension).remove("*.");
-        if (!ext.isEmpty())
+        if (!ext.isEmpty()) {
             chosen += '.' + ext;
+            // The dialog checked the name without the extension: the file it now names is asked about here.
+            if (QFileInfo::exists(chosen) && !ConfirmReplace(parent, chosen))
+                return false;
+        }
     }
     path_ = chosen;
     return true;

@@ -20,7 +20,9 @@ class CFileChooser {
 public:
     void Init(bool save, const QString& defaultExtension, const QString& proposedName, const QString& filter,
               int filterIndex = 1);
-    // True when the user chose a file.
+    // True when the user chose a file. A name typed without an extension that
+    // names an existing file once the filter's is added is asked about first:
+    // No is the same as Cancel.
     bool DoModal(QWidget* parent);
     // The chosen path; a name typed without an extension gets the chosen filter's.
     QString GetPathName() const { return path_; }
@@ -39,3 +41,5 @@ private:
 
 // Tests: the hook's answer is the chosen path (empty: cancelled); null restores the dialogs.
 void SetFileChooserHook(std::function<QString(const FileChooserRequest&)> hook);
+// Tests: answers "replace the existing file?" (true: Yes); null restores the question box.
+void SetFileReplaceHook(std::function<bool(const QString& path)> hook);

@@ -99,6 +99,9 @@ constexpr int COND_IF_NO_BIDS = 3;
 // Fixed text sizes (including the terminating NUL).
 constexpr int kItemNumberSize = 32;
 constexpr int kLongTextSize = 512;
+// The notes hold 512 characters whatever their script: up to three UTF-8
+// bytes for each UTF-16 unit of the Windows program's record.
+constexpr int kNotesSize = 3 * 512 + 1;
 constexpr int kNameSize = 128;
 constexpr int kTransactionIdSize = 20;
 constexpr int kAlertBlockSize = 96;
@@ -118,7 +121,7 @@ CTime AuctionFarTime();
 // record so that a record without them stays small.
 struct CAuctionExtras {
     FixedText<kLongTextSize> subtitle;
-    FixedText<kLongTextSize> notes;
+    FixedText<kNotesSize> notes;
     FixedText<kNameSize> snipePassword;
     FixedText<kNameSize> bidFormKey;
     FixedText<kNameSize> buyItNowKey;

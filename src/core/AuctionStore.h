@@ -14,4 +14,7 @@ public:
     virtual void RemoveAllItems(bool deleteRecords) = 0;
     // Tells the windows that the lists were replaced.
     virtual void NotifyListReloaded() = 0;
+    // The bid groups changed (added, renamed, edited or deleted): they are
+    // saved with the data file as a change of the auctions is.
+    virtual void NoteGroupsChanged() {}
 };

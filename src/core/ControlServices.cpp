@@ -58,6 +58,13 @@ public:
         std::lock_guard lock(mutex_);
         return inUse_;
     }
+    bool Owns(const STR_MESSAGE* record) {
+        std::lock_guard lock(mutex_);
+        for (const auto& owned : all_)
+            if (owned.get() == record)
+                return true;
+        return false;
+    }
 
 private:
     std::mutex mutex_;
@@ -106,6 +113,12 @@ bool PostStrMessage(qv::MessageTarget* target, int kind, void* data, int originF
 
 void ReleaseStrMessage(STR_MESSAGE* record) {
     if (record)
+        Pool().Release(record);
+}
+
+void ReleaseUndeliveredStrMessage(qv::LPARAM lParam) {
+    auto* record = reinterpret_cast<STR_MESSAGE*>(lParam);
+    if (record && Pool().Owns(record))
         Pool().Release(record);
 }
 

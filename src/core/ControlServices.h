@@ -84,6 +84,10 @@ bool PostStrMessage(qv::MessageTarget* target, int kind, void* data, int originF
 // The receiver gives a record back with this: a pooled record is cleared and
 // free again, a caller's own record is merely cleared.
 void ReleaseStrMessage(STR_MESSAGE* record);
+// A posted UI message that is dropped undelivered (its window went first):
+// its record goes back to the pool. A message of the same number that carries
+// no record (a plain number) is left alone.
+void ReleaseUndeliveredStrMessage(qv::LPARAM lParam);
 // Records taken from the pool and not given back yet.
 int PostedStrMessagesInUse();
 

@@ -100,7 +100,14 @@ bool CGroupManager::DeleteGroup(CGroupItem* group) {
     }
     if (removed && !OwnsItems())
         delete group;
+    if (removed)
+        NoteChanged();
     return removed;
+}
+
+void CGroupManager::NoteChanged() {
+    if (store_)
+        store_->NoteGroupsChanged();
 }
 
 void CGroupManager::Clear() {

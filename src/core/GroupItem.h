@@ -78,8 +78,12 @@ public:
     bool GetValues(int id, GroupValues* out) const;
     // The values of every group, in list order.
     std::vector<GroupValues> GetAllValues() const;
-    // Takes the group out of the list (under the lock) and frees it.
+    // Takes the group out of the list (under the lock) and frees it; the
+    // change is noted (NoteChanged).
     bool DeleteGroup(CGroupItem* group);
+    // Whoever adds or edits a group tells the list when done, so that the
+    // data file saves the change within seconds, as it does the auctions'.
+    void NoteChanged();
     void Clear() override;
 
     // Where the auctions are counted from; the auction manager registers itself.

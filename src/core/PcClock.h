@@ -8,20 +8,30 @@
 
 #include "core/Time.h"
 
-// What actually sets the clock: the wanted local time and the time now it was
-// computed against; true when the clock was set. The program plugs in the
-// system's time service; without one the clock is never set.
-using PcTimeSetter = std::function<bool(CTime target, CTime now)>;
+// What actually sets the clock: the wanted local time, the time now it was
+// computed against, and whether the user may be asked; true when the clock
+// was set. The program plugs in the system's time service; without one the
+// clock is never set.
+using PcTimeSetter = std::function<bool(CTime target, CTime now, bool interactive)>;
 void SetPcTimeSetter(PcTimeSetter setter);
 
-// Sets the clock through the system's time service (timedated: the user is
-// asked, a refusal is logged with its reason). The program calls this once
-// at start; tests point it at a mocked service.
+// Sets the clock through the system's time service (timedated). A refusal
+// (network time sync on, no right) is logged once with its reason; the
+// service is not asked again without the user until its network-time state
+// or the option changes. The program calls this once at start; tests point
+// it at a mocked service.
 void UseSystemClockService();
 // Why the last setting through the system's time service failed; empty after a success.
 std::string GetPcClockError();
+// The option "SynchronizeClock" changed: the next setting asks the service again.
+void ForgetPcClockRefusal();
+// How far the program itself has moved the computer's clock, in milliseconds
+// (a setting still in progress included), so that the clock change it
+// causes is not taken for somebody else's.
+int64_t PcClockOwnStepsMs();
 
-// Sets the computer clock to t; false when it could not be set.
+// Sets the computer clock to t without asking the user (the eBay time
+// reading's road); false when it could not be set.
 bool SetPcTime(CTime t);
 
 // The local broken-down time of t with milliseconds 0; false (out untouched)
@@ -34,6 +44,7 @@ bool CTimeToSystemTime(CTime t, SystemTime& out);
 CTime ComputePcClockTime(CTime now, int64_t ebayTime, int64_t localTime, CTime* target = nullptr);
 
 // ebayTime and localTime are the pair last measured by the eBay clock. Sets
-// the clock; on return ebayTime holds the target and localTime the time set.
+// the clock, asking the user where the system wants it (a command the user
+// gave); on return ebayTime holds the target and localTime the time set.
 // Returns the time set, or 0 when setting failed.
 int64_t SyncPcClock(int64_t& ebayTime, int64_t& localTime);

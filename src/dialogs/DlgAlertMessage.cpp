@@ -177,8 +177,11 @@ void CDlgAlertMessage::SetTopMost(bool on) {
 
 void CDlgAlertMessage::ShowOnTop() {
     SetTopMost(true);
+    // A minimised window shows nothing by being shown again.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
+    activateWindow();
     setEnabled(true);
 }
 

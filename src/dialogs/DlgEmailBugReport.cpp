@@ -141,8 +141,9 @@ QString CDlgEmailBugReport::Status() const {
 std::string CDlgEmailBugReport::HeaderText() const {
     CGlobals* g = GetGlobalsPtr();
     std::string header = "version=" + GetProgramVersionText() + "\r\n";
+    // The member-service login, an e-mail address.
     std::string email;
-    ReadSettingString(email, "Options", "Email", "");
+    ReadSettingString(email, "Options", "MemberName", "");
     header += "Email=" + email + "\r\n";
     char windows[256] = {};
     GetWindowsVersionName(windows, sizeof windows);

@@ -18,6 +18,9 @@
 
 namespace {
 constexpr int kAddressMax = 2047;
+// A typical search address: the address box is wide enough to show it whole.
+constexpr char kAddressShown[] = "https://www.ebay.com/sch/i.html?_nkw=leica+m6&_sacat=0&LH_Auction=1&_sop=1";
+constexpr int kAddressMargin = 16;  // frame and text margins of the box
 }
 
 int TakeFavouriteId() {
@@ -36,6 +39,8 @@ CDlgFavourite::CDlgFavourite(CFavourite* favourite, bool folder, QWidget* parent
     url_ = new QLineEdit(this);
     url_->setObjectName("1033");
     url_->setMaxLength(kAddressMax);
+    // Wide enough for a search address to show whole, not only its tail.
+    url_->setMinimumWidth(url_->fontMetrics().horizontalAdvance(QString::fromLatin1(kAddressShown)) + kAddressMargin);
     folders_ = new QComboBox(this);
     folders_->setObjectName("1565");
     auto* urlLabel = new QLabel(tr("URL:"), this);

@@ -95,6 +95,7 @@ bool CDlgGroup::OnOK() {
         group_->refreshInterval = mainPage_->refreshInterval;
         group_->colour = mainPage_->colour;
     }
+    GetGroupManager().NoteChanged();
     CManagerAuctions* manager = auctions_ ? auctions_ : GetManagerAuctions();
     if (manager && group_->refreshInterval != loadedInterval_)
         manager->RescheduleRefresh(group_);

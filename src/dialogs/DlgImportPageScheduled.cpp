@@ -39,6 +39,23 @@ QString LastImportText(const CImportItems& task) {
     return QString::fromUtf8(FormatDateTimeText(&task.lastRun, true, text, sizeof text, nullptr));
 }
 
+// The longest text of the Type column.
+QString WidestTypeText() {
+    std::string widest;
+    for (int type : {IMPORT_SELLER, IMPORT_SEARCH, IMPORT_BIDS, IMPORT_WATCH, IMPORT_SELLING, IMPORT_PURCHASES,
+                     IMPORT_SOLD, IMPORT_UNSOLD, IMPORT_SAVED_SEARCHES})
+        if (const std::string text = ScheduleTypeText(type); text.size() > widest.size())
+            widest = text;
+    return QString::fromStdString(widest);
+}
+
+// A last import time as wide as the user's date and time format makes one.
+QString LastImportSample() {
+    CImportItems task;
+    task.lastRun = CTime(2026, 12, 28, 23, 58, 58);
+    return LastImportText(task);
+}
+
 }  // namespace
 
 CDlgImportPageScheduled::CDlgImportPageScheduled(QWidget* parent)
@@ -51,6 +68,7 @@ CDlgImportPageScheduled::CDlgImportPageScheduled(QWidget* parent)
     list_->setHeaderLabels({tr("Name"), tr("Type"), tr("Time"), tr("On Start"), tr("Last import")});
     const int widths[] = {160, 170, 55, 45, 115};
     for (int i = 0; i < 5; ++i) list_->header()->resizeSection(i, widths[i]);
+    FitHeaderToTexts(list_->header(), {QString(), WidestTypeText(), "00:00", "Yes", LastImportSample()});
     list_->headerItem()->setTextAlignment(2, Qt::AlignRight);
     LoadListColumnWidths(list_, kViewSection, kWidthsName);
     top->addWidget(list_, 1);

@@ -32,6 +32,9 @@
 
 namespace {
 
+constexpr const char* kFavouritesBusy =
+    "The favorites are in use by the program right now; nothing was deleted. Please try again.";
+
 QPushButton* Button(int id, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::number(id));
@@ -270,8 +273,10 @@ void CDlgImportPageSeller::OnDeleteFavourite() {
                              .arg(QString::fromStdString(favourite->name));
     if (ShowDialogMessage(this, text, DialogMessageKind::Question) != QMessageBox::Yes)
         return;
-    if (!TheGlobals().DeleteFavourite(favourite))
+    if (!TheGlobals().DeleteFavourite(favourite)) {
+        ShowDialogMessage(this, tr(kFavouritesBusy), DialogMessageKind::Warning);
         return;
+    }
     delete favourites_->takeItem(index);
     MarkChanged();
 }
@@ -417,7 +422,13 @@ void CDlgImportPageSearch::OnDeleteFavourite() {
             : QString("Are you sure you want to delete favorite (%1)?").arg(name);
     if (ShowDialogMessage(this, text, DialogMessageKind::Question) != QMessageBox::Yes)
         return;
-    // The tree lets go of the entries before the list frees them.
+    // The list is held from here on, so the tree lets go of the entries only
+    // when the list frees them.
+    ScopedGlobalLock lock(LOCK_LISTS);
+    if (!lock) {
+        ShowDialogMessage(this, tr(kFavouritesBusy), DialogMessageKind::Warning);
+        return;
+    }
     tree_->DeleteChildItems(item);
     delete item;
     TheGlobals().DeleteFavourite(favourite);

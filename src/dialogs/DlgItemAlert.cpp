@@ -66,8 +66,11 @@ void CDlgItemAlert::StoreBack() {
         auction_->SetAlertSettings(reinterpret_cast<const uint8_t*>(&options));
     }
     if (groupPage && group_) {
-        auto groupLock = GetGroupManager().ListLock();
-        group_->SetAlertSettings(&groupPage->Options());
+        {
+            auto groupLock = GetGroupManager().ListLock();
+            group_->SetAlertSettings(&groupPage->Options());
+        }
+        GetGroupManager().NoteChanged();
     }
     if (globalPage)
         globalPage->StoreSettings();

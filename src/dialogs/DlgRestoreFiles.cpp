@@ -8,11 +8,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
+#include "controls/ControlUtils.h"
 #include "core/AuctionItem.h"
 #include "core/BackUpFile.h"
 #include "dialogs/DialogMessages.h"
@@ -57,6 +60,7 @@ CDlgRestoreFiles::CDlgRestoreFiles(QWidget* parent) : CResDialog(IDD, parent) {
     list_->setColumnWidth(0, 200);
     list_->setColumnWidth(1, 110);
     list_->setColumnWidth(2, 70);
+    FitHeaderToTexts(list_->header(), {QString(), BackupDateText(CTime(2026, 12, 28, 23, 58, 58)), "000000 KB"});
     list_->headerItem()->setTextAlignment(2, Qt::AlignRight);
     top->addWidget(list_, 1);
     showAll_ = new QCheckBox(tr("&Show all files"), this);
@@ -80,7 +84,13 @@ CDlgRestoreFiles::CDlgRestoreFiles(QWidget* parent) : CResDialog(IDD, parent) {
         QDesktopServices::openUrl(
             QUrl::fromLocalFile(QString::fromStdString(GetEngineEnvironment().BackupFolder(true))));
     });
-    resize(420, 320);
+    // Wide enough for every column whole, the scroll bar beside them.
+    int columns = 0;
+    for (int c = 0; c < list_->columnCount(); ++c)
+        columns += list_->header()->sectionSize(c);
+    const QMargins margins = top->contentsMargins();
+    const int listWidth = columns + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+    resize(std::max(420, listWidth + margins.left() + margins.right()), 320);
     EnableSaveRestore("Views\\View", "CDlgRestoreFiles");
     Refresh();
 }

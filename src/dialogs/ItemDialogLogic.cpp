@@ -80,7 +80,7 @@ std::string CleanNotes(const std::string& text) {
     for (char& c : out)
         if (c == '\t')
             c = ' ';
-    return CutUtf8(out, kNotesLimit, static_cast<size_t>(kLongTextSize - 1));
+    return CutUtf8(out, kNotesLimit, static_cast<size_t>(kNotesSize - 1));
 }
 
 std::string NotesCounter(int length) {

@@ -1,6 +1,8 @@
 #include "dialogs/PreviousVersionImport.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "core/Sites.h"
 #include "core/Syncronize.h"
 #include "core/TextCoding.h"
+#include "core/UserFile.h"
 #include "dialogs/SettingsTransfer.h"
 #include "platform/PreviousProfile.h"
 
@@ -260,4 +263,34 @@ PreviousImportResult ImportFromPreviousVersion(CGlobals& g, const qv::RegistrySt
 
 bool HasPreviousVersion(const qv::RegistryStore& store) {
     return GetPreviousProfileInt(store, "Options", "UID", 0) != 0;
+}
+
+namespace {
+
+// "C:\..." or "C:/...", or any backslash: a path of the Windows program.
+bool IsWindowsPath(const std::string& path) {
+    const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    return drive || path.find('\\') != std::string::npos;
+}
+
+}  // namespace
+
+PreviousDataFile FindPreviousDataFile(const qv::RegistryStore& store) {
+    PreviousDataFile found;
+    const std::string path = GetPreviousProfileString(store, "Options\\General", "LastFileName", "");
+    if (path.empty())
+        return found;
+    std::error_code ec;
+    if (IsWindowsPath(path) && !std::filesystem::exists(path, ec)) {
+        found.skipped = "The previous version's last data file \"" + path +
+                        "\" is a Windows path that does not exist here: it is not loaded";
+        return found;
+    }
+    if (!CUserFile::LooksLikeDataFile(path)) {
+        found.skipped = "The previous version's last data file \"" + path +
+                        "\" cannot be read as a data file: it is not loaded";
+        return found;
+    }
+    found.path = path;
+    return found;
 }

@@ -3,6 +3,7 @@
 // registry store: search and seller favourites, scheduled imports, blocked
 // sellers, eBay accounts and the auto-delete options. Display-free.
 #include <array>
+#include <string>
 
 class CGlobals;
 namespace qv {
@@ -37,3 +38,12 @@ PreviousImportResult ImportFromPreviousVersion(CGlobals& globals, const qv::Regi
 
 // True when the previous version left settings behind ("Options"/"UID" not 0).
 bool HasPreviousVersion(const qv::RegistryStore& store);
+
+// The data file the previous version had open last ("Options\General"
+// "LastFileName"), for the first run to load: its path, or why it is not
+// loaded (both empty when the previous version named none).
+struct PreviousDataFile {
+    std::string path;
+    std::string skipped;
+};
+PreviousDataFile FindPreviousDataFile(const qv::RegistryStore& store);

@@ -13,6 +13,7 @@
 #include "controls/WindowUtils.h"
 #include "core/Currency.h"
 #include "core/DisplayFormats.h"
+#include "core/PcClock.h"
 #include "core/Globals.h"
 #include "core/Sites.h"
 #include "dialogs/DlgCustomizeCurrency.h"
@@ -221,7 +222,11 @@ bool CSettingGeneralPage::StoreSettings() {
     g.spineTime = snipe;
     g.autoRefreshMinutes = StoredAutoRefreshMinutes(refresh);
     g.synhronizeeBayClockHours = hours;
-    g.synchronizeClock = synchronizeClock->isChecked() ? 1 : 0;
+    const int synchronize = synchronizeClock->isChecked() ? 1 : 0;
+    // Ticked again: the time service is asked again even if it refused before.
+    if (g.synchronizeClock.load() != synchronize)
+        ForgetPcClockRefusal();
+    g.synchronizeClock = synchronize;
     g.useEBayTimeServer = useEbayTimeServer->isChecked() ? 1 : 0;
     g.preferredSite = std::max(0, site->currentIndex());
     g.customGMTOffset = customGmt->isChecked() ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "ebay/TextUtil.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/EbayAddress.h"
 #include "platform/MessageTarget.h"
 #include "platform/Paths.h"
 
@@ -88,9 +89,7 @@ curl_slist* AppendHeader(curl_slist* list, const std::string& line) {
 
 HttpSettings DefaultHttpSettings() {
     HttpSettings s;
-    s.ebayDomains = {"ebay.com",    "ebay.co.uk",  "ebay.de", "ebay.fr", "ebay.it",    "ebay.es", "ebay.ca",
-                     "ebay.com.au", "ebay.at",     "ebay.ch", "ebay.be", "ebay.nl",    "ebay.ie", "ebay.in",
-                     "ebay.com.sg", "ebay.com.my", "ebay.ph", "ebay.pl", "ebay.com.hk"};
+    s.ebayDomains = qv::DefaultEbayDomains();
     s.usPagesHost = "www.ebay.com";
     return s;
 }
@@ -120,19 +119,7 @@ void SetAddressRefusalLog(std::function<void(const std::string&)> log) {
 }
 
 bool IsEbayHost(const std::string& host, const std::vector<std::string>& domains) {
-    std::string h = ebay::AsciiLower(host);
-    while (!h.empty() && h.back() == '.') h.pop_back();
-    for (const std::string& d : domains) {
-        std::string domain = ebay::AsciiLower(d);
-        if (domain.empty())
-            continue;
-        if (h == domain)
-            return true;
-        if (h.size() > domain.size() && h.compare(h.size() - domain.size(), domain.size(), domain) == 0 &&
-            h[h.size() - domain.size() - 1] == '.')
-            return true;
-    }
-    return false;
+    return qv::IsHostInDomains(host, domains);
 }
 
 // ---- ST_STREAM ----

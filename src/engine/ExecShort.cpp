@@ -14,6 +14,7 @@
 #include "core/Cipher.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
+#include "core/PcClock.h"
 #include "core/Sites.h"
 #include "core/Syncronize.h"
 #include "ebay/Forms.h"
@@ -78,13 +79,23 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
     result = services.parseOfficialTimePage(request_.responseText, *clock, usPage, durationMs);
     CGlobals& globals = TheGlobals();
     if (result == 204 && globals.useEBayTimeServer.load() == 0) globals.useEBayTimeServer = 1;
+    if (result == 0 && !globals.synchronizeClock.load())
+        ForgetPcClockRefusal();
     if (result == 0 && globals.synchronizeClock.load() && services.setPcTime) {
         CEbayTime::Fields f = clock->Get();
+        // eBay's time when the setting begins: the reading plus the time since.
+        const CTime ebayBefore = f.ebay + (CTime::GetCurrentTime() - f.curr);
+        const uint64_t tickBefore = qv::GetClock().TickMs();
         bool set = services.setPcTime(ClockFromReading(f));
         clock->SetClockSet(set ? 1 : 0);
         if (set) {
+            // The pair is taken again against the clock just set, so eBay time
+            // stays right without reading it a second time.
+            const int64_t settingSeconds =
+                static_cast<int64_t>((qv::GetClock().TickMs() - tickBefore + 500) / 1000);
             f = clock->Get();
             f.lastSync = f.curr = CTime::GetCurrentTime();
+            f.ebay = ebayBefore + settingSeconds;
             clock->Set(f);
         }
     }

@@ -18,6 +18,7 @@
 #include "engine/ManagerAuctions.h"
 #include "engine/QVMain.h"
 #include "engine/RequestDump.h"
+#include "platform/EbayAddress.h"
 
 namespace {
 
@@ -29,20 +30,6 @@ const char* DumpName(int type) {
     if (type == IMPORT_SEARCH)
         return "ImportSearch";
     return "ImportMyEbay";
-}
-
-std::string HostOf(const std::string& address) {
-    const size_t schemeEnd = address.find("://");
-    if (schemeEnd == std::string::npos)
-        return {};
-    const size_t start = schemeEnd + 3;
-    const size_t end = address.find_first_of("/?#", start);
-    std::string authority = address.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (size_t at = authority.rfind('@'); at != std::string::npos)
-        authority.erase(0, at + 1);
-    if (size_t colon = authority.find(':'); colon != std::string::npos)
-        authority.resize(colon);
-    return ebay::AsciiLower(authority);
 }
 
 }  // namespace
@@ -75,7 +62,7 @@ bool IsEbayPageAddress(const std::string& address) {
     const std::string scheme = ebay::AsciiLower(address.substr(0, 8));
     if (scheme.rfind("https://", 0) != 0 && scheme.rfind("http://", 0) != 0)
         return false;
-    const std::string host = HostOf(address);
+    const std::string host = qv::AddressHost(address);
     return !host.empty() && IsEbayHost(host, GetHttpSettings().ebayDomains);
 }
 

@@ -395,6 +395,7 @@ int CManagerAuctions::RestoreDeletedItems(const CQVArray& list) {
     }
     listStable_ = 1;
     pendingSave_.NoteChange();
+    PostMain(EN_REFRESH_VIEW);  // the views count the deleted list
     return list.GetSize();
 }
 
@@ -404,6 +405,7 @@ int CManagerAuctions::DeleteDeletedItems() {
     Log(LOG_SYSTEM, 65, 32, nullptr,
         "Deleted items : Automatically delete auctions after " + std::to_string(options_.deletedItemsDays) +
             " days");
+    bool swept = false;
     {
         ScopedGlobalLock lock(LOCK_ITEMS);
         if (!lock)
@@ -415,8 +417,11 @@ int CManagerAuctions::DeleteDeletedItems() {
                 continue;
             deleted_.RemoveAt(i);
             purging_.Add(a);
+            swept = true;
         }
     }
+    if (swept)
+        PostMain(EN_REFRESH_VIEW);  // the views count the deleted list
     return FreePurgedItems();
 }
 

@@ -117,6 +117,7 @@ public:
     CQVArray& RemovedList() { return removed_; }
     void RemoveAllItems(bool deleteRecords) override;
     void NotifyListReloaded() override;
+    void NoteGroupsChanged() override { pendingSave_.NoteChange(); }
 
     // Takes the refresh, bid-rule and purge options from the program's options; returns 1.
     int LoadSettings() override;

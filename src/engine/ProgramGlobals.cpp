@@ -96,6 +96,7 @@ void ProgramGlobals::InstallEnvironment() {
     objects.userFile = userFile.get();
     objects.log = log.get();
     objects.alerts = alerts.get();
+    objects.useSystemClock = useSystemClock;
     environment = std::make_unique<ProgramEnvironment>(objects);
     environment->Install();
     SetQVMain(main.get());

@@ -39,6 +39,9 @@ public:
 
     // Connects the engine to these objects (before QVInit).
     void InstallEnvironment();
+    // Set the computer's clock through the system's time service when
+    // "SynchronizeClock" asks for it (the program; tests leave the clock alone).
+    bool useSystemClock = false;
 
     // How long the destructor waits for threads that outlived their grace time.
     static constexpr int64_t kThreadsEndWaitMs = 10000;

@@ -32,6 +32,13 @@ bool SameUser(const std::string& a, const std::string& b) { return strcasecmp(a.
 
 void LogLine(const std::string& text) { WriteLog(LOG_SYSTEM, 0, nullptr, -1, 29, 0, "%s", text.c_str()); }
 
+CAuctionItem* FindByNumber(const CQVArray& list, const char* number) {
+    for (CObject* o : list)
+        if (std::strcmp(static_cast<CAuctionItem*>(o)->itemNumber.c_str(), number) == 0)
+            return static_cast<CAuctionItem*>(o);
+    return nullptr;
+}
+
 }  // namespace
 
 WebSyncDecision DecideWebSyncAction(const WebSyncFacts& f) {
@@ -311,6 +318,10 @@ bool CWebSyncSession::TakeWebSnipe(CWEBItem& row) {
         return false;
     }
     CAuctionItem* l = auctions_.FindItem(number);
+    // A run that stopped at a row needing a choice may have made it already;
+    // the list takes what was made once a run goes through to its end.
+    if (!l)
+        l = FindByNumber(created_, number);
     if (!l) {
         l = new CAuctionItem();
         l->SetItemNumber(number);

@@ -2,16 +2,18 @@
 
 #include <cstdlib>
 
+#include "core/PcClock.h"
 #include "platform/Clock.h"
 
 ClockChangeFilter::ClockChangeFilter()
-    : wallRef_(qv::GetClock().NowMs()), tickRef_(qv::GetClock().TickMs()) {}
+    : wallRef_(qv::GetClock().NowMs()), tickRef_(qv::GetClock().TickMs()), ownRef_(PcClockOwnStepsMs()) {}
 
 int64_t ClockChangeFilter::Step() const {
     const qv::Clock& clock = qv::GetClock();
     const int64_t wallMoved = clock.NowMs() - wallRef_;
     const int64_t ticksMoved = static_cast<int64_t>(clock.TickMs() - tickRef_);
-    return wallMoved - ticksMoved;
+    const int64_t ownSteps = PcClockOwnStepsMs() - ownRef_;
+    return wallMoved - ticksMoved - ownSteps;
 }
 
 ClockChangeFilter::Decision ClockChangeFilter::OnClockSet() {
@@ -26,6 +28,7 @@ ClockChangeFilter::Decision ClockChangeFilter::Resync(int64_t stepMs) {
     const qv::Clock& clock = qv::GetClock();
     wallRef_ = clock.NowMs();
     tickRef_ = clock.TickMs();
+    ownRef_ = PcClockOwnStepsMs();
     Decision d{true, false, stepMs};
     if (!logged_ || tickRef_ - lastLogTick_ >= kLogGapMs) {
         d.log = true;

@@ -7,9 +7,11 @@
 //
 // The step is measured as the wall clock's movement minus the monotonic
 // clock's since the last re-read: small steps in both directions cancel out,
-// small steps that add up to a second count like one big step. A change of
-// the daylight-saving state always calls for a re-read. The log line that
-// goes with a re-read is written at most once a minute.
+// small steps that add up to a second count like one big step. A step the
+// program made itself, setting the clock to eBay's time, does not count: the
+// eBay time reading that set it has already taken the clock's new reading. A
+// change of the daylight-saving state always calls for a re-read. The log
+// line that goes with a re-read is written at most once a minute.
 #include <cstdint>
 
 class ClockChangeFilter {
@@ -37,6 +39,7 @@ private:
 
     int64_t wallRef_;
     uint64_t tickRef_;
+    int64_t ownRef_;
     bool logged_ = false;
     uint64_t lastLogTick_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/EbayTime.h"
 #include "core/Logs.h"
 #include "core/TextCoding.h"
 
@@ -45,6 +46,11 @@ std::string FormatMessage(const char* format, const std::string& path) {
     return text;
 }
 
+// The null and far marks as wall times, the form a file written in any time zone has them in.
+bool IsMarkWallTime(int y, int mo, int d, int h, int mi, int s) {
+    return (y == 1972 || y == 2030) && mo == 6 && d == 21 && h == 15 && mi == 0 && s == 0;
+}
+
 }  // namespace
 
 CTime UnsetLogTime() {
@@ -60,12 +66,20 @@ bool ParseLogTime(std::string_view field, CTime* out) {
     if (std::sscanf(text.c_str(), "[%4d.%2d.%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &close) != 7 ||
         close != ']')
         return false;
-    *out = CTime(y, mo, d, h, mi, s);
+    // The marks for "not set" and "never" as the log file has them stay unset.
+    const CTime read(y, mo, d, h, mi, s);
+    if (IsMarkWallTime(y, mo, d, h, mi, s) || !IsShownLogTime(read))
+        return false;
+    *out = read;
     return true;
 }
 
+bool IsShownLogTime(CTime t) {
+    return t != UnsetLogTime() && t != EbayNullTime() && t != EbayFarTime();
+}
+
 std::string FormatLogTime(CTime t) {
-    if (t == UnsetLogTime())
+    if (!IsShownLogTime(t))
         return {};
     SystemTime st;
     if (!t.GetLocal(st))

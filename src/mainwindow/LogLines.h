@@ -23,9 +23,12 @@ struct CViewLogItem {
 
 // The value of a time field that could not be read.
 CTime UnsetLogTime();
-// "[%04d.%02d.%02d %02d:%02d:%02d]", read only when the field is exactly 21 characters.
+// "[%04d.%02d.%02d %02d:%02d:%02d]", read only when the field is exactly 21
+// characters and is not the null or far time.
 bool ParseLogTime(std::string_view field, CTime* out);
-// "%Y.%m.%d %H:%M:%S", empty when unset.
+// False for a time that is not set: unset, the null time or the far time.
+bool IsShownLogTime(CTime t);
+// "%Y.%m.%d %H:%M:%S", empty when not set.
 std::string FormatLogTime(CTime t);
 // The fields of one line (tab separated, each cut to 512 characters); text is
 // made valid UTF-8 (bytes that are not are read as Windows-1252).

@@ -48,14 +48,18 @@ void SetLogCellColours(QuickListItemInfo& info, GridColor background) {
     info.selBkColorNoFocus = kLogSelectedBackNoFocus;
 }
 
-void SetUpLogList(CQuickList& list, GridColor background, const std::vector<std::pair<const char*, int>>& columns,
-                  const char* section) {
+void SetUpLogList(CQuickList& list, GridColor background, const std::vector<LogColumn>& columns, const char* section) {
+    constexpr int kImageWidth = 18;
     list.setSelectionBehavior(QAbstractItemView::SelectRows);
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     list.SetBkColor(background);
-    for (size_t i = 0; i < columns.size(); ++i)
-        list.InsertColumn(static_cast<int>(i), columns[i].first, columns[i].second, 0);
+    std::vector<QString> widest;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        list.InsertColumn(static_cast<int>(i), columns[i].caption, columns[i].width, 0);
+        widest.push_back(QString::fromUtf8(columns[i].widest));
+    }
     list.horizontalHeader()->setSectionsClickable(false);
+    FitHeaderToTexts(list.horizontalHeader(), widest, kImageWidth);
     LoadHeaderWidths(list.horizontalHeader(), section, kColumnsName);
 }
 
@@ -87,7 +91,12 @@ void CopyListSelectionToClipboard(CQuickList& list) {
 CLogViewListGtrl::CLogViewListGtrl(QWidget* parent) : CQuickList(parent) {
     setObjectName("1249");
     SetUpLogList(*this, kLogBackground,
-                 {{"Message", 300}, {"Auction #", 85}, {"Local Time", 130}, {"eBay Time", 120}, {"", 120}}, kSection);
+                 {{"Message", 300, ""},
+                  {"Auction #", 85, kLogItemSample},
+                  {"Local Time", 130, kLogTimeSample},
+                  {"eBay Time", 120, kLogTimeSample},
+                  {"", 120, "res=000 (00.00 sec.) TID00"}},
+                 kSection);
 
     menu_ = new QMenu(this);
     menu_->setObjectName("menuLog");

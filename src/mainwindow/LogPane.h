@@ -35,10 +35,20 @@ constexpr GridColor kLogSelectedBackNoFocus = 0x783C14;
 void SetLogCellColours(QuickListItemInfo& info, GridColor background);
 // The small images of the log lists.
 const std::vector<QPixmap>& LogImages();
+// A column of a log list: its caption, its width, and the widest text it
+// shows, which the width grows to fit.
+struct LogColumn {
+    const char* caption;
+    int width;
+    const char* widest;
+};
+// Texts as wide as the widest of a time, an item number and a status.
+constexpr const char* kLogTimeSample = "0000.00.00 00:00:00";
+constexpr const char* kLogItemSample = "000000000000";
 // Sets up a log list: full-row selection over several rows, the background,
-// the columns (name, width) and their widths kept under section/"LogViewGrid".
-void SetUpLogList(CQuickList& list, GridColor background, const std::vector<std::pair<const char*, int>>& columns,
-                  const char* section);
+// the columns (their first draws an image) and their widths kept under
+// section/"LogViewGrid".
+void SetUpLogList(CQuickList& list, GridColor background, const std::vector<LogColumn>& columns, const char* section);
 
 // The texts of the selected rows: each cell followed by a blank, rows joined by CRLF.
 std::string ListSelectionText(CQuickList& list);

@@ -28,7 +28,11 @@ constexpr GridColor kWhite = 0xFFFFFF;
 CLogViewGtrlList::CLogViewGtrlList(QWidget* parent) : CQuickList(parent) {
     setObjectName("1472");
     SetUpLogList(*this, kWhite,
-                 {{"Local Time", 130}, {"eBay Time", 120}, {"Auction #", 85}, {"Message", 300}, {"Thread", 50}},
+                 {{"Local Time", 130, kLogTimeSample},
+                  {"eBay Time", 120, kLogTimeSample},
+                  {"Auction #", 85, kLogItemSample},
+                  {"Message", 300, ""},
+                  {"Thread", 50, "00 - 000000"}},
                  kSection);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <chrono>
 #include <cstdio>
 
 #include "controls/WindowUtils.h"
@@ -204,7 +205,11 @@ CMainCommands::CMainCommands(CQuorvaneDlg& window) : window_(window) {
     ports.openUrl = [](const std::string& address) { OpenUrl(address, 1, false, true); };
 }
 
-CMainCommands::~CMainCommands() = default;
+CMainCommands::~CMainCommands() {
+    // The time service's question has a time-out of its own.
+    if (clockSetting_.valid())
+        clockSetting_.wait();
+}
 
 bool CMainCommands::Execute(int id) {
     if (id == ID_NOTHING || id == ID_HELP_NOTHING)
@@ -244,13 +249,25 @@ void CMainCommands::RefreshAll(int, int) {
 
 void CMainCommands::SynchronizeClock(int, int) {
     window_.SynhonizeClock(kClockSource);
-    if (TheGlobals().synchronizeClock.load() == 0 || !ports.clockWasSet || ports.clockWasSet())
+    if (TheGlobals().synchronizeClock.load() == 0 || !ports.clockWasSet || ports.clockWasSet() ||
+        !ports.setComputerClock)
         return;
-    // The computer's clock is set through the system's time service, which asks the user.
-    std::string why;
-    if (ports.setComputerClock && !ports.setComputerClock(&why))
-        WriteLog(LOG_SYSTEM, kClockRequest, nullptr, 0, 27, 128, "The computer's clock was not set: %s",
-                 why.c_str());
+    // The user is still being asked about the last one.
+    if (!WaitClockSetting(0))
+        return;
+    // The computer's clock is set through the system's time service, which
+    // may ask the user: the window goes on meanwhile.
+    clockSetting_ = std::async(std::launch::async, [set = ports.setComputerClock] {
+        std::string why;
+        if (!set(&why))
+            WriteLog(LOG_SYSTEM, kClockRequest, nullptr, 0, 27, 128, "The computer's clock was not set: %s",
+                     why.c_str());
+    });
+}
+
+bool CMainCommands::WaitClockSetting(int ms) {
+    return !clockSetting_.valid() ||
+           clockSetting_.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
 }
 
 void CMainCommands::ImportSheet(int page, int) {

@@ -5,6 +5,7 @@
 // command goes to one handler of CMainCommands; tests record the handlers.
 #include <QString>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,8 @@ struct MainCommandPorts {
     std::function<bool(int* difference, int* ms)> synchronizeClock;
     // True when the last synchronisation set the computer's clock itself.
     std::function<bool()> clockWasSet;
-    // Sets the computer's clock from the last synchronisation; false with a reason.
+    // Sets the computer's clock from the last synchronisation (the system may
+    // ask the user: it runs beside the window); false with a reason.
     std::function<bool(std::string* why)> setComputerClock;
     // Suspends the computer; false with the reason.
     std::function<bool(std::string* why)> suspend;
@@ -202,6 +204,9 @@ public:
     bool SuspendDenied();
     // For the display-currency check mark and the property panel.
     static bool CheckDisplayCurrencySet();
+    // Waits up to ms for the clock setting the clock command started; true
+    // when none is running (any more).
+    bool WaitClockSetting(int ms);
 
 protected:
     CQuorvaneDlg& window_;
@@ -209,4 +214,7 @@ protected:
 private:
     void SendGrid(int code, qv::LPARAM arg);
     void LogClock(int result, double seconds, const std::string& text);
+
+    // The clock command's setting of the computer's clock, while the system may be asking the user.
+    std::future<void> clockSetting_;
 };

@@ -113,6 +113,24 @@ public:
     CManagerAuctions* Auctions() override { return g_.auctions.get(); }
     CUserFile* UserFile() override { return g_.userFile.get(); }
 
+    int LoadDataFileKeepingName(const std::string& path) override {
+        static const CQVArray kNoAuctions;
+        CUserFile& file = *g_.userFile;
+        const int loaded = g_.main->ReplaceDataFile(kNoAuctions, [&file, &path] {
+            const std::string own = file.GetPath();
+            file.SetFileName(path);
+            const int result = file.Load(false, true);
+            file.SetFileName(own);
+            // Only this data file is written from now on: it takes the auctions.
+            file.MarkModified();
+            return result == 0 ? 1 : 0;
+        });
+        if (loaded == 0)
+            return -1;
+        ScopedGlobalLock lock(LOCK_ITEMS);
+        return g_.auctions->GetCount();
+    }
+
 private:
     ProgramGlobals& g_;
     std::string report_;

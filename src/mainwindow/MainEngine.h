@@ -65,6 +65,10 @@ public:
     virtual CUserFile* UserFile() { return nullptr; }
     // A backup of the data file (before an update is fetched); false when it failed.
     virtual bool MakeBackUp(bool force, bool manual);
+    // Loads the auctions of another data file into the list while this data
+    // file keeps its name (the next save writes them into it); the number of
+    // auctions in the list afterwards, -1 when the file was not loaded.
+    virtual int LoadDataFileKeepingName(const std::string&) { return -1; }
 };
 
 // The engine of the running program; earlyReport says what could not be read

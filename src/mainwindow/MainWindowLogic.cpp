@@ -152,3 +152,43 @@ WakeCheckResult CheckWakeUpPlan(int source, const WakeCheckPorts& ports) {
     }
     return result;
 }
+
+namespace {
+
+struct PowerText {
+    int event;
+    const char* text;
+};
+
+const PowerText kPowerTexts[] = {
+    {PBT_QUERY_SUSPEND_FAILED, "Suspension request denied"},
+    {PBT_SUSPEND, "System is suspending operation"},
+    {PBT_STANDBY, "System is suspending operation"},
+    {PBT_RESUME_CRITICAL, "Operation resuming after critical suspension"},
+    {PBT_RESUME_SUSPEND, "Operation resuming after suspension"},
+    {PBT_BATTERY_LOW, "Battery power is low"},
+    {PBT_POWER_STATUS_CHANGE, "Power status has changed."},
+    {PBT_RESUME_AUTOMATIC, "Operation resuming automatically after event"},
+    {PBT_AWAY_MODE_ENTER, "Computer is transitioning into Away Mode"},
+    {PBT_AWAY_MODE_LEAVE, "Computer is transitioning out of Away Mode"},
+};
+
+}  // namespace
+
+std::string PowerEventText(int event, int64_t lParam) {
+    for (const PowerText& entry : kPowerTexts)
+        if (entry.event == event)
+            return entry.text;
+    return "Power w=" + std::to_string(event) + ",l=" + std::to_string(lParam);
+}
+
+std::string PowerLogLine(int event, int64_t lParam, const struct tm& local) {
+    char clock[16];
+    std::strftime(clock, sizeof clock, " %H:%M:%S", &local);
+    return "PW " + PowerEventText(event, lParam) + clock + " " + std::to_string(event) + " (" +
+           std::to_string(lParam) + ")";
+}
+
+bool IsSuspendEvent(int event) {
+    return event == PBT_SUSPEND || event == PBT_STANDBY;
+}

@@ -63,3 +63,31 @@ struct WakeCheckResult {
 // when it is closer; a snipe 10 s away or less is left to the running
 // program) and keeps the computer awake while a snipe is 1 to 599 s away.
 WakeCheckResult CheckWakeUpPlan(int source, const WakeCheckPorts& ports);
+
+// The system's power broadcast to the main window (wParam: a PowerEvent; lParam: 0).
+constexpr uint32_t MSG_POWER_BROADCAST = 0x0218;
+
+// The events of the system's power broadcast (the message's wParam). On this
+// system logind's sleep notice brings PBT_SUSPEND before the computer sleeps
+// and PBT_RESUME_SUSPEND after it woke.
+enum PowerEvent : int {
+    PBT_QUERY_SUSPEND = 0,
+    PBT_QUERY_SUSPEND_FAILED = 2,
+    PBT_SUSPEND = 4,
+    PBT_STANDBY = 5,
+    PBT_RESUME_CRITICAL = 6,
+    PBT_RESUME_SUSPEND = 7,
+    PBT_BATTERY_LOW = 9,
+    PBT_POWER_STATUS_CHANGE = 10,
+    PBT_RESUME_AUTOMATIC = 18,
+    PBT_AWAY_MODE_ENTER = 21,
+    PBT_AWAY_MODE_LEAVE = 22,
+};
+
+// The event's text ("Power w=<event>,l=<lParam>" for one not in the table).
+std::string PowerEventText(int event, int64_t lParam);
+// The verbose log line of a power event at a local time:
+// "PW <text> HH:MM:SS <event> (<lParam>)".
+std::string PowerLogLine(int event, int64_t lParam, const struct tm& local);
+// True for the events that announce the computer is going to sleep now.
+bool IsSuspendEvent(int event);

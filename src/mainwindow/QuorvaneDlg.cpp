@@ -32,6 +32,7 @@
 #include "core/Time.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AuctionProperty.h"
+#include "dialogs/DlgAddAuction.h"
 #include "dialogs/DlgLogin.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/GridColumnsOpener.h"
@@ -112,13 +113,11 @@ bool MainWindowAsk::LoginGate(QWidget* parent) {
 }
 
 bool MainWindowAsk::ConfirmExit(QWidget* parent, bool* alertOnExit) {
-    QMessageBox box(QMessageBox::Question, "Quorvane", kExitQuestion, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    auto* check = new QCheckBox("Alert on program exit while bids pending", &box);
-    check->setChecked(*alertOnExit);
-    box.setCheckBox(check);
-    const bool yes = box.exec() == QMessageBox::Yes;
-    *alertOnExit = check->isChecked();
+    // The program's warning box; its "Do not show this message next time." clears the setting.
+    int showAgain = *alertOnExit ? 1 : 0;
+    CDlgMessageBox box(QString::fromUtf8(kExitQuestion), &showAgain, parent);
+    const bool yes = box.exec() == CDlgMessageBox::IDYES;
+    *alertOnExit = showAgain != 0;
     return yes;
 }
 
@@ -367,6 +366,7 @@ void CQuorvaneDlg::OnInitDialog() {
     AllowWakeTimers();
     if (!wakeTimer_)
         wakeTimer_ = std::make_unique<CWakeTimer>();
+    StartSleepWatch();
 
     logPane_->SetOwners(nullptr, MessageTarget());
     const int init = engine_.Init(MessageTarget(), logPane_->MessageTarget(), grid_->MessageTarget());
@@ -601,6 +601,8 @@ void CQuorvaneDlg::OnDestroy() {
     if (tray_)
         tray_->hide();
     timer_.stop();
+    if (sleepWatch_)
+        sleepWatch_->Stop();
     if (wakeTimer_)
         wakeTimer_->Close();
     // Workers that wait on the window stop waiting, then the engine stops.
@@ -637,6 +639,8 @@ qv::LRESULT CQuorvaneDlg::OnWindowMessage(const qv::Message& message) {
         case MSG_WAKE_TIMER:
             OnWakeUpMessage(static_cast<int>(message.wParam), message.lParam);
             return 0;
+        case MSG_POWER_BROADCAST:
+            return OnPowerBroadcast(static_cast<int>(message.wParam), message.lParam);
         default:
             return CResDialog::OnWindowMessage(message);
     }
@@ -948,6 +952,39 @@ int64_t CQuorvaneDlg::CheckWakeUp(int source) {
     const WakeCheckResult result = CheckWakeUpPlan(source, ports);
     nextSnipeItem_ = result.item;
     return result.seconds;
+}
+
+void CQuorvaneDlg::StartSleepWatch() {
+    sleepWatch_ = qv::MakeLogindSleepWatch();
+    qv::SleepWatchHandlers handlers;
+    qv::MessageTarget* target = MessageTarget();
+    qv::SleepWatch* watch = sleepWatch_.get();
+    handlers.prepareForSleep = [target, watch](bool suspending) {
+        const int event = suspending ? PBT_SUSPEND : PBT_RESUME_SUSPEND;
+        // A window that no longer takes messages does not hold the computer up.
+        if (!target->PostMessage(MSG_POWER_BROADCAST, static_cast<qv::WPARAM>(event), 0) && suspending)
+            watch->ReadyForSleep();
+    };
+    handlers.problem = [](const std::string& why) {
+        DumpLogPrintf("Sleep and resume are not followed: %s\n", why.c_str());
+    };
+    if (!sleepWatch_->Start(std::move(handlers)))
+        DumpLogPrintf("Sleep and resume are not followed: no thread for the watch\n");
+}
+
+qv::LRESULT CQuorvaneDlg::OnPowerBroadcast(int event, qv::LPARAM lParam) {
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    DumpLogPrintf("%s\n", PowerLogLine(event, lParam, local).c_str());
+    if (IsSuspendEvent(event)) {
+        if (!destroyed_)
+            CheckWakeUp(2);
+        // Armed: the computer may sleep now.
+        if (sleepWatch_)
+            sleepWatch_->ReadyForSleep();
+    }
+    return 1;
 }
 
 void CQuorvaneDlg::OnWakeUpMessage(int code, qv::LPARAM lParam) {

@@ -25,6 +25,7 @@
 #include "mainwindow/ClockChangeFilter.h"
 #include "mainwindow/ColumnSet.h"
 #include "mainwindow/Splitter.h"
+#include "platform/SleepWatch.h"
 
 class CAuctionListGtrl;
 class CAuctionItem;
@@ -36,6 +37,9 @@ class JDropTarget;
 class CIToolBar;
 class CMainCommands;
 class CUserFile;
+namespace qv {
+class RegistryStore;
+}
 struct ViewFilter;
 class CTreeViewDialog;
 class CGroupDialogs;
@@ -274,6 +278,7 @@ private:
     // The first run's guide, then the import from the previous version or the accounts page.
     void RunFirstStart();
     void AfterFirstRunGuide();
+    void LoadPreviousDataFile(const qv::RegistryStore& store);
     // The Auction menu: the add commands, then the grid's menu for the selection.
     void FillAuctionMenu(QMenu* menu);
     // "eBay Auction" and "Search result": the add-auction dialog, then the text as a hand-over.
@@ -292,6 +297,11 @@ private:
     qv::LRESULT OnWorkerMessage(int kind, STR_MESSAGE* record);
     void OnStartUi();
     void OnWakeUpMessage(int code, qv::LPARAM lParam);
+    // The power broadcast: logs the event and, before the computer sleeps,
+    // arms the wake timer and then lets the computer go.
+    qv::LRESULT OnPowerBroadcast(int event, qv::LPARAM lParam);
+    // Follows logind's sleep notice as power broadcasts to this window.
+    void StartSleepWatch();
     int ProcessExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
     // Processes a hand-over and reports it, unless a list import still runs.
     void HandleExternalRecord(std::unique_ptr<ExternalCommandRecord> record);
@@ -317,6 +327,7 @@ private:
     std::unique_ptr<MainWindowAsk> ownAsk_;
     MainWindowAsk* ask_;
     std::unique_ptr<CWakeTimer> wakeTimer_;
+    std::unique_ptr<qv::SleepWatch> sleepWatch_;
     std::function<void()> watchdogAction_;
     std::function<void()> restartAction_;
     CGridHeaderManager columns_;

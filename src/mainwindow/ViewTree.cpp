@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/ControlServices.h"
 #include "core/Globals.h"
@@ -256,6 +258,8 @@ void CTreeViewDialog::ShowPanelAt(const QRect& button) {
     shown_ = false;
     if (recount_)
         recount_();
+    tree_->RefreshCaptions();
+    FitWidthToCaptions();
     move(button.bottomLeft());
     show();
     raise();
@@ -314,6 +318,17 @@ void CTreeViewDialog::DrawOwnerButton(QPainter& painter, const QRect& rect, bool
     const QRect text(rect.left() + 20 + 2, rect.top(), rect.width() - 22, rect.height() - 1);
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      QString::fromStdString(ButtonText()));
+}
+
+void CTreeViewDialog::FitWidthToCaptions() {
+    const QMargins margins = layout()->contentsMargins();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The images are drawn by the tree itself, beside the captions the hint measures.
+    const int tree = tree_->CaptionsWidth() + tree_->iconSize().width() + 6 + 2 * tree_->frameWidth() + scrollBar;
+    const int checks = std::max(auctionsOnly_->sizeHint().width(), buyItNowOnly_->sizeHint().width());
+    const int needed = std::max(tree, checks) + margins.left() + margins.right();
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void CTreeViewDialog::InvalidateMain() {

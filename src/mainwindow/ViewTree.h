@@ -32,6 +32,8 @@ public:
     virtual void ChooseView(bool resetGroup);
     void CountViews(const std::vector<CAuctionItem*>& auctions, int deletedCount);
     void RefreshCaptions();
+    // The width the captions take, indentation and images included.
+    int CaptionsWidth() const { return sizeHintForColumn(0); }
     void RestoreChosen();
 
     bool Built() const { return built_; }
@@ -100,6 +102,8 @@ protected:
 private:
     void OnCheckClicked();
     void InvalidateMain();
+    // Widens the pane so that every view's caption with its count shows whole.
+    void FitWidthToCaptions();
 
     QCheckBox* auctionsOnly_ = nullptr;
     QCheckBox* buyItNowOnly_ = nullptr;

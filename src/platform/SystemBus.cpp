@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/KeepAwake.h"
+#include "platform/LogindInhibit.h"
 #include "platform/Power.h"
 #include "platform/TimeDate.h"
 
@@ -60,10 +61,7 @@ public:
         }
         Reply reply;
         sd_bus_message* call = nullptr;
-        r = sd_bus_message_new_method_call(b.bus, &call, "org.freedesktop.login1", "/org/freedesktop/login1",
-                                           "org.freedesktop.login1.Manager", "Inhibit");
-        if (r >= 0)
-            r = sd_bus_message_append(call, "ssss", "sleep:idle", "Quorvane", why.c_str(), "block");
+        r = NewLogindInhibitCall(b.bus, &call, "sleep:idle", why.c_str(), "block");
         if (r >= 0)
             r = sd_bus_call(b.bus, call, kCallTimeoutUsec, &reply.error, &reply.message);
         sd_bus_message_unref(call);
@@ -109,6 +107,14 @@ private:
 
 }  // namespace
 
+int NewLogindInhibitCall(sd_bus* bus, sd_bus_message** call, const char* what, const char* why, const char* mode) {
+    int r = sd_bus_message_new_method_call(bus, call, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "Inhibit");
+    if (r >= 0)
+        r = sd_bus_message_append(*call, "ssss", what, "Quorvane", why, mode);
+    return r;
+}
+
 std::unique_ptr<KeepAwake> MakeLogindKeepAwake() {
     return std::make_unique<LogindKeepAwake>();
 }
@@ -128,7 +134,7 @@ bool WakeScreen() {
     return r >= 0;
 }
 
-ClockSetResult SetClockRelative(int64_t deltaUsec) {
+ClockSetResult SetClockRelative(int64_t deltaUsec, bool interactive) {
     ClockSetResult result;
     Bus b;
     int r = sd_bus_open_system(&b.bus);
@@ -141,11 +147,12 @@ ClockSetResult SetClockRelative(int64_t deltaUsec) {
     r = sd_bus_message_new_method_call(b.bus, &call, "org.freedesktop.timedate1",
                                        "/org/freedesktop/timedate1", "org.freedesktop.timedate1", "SetTime");
     if (r >= 0)
-        r = sd_bus_message_append(call, "xbb", static_cast<int64_t>(deltaUsec), 1, 1);
+        r = sd_bus_message_append(call, "xbb", static_cast<int64_t>(deltaUsec), 1, interactive ? 1 : 0);
     if (r >= 0)
-        r = sd_bus_message_set_allow_interactive_authorization(call, 1);
+        r = sd_bus_message_set_allow_interactive_authorization(call, interactive ? 1 : 0);
     if (r >= 0)
-        r = sd_bus_call(b.bus, call, kInteractiveTimeoutUsec, &reply.error, &reply.message);
+        r = sd_bus_call(b.bus, call, interactive ? kInteractiveTimeoutUsec : kCallTimeoutUsec, &reply.error,
+                        &reply.message);
     sd_bus_message_unref(call);
     if (r < 0) {
         result.error = reply.Text(r);
@@ -153,6 +160,23 @@ ClockSetResult SetClockRelative(int64_t deltaUsec) {
     }
     result.ok = true;
     return result;
+}
+
+std::optional<bool> NetworkTimeSyncOn() {
+    Bus b;
+    if (sd_bus_open_system(&b.bus) < 0)
+        return std::nullopt;
+    // sd_bus_get_property_trivial has no time-out of its own: the bus's is set.
+    if (sd_bus_set_method_call_timeout(b.bus, kCallTimeoutUsec) < 0)
+        return std::nullopt;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int on = 0;
+    const int r = sd_bus_get_property_trivial(b.bus, "org.freedesktop.timedate1", "/org/freedesktop/timedate1",
+                                              "org.freedesktop.timedate1", "NTP", &error, 'b', &on);
+    sd_bus_error_free(&error);
+    if (r < 0)
+        return std::nullopt;
+    return on != 0;
 }
 
 namespace {

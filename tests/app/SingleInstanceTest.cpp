@@ -50,6 +50,8 @@ protected:
         Set("XDG_CONFIG_HOME", (base_ / "home/.config").string());
         Set("XDG_DATA_HOME", (base_ / "home/.local/share").string());
         Set("QT_QPA_PLATFORM", "offscreen");
+        // The started programs never reach the computer's clock or power.
+        Set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (base_ / "no-system-bus").string());
         folder_ = qv::InstanceFolder();
         ASSERT_FALSE(folder_.empty());
         // The started programs log in to the fake member service without
@@ -215,12 +217,15 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverExactlyOneRecordAndEnds) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(got.empty());
 
-    // A clock start never reaches the running program and opens no window.
+    // A clock start never reaches the running program and opens no window; it
+    // asks the system's time service (none here) and says why it set nothing.
     pid_t clock = Start("clock", "<SYNHRO_TIME></SYNHRO_TIME><EBAY_TIME>5</EBAY_TIME>");
     got = ServeWhile(server, clock, &code);
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(Log("clock").find("main program started"), std::string::npos);
+    EXPECT_NE(Log("clock").find("the computer's clock was not set: no system bus"), std::string::npos)
+        << Log("clock");
 
     // A browser helper start does nothing at all.
     pid_t helper = Start("helper", "--type=renderer");

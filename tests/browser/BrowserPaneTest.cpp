@@ -63,6 +63,11 @@ TEST(BrowserLogic, ErrorPageEscapesItsTexts) {
     for (const char* refused : {"javascript:alert(1)", "file:///etc/passwd", "about:blank", "ebay.com", "data:,x"})
         EXPECT_FALSE(BrowserMayOpen(refused)) << refused;
     EXPECT_TRUE(BrowserMayOpen("HTTPS://WWW.EBAY.COM/itm/1"));
+    // What "Add Item(s)" and "Add to Favorites" take of the shown page.
+    for (const char* page : {"https://www.ebay.com/itm/1", "HTTP://www.ebay.de/sch/i.html?_nkw=a|b"})
+        EXPECT_EQ(BrowserPageAddress(page), page);
+    for (const char* own : {"data:text/html;base64,PGh0bWw+", "about:blank", "file:///etc/passwd", ""})
+        EXPECT_EQ(BrowserPageAddress(own), "") << own;
 }
 
 // ---------------------------------------------------------------- the real pane
@@ -93,6 +98,7 @@ protected:
             res.set_content("<html><body>cookie</body></html>", "text/html");
         });
         owner.handOver = [this](const ExternalCommandRecord& r) { handedOver.push_back(r.url); };
+        owner.addFavourite = [this] { ++favourites; };
         owner.mainWindow = &mainWindow;
     }
     std::unique_ptr<CDlgCEFBrowser> MakePane() {
@@ -109,6 +115,7 @@ protected:
     BrowserPaneOwner owner;
     qv::RecordingTarget mainWindow;
     std::vector<std::string> handedOver;
+    int favourites = 0;
 };
 
 BrowserFixture* BrowserPaneTest::fixture = nullptr;
@@ -176,11 +183,17 @@ TEST_F(BrowserPaneTest, PageOpenerNavigatesShowsThePaneAndFailuresShowTheErrorPa
 
     // A host that does not resolve: the error page names it.
     pane->Navigate("https://nohost.ebay.com/missing");
-    QV_WAIT_UNTIL(QString::fromStdString(pane->GetCurrentAddress()).startsWith("data:text/html;base64,"), 20000);
-    const QByteArray page =
-        QByteArray::fromBase64(QString::fromStdString(pane->GetCurrentAddress()).mid(22).toLatin1());
+    QV_WAIT_UNTIL(pane->ShownAddress().startsWith("data:text/html;base64,"), 20000);
+    const QByteArray page = QByteArray::fromBase64(pane->ShownAddress().mid(22).toLatin1());
     EXPECT_TRUE(page.startsWith("<html><body bgcolor=\"white\"><h2>Failed to load URL https://nohost.ebay.com/missing"))
         << page.toStdString();
+
+    // The error page is the pane's own: neither button hands it on.
+    EXPECT_EQ(pane->GetCurrentAddress(), "");
+    QTest::mouseClick(pane->Button(CDlgCEFBrowser::IDC_ADD_ITEMS), Qt::LeftButton);
+    QTest::mouseClick(pane->Button(CDlgCEFBrowser::IDC_ADD_FAVORITE), Qt::LeftButton);
+    EXPECT_TRUE(handedOver.empty());
+    EXPECT_EQ(favourites, 0);
 }
 
 TEST_F(BrowserPaneTest, PaneGoesOffAndOnAndItsCookiesOutliveIt) {

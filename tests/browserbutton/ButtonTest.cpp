@@ -18,6 +18,7 @@
 #include "browserbutton/ButtonCommand.h"
 #include "browserbutton/ButtonObject.h"
 #include "browserbutton/ButtonRegistration.h"
+#include "HandoverReceiver.h"
 #include "core/TempHome.h"
 #include "mainwindow/LoopbackSites.h"
 #include "platform/AtomicFile.h"
@@ -327,6 +328,7 @@ TEST_F(ButtonTest, CommandLineFrontEndRegistersAndStartsTheRegisteredProgram) {
 
     fs::remove(install / "args.txt");
     EXPECT_NE(run({"exec", std::string(3000, 'x')}), 0);
+    EXPECT_NE(run({"exec", "https://www.example.net/itm/123456789012"}), 0) << "eBay pages only";
     EXPECT_NE(run({"bogus"}), 0);
     EXPECT_EQ(run({"unregister"}), 0);
     EXPECT_FALSE(store.KeyExists(server));
@@ -344,15 +346,7 @@ TEST_F(ButtonTest, RealMainProgramHandsTheAddressOverToTheRunningOne) {
     fs::create_directories(home / ".config");
     qv::RegistryStore store(home / ".config" / "Quorvane" / "registry");
     ASSERT_TRUE(store.SetString(kUser1, "InstallPath", fs::path(QV_QUORVANE).parent_path().string()));
-    const char* oldRun = getenv("XDG_RUNTIME_DIR");
-    const std::string savedRun = oldRun ? oldRun : "";
-    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    const fs::path folder = qv::InstanceFolder();
-    if (oldRun)
-        setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
-    qv::InstanceServer server(folder);
+    qv::InstanceServer server(InstanceFolderIn(run));
     ASSERT_TRUE(server.TryBecomeMain());
 
     const std::string url =
@@ -363,17 +357,7 @@ TEST_F(ButtonTest, RealMainProgramHandsTheAddressOverToTheRunningOne) {
                                "XDG_RUNTIME_DIR=" + run.string(), "QT_QPA_PLATFORM=offscreen"}),
         0);
 
-    std::vector<qv::InstanceMessage> got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline &&
-           (got.empty() || got.back().type != qv::INSTANCE_HANDOVER)) {
-        pollfd p{server.WatchFd(), POLLIN, 0};
-        poll(&p, 1, 20);  // the time-outs of silent peers run as well
-        server.HandlePending([&](const qv::InstanceMessage& m) {
-            got.push_back(m);
-            return 1u;
-        });
-    }
+    const std::vector<qv::InstanceMessage> got = ReceiveUntilHandover(server, 15000);
     ASSERT_FALSE(got.empty());
     ASSERT_EQ(got.back().type, uint32_t(qv::INSTANCE_HANDOVER));
     EXPECT_EQ(std::count_if(got.begin(), got.end(),

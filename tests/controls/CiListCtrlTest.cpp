@@ -103,4 +103,34 @@ TEST(CiListCtrl, DefaultBackgroundIsTheWindowColourAndDefaultTextIsItself) {
     EXPECT_EQ(list.TextColorOf(plain, false, false), QColor(1, 1, 1));
 }
 
+// Each cell draws the image of its own index: red in the first column, blue
+// in the second, never the row's first image everywhere.
+TEST(CiListCtrl, EachCellDrawsItsOwnImage) {
+    qv::test::EnsureQApplication();
+    class ImageList : public ButtonList {
+    public:
+        void GetItemInfo(ListCellInfo& info, ListHitData& hit) override {
+            ButtonList::GetItemInfo(info, hit);
+            info.hasButton = false;
+            info.image = info.subItem;
+        }
+    } list;
+    QPixmap red(16, 16), blue(16, 16);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    list.SetImageList({red, blue});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.clearSelection();
+    const QImage image = list.viewport()->grab().toImage();
+    const QRect row = list.visualItemRect(list.topLevelItem(0));
+    for (int column : {0, 1}) {
+        SCOPED_TRACE(column);
+        const QPoint inImage(list.header()->sectionViewportPosition(column) + 8, row.center().y());
+        EXPECT_EQ(image.pixelColor(inImage), column == 0 ? QColor(Qt::red) : QColor(Qt::blue));
+    }
+    EXPECT_TRUE(list.Image(2).isNull());
+    qv::test::SaveScreenshot(list, "CiListCtrlImages");
+}
+
 }  // namespace

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <vector>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -82,7 +84,7 @@ pid_t StartXvfb(std::string& display) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
                           nullptr};
     pid_t pid = -1;
     const int spawned =
@@ -103,7 +105,21 @@ pid_t StartXvfb(std::string& display) {
     }
     display = ":" + std::string(number, static_cast<size_t>(n));
     while (!display.empty() && display.back() == '\n') display.pop_back();
-    return pid;
+    // The server answers a client before the test hands it on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+        const bool up = xcb_connection_has_error(c) == 0;
+        xcb_disconnect(c);
+        if (up)
+            return pid;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 class X11Placement : public ControlsFixture {};
@@ -125,8 +141,16 @@ TEST_F(X11Placement, TheSavedPlaceIsWhereTheWindowManagerPutTheWindow) {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    // The child's output, shown when it fails.
+    const std::string output = (folder_ / "child.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, const_cast<char**>(argv), envp.data()), 0);
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, const_cast<char**>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
     int status = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -135,7 +159,10 @@ TEST_F(X11Placement, TheSavedPlaceIsWhereTheWindowManagerPutTheWindow) {
     ::waitpid(child, nullptr, 0);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child test failed";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child test failed:\n" << [&] {
+        std::ifstream in(output);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
     WindowPlacementText stored;
     ASSERT_TRUE(ParsePlacementText(qv::AppProfile::GetString("Views\\Test", "Size"), &stored));
     EXPECT_EQ(QPoint(stored.left, stored.top), QPoint(0, 0));

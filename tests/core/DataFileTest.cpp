@@ -107,6 +107,8 @@ TEST_F(DataFileTest, TextsOfEveryLengthSaveBackByteForByte) {
         return line;
     };
     const std::string e = "\xC3\xA9";  // two bytes
+    std::string sun256;  // 256 characters of three bytes
+    for (int i = 0; i < 256; ++i) sun256 += "\xE6\x97\xA5";
     struct Case {
         int field;
         std::string stored;
@@ -124,6 +126,10 @@ TEST_F(DataFileTest, TextsOfEveryLengthSaveBackByteForByte) {
         {19, std::string(15, 'l'), std::string(15, 'l')},
         {24, std::string(15, 'n'), std::string(15, 'n')},
         {24, "*", "*"},
+        // 256 characters of three bytes each, and the most the notes hold.
+        {24, sun256, sun256},
+        {24, std::string(1536, 'n'), std::string(1536, 'n')},
+        {24, std::string(1600, 'n'), std::string(1536, 'n')},
         {33, std::string(127, 'u'), std::string(127, 'u')},
         {37, "223456789012", "223456789012"},
         {37, std::string(40, '9'), std::string(31, '9')},

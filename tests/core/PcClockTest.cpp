@@ -36,9 +36,10 @@ TEST(PcClock, MovesOnlyMinutesAndSeconds) {
         qv::FakeClock clock(Ms(c.now));
         qv::ScopedClock scoped(clock);
         std::vector<int64_t> setTo;
-        SetPcTimeSetter([&](CTime t, CTime now) {
+        SetPcTimeSetter([&](CTime t, CTime now, bool interactive) {
             setTo.push_back(t.GetTime());
             EXPECT_EQ(now, c.now);
+            EXPECT_TRUE(interactive);  // a command of the user
             return true;
         });
         // The pair measured earlier: eBay's time and the computer's at that moment.
@@ -57,7 +58,7 @@ TEST(PcClock, MovesOnlyMinutesAndSeconds) {
 TEST(PcClock, RefusalReturnsZero) {
     qv::FakeClock clock(1'700'000'000'000);
     qv::ScopedClock scoped(clock);
-    SetPcTimeSetter([](CTime, CTime) { return false; });
+    SetPcTimeSetter([](CTime, CTime, bool) { return false; });
     int64_t ebay = 1'700'000'010, local = 1'700'000'000;
     EXPECT_EQ(SyncPcClock(ebay, local), 0);
     EXPECT_EQ(ebay, 1'700'000'010);

@@ -18,6 +18,7 @@
 #include "core/AuctionItem.h"
 #include "core/Cipher.h"
 #include "core/DataFileFormat.h"
+#include "core/DialogServices.h"
 #include "core/Dump.h"
 #include "core/Globals.h"
 #include "core/SettingsStore.h"
@@ -27,6 +28,7 @@
 #include "ebay/Http.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/DlgEmailBugReport.h"
+#include "dialogs/MemberLogin.h"
 #include "support/CommandOutput.h"
 #include "support/QtTestSupport.h"
 
@@ -352,6 +354,24 @@ TEST(BugReportWindow, TheWindowKeepsHandlingEventsWhileTheMailProgramRuns) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     SetDialogMessageHook({});
+}
+
+// The header's Email line is the member-service login the login dialog stores.
+TEST(BugReportWindow, HeaderNamesTheMemberLogin) {
+    qv::test::EnsureQApplication();
+    TempHome home;
+    CGlobals globals;
+    MemberSettings member;
+    member.name = "member@example.com";
+    SaveMemberSettings(member);
+    std::ofstream(fs::path(globals.GetDataFolder()) / "log.txt") << "event log\n";
+    CDlgEmailBugReport dialog;
+    QSignalSpy packed(&dialog, &CDlgEmailBugReport::packingFinished);
+    dialog.StartPacking(false);
+    QV_WAIT_UNTIL(packed.count() == 1, 20000);
+    const std::string header = RunCommand("unzip -p '" + dialog.ArchivePath().toStdString() + "' Header.txt");
+    EXPECT_NE(header.find("\r\nEmail=member@example.com\r\n"), std::string::npos) << header;
+    SetMemberCredentials({});
 }
 
 }  // namespace

@@ -17,11 +17,13 @@
 #include "dialogs/DlgDeleteGroup.h"
 #include "dialogs/DlgGroup.h"
 #include "dialogs/DlgGroupPageMain.h"
+#include "dialogs/DlgItemAlert.h"
 #include "dialogs/DlgMultipleBid.h"
 #include "dialogs/DlgSettingAlert.h"
 #include "dialogs/GroupDialogs.h"
 #include "engine/ManagerAlerts.h"
 #include "engine/ManagerAuctions.h"
+#include "platform/Clock.h"
 #include "support/QtTestSupport.h"
 
 namespace {
@@ -214,6 +216,88 @@ TEST_F(GroupDialogs, AlertPageEditsACopyThatOnlyOkWritesBack) {
     EXPECT_EQ(created->alertOptions.enabled, 1);
     EXPECT_EQ(created->alertOptions.inherit, 0);
     EXPECT_EQ(created->alertOptions.flags[2], 3);
+}
+
+// Every change of the group list reaches the data file's two-second save,
+// as a change of the auctions does; a dialog left with Cancel notes nothing.
+TEST_F(GroupDialogs, EveryChangeOfTheGroupsIsNotedForTheNextSave) {
+    qv::FakeClock clock;
+    qv::ScopedClock useClock(clock);
+    CManagerAlerts alerts;
+    CGroupItem* g = GetGroupManager().AddGroup();
+    g->name = "Lenses";
+    g->colour = 0x336699;
+    CAuctionItem* a = Add("400000000005", g->id, false);
+    auto edit = [&](const std::function<void(CDlgGroup&)>& change) {
+        return [&, change] {
+            CDlgGroup dlg(g->id, nullptr, &host, &m);
+            dlg.OnInitDialog();
+            change(dlg);
+            EXPECT_TRUE(dlg.OnOK());
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool noted;
+    } cases[] = {
+        {"new group",
+         [&] {
+             CDlgGroup dlg(0, nullptr, &host, &m);
+             dlg.OnInitDialog();
+             dlg.NameEdit()->setText("Tripods");
+             EXPECT_TRUE(dlg.OnOK());
+         },
+         true},
+        {"rename", edit([](CDlgGroup& d) { d.NameEdit()->setText("Primes"); }), true},
+        {"win limit", edit([](CDlgGroup& d) { Find<QComboBox>(*d.MainPage(), "1029")->setCurrentIndex(3); }),
+         true},
+        {"timing", edit([](CDlgGroup& d) {
+             Find<QCheckBox>(*d.MainPage(), "1349")->setChecked(true);
+             Find<QLineEdit>(*d.MainPage(), "1052")->setText("7");
+         }),
+         true},
+        {"colour", edit([](CDlgGroup& d) { Find<QCheckBox>(*d.MainPage(), "1544")->setChecked(false); }),
+         true},
+        {"alerts of the auction's group",
+         [&] {
+             CDlgItemAlert dlg(a, nullptr);
+             ASSERT_NE(dlg.groupPage, nullptr);
+             dlg.groupPage->enableCustom->click();
+             dlg.StoreBack();
+         },
+         true},
+        {"cancelled",
+         [&] {
+             CDlgGroup dlg(g->id, nullptr, &host, &m);
+             dlg.OnInitDialog();
+             dlg.NameEdit()->setText("Zooms");
+             dlg.reject();
+         },
+         false},
+        {"delete of a group without auctions",
+         [&] {
+             CDlgDeleteGroup dlg(2, nullptr, &m);
+             ASSERT_TRUE(dlg.OnInitDialog());
+             Find<QRadioButton>(dlg, "1274")->setChecked(true);
+             dlg.OnOK();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(m.PendingSave().Pending()) << c.what;
+        c.act();
+        EXPECT_EQ(m.PendingSave().Pending(), c.noted) << c.what;
+        // The engine takes the change for its save a second later.
+        clock.Advance(CSaveSchedule::kCoalesceMs);
+        m.PendingSave().TakeDue();
+    }
+    EXPECT_EQ(g->name, "Primes") << "the cancelled rename changed nothing";
+    EXPECT_EQ(g->winningLimit, 3);
+    EXPECT_EQ(g->refreshInterval, 420);
+    EXPECT_EQ(g->colour, -1);
+    EXPECT_EQ(g->alertOptions.enabled, 1);
+    EXPECT_EQ(GetGroupManager().FindById(2), nullptr) << "the new group was deleted";
 }
 
 TEST_F(GroupDialogs, MainPageButtonsFollowTheGroup) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,31 @@ class NoGroupsHost : public ImportHost {
 public:
     int NewGroup(QWidget*) override { return 0; }
     CManagerAuctions* Auctions() override { return nullptr; }
+};
+
+// Another thread holds the favourites and tasks for the scope; this one
+// waits 50 ms for them instead of five seconds.
+class ListsHeldElsewhere {
+public:
+    ListsHeldElsewhere() {
+        GetSyncronize().SetWaitLimitMs(LOCK_LISTS, 50);
+        holder_ = std::thread([this] {
+            GlobalLock(LOCK_LISTS);
+            held_ = true;
+            while (!release_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            GlobalUnlock(LOCK_LISTS);
+        });
+        while (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ListsHeldElsewhere() {
+        release_ = true;
+        holder_.join();
+        GetSyncronize().SetWaitLimitMs(LOCK_LISTS, 5000);
+    }
+
+private:
+    std::atomic<bool> held_{false}, release_{false};
+    std::thread holder_;
 };
 
 class ImportSheet : public ::testing::Test {
@@ -170,20 +196,11 @@ TEST_F(ImportSheet, SellerFavouritesAndTheSellerAddress) {
     EXPECT_EQ(page->Favourites()->count(), 1);
 
     // While another thread holds the favourites, a new one is refused (and freed).
-    GetSyncronize().SetWaitLimitMs(LOCK_LISTS, 50);
-    std::atomic<bool> held{false}, release{false};
-    std::thread holder([&] {
-        GlobalLock(LOCK_LISTS);
-        held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        GlobalUnlock(LOCK_LISTS);
-    });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    page->SellerCombo()->setEditText("amy");
-    page->OnAddFavourite();
-    release = true;
-    holder.join();
-    GetSyncronize().SetWaitLimitMs(LOCK_LISTS, 5000);
+    {
+        ListsHeldElsewhere held;
+        page->SellerCombo()->setEditText("amy");
+        page->OnAddFavourite();
+    }
     EXPECT_EQ(globals_.Favourites().size(), 1u);
     EXPECT_EQ(page->Favourites()->count(), 1);
 
@@ -279,6 +296,11 @@ TEST_F(ImportSheet, FavouriteDialogAddsEditsAndRefuses) {
         d->UrlEdit()->setText("file:///etc/passwd");
         d->accept();
         EXPECT_TRUE(d->isVisible());
+        // A search address shows whole, not only its tail.
+        const QString search = "https://www.ebay.com/sch/i.html?_nkw=leica+m6&_sacat=0&LH_Auction=1";
+        d->UrlEdit()->setText(search);
+        EXPECT_GE(d->UrlEdit()->width(), d->UrlEdit()->fontMetrics().horizontalAdvance(search) + 8);
+        qv::test::SaveScreenshot(*d, "DlgFavourite_Search");
         d->UrlEdit()->setText("https://www.ebay.com/sch/i.html?_nkw=lens");
         qv::test::SaveScreenshot(*d, "DlgFavourite_Link");
         d->accept();
@@ -325,6 +347,32 @@ TEST_F(ImportSheet, FavouriteDialogAddsEditsAndRefuses) {
     WhenShown<CDlgFavourite>([](CDlgFavourite* d) { d->reject(); });
     page->OnAddFavourite();
     EXPECT_EQ(globals_.Favourites().size(), 3u);
+}
+
+// While another thread holds the favourites, "Delete Favorite" says so and the
+// folder and its link stay in the tree as they stay in the list.
+TEST_F(ImportSheet, DeleteRefusedByTheListsLockLeavesTheTreeWhole) {
+    AddFavourite(1, "Cameras", 4, 1, 0);
+    AddFavourite(2, "Leica", 4, 0, 1, "https://www.ebay.com/sch/i.html?_nkw=leica");
+    auto sheet = Sheet(4);
+    sheet->show();
+    CImpTree* tree = sheet->SearchPage()->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    tree->setCurrentItem(tree->topLevelItem(0));
+
+    {
+        ListsHeldElsewhere held;
+        sheet->SearchPage()->OnDeleteFavourite();
+    }
+    EXPECT_EQ(globals_.Favourites().size(), 2u);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(asked_.back(), "The favorites are in use by the program right now; nothing was deleted. Please try again.");
+
+    tree->setCurrentItem(tree->topLevelItem(0));
+    sheet->SearchPage()->OnDeleteFavourite();
+    EXPECT_TRUE(globals_.Favourites().empty());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
 }
 
 TEST_F(ImportSheet, FavouritesAndTasksReloadIdentical) {
@@ -422,6 +470,30 @@ TEST_F(ImportSheet, BlockedSellersChangeWhileAWorkerLooksThemUp) {
     stop = true;
     worker.join();
     EXPECT_TRUE(globals_.SellerNames().empty());
+}
+
+// The scheduled list shows its captions, "On Start" included, and the last
+// import's date and time whole.
+TEST_F(ImportSheet, ScheduledListShowsCaptionsAndLastImportWhole) {
+    auto task = std::make_unique<CImportItems>();
+    task->name = "Watched items";
+    task->type = IMPORT_WATCH;
+    task->importOnStart = 1;
+    task->lastRun = CTime(2026, 12, 28, 23, 58, 58);
+    globals_.Schedules().push_back(std::move(task));
+    auto sheet = Sheet(5);
+    sheet->show();
+    QTreeWidget* list = sheet->ScheduledPage()->List();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QFontMetrics fm(list->font());
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(list->header()->sectionSize(column), list->header()->sectionSizeHint(column));
+        const QString text = list->topLevelItem(0)->text(column);
+        EXPECT_GE(list->header()->sectionSize(column), fm.horizontalAdvance(text) + 6) << text.toStdString();
+    }
+    EXPECT_FALSE(list->topLevelItem(0)->text(4).isEmpty());
+    qv::test::SaveScreenshot(*sheet, "DlgImportMain_page299_columns");
 }
 
 TEST_F(ImportSheet, ScheduledTasksAddEditRefuseRunAndDelete) {

@@ -14,6 +14,7 @@
 
 #include "core/AuctionItem.h"
 #include "core/Currency.h"
+#include "core/DataFileFormat.h"
 #include "core/Globals.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/DlgAddAuction.h"
@@ -160,6 +161,39 @@ TEST_F(ItemDialogs, NotesAreCutAt256AndTheCounterFollows) {
     EXPECT_EQ(dlg.Counter()->text(), "256 / 256");
     dlg.Edit()->setPlainText("abc");
     EXPECT_EQ(dlg.Counter()->text(), "3 / 256");
+}
+
+// 256 characters are kept whole whatever their UTF-8 length: through the
+// dialog, into the record, out to a data-file line and back (as at a restart)
+// into a dialog that opens with all of them.
+TEST_F(ItemDialogs, NotesOf256CharactersSurviveTheDataFileWhole) {
+    const struct {
+        const char* name;
+        const char* character;
+        size_t bytes;
+    } cases[] = {{"three-byte", "\xE6\x97\xA5", 768}, {"two-byte", "\xC3\xA9", 512}, {"ascii", "a", 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int i = 0; i < 256; ++i) text += c.character;
+        ASSERT_EQ(text.size(), c.bytes);
+        CAuctionItem* a = Auction("110000000010", "Lamp");
+        CDlgItemNotes dlg({a});
+        dlg.Edit()->setPlainText(QString::fromStdString(text));
+        EXPECT_EQ(dlg.Counter()->text(), "256 / 256");
+        dlg.OnOK();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(a->Extras().notes.str(), text);
+
+        std::string line;
+        FormatAuctionLine(line, *a, false);
+        CAuctionItem* restarted = Auction("", "");
+        ASSERT_EQ(ParseAuctionLine(line, *restarted), kAuctionFieldCount);
+        EXPECT_EQ(restarted->Extras().notes.str(), text);
+        CDlgItemNotes again({restarted});
+        EXPECT_EQ(again.Edit()->toPlainText().toStdString(), text);
+        EXPECT_EQ(again.Counter()->text(), "256 / 256");
+    }
 }
 
 TEST_F(ItemDialogs, HostileTitlesShowAsText) {

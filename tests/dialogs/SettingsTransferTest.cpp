@@ -210,6 +210,23 @@ TEST(SettingsTransferWindow, ExportImportAndCustomModes) {
         EXPECT_EQ(dialog.findChild<QPushButton*>("IDOK")->text(), "Import");
         qv::test::SaveScreenshot(dialog, "DlgImportExportQV3Custom");
     }
+    // Exporting again to the name without extension asks first: No keeps the file.
+    std::ofstream(written, std::ios::app) << "mine\n";
+    const auto before = fs::file_size(written);
+    int asked = 0;
+    SetFileReplaceHook([&](const QString& path) {
+        EXPECT_EQ(path.toStdString(), written.string());
+        ++asked;
+        return false;
+    });
+    SetFileChooserHook([&](const FileChooserRequest&) { return QString::fromStdString(target.string()); });
+    {
+        CDlgImportExportQV3 dialog(CDlgImportExportQV3::MODE_EXPORT, 0);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(fs::file_size(written), before);
+    SetFileReplaceHook({});
     // An unwritable target says so.
     const fs::path notFolder = home.Root() / "file";
     std::ofstream(notFolder) << "x";

@@ -136,10 +136,14 @@ TEST_F(E2EAlertsTest, WonLostAndOutbidAuctionsRaiseTheirAlertsOnce) {
     ASSERT_EQ(ProgramHarness::State(outbid), STATE_OUTBID);
 
     EXPECT_EQ(raised_["150000000001"], std::vector<int>{1});
-    // The lost snipe was answered outbid at its bid moment: outbid first, lost at its end.
-    EXPECT_EQ(raised_["150000000002"], (std::vector<int>{3, 2}));
+    // The lost snipe was answered outbid at its bid moment: outbid when a status
+    // update came between that moment and its end, and lost at its end.
+    const std::vector<int>& lostAlerts = raised_["150000000002"];
+    EXPECT_TRUE(lostAlerts == std::vector<int>{2} || lostAlerts == (std::vector<int>{3, 2}))
+        << ::testing::PrintToString(lostAlerts);
+    const size_t alerts = 2 + lostAlerts.size();
     EXPECT_EQ(raised_["150000000003"], std::vector<int>{3});
-    ASSERT_EQ(order_.size(), 4u);
+    ASSERT_EQ(order_.size(), alerts);
 
     // Per alert, in the order raised: the log line, its line in the alert window, the grid's redraw.
     const std::map<int, std::string> names = {
@@ -150,9 +154,9 @@ TEST_F(E2EAlertsTest, WonLostAndOutbidAuctionsRaiseTheirAlertsOnce) {
             lines.push_back(e);
     auto windowLines = alertWindow_.MessagesOf(MSG_UI_MESSAGE);
     auto redraws = grid_.MessagesOf(MSG_GRID_COMMAND);
-    ASSERT_EQ(lines.size(), 4u);
-    ASSERT_EQ(windowLines.size(), 4u);
-    ASSERT_EQ(redraws.size(), 4u);
+    ASSERT_EQ(lines.size(), alerts);
+    ASSERT_EQ(windowLines.size(), alerts);
+    ASSERT_EQ(redraws.size(), alerts);
     std::vector<std::string> expectedSounds;
     for (size_t i = 0; i < order_.size(); ++i) {
         SCOPED_TRACE(i);
@@ -166,11 +170,11 @@ TEST_F(E2EAlertsTest, WonLostAndOutbidAuctionsRaiseTheirAlertsOnce) {
     }
 
     // The alert thread: the sounds, and an e-mail per alert.
-    ASSERT_TRUE(smtp.WaitForMessages(4, 10000));
-    ASSERT_TRUE(ProgramHarness::Eventually([&] { return player_.Played().size() == 4; }, 5000));
+    ASSERT_TRUE(smtp.WaitForMessages(alerts, 10000));
+    ASSERT_TRUE(ProgramHarness::Eventually([&] { return player_.Played().size() == alerts; }, 5000));
     EXPECT_EQ(player_.Played(), expectedSounds);
     auto mails = smtp.Messages();
-    ASSERT_EQ(mails.size(), 4u);
+    ASSERT_EQ(mails.size(), alerts);
     for (size_t i = 0; i < mails.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NE(mails[i].content.find("Subject: Quorvane alert message\r\n"), std::string::npos);
@@ -185,7 +189,7 @@ TEST_F(E2EAlertsTest, WonLostAndOutbidAuctionsRaiseTheirAlertsOnce) {
             for (CLogItem* e : program_.log->Entries())
                 sent +=
                     e->kind == LOG_EMAIL_ALERT && std::string(e->text).rfind("Send alert email : ", 0) == 0;
-            return sent == 4;
+            return sent == static_cast<int>(alerts);
         },
         5000));
     alerts_->Stop();

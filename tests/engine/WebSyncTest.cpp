@@ -306,6 +306,44 @@ TEST_F(WebSyncTest, AutomaticRunAgainstTheService) {
     EXPECT_EQ(LogCount("Automatically Synchronized -> send 2 / receive 3 "), 1);
 }
 
+// A run by hand stops at a row that needs a choice; pressing Synchronize
+// again goes over the rows before it again, and an auction taken from the
+// service that the program did not hold is made once.
+TEST_F(WebSyncTest, SynchronizeAgainAfterAChoiceMakesATakenAuctionOnce) {
+    const CTime set = CTime::GetCurrentTime() - 60;
+    CAuctionItem* local = WebSnipe("120000000050", 1200);
+    local->bidSetTime = set;
+    CWebSyncSession session(*program.auctions, false);
+    session.SetRequester(Holding({{"120000000049", set}, {"120000000050", set}}));
+    ASSERT_EQ(session.Receive(), 0);
+    int take = -1, choice = -1;
+    for (size_t i = 0; i < session.Rows().size(); ++i) {
+        if (session.Rows()[i]->itemNumber == "120000000049")
+            take = static_cast<int>(i);
+        if (session.Rows()[i]->changed)
+            choice = static_cast<int>(i);
+    }
+    ASSERT_EQ(session.Rows()[take]->action, WEB_ACTION_TAKE);
+    ASSERT_GE(choice, 0);
+    if (take > choice) {
+        std::swap(session.Rows()[take], session.Rows()[choice]);
+        std::swap(take, choice);
+    }
+    for (int run = 0; run < 2; ++run) {
+        int stopped = -1;
+        ASSERT_EQ(session.Send(&stopped), 0);
+        EXPECT_EQ(stopped, choice) << "run " << run;
+    }
+    session.SetRowAction(static_cast<size_t>(choice), WEB_ACTION_SEND);
+    int stopped = 0;
+    ASSERT_EQ(session.Send(&stopped), 0);
+    EXPECT_EQ(stopped, -1);
+    EXPECT_EQ(session.CreatedCount(), 1);
+    CAuctionItem* taken = program.auctions->FindItem("120000000049");
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->bidType, BIDTYPE_SNIPE);
+}
+
 TEST_F(WebSyncTest, UnknownAccountMakesNothing) {
     UseFakeService();
     fakes::WebSnipeRow held;

@@ -4,6 +4,7 @@
 // once a minute.
 #include <gtest/gtest.h>
 
+#include "core/PcClock.h"
 #include "mainwindow/ClockChangeFilter.h"
 #include "platform/Clock.h"
 
@@ -87,6 +88,34 @@ TEST_F(ClockChangeFilterTest, DaylightChangeAlwaysResyncsAndLinesComeAtMostOnceA
     }
     EXPECT_EQ(resyncs, 12);
     EXPECT_EQ(lines, 2);  // at 60 s and at 120 s after the first line
+}
+
+// The program setting the clock to eBay's time has read eBay time already: its
+// own step neither re-reads nor logs; a refused setting moved nothing, and a
+// step by somebody else afterwards still counts.
+TEST_F(ClockChangeFilterTest, TheProgramsOwnSettingOfTheClockIsNoChange) {
+    bool agree = true;
+    SetPcTimeSetter([&](CTime target, CTime, bool) {
+        if (agree)
+            clock.SetNowMs(target.GetTime() * 1000);
+        return agree;
+    });
+    clock.Advance(5000);
+    ASSERT_TRUE(SetPcTime(CTime::GetCurrentTime() + 25 * 60));
+    auto d = filter.OnClockSet();
+    EXPECT_FALSE(d.resync);
+    EXPECT_FALSE(d.log);
+    EXPECT_EQ(d.stepMs, 0);
+
+    agree = false;
+    ASSERT_FALSE(SetPcTime(CTime::GetCurrentTime() - 90));
+    EXPECT_FALSE(filter.OnClockSet().resync);
+
+    Step(-3000);
+    d = filter.OnClockSet();
+    EXPECT_TRUE(d.resync);
+    EXPECT_EQ(d.stepMs, -3000);
+    SetPcTimeSetter({});
 }
 
 }  // namespace

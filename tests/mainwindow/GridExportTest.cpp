@@ -214,6 +214,7 @@ protected:
     }
     void TearDown() override {
         SetFileChooserHook({});
+        SetFileReplaceHook({});
         SetDialogMessageHook({});
         manager->SetGridWnd(nullptr);
     }
@@ -266,6 +267,35 @@ TEST_F(GridExportTest, CsvOfTheShownCellsAndTheFilterExtension) {
     std::string text;
     std::ifstream(home.Root() / "plain.txt") >> text;
     EXPECT_EQ(text.front(), header[0].front()) << "no quotes in a text table";
+    EXPECT_TRUE(messages.empty());
+}
+
+// "auctions" under the CSV filter names auctions.csv only after the dialog's
+// own check: an existing file is asked about, and No leaves it as it was.
+TEST_F(GridExportTest, ANameCompletedToAnExistingFileIsAskedAbout) {
+    const fs::path existing = home.Root() / "auctions.csv";
+    std::ofstream(existing) << "keep me";
+    std::vector<std::string> asked;
+    bool replace = false;
+    SetFileReplaceHook([&](const QString& path) {
+        asked.push_back(path.toStdString());
+        return replace;
+    });
+    Export(home.Root() / "auctions", 2, false);
+    ASSERT_EQ(asked, std::vector<std::string>{existing.string()});
+    std::string kept;
+    std::getline(std::ifstream(existing), kept);
+    EXPECT_EQ(kept, "keep me");
+
+    // A typed extension was the dialog's to ask about; a new name is not asked about.
+    Export(home.Root() / "fresh", 2, false);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(fs::exists(home.Root() / "fresh.csv"));
+
+    replace = true;
+    Export(home.Root() / "auctions", 2, false);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(PythonRows(existing, ",", true).size(), 5u);
     EXPECT_TRUE(messages.empty());
 }
 

@@ -17,6 +17,7 @@
 #include "controls/AppProfile.h"
 #include "core/AuctionItem.h"
 #include "core/ControlServices.h"
+#include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/Logs.h"
 #include "core/MainWindowServices.h"
@@ -73,6 +74,8 @@ TEST(LogLines, FieldsAreReadAsTheFileLineTableSays) {
         // Missing tabs: what is there is read.
         {"[2026.03.04 05:06:07]", "2026.03.04 05:06:07", "", "", "", 0, 0, 0, 0},
         {"no fields at all", "", "", "", "", 0, 0, 0, 0},
+        // The null and far marks are not set times.
+        {"[1972.06.21 15:00:00]\t[2030.06.21 15:00:00]\t5\tMarks\t", "", "", "5", "Marks", 0, 0, 0, 0},
         // Bytes that are not UTF-8 are read as Windows-1252.
         {"[]\t[]\t9\tPrice \xA3" "5\t", "", "", "9", "Price \xC2\xA3" "5", 0, 0, 0, 0},
     };
@@ -320,6 +323,63 @@ TEST_F(LogPaneTest, CellsCopyAndTheMenuStates) {
     EXPECT_EQ(reinterpret_cast<STR_MESSAGE*>(m.lParam)->data, reinterpret_cast<void*>(intptr_t{5}));
     for (int id : {ID_LOG_CLEAR_LIST, ID_LOG_COPY, ID_LOG_VIEW_FULL_LOG, ID_LOG_AUTO_SCROLL})
         EXPECT_NE(list->Action(id), nullptr) << id;
+}
+
+// An entry starts with the null time; one that never got a time shows none,
+// in any time zone, and neither does the far time.
+TEST_F(LogPaneTest, TimesThatAreNotSetShowEmpty) {
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Tokyo"}) {
+        SCOPED_TRACE(zone);
+        PinnedZone pinned(zone);
+        for (CTime t : {UnsetLogTime(), EbayNullTime(), EbayFarTime()}) EXPECT_EQ(FormatLogTime(t), "");
+        CDlgLog pane;
+        CLogItem* unset = Entry("", "No time yet");
+        unset->localTime = EbayNullTime();
+        unset->ebayTime = EbayFarTime();
+        Notify(pane, PN_ITEM, unset);
+        Notify(pane, PN_ITEM, Entry("", "Timed"));
+        CLogViewListGtrl* list = pane.List();
+        EXPECT_EQ(list->GetItemInfo(0, 2, nullptr).text, "");
+        EXPECT_EQ(list->GetItemInfo(0, 3, nullptr).text, "");
+        EXPECT_EQ(list->GetItemInfo(1, 3, nullptr).text, "2026.03.04 01:06:07");
+    }
+}
+
+// Every caption and every cell but the message's shows whole at the first
+// start (the first column's text after its image).
+void ExpectTextsFit(CQuickList& list, int messageColumn) {
+    QHeaderView* header = list.horizontalHeader();
+    const QFontMetrics cells(list.font());
+    for (int column = 0; column < header->count(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "the caption is cut";
+        if (column == messageColumn)
+            continue;
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            const QString text = list.GetItemInfo(row, column, nullptr).text;
+            const int image = column == 0 ? 16 : 0;
+            EXPECT_GE(header->sectionSize(column), cells.horizontalAdvance(text) + image + 6) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(LogPaneTest, TimesItemNumbersAndStatusesShowWhole) {
+    CDlgLog pane;
+    pane.resize(900, 200);
+    CLogItem* entry = Entry("180000000001", "Bid placed");
+    std::snprintf(entry->status, sizeof entry->status, "res=212 (12.25 sec.) TID12");
+    entry->localTime = CTime(2026, 12, 28, 23, 58, 58);
+    entry->ebayTime = CTime(2026, 12, 28, 20, 58, 58);
+    Notify(pane, PN_ITEM, entry);
+    ExpectTextsFit(*pane.List(), 0);
+    pane.show();
+    qv::test::SaveScreenshot(pane, "LogPaneColumns");
+
+    WriteFile(LogPath(), "[2026.12.28 23:58:58]\t[2026.12.28 20:58:58]\t180000000001\tBid placed\t<12 - 123456>\t8\t0\t34\t\r\n");
+    CDlgLogView view("180000000001");
+    view.ShowRefresh()->setChecked(true);
+    ASSERT_EQ(view.List()->GetItemCount(), 1);
+    ExpectTextsFit(*view.List(), 3);
 }
 
 TEST_F(LogPaneTest, ColumnWidthsAreKept) {

@@ -419,6 +419,8 @@ TEST_F(MainCommandsTest, ClockCommandShowsItsTextsAndLogsTheResult) {
     EXPECT_STREQ(entry->text, "Synchronizing with eBay time : 5 s difference.");
     EXPECT_STREQ(entry->status, "res=1 (0.25 sec.)");
     EXPECT_EQ(entry->kind, LOG_SYSTEM);
+    // The clock is set beside the window.
+    ASSERT_TRUE(c.WaitClockSetting(10000));
     EXPECT_EQ(clockSets.size(), 1u);
 
     // The clock set itself, or the option off: nothing more is set.
@@ -427,12 +429,14 @@ TEST_F(MainCommandsTest, ClockCommandShowsItsTextsAndLogsTheResult) {
     TheGlobals().synchronizeClock = 0;
     c.ports.clockWasSet = [] { return false; };
     window->OnCommand(1010);
+    ASSERT_TRUE(c.WaitClockSetting(10000));
     EXPECT_EQ(clockSets.size(), 1u);
     TheGlobals().synchronizeClock = 1;
 
     c.ports.synchronizeClock = [](int*, int*) { return false; };
     window->OnCommand(1010);
     EXPECT_EQ(window->StatusRight()->text().toStdString(), "Unable to synchronize clock ");
+    ASSERT_TRUE(c.WaitClockSetting(10000));
     TheGlobals().useEBayTimeServer = 0;
 
     EXPECT_EQ(ClockResultText(true, 1, true), "Synchronizing with eBay time ");

@@ -42,6 +42,7 @@
 #include "mainwindow/GroupView.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
+#include "mainwindow/ViewList.h"
 #include "support/QtTestSupport.h"
 
 namespace {
@@ -189,6 +190,36 @@ TEST_F(MainWindowLists, DeleteAllWhileTheDeletedViewIsShownEmptiesItsRows) {
     EXPECT_EQ(r.Grid().GetItemCount(), 0);
     EXPECT_EQ(Size(r.Auctions().DeletedList()), 0);
     EXPECT_EQ(Size(r.Auctions().MainList()), 1);
+}
+
+// The views count the deleted list as it is now: once "Undelete" empties the
+// Deleted view, "Deleted" shows no count.
+TEST_F(MainWindowLists, TheDeletedCountFollowsUndelete) {
+    const std::string first = "284466230021", second = "284466230022";
+    Serve({first, second});
+    ProgramRun& r = Start();
+    AddAndShow(r, {first, second});
+    const auto deletedText = [] { return ViewDisplayName(*FindView(GetViewsList(), VIEWID_DELETED)); };
+    for (const std::string& number : {first, second}) {
+        r.Auctions().DeleteItems(0, CQVArray(r.Grid().AuctionAt(RowOf(r.Grid(), number)), false), 0, 0, false,
+                                 true);
+        Settle();
+    }
+    QV_WAIT_UNTIL(deletedText() == "Deleted (2)", 5000);
+    ViewFilter deletedView;
+    deletedView.mask = 1;
+    deletedView.viewId = VIEW_DELETED;
+    r.Grid().ApplyViewFilter(deletedView);
+    ASSERT_EQ(r.Grid().GetItemCount(), 2);
+
+    // "Undelete" from the grid's menu, row by row.
+    for (const char* left : {"Deleted (1)", "Deleted"}) {
+        EXPECT_EQ(r.Grid().RestoreDeleted(0), 1);
+        Settle();
+        QV_WAIT_UNTIL(deletedText() == left, 5000);
+    }
+    EXPECT_EQ(r.Grid().GetItemCount(), 0);
+    EXPECT_EQ(Size(r.Auctions().MainList()), 2);
 }
 
 TEST_F(MainWindowLists, EveryWayOfAddingPutsTheAuctionIntoTheGroupShown) {

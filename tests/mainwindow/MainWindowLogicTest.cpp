@@ -171,4 +171,30 @@ TEST(MainWindowLogic, CheckWakeUpTriesTheNextSnipeWhenTheAlarmRefuses) {
     EXPECT_EQ(denies, 1);
 }
 
+TEST(MainWindowLogic, PowerEventLines) {
+    struct tm at {};
+    at.tm_hour = 23;
+    at.tm_min = 5;
+    at.tm_sec = 9;
+    const struct {
+        int event;
+        int64_t lParam;
+        const char* line;
+        bool suspending;
+    } cases[] = {
+        {4, 0, "PW System is suspending operation 23:05:09 4 (0)", true},
+        {5, 0, "PW System is suspending operation 23:05:09 5 (0)", true},
+        {7, 0, "PW Operation resuming after suspension 23:05:09 7 (0)", false},
+        {6, 0, "PW Operation resuming after critical suspension 23:05:09 6 (0)", false},
+        {2, 0, "PW Suspension request denied 23:05:09 2 (0)", false},
+        {10, 0, "PW Power status has changed. 23:05:09 10 (0)", false},
+        {22, 0, "PW Computer is transitioning out of Away Mode 23:05:09 22 (0)", false},
+        {32787, 12, "PW Power w=32787,l=12 23:05:09 32787 (12)", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PowerLogLine(c.event, c.lParam, at), c.line);
+        EXPECT_EQ(IsSuspendEvent(c.event), c.suspending) << c.event;
+    }
+}
+
 }  // namespace

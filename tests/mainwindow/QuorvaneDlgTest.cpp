@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,8 +29,10 @@
 #include "core/Globals.h"
 #include "core/GroupItem.h"
 #include "core/SettingsStore.h"
+#include "core/Logs.h"
 #include "core/WakeTimer.h"
 #include "dialogs/AdvancedPages.h"
+#include "dialogs/DlgAddAuction.h"
 #include "dialogs/DlgAutoShutDown.h"
 #include "dialogs/DlgImportFromQV.h"
 #include "controls/BrowserPaneHost.h"
@@ -46,6 +50,7 @@
 #include "mainwindow/QuorvaneDlg.h"
 #include "mainwindow/SystemEvents.h"
 #include "platform/Clock.h"
+#include "support/DbusMockSession.h"
 #include "support/QtTestSupport.h"
 
 namespace {
@@ -349,6 +354,35 @@ TEST_F(QuorvaneDlgTest, ThePlaceAtExitIsTheNextStartsAndLiesOnTheScreen) {
     EXPECT_EQ(again.pos(), area.topLeft());
 }
 
+// The exit question is the program's warning box: its caption, the pending
+// bids text, and "Do not show this message next time." switching the question off.
+TEST_F(QuorvaneDlgTest, ExitQuestionIsTheProgramsWarningBox) {
+    const struct {
+        bool tick;
+        const char* button;
+        bool exits;
+        bool askAgain;
+    } cases[] = {{false, "6", true, true}, {true, "6", true, false}, {false, "7", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.tick ? " ticked" : ""));
+        WhenModal<CDlgMessageBox>([&](CDlgMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), "Quorvane Warning!");
+            EXPECT_EQ(box->findChild<QLabel*>("1186")->text(),
+                      "Pending bids will not be placed if the program is not running. \nExit anyway ?");
+            EXPECT_EQ(box->CheckBox()->text(), "Do not show this message next time.");
+            EXPECT_TRUE(box->CheckBox()->isVisibleTo(box));
+            EXPECT_FALSE(box->CheckBox()->isChecked());
+            if (!c.tick && c.exits)
+                qv::test::SaveScreenshot(*box, "ExitQuestion");
+            box->CheckBox()->setChecked(c.tick);
+            QTest::mouseClick(box->findChild<QPushButton*>(c.button), Qt::LeftButton);
+        });
+        bool askAgain = true;
+        EXPECT_EQ(MainWindowAsk().ConfirmExit(nullptr, &askAgain), c.exits);
+        EXPECT_EQ(askAgain, c.askAgain);
+    }
+}
+
 TEST_F(QuorvaneDlgTest, CloseBoxAndEscapeFollowTheSettings) {
     CQuorvaneDlg& w = Open();
     QTest::keyClick(&w, Qt::Key_Escape);
@@ -528,6 +562,83 @@ TEST_F(QuorvaneDlgTest, WakeCheckArmsTheAlarmAndHoldsTheComputerAwake) {
     engine.snipeIn = 0;
     EXPECT_EQ(w.CheckWakeUp(0), 0);
     EXPECT_FALSE(awake);
+}
+
+// An alarm that also notes which inhibitor locks logind holds when it is set.
+class LockNotingAlarm : public FakeAlarm {
+public:
+    LockNotingAlarm(std::vector<int64_t>* sets, DbusMockSession* session, std::vector<std::string>* locks)
+        : FakeAlarm(sets), session_(session), locks_(locks) {}
+    bool Set(int64_t utc) override {
+        locks_->push_back(session_->Ask("inhibitors"));
+        return FakeAlarm::Set(utc);
+    }
+
+private:
+    DbusMockSession* session_;
+    std::vector<std::string>* locks_;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// logind on a mocked system bus announces sleep and resume: before sleeping
+// the window logs the event, arms the wake alarm for the snipe and only then
+// gives its delay lock back; the keep-awake lock of the close snipe stays;
+// after resume the event is logged and the delay lock is taken again.
+TEST_F(QuorvaneDlgTest, SleepArmsTheWakeAlarmBeforeLettingTheComputerGo) {
+    const std::string missing = DbusMockSession::Missing();
+    ASSERT_TRUE(missing.empty()) << "install " << missing << " (scripts/install-deps.sh)";
+    DbusMockSession session;
+    ASSERT_TRUE(session.Ready()) << "the mocked system bus did not start";
+    CDumpLog dump(home.Root().string());
+    std::vector<std::string> locksWhenArmed;
+    window = std::make_unique<CQuorvaneDlg>(engine, &ask);
+    window->SetWakeTimer(std::make_unique<CWakeTimer>(
+        std::make_unique<LockNotingAlarm>(&alarmSets, &session, &locksWhenArmed), nullptr));
+    window->EnsureInitialized();
+    CQuorvaneDlg& w = *window;
+    const std::string delayLock = " sleep,Quorvane,Arms the wake timer for the next bid,delay";
+    ASSERT_EQ(session.WaitForInhibitors(1), 1) << "the delay lock is taken at start";
+    EXPECT_NE(session.Ask("inhibitors").find(delayLock), std::string::npos);
+
+    engine.snipeIn = 300;
+    EXPECT_EQ(w.CheckWakeUp(0), 300);
+    ASSERT_EQ(session.WaitForInhibitors(2), 2) << "the snipe 300 s away blocks sleep";
+    alarmSets.clear();
+    locksWhenArmed.clear();
+
+    const int64_t before = CTime::GetCurrentTime().GetTime();
+    ASSERT_EQ(session.Ask("sleep"), "OK");
+    QV_WAIT_UNTIL(!alarmSets.empty(), 10000);
+    ASSERT_EQ(alarmSets.size(), 1u);
+    EXPECT_GE(alarmSets[0], before + 4);
+    EXPECT_LE(alarmSets[0], before + 4 + 2);
+    ASSERT_EQ(locksWhenArmed.size(), 1u);
+    EXPECT_NE(locksWhenArmed[0].find(delayLock), std::string::npos)
+        << "the delay lock is still held while the alarm is armed: " << locksWhenArmed[0];
+    ASSERT_EQ(session.WaitForInhibitors(1), 1) << "then given back";
+    const std::string left = session.Ask("inhibitors");
+    EXPECT_NE(left.find(" sleep:idle,Quorvane,A bid is about to be placed,block"), std::string::npos) << left;
+    QV_WAIT_UNTIL(ReadText(dump.Path()).find("(src=2)") != std::string::npos, 5000);
+    std::string log = ReadText(dump.Path());
+    EXPECT_NE(log.find("PW System is suspending operation "), std::string::npos) << log;
+    EXPECT_NE(log.find(" 4 (0)"), std::string::npos) << log;
+    EXPECT_NE(log.find("CheckWakeUp (Set=300) (src=2) 29"), std::string::npos) << log;  // armed 4 s from now
+
+    ASSERT_EQ(session.Ask("resume"), "OK");
+    QV_WAIT_UNTIL(ReadText(dump.Path()).find("PW Operation resuming after suspension ") != std::string::npos,
+                  10000);
+    log = ReadText(dump.Path());
+    EXPECT_NE(log.find(" 7 (0)"), std::string::npos) << log;
+    ASSERT_EQ(session.WaitForInhibitors(2), 2) << "the delay lock is taken again after resume";
+    EXPECT_NE(session.Ask("inhibitors").find(delayLock), std::string::npos);
+    EXPECT_EQ(log.find("Sleep and resume are not followed"), std::string::npos) << log;
+
+    window.reset();
+    EXPECT_EQ(session.WaitForInhibitors(0), 0) << "the program's locks end with its window";
 }
 
 TEST_F(QuorvaneDlgTest, GridCountdownOnEverySecondTickAndDaylightCheck) {
@@ -851,6 +962,21 @@ TEST_F(QuorvaneDlgTest, ViewMessagesShowsTheGridsAlertWindowOnTop) {
     view->trigger();
     EXPECT_TRUE(messages->isVisible());
     EXPECT_TRUE(messages->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    messages->reject();
+    // Cleared, closed, and asked for again: the empty window opens.
+    view->trigger();
+    messages->ClearList();
+    messages->reject();
+    EXPECT_FALSE(messages->isVisible());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_TRUE(messages->isVisible());
+    // Minimised, it comes back as a window.
+    messages->showMinimized();
+    view->trigger();
+    EXPECT_TRUE(messages->isVisible());
+    EXPECT_FALSE(messages->isMinimized());
     messages->reject();
 
     // "Synchronize web snipes" sits in the Tools menu; without the engine's auctions it is off

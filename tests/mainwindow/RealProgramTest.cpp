@@ -1,13 +1,17 @@
 // The real Quorvane program against the fake eBay: it starts with a fresh
 // data folder, takes a hand-over from a second start, refreshes the auction
 // from the fake, and on SIGTERM ends within the watchdog time with the data
-// file saved.
+// file saved; an added auction and a renamed bid group are on disk within
+// seconds, before a kill.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,14 @@
 
 #include "../core/TempHome.h"
 #include "LoopbackSites.h"
+#include "ProgramRun.h"
+#include "SilentAsk.h"
+#include "core/DataFileFormat.h"
+#include "core/GroupItem.h"
+#include "core/SettingsStore.h"
+#include "dialogs/DlgGroup.h"
+#include "platform/AtomicFile.h"
+#include "support/QtTestSupport.h"
 
 extern char** environ;
 
@@ -72,20 +84,25 @@ protected:
         saved_.emplace_back(name, old ? old : "");
         setenv(name, value.c_str(), 1);
     }
+    // Starts the built program, its output going to <name>.log.
     pid_t Start(const std::string& name, const std::string& argument = {}) {
+        std::vector<std::string> args{QV_QUORVANE};
+        if (!argument.empty())
+            args.push_back(argument);
+        return Spawn(name, args);
+    }
+    // Starts args[0] with those arguments, its output going to <name>.log.
+    pid_t Spawn(const std::string& name, std::vector<std::string> args) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string log = (home_.Root() / (name + ".log")).string();
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> args{QV_QUORVANE};
-        if (!argument.empty())
-            args.push_back(argument);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, QV_QUORVANE, &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         children_.push_back(pid);
         return pid;
@@ -195,6 +212,75 @@ TEST_F(RealProgramTest, AddedAuctionSurvivesAKillThreeSecondsLater) {
     ASSERT_EQ(kill(program, SIGTERM), 0);
     EXPECT_EQ(WaitExit(program, 6000), 0) << Log("again");
     EXPECT_NE(ReadAll(data).find(number), std::string::npos) << "loaded again and kept\n" << Log("again");
+}
+
+// A bid group renamed in the window is on disk within two seconds, like an
+// auction change: killed three seconds after the rename, the program starts
+// again with the new name. The window runs in a child process (this test
+// program, below), so that the kill is a real one.
+TEST_F(RealProgramTest, RenamedGroupSurvivesAKillThreeSecondsLater) {
+    const fs::path folder = fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3";
+    const fs::path data = folder / "Quorvane.qv3";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    std::string text = std::string(kDataFileHeader) + kDataFileLineEnd + kDataFileGroupMarker + "0000000000" +
+                       kDataFileLineEnd;
+    FormatGroupLine(text, CGroupItem(3, "Cameras", -1));
+    ASSERT_TRUE(qv::WriteFileAtomic(data, text, 0600));
+    // A returning user: the settings name the data file (a first start opens
+    // the legacy file name instead).
+    WriteSettingString("Options\\General", "LastFileName", data.string());
+    const fs::path renamed = home_.Root() / "renamed";
+    Set("QV_GROUP_CHILD_MARK", renamed.string());
+
+    pid_t child = Spawn(
+        "child", {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=RenamingWindowChild.Run"});
+    // A child that failed ends at once: no need to wait for the mark then.
+    ASSERT_TRUE(Eventually([&] { return fs::exists(renamed) || WaitExit(child, 0) >= 0; }, 30000));
+    ASSERT_TRUE(fs::exists(renamed)) << Log("child");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    WaitExit(child, 5000);
+    std::string saved = ReadAll(data);
+    EXPECT_NE(saved.find("3\t0\tLenses\t"), std::string::npos) << "saved before the kill\n"
+                                                               << saved << Log("child");
+    EXPECT_EQ(saved.find("Cameras"), std::string::npos) << saved;
+
+    pid_t program = Start("again");
+    ASSERT_TRUE(Started("again")) << Log("again");
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(program, 6000), 0) << Log("again");
+    saved = ReadAll(data);
+    EXPECT_NE(saved.find("3\t0\tLenses\t"), std::string::npos) << "loaded again and kept\n" << saved;
+    EXPECT_EQ(saved.find("Cameras"), std::string::npos) << saved;
+}
+
+// The window of the test above: renames the group in the group dialog, says
+// so, and runs until it is killed. Skipped unless that test started it.
+TEST(RenamingWindowChild, Run) {
+    const char* mark = getenv("QV_GROUP_CHILD_MARK");
+    if (!mark || !*mark)
+        GTEST_SKIP() << "runs only as the child of the group kill test";
+    qv::test::EnsureQApplication();
+    SilentAsk ask;
+    ProgramRun run(ask);
+    ASSERT_TRUE(run.window.EngineStarted());
+    ASSERT_NE(GetGroupManager().FindById(3), nullptr) << "the group was loaded";
+    {
+        CDlgGroup dialog(3, &run.window, nullptr, &run.Auctions());
+        dialog.OnInitDialog();
+        dialog.show();
+        auto* name = dialog.findChild<QLineEdit*>("1011");
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(name->text(), "Cameras");
+        name->setText("Lenses");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    }
+    ASSERT_EQ(GetGroupManager().FindById(3)->name, "Lenses");
+    std::ofstream(mark) << "renamed\n";
+    // Killed by the test above; left running on its own, it ends.
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < until) QTest::qWait(50);
 }
 
 #endif

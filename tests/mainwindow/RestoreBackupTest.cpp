@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "../core/TempHome.h"
+#include "DataFileText.h"
 #include "LoopbackSites.h"
 #include "SilentAsk.h"
 #include "core/AuctionItem.h"
@@ -57,21 +59,6 @@ std::set<std::string> GridNumbers(CAuctionListGtrl& grid) {
         if (const CAuctionItem* a = grid.AuctionAt(row))
             out.insert(a->itemNumber.str());
     return out;
-}
-
-// A data file holding these auctions.
-std::string DataFileText(const std::vector<std::string>& numbers) {
-    std::string text = std::string(kDataFileHeader) + kDataFileLineEnd;
-    for (const std::string& number : numbers) {
-        CAuctionItem a(false);
-        a.SetItemNumber(number.c_str());
-        a.SetTitle(("Backup item " + number).c_str());
-        a.state = STATE_OPEN;
-        a.endTime = CTime::GetCurrentTime() + 7200;
-        a.timeAdded = CTime::GetCurrentTime() - 86400;
-        FormatAuctionLine(text, a, true);
-    }
-    return text;
 }
 
 // Picks the row of the backup's file name and presses Restore.
@@ -161,6 +148,16 @@ TEST(RestoreBackup, DuringRefreshesTheBackupReplacesTheListAndTheFileWaitsForThe
             dialog.show();
             ASSERT_GE(dialog.RowCount(), 1);
             qv::test::SaveScreenshot(dialog, "DlgRestoreFiles");
+            // The captions and the backup's date show whole.
+            const QTreeWidget* list = dialog.findChild<QTreeWidget*>("1466");
+            for (int column = 0; column < 3; ++column)
+                EXPECT_GE(list->header()->sectionSize(column), list->header()->sectionSizeHint(column)) << column;
+            EXPECT_GE(list->header()->sectionSize(1),
+                      QFontMetrics(list->font()).horizontalAdvance(list->topLevelItem(0)->text(1)) + 6);
+            // Every column, the size last, lies within the list: none is cut at the right.
+            int columns = 0;
+            for (int column = 0; column < 3; ++column) columns += list->header()->sectionSize(column);
+            EXPECT_LE(columns, list->viewport()->width());
             RestoreRow(dialog, name);
             EXPECT_GT(dialog.RestoreResult(), 0);
             EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -17,6 +17,7 @@
 #include "core/DialogServices.h"
 #include "core/Dump.h"
 #include "core/SettingsStore.h"
+#include "core/Syncronize.h"
 #include "core/TempHome.h"
 #include "dialogs/DlgLogin.h"
 #include "dialogs/DlgUpdate.h"
@@ -77,6 +78,10 @@ class UpdateCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qv::test::EnsureQApplication();
+        // An earlier test of this process may have ended a program window,
+        // which leaves the engine's exit event set; a running program never
+        // checks for updates after that, and every transfer would stop at once.
+        ResetExitEvent();
         ASSERT_TRUE(service.Start());
         WriteSettingString(kHostSettingsSection, "CaBundle", service.CaFile());
         WriteSettingString(kHostSettingsSection, "ConnectTo", service.ConnectToEntry());

@@ -326,6 +326,30 @@ TEST_F(ViewsTest, LeftClickSendsKeepGroupRightClickResetsItAndHoverIsUndoneByEsc
     EXPECT_EQ(views.size(), 2u);
 }
 
+// With five-digit counts every view's caption shows whole in the pane.
+TEST_F(ViewsTest, PaneIsWideEnoughForEveryCaptionWithItsCount) {
+    CTreeViewDialog pane;
+    CBtnDlgView button;
+    button.SetDropDown(&pane, 0);
+    for (CObject* o : GetViewsList()) static_cast<CGroupItem*>(o)->auctionCount = 12345;
+    pane.ShowPanelAt(QRect(0, 0, 200, 24));
+    CViewTree* tree = pane.Tree();
+    const QFontMetrics fm(tree->font());
+    for (CObject* o : GetViewsList()) {
+        QTreeWidgetItem* item = tree->ItemOfView(static_cast<CGroupItem*>(o)->id);
+        if (!item)
+            continue;
+        SCOPED_TRACE(item->text(0).toStdString());
+        EXPECT_TRUE(item->text(0).endsWith(" (12345)"));
+        const QRect row = tree->visualItemRect(item);
+        EXPECT_LE(row.left() + tree->iconSize().width() + fm.horizontalAdvance(item->text(0)) + 4,
+                  tree->viewport()->width());
+    }
+    qv::test::SaveScreenshot(pane, "ViewsPaneWithCounts");
+    pane.hide();
+    for (CObject* o : GetViewsList()) static_cast<CGroupItem*>(o)->auctionCount = 0;
+}
+
 TEST_F(ViewsTest, LastSelectedViewIsStoredAndZeroLeavesNoSelection) {
     {
         CTreeViewDialog pane;

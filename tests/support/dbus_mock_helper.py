@@ -5,8 +5,12 @@ answer, then serves one command per line on stdin, one answer line each:
   inhibitors     -> "INHIBITORS <n> <what,who,why,mode>..."
   settime        -> "CALLS <usec>:<relative>:<interactive>;..."
   refuse         -> SetTime answers the refusal timedated gives while NTP is on
+  ntprefuses     -> SetTime refuses as timedated does exactly while the NTP property is on
+  ntp on|off     -> sets the NTP property (SetNTP)
+  denysettime    -> SetTime answers what polkit gives a caller without the right who may not be asked
   poweroff       -> "CALLS <interactive>;..." of logind's PowerOff
   denypoweroff   -> PowerOff answers AccessDenied
+  sleep, resume  -> logind announces PrepareForSleep(true) or (false); "OK"
   quit
 """
 import os
@@ -52,6 +56,23 @@ def main():
                                    "name='org.freedesktop.timedate1.AutomaticTimeSyncEnabled')",
                                    dbus_interface=MOCK_IFACE)
                 print("OK", flush=True)
+            elif command == "ntprefuses":
+                timedate.AddMethod("org.freedesktop.timedate1", "SetTime", "xbb", "",
+                                   "if self.Get('org.freedesktop.timedate1', 'NTP'):\n"
+                                   "    raise dbus.exceptions.DBusException("
+                                   "'Automatic time synchronization is enabled', "
+                                   "name='org.freedesktop.timedate1.AutomaticTimeSyncEnabled')",
+                                   dbus_interface=MOCK_IFACE)
+                print("OK", flush=True)
+            elif command in ("ntp on", "ntp off"):
+                timedate.SetNTP(command == "ntp on", False, dbus_interface="org.freedesktop.timedate1")
+                print("OK", flush=True)
+            elif command == "denysettime":
+                timedate.AddMethod("org.freedesktop.timedate1", "SetTime", "xbb", "",
+                                   "raise dbus.exceptions.DBusException('Interactive authentication required.', "
+                                   "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')",
+                                   dbus_interface=MOCK_IFACE)
+                print("OK", flush=True)
             elif command == "poweroff":
                 calls = login.GetMethodCalls("PowerOff", dbus_interface=MOCK_IFACE)
                 print("CALLS " + ";".join("%d" % bool(a[0]) for _, a in calls), flush=True)
@@ -60,6 +81,10 @@ def main():
                                 "raise dbus.exceptions.DBusException('Operation not permitted', "
                                 "name='org.freedesktop.DBus.Error.AccessDenied')",
                                 dbus_interface=MOCK_IFACE)
+                print("OK", flush=True)
+            elif command in ("sleep", "resume"):
+                login.EmitSignal("org.freedesktop.login1.Manager", "PrepareForSleep", "b",
+                                 [dbus.Boolean(command == "sleep")], dbus_interface=MOCK_IFACE)
                 print("OK", flush=True)
             elif command == "quit":
                 break
