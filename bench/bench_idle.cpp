@@ -8,6 +8,10 @@
 // the transfer time-out: a peer that never answers must not make the program
 // wake more. The busiest threads of each row are listed with their wake-ups.
 //
+// Two more rows run the real main window offscreen over the program's own
+// engine (20 and 2,000 auctions in the data file, nothing due); the window
+// thread must sleep as the engine does (its one-second countdown aside).
+//
 // Durations: --warmup=<s> and --measure=<s> (or QV_IDLE_WARMUP_S and
 // QV_IDLE_MEASURE_S); defaults 10 s and 60 s. The last line reads
 // "cpu_pct=<n> wakeups_per_s=<n> ..." for the 2,000-auction row first, then
@@ -29,6 +33,20 @@
 #include <vector>
 
 #include "engine/ProgramHarness.h"
+
+#ifdef QV_IDLE_WINDOW
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "core/UserFile.h"
+#include "engine/ProgramGlobals.h"
+#include "engine/QVMain.h"
+#include "mainwindow/AuctionGrid.h"
+#include "mainwindow/LoopbackSites.h"
+#include "mainwindow/MainEngine.h"
+#include "mainwindow/QuorvaneDlg.h"
+#endif
 
 namespace {
 
@@ -178,8 +196,113 @@ void BM_Idle2000(benchmark::State& state) { RunIdle(state, "engine_2000", 2000, 
 void BM_Idle20(benchmark::State& state) { RunIdle(state, "engine_20", 20, false); }
 void BM_Idle2000PeerHolds(benchmark::State& state) { RunIdle(state, "engine_2000_peer_holds", 2000, true); }
 
+#ifdef QV_IDLE_WINDOW
+class QuietAsk : public MainWindowAsk {
+public:
+    bool LoginGate(QWidget*) override { return true; }
+    bool ConfirmExit(QWidget*, bool*) override { return true; }
+    bool AskImportLimit(QWidget*, ExternalCommandRecord*) override { return false; }
+    void ShowMessage(QWidget*, const QString&) override {}
+    void ShowFirstRunGuide(QWidget*, std::function<void()>) override {}
+};
+
+// Lets the window's thread handle events (and sleep between them) for ms.
+void RunEvents(int64_t ms) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The data file with count open auctions ending two to five days away, their
+// routine refreshes a day away, each served by the fake.
+void WriteIdleDataFile(int count, LoopbackSites& sites) {
+    ProgramGlobals g;
+    g.InstallEnvironment();
+    g.main->QVInit(nullptr, nullptr, nullptr);
+    const CTime now = CTime::GetCurrentTime();
+    const int64_t fakeNowMs = sites.site.NowMs() / 1000 * 1000;
+    for (int i = 0; i < count; ++i) {
+        const std::string number = "29" + std::to_string(1000000000 + i);
+        const int64_t endIn = 2 * 86400 + (i * 7919) % (3 * 86400);
+        auto* a = new CAuctionItem();
+        a->SetItemNumber(number.c_str());
+        a->SetTitle(("Idle item " + number).c_str());
+        a->SetEndTime(now + endIn);
+        a->state = STATE_OPEN;
+        a->listingKind = LISTING_AUCTION;
+        a->currentPrice = 1000;
+        a->quantity = 1;
+        a->SetNextUpdateTime(now + 86400, 0);
+        g.auctions->Add(a);
+        fakes::BidItem item;
+        item.number = number;
+        item.endMs = fakeNowMs + endIn * 1000;
+        sites.routes.AddItem(item);
+    }
+    g.userFile->MarkModified();
+    g.userFile->Save(true, false);
+}
+
+void RunWindowIdle(benchmark::State& state, const std::string& name, int auctionCount) {
+    for (auto _ : state) {
+        TempHome home;
+        LoopbackSites sites;
+        if (!sites.Start()) {
+            state.SkipWithError("the fake eBay did not start");
+            return;
+        }
+        sites.StoreSettings();
+        // Nothing due: no refresh of the whole list at start, routine refreshes a day apart.
+        WriteSettingInt("Options\\General", "RefreshItemsOnStart", 0);
+        WriteSettingInt("Options\\General", "AutoRefresh", 86400);
+        WriteIdleDataFile(auctionCount, sites);
+        {
+            QuietAsk ask;
+            ProgramGlobals globals;
+            auto engine = MakeProgramEngine(globals);
+            CQuorvaneDlg window(*engine, &ask);
+            window.EnsureInitialized();
+            window.resize(1000, 600);
+            window.show();
+            RunEvents(g_warmupSeconds * 1000LL);
+            const Usage before = ProcessUsage();
+            const std::map<int, long> threadsBefore = ThreadSwitches();
+            sites.site.ClearRequests();
+            const auto began = std::chrono::steady_clock::now();
+            RunEvents(g_measureSeconds * 1000LL);
+            const Usage after = ProcessUsage();
+            const std::map<int, long> threadsAfter = ThreadSwitches();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            Row row;
+            row.cpuPct = 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds;
+            row.wakeupsPerSecond =
+                static_cast<double>(std::max(0L, after.voluntarySwitches - before.voluntarySwitches)) / seconds;
+            g_rows[name] = row;
+            std::printf("%s: auctions=%d rows=%d cpu=%.3f %% of a core, wake-ups=%.1f per second over %.0f s\n",
+                        name.c_str(), auctionCount, window.Grid()->GetItemCount(), row.cpuPct,
+                        row.wakeupsPerSecond, seconds);
+            PrintBusiestThreads(threadsBefore, threadsAfter, seconds);
+            PrintRequests(sites.site.Requests());
+            std::fflush(stdout);
+            state.counters["cpu_pct"] = row.cpuPct;
+            state.counters["wakeups_per_s"] = row.wakeupsPerSecond;
+            window.OnEndSession();
+        }
+        qv::ResetMessageShutdown();
+    }
+}
+
+void BM_IdleWindow2000(benchmark::State& state) { RunWindowIdle(state, "window_2000", 2000); }
+void BM_IdleWindow20(benchmark::State& state) { RunWindowIdle(state, "window_20", 20); }
+#endif
+
 }  // namespace
 
+#ifdef QV_IDLE_WINDOW
+BENCHMARK(BM_IdleWindow2000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleWindow20)->Iterations(1)->Unit(benchmark::kSecond);
+#endif
 BENCHMARK(BM_Idle2000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Idle20)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Idle2000PeerHolds)->Iterations(1)->Unit(benchmark::kSecond);
@@ -202,6 +325,12 @@ int main(int argc, char** argv) {
     argc = kept;
     g_measureSeconds = std::max(1, g_measureSeconds);
     g_warmupSeconds = std::max(0, g_warmupSeconds);
+#ifdef QV_IDLE_WINDOW
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -214,9 +343,11 @@ int main(int argc, char** argv) {
     };
     std::printf(
         "cpu_pct=%.3f wakeups_per_s=%.1f cpu_pct_20=%.3f wakeups_per_s_20=%.1f cpu_pct_peer_holds=%.3f "
-        "wakeups_per_s_peer_holds=%.1f\n",
+        "wakeups_per_s_peer_holds=%.1f cpu_pct_window_2000=%.3f wakeups_per_s_window_2000=%.1f "
+        "cpu_pct_window_20=%.3f wakeups_per_s_window_20=%.1f\n",
         figure("engine_2000", true), figure("engine_2000", false), figure("engine_20", true),
         figure("engine_20", false), figure("engine_2000_peer_holds", true),
-        figure("engine_2000_peer_holds", false));
+        figure("engine_2000_peer_holds", false), figure("window_2000", true), figure("window_2000", false),
+        figure("window_20", true), figure("window_20", false));
     return 0;
 }

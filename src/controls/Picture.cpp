@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QThreadPool>
+#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -119,10 +122,37 @@ void CStPicture::paintEvent(QPaintEvent*) {
     DrawOverlay(painter, rect());
 }
 
+// Where finished reads go: the ring's thread, as long as the ring lives.
+struct PictureRing::Delivery {
+    std::mutex mutex;
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    PictureRing* ring = nullptr;
+};
+
 PictureRing::PictureRing()
     : loader_([](CPicture& picture, const QString& path, QSize bound) {
           return picture.LoadFromFile(path, bound);
       }) {}
+
+PictureRing::~PictureRing() {
+    if (!delivery_)
+        return;
+    std::lock_guard lock(delivery_->mutex);
+    // Reads still running deliver nowhere; their queued results go with the context.
+    delivery_->ring = nullptr;
+    delivery_->context.reset();
+}
+
+void PictureRing::LoadInBackground(std::function<void(const QString& path)> loaded, Runner runner) {
+    loaded_ = std::move(loaded);
+    runner_ = runner ? std::move(runner) : Runner([](std::function<void()> job) {
+        QThreadPool::globalInstance()->start(std::move(job));
+    });
+    if (!delivery_) {
+        delivery_ = std::make_shared<Delivery>();
+        delivery_->ring = this;
+    }
+}
 
 CPicture* PictureRing::GetPicture(const QString& path, QSize bound, bool* loadFailed) {
     if (loadFailed)
@@ -130,6 +160,33 @@ CPicture* PictureRing::GetPicture(const QString& path, QSize bound, bool* loadFa
     for (CPicture& slot : slots_)
         if (slot.IsLoadedFrom(path))
             return &slot;
+    if (runner_) {
+        if (auto failed = std::find(failed_.begin(), failed_.end(), path); failed != failed_.end()) {
+            // Told once; the next look reads the file again.
+            failed_.erase(failed);
+            if (loadFailed)
+                *loadFailed = true;
+            return nullptr;
+        }
+        if (std::find(pending_.begin(), pending_.end(), path) != pending_.end())
+            return nullptr;
+        pending_.push_back(path);
+        runner_([delivery = delivery_, loader = loader_, path, bound] {
+            CPicture picture;
+            const bool ok = loader(picture, path, bound);
+            std::lock_guard lock(delivery->mutex);
+            if (!delivery->context)
+                return;
+            QMetaObject::invokeMethod(
+                delivery->context.get(),
+                [delivery, path, picture, ok] {
+                    if (delivery->ring)
+                        delivery->ring->Store(path, picture, ok);
+                },
+                Qt::QueuedConnection);
+        });
+        return nullptr;
+    }
     CPicture& slot = slots_[cursor_];
     cursor_ = (cursor_ + 1) % kSlots;
     if (loader_(slot, path, bound))
@@ -138,4 +195,27 @@ CPicture* PictureRing::GetPicture(const QString& path, QSize bound, bool* loadFa
     if (loadFailed)
         *loadFailed = true;
     return nullptr;
+}
+
+void PictureRing::Forget(const QString& path) {
+    for (CPicture& slot : slots_)
+        if (slot.IsLoadedFrom(path))
+            slot.Release();
+}
+
+void PictureRing::Store(const QString& path, const CPicture& picture, bool ok) {
+    std::erase(pending_, path);
+    CPicture& slot = slots_[cursor_];
+    cursor_ = (cursor_ + 1) % kSlots;
+    slot.Release();
+    if (ok)
+        slot = picture;
+    else if (std::find(failed_.begin(), failed_.end(), path) == failed_.end()) {
+        // Remembered until asked for, at most as many as the ring holds.
+        if (failed_.size() >= kSlots)
+            failed_.erase(failed_.begin());
+        failed_.push_back(path);
+    }
+    if (loaded_)
+        loaded_(path);
 }

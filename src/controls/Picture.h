@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -62,21 +64,45 @@ private:
 };
 
 // The 50 most recently drawn picture files. A load that fails still moves the
-// cursor on, so a broken file never pins a slot.
+// cursor on, so a broken file never pins a slot. Loads may run in the
+// background, so that painting never waits for a file to be read and decoded.
 class PictureRing {
 public:
     static constexpr int kSlots = 50;
     using Loader = std::function<bool(CPicture& picture, const QString& path, QSize bound)>;
+    // Runs a job away from the window's thread.
+    using Runner = std::function<void(std::function<void()> job)>;
 
     PictureRing();
-    // The picture of the path, loaded into the next slot when not held; null when it cannot be loaded.
+    ~PictureRing();
+    PictureRing(const PictureRing&) = delete;
+    PictureRing& operator=(const PictureRing&) = delete;
+
+    // The picture of the path, loaded into the next slot when not held; null when it cannot be
+    // loaded. Loading in the background, null (not failed) while the file is being read.
     CPicture* GetPicture(const QString& path, QSize bound, bool* loadFailed = nullptr);
-    // Replaces the file reader (tests count loads with it).
+    // Replaces the file reader (tests count loads with it); in the background it runs on the runner's thread.
     void SetLoader(Loader loader) { loader_ = std::move(loader); }
+    // From now on pictures are read by jobs of the runner (Qt's thread pool when none is
+    // given); loaded(path) is called on the ring's thread once a read has ended, and the
+    // next GetPicture of the path answers its picture, or once that it failed.
+    void LoadInBackground(std::function<void(const QString& path)> loaded, Runner runner = {});
     int Cursor() const { return cursor_; }
+    // Lets go of the path's picture: the next GetPicture reads the file again.
+    void Forget(const QString& path);
+    // Reads still running.
+    int Pending() const { return static_cast<int>(pending_.size()); }
 
 private:
+    struct Delivery;
+    void Store(const QString& path, const CPicture& picture, bool ok);
+
     std::array<CPicture, kSlots> slots_;
     int cursor_ = 0;
     Loader loader_;
+    std::function<void(const QString&)> loaded_;
+    Runner runner_;
+    std::vector<QString> pending_;
+    std::vector<QString> failed_;
+    std::shared_ptr<Delivery> delivery_;
 };

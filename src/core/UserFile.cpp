@@ -301,6 +301,7 @@ int CUserFile::WriteDataFile(const std::string& path, const CQVArray& main, cons
 int CUserFile::SaveToFile() {
     lastSave = CTime::GetCurrentTime();
     int skipped = 0, total = 0;
+    uint64_t taken = 0;
     std::string rejected;
     // The kept text of the last save, unless another save is using it.
     std::unique_lock<std::mutex> textLock(saveTextMutex_, std::try_to_lock);
@@ -318,8 +319,17 @@ int CUserFile::SaveToFile() {
         std::unique_lock<std::recursive_mutex> groupsLock;
         if (groups_) groupsLock = groups_->ListLock();
         BuildFileText(text, auctions_->MainList(), auctions_->DeletedList(), groups, &skipped, &total, &rejected);
+        taken = ++savesTaken_;
+    }
+    if (beforeWrite_) {
+        const std::function<void()> hook = std::move(beforeWrite_);
+        beforeWrite_ = nullptr;
+        hook();
     }
     std::lock_guard fileLock(FileMutex());
+    // A save that took its text later has already written it: this older text would undo it.
+    if (taken < savesWritten_ && writtenPath_ == path_)
+        return 0;
     if (skipped > 0) {
         const std::filesystem::path correction = tempFolder_ / ("cor_" + GetFileName());
         const bool kept = qv::MakeFolders(tempFolder_) && qv::WriteFileAtomic(correction, text + rejected);
@@ -346,7 +356,11 @@ int CUserFile::SaveToFile() {
         }
     }
     int r = WriteReplacing(path_, text);
-    if (r == 0) unsafeToShrink_ = false;
+    if (r == 0) {
+        unsafeToShrink_ = false;
+        savesWritten_ = taken;
+        writtenPath_ = path_;
+    }
     return r;
 }
 

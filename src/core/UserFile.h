@@ -73,6 +73,9 @@ public:
     int ShortCount() const { return short_; }
     // True while the file is being read (the auction setters raise no alerts then).
     static bool IsLoading();
+    // Runs once, in the next save, between taking the text and writing it (tests
+    // start another save there).
+    void SetBeforeWriteHook(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
 
     CTime lastSave;
     CTime lastBackup;
@@ -103,4 +106,10 @@ private:
     // megabytes are not claimed from the system again on every save.
     std::mutex saveTextMutex_;
     std::string saveText_;
+    // Saves run on several threads: each takes its text in turn, and a text
+    // older than one already written is not written over it.
+    uint64_t savesTaken_ = 0;    // under the items lock
+    uint64_t savesWritten_ = 0;  // under the file lock
+    std::string writtenPath_;
+    std::function<void()> beforeWrite_;
 };

@@ -76,18 +76,21 @@ std::string Buffer(char* (*format)(const CAuctionItem*, char*, int), const CAuct
     return buf;
 }
 
-QPixmap ScaledPicture(const QString& path, const QSize& box, bool* failed) {
-    QPixmap pix;
-    *failed = !pix.load(path);
-    if (*failed)
-        return {};
-    return pix.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+QPixmap ScaledPicture(const CPicture& picture, const QSize& box) {
+    return QPixmap::fromImage(picture.Image().scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace
 
 CBaseAuctionProperty::CBaseAuctionProperty(QWidget* parent, CManagerAuctions* manager)
     : CResDialog(IDD, parent), manager_(manager ? manager : GetManagerAuctions()) {
+    // Picture files are read off the window's thread and shown once in.
+    pictureFiles_.LoadInBackground([this](const QString& path) {
+        if (path == pictureFile_)
+            ShowPictureFile();
+        if (path == otherPictureFile_)
+            ShowOtherPictureFile();
+    });
     setWindowFlags(Qt::Widget);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -339,6 +342,9 @@ void CBaseAuctionProperty::ClearPanel() {
             label->clear();
     picture_->clear();
     otherPicture_->clear();
+    pictureAuction_ = nullptr;
+    pictureFile_.clear();
+    otherPictureFile_.clear();
     filling_ = true;
     groupCombo_->setCurrentIndex(-1);
     filling_ = false;
@@ -502,14 +508,18 @@ void CBaseAuctionProperty::ShowPicture(CAuctionItem* a) {
     if (exists) {
         if (!pictures_.MayLoad())
             return;
-        bool failed = false;
-        const QPixmap pix = ScaledPicture(QString::fromStdString(path), picture_->size(), &failed);
-        picture_->setPixmap(pix);
-        if (failed && manager_)
-            manager_->CheckItemPicture(a, path.c_str());
+        if (a != pictureAuction_)
+            picture_->clear();
+        pictureAuction_ = a;
+        pictureFile_ = QString::fromStdString(path);
+        // Read afresh on every pass: the file may have been fetched again.
+        pictureFiles_.Forget(pictureFile_);
+        ShowPictureFile();
         return;
     }
     picture_->clear();
+    pictureAuction_ = nullptr;
+    pictureFile_.clear();
     if (request && hasAddress && manager_ && manager_->GetQueue()) {
         a->StampAttempt(1);
         manager_->GetQueue()->AddRequest(0, GET_ITEM_IMAGE, a, ownerGrid_, kPicturePriority, kPictureMessage, 0, 0,
@@ -542,10 +552,38 @@ void CBaseAuctionProperty::ShowCondition(CAuctionItem* a) {
         findChild<QWidget*>(QString::number(id))->setVisible(shown);
     otherPicture_->clear();
     otherPicture_->setVisible(target != nullptr);
+    otherPictureFile_.clear();
     if (target && !otherPath.empty()) {
-        bool failed = false;
-        otherPicture_->setPixmap(ScaledPicture(QString::fromStdString(otherPath), otherPicture_->size(), &failed));
+        otherPictureFile_ = QString::fromStdString(otherPath);
+        pictureFiles_.Forget(otherPictureFile_);
+        ShowOtherPictureFile();
     }
+}
+
+void CBaseAuctionProperty::ShowPictureFile() {
+    if (pictureFile_.isEmpty())
+        return;
+    bool failed = false;
+    if (const CPicture* picture = pictureFiles_.GetPicture(pictureFile_, picture_->size(), &failed)) {
+        picture_->setPixmap(ScaledPicture(*picture, picture_->size()));
+    } else if (failed) {
+        picture_->clear();
+        const std::string path = pictureFile_.toStdString();
+        pictureFile_.clear();
+        if (manager_ && pictureAuction_ && pictureAuction_ == single_)
+            manager_->CheckItemPicture(pictureAuction_, path.c_str());
+    }
+    // Otherwise still being read: shown when it is in.
+}
+
+void CBaseAuctionProperty::ShowOtherPictureFile() {
+    if (otherPictureFile_.isEmpty())
+        return;
+    bool failed = false;
+    if (const CPicture* picture = pictureFiles_.GetPicture(otherPictureFile_, otherPicture_->size(), &failed))
+        otherPicture_->setPixmap(ScaledPicture(*picture, otherPicture_->size()));
+    else if (failed)
+        otherPictureFile_.clear();
 }
 
 // ---------------------------------------------------------------- several auctions

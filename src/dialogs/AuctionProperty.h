@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/BaseDialog.h"
+#include "controls/Picture.h"
 #include "dialogs/AuctionPropertyLogic.h"
 
 class CAuctionItem;
@@ -71,6 +72,9 @@ protected:
     void ShowSummary();
     void ShowTotals();
     void ShowPicture(CAuctionItem* auction);
+    // Shows the picture files once read (off the window's thread).
+    void ShowPictureFile();
+    void ShowOtherPictureFile();
     void ShowCondition(CAuctionItem* auction);
     void OnLink(const QString& link);
     void OnGroupSelected(int index);
@@ -89,6 +93,9 @@ protected:
     CAuctionItem* single_ = nullptr;
     CAuctionItem* lastShown_ = nullptr;
     panel::PictureAttempts pictures_;
+    PictureRing pictureFiles_;
+    CAuctionItem* pictureAuction_ = nullptr;  // whose picture file is shown or being read
+    QString pictureFile_, otherPictureFile_;
     int displaySwitch_ = 0;
     int passes_ = 0;
     bool filling_ = false;

@@ -30,6 +30,7 @@
 #include "core/Logs.h"
 #include "core/SettingsStore.h"
 #include "dialogs/DialogMessages.h"
+#include "dialogs/WorkerWait.h"
 #include "engine/Exec.h"
 #include "engine/RequestDump.h"
 #include "engine/RequestTypes.h"
@@ -48,23 +49,9 @@ bool g_hooksSet = false;
 int g_rememberedMode = 1;
 std::atomic<int> g_memberUid{0};
 
-// Runs work on a worker thread; the calling thread handles events until it ends.
-void RunOffThisThread(const std::function<void()>& work) {
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-}
-
 int QueryOnWorker(CUrlToFileRequest* query) {
     int result = 0;
-    RunOffThisThread([&] {
+    RunOffWindowThread([&] {
         RequestDump dump;
         dump.Dump().Reset(GET_URL_TO_FILE);
         dump.SetSecrets({GetMemberCredentials().password});

@@ -122,7 +122,7 @@ int MultipleBidHost::PlaceBid(CAuctionItem* auction, int bidType, int price, int
 
 void MultipleBidHost::Save() {
     if (CQVMain* main = GetQVMain())
-        main->SaveQVFile(nullptr, 0, false, 0, "MultipleBid");
+        main->SaveSoon(false, "MultipleBid");
 }
 
 QString MultipleBidHost::CurrencySymbol(int currency) {

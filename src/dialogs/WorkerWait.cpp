@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <atomic>
 #include <thread>
 
 void RunWhileWaiting(QWidget* parent, const QString& text, const std::function<void()>& work) {
@@ -18,4 +19,17 @@ void RunWhileWaiting(QWidget* parent, const QString& text, const std::function<v
     loop.exec();
     worker.join();
     QApplication::restoreOverrideCursor();
+}
+
+void RunOffWindowThread(const std::function<void()>& work) {
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }

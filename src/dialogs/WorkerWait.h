@@ -8,3 +8,6 @@
 class QWidget;
 
 void RunWhileWaiting(QWidget* parent, const QString& text, const std::function<void()>& work);
+// Runs blocking work on a worker thread while the calling (window) thread keeps
+// handling everything but the user's input, and returns once the work ended.
+void RunOffWindowThread(const std::function<void()>& work);

@@ -160,6 +160,7 @@ bool CQVMain::WaitStopped(int64_t ms) {
 }
 
 int CQVMain::QVExit() {
+    passesComing_ = false;
     QVStop();
     GetEngineEnvironment().HttpGlobalCleanup();
     return 0;
@@ -196,6 +197,20 @@ int CQVMain::SaveQVFile(qv::MessageTarget*, int makeBackup, bool saveSettings, i
         env.AddLogItem(entry);
     }
     return result;
+}
+
+void CQVMain::SaveSoon(bool saveSettings, const char* caller) {
+    const auto passesCome = [this] { return passesComing_.load() && engineEnabled_.load() && !ExitSet(); };
+    if (!passesCome()) {
+        SaveQVFile(nullptr, 0, saveSettings, 1, caller);
+        return;
+    }
+    saveRequested_.fetch_or(saveSettings ? 3 : 1);
+    // Stopped meanwhile: no pass may come to write it.
+    if (!passesCome()) {
+        if (const int asked = saveRequested_.exchange(0); asked != 0)
+            SaveQVFile(nullptr, 0, (asked & 2) != 0, 1, caller);
+    }
 }
 
 int CQVMain::AutoImport(void* job, int source) {
@@ -292,6 +307,7 @@ void CQVMain::BeginCycles() {
     m_.state.grid = grid_;
     env.RecordEngineStart(now);
     QueueEngineRequest(GET_CURRENCY_RATES, nullptr, PRIORITY_SAVE);
+    passesComing_ = true;
 }
 
 void CQVMain::LogicalFunction() {
@@ -303,6 +319,7 @@ void CQVMain::LogicalFunction() {
         }
     }
     cycleBusy_ = 0;
+    passesComing_ = false;
     engineRunning_ = false;
     engineFinished_.Set();
 }
@@ -325,8 +342,12 @@ bool CQVMain::RunPass() {
         return !ExitSet();
     // What the user or an import changed is saved within two seconds, eBay's
     // clock read or not: a crash loses no added auction and no bid.
-    if (env.TakeDueChangesSave())
+    if (const int asked = saveRequested_.exchange(0); asked != 0) {
+        SaveQVFile(nullptr, 0, (asked & 2) != 0, 1, nullptr);
+        env.TakeDueChangesSave();  // written with this save
+    } else if (env.TakeDueChangesSave()) {
         SaveQVFile(nullptr, 0, false, 1, nullptr);
+    }
     if (rescan_)
         m_.lastClockTry = AuctionNullTime();
 

@@ -58,6 +58,10 @@ public:
     void ResumeEngine() { engineEnabled_ = 1; }
     int SaveQVFile(qv::MessageTarget* window, int makeBackup, bool saveSettings, int force,
                    const char* caller);
+    // Saves the data file (and the settings) on the engine's thread at its next
+    // pass, within a second, so that a window never waits for the disk; saved
+    // at once when the engine is not running.
+    void SaveSoon(bool saveSettings, const char* caller);
     int AutoImport(void* job, int source);
     // Adding auctions from the windows and the imports (AddAuctions.cpp).
     int AddAuctions(int source, qv::MessageTarget* window, const CQVArray& list, const char* accountName,
@@ -128,6 +132,10 @@ private:
     // Set while passes are skipped for want of eBay's time; the wake event then
     // cuts the engine thread's sleep short once a clock read brings it.
     std::atomic<bool> awaitingClock_{false};
+    // Saves asked for by SaveSoon: 1 the data file, 2 the settings as well.
+    std::atomic<int> saveRequested_{0};
+    // True from the first pass's set-up until the engine stops: passes come.
+    std::atomic<bool> passesComing_{false};
     qv::Event wake_{false, false};
     std::thread engineThread_;
     qv::Event engineFinished_{true, false};

@@ -53,6 +53,8 @@ CAuctionListGtrl::CAuctionListGtrl(QWidget* parent) : CIGridWnd(parent) {
     options_.colors = &colors_;
     AttachWindow(this);
     alertMessages_ = std::make_unique<CDlgAlertMessage>();
+    // Picture files are read off the window's thread; a picture that came in is drawn then.
+    Pictures().LoadInBackground([this](const QString&) { viewport()->update(); });
 }
 
 CAuctionListGtrl::~CAuctionListGtrl() {

@@ -29,6 +29,7 @@
 #include "core/UserFile.h"
 #include "dialogs/AuctionProperty.h"
 #include "dialogs/DlgOptions.h"
+#include "dialogs/WorkerWait.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/QVMain.h"
 #include "mainwindow/AuctionGrid.h"
@@ -484,7 +485,15 @@ void CQuorvaneDlg::SynhonizeClock(int source) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     timer_.stop();
     int difference = 0, ms = 0;
-    const bool ok = commands_->ports.synchronizeClock && commands_->ports.synchronizeClock(&difference, &ms);
+    bool ok = false;
+    // eBay's clock is read over the network (a name to look up, a peer that may
+    // not answer until the transfer time-out): the window keeps painting meanwhile.
+    if (const auto synchronize = commands_->ports.synchronizeClock)
+        RunOffWindowThread([&] { ok = synchronize(&difference, &ms); });
+    if (destroyed_) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
     const std::string text = ClockResultText(true, difference, TheGlobals().useEBayTimeServer.load() != 0);
     if (!ok)
         statusRight_->setText(QString::fromStdString(ClockResultText(false, 0, false)));

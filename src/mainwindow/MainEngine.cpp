@@ -47,6 +47,7 @@ public:
     int Start() override { return g_.main->Start(); }
     void Exit() override { g_.main->QVExit(); }
     int Save(const char* reason) override { return g_.main->SaveQVFile(nullptr, 0, true, 1, reason); }
+    void SaveSoon(const char* reason) override { g_.main->SaveSoon(true, reason); }
 
     OpenBidCounts CountOpenBids() override {
         OpenBidCounts counts;

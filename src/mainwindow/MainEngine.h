@@ -34,6 +34,8 @@ public:
     virtual void Exit() = 0;
     // Saves the settings and the data file; 0 when written (or nothing to write).
     virtual int Save(const char* reason) = 0;
+    // Saves them away from the window's thread, within a second.
+    virtual void SaveSoon(const char* reason) { Save(reason); }
     virtual OpenBidCounts CountOpenBids() = 0;
     virtual std::string ClockText() = 0;
     // The refresh countdown; called once a second (it also drives the automatic refresh).

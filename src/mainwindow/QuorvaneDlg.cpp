@@ -403,7 +403,7 @@ void CQuorvaneDlg::OnInitDialog() {
     propertyPanel_->groupProperties = [this](int groupId, QWidget* parent) {
         return groupId && groupDialogs_ ? groupDialogs_->EditGroup(groupId, parent) : 0;
     };
-    propertyPanel_->saveData = [this] { engine_.Save("OnChange"); };
+    propertyPanel_->saveData = [this] { engine_.SaveSoon("OnChange"); };
     propertyPanel_->flagIcon = [this](int image) {
         const auto& icons = grid_->ImageList();
         return image >= 0 && image < static_cast<int>(icons.size()) ? QIcon(icons[image]) : QIcon();

@@ -4,7 +4,11 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "controls/GridTooltip.h"
 #include "controls/Picture.h"
@@ -78,6 +82,66 @@ TEST(Picture, RingKeepsFiftyAndReloadsTheEvicted) {
     EXPECT_EQ(ring.GetPicture(folder.filePath("missing.png"), {}, &failed), nullptr);
     EXPECT_TRUE(failed);
     EXPECT_EQ(ring.Cursor(), 3) << "a failed load still moves the cursor";
+}
+
+// Reads in the background: painting gets nothing (and no failure) until the
+// read has come back to the ring's thread, one read per file however often it
+// is asked for, a broken file is told once and then read again, and a read
+// that ends after the ring is gone goes nowhere.
+TEST(Picture, RingReadsInTheBackgroundAndDeliversOnItsThread) {
+    qv::test::EnsureQApplication();
+    QTemporaryDir folder;
+    const QString good = folder.filePath("good.png");
+    QImage(40, 20, QImage::Format_RGB32).save(good, "PNG");
+    const QString broken = folder.filePath("broken.png");
+    QFile f(broken);
+    f.open(QIODevice::WriteOnly);
+    f.write("not a picture");
+    f.close();
+
+    auto ring = std::make_unique<PictureRing>();
+    std::vector<std::function<void()>> jobs;
+    std::vector<QString> loaded;
+    int reads = 0;
+    ring->SetLoader([&](CPicture& picture, const QString& path, QSize bound) {
+        ++reads;
+        return picture.LoadFromFile(path, bound);
+    });
+    ring->LoadInBackground([&](const QString& path) { loaded.push_back(path); },
+                           [&](std::function<void()> job) { jobs.push_back(std::move(job)); });
+
+    bool failed = true;
+    EXPECT_EQ(ring->GetPicture(good, {}, &failed), nullptr);
+    EXPECT_FALSE(failed) << "still being read is not a failure";
+    EXPECT_EQ(ring->GetPicture(good, {}, &failed), nullptr);
+    ASSERT_EQ(jobs.size(), 1u) << "one read per file";
+    EXPECT_EQ(ring->Pending(), 1);
+    jobs[0]();
+    EXPECT_EQ(ring->GetPicture(good, {}), nullptr) << "not in before it came back to the ring's thread";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(loaded, std::vector<QString>{good});
+    EXPECT_EQ(ring->Pending(), 0);
+    const CPicture* picture = ring->GetPicture(good, {}, &failed);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(picture->Width(), 40);
+    EXPECT_EQ(reads, 1);
+
+    EXPECT_EQ(ring->GetPicture(broken, {}, &failed), nullptr);
+    ASSERT_EQ(jobs.size(), 2u);
+    jobs[1]();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(ring->GetPicture(broken, {}, &failed), nullptr);
+    EXPECT_TRUE(failed) << "the failed read is told";
+    EXPECT_EQ(ring->GetPicture(broken, {}, &failed), nullptr);
+    EXPECT_FALSE(failed) << "told once: the file is read again";
+    EXPECT_EQ(jobs.size(), 3u);
+
+    // The ring goes while a read runs: its end is delivered nowhere.
+    ring.reset();
+    jobs[2]();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(loaded.size(), 2u);
 }
 
 TEST(GridTooltip, PlainTextNeverMarkup) {

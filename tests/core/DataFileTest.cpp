@@ -303,6 +303,29 @@ TEST_F(DataFileTest, OneBadRecordNoLongerStopsLaterSaves) {
     EXPECT_EQ(file->ListBackUps(backups, false, false), 1);
 }
 
+// Two saves on different threads: one takes its text, and before it writes,
+// another takes a newer text and writes it. The older text must not replace
+// the newer file (the auction added in between would be lost until the next save).
+TEST_F(DataFileTest, AnOlderSaveNeverWritesOverANewerOne) {
+    file->SetFileName((Folder() / "Order.qv3").string());
+    store.main.Add(MakeAuction("923456789012", "first"));
+    int laterSave = -1;
+    file->SetBeforeWriteHook([&] {
+        store.main.Add(MakeAuction("923456789013", "added meanwhile"));
+        laterSave = file->Save(true, false);
+    });
+    EXPECT_EQ(file->Save(true, false), 0);
+    EXPECT_EQ(laterSave, 0);
+    const std::string saved = ReadBytes(Folder() / "Order.qv3");
+    EXPECT_NE(saved.find("923456789012"), std::string::npos);
+    EXPECT_NE(saved.find("923456789013"), std::string::npos) << "the newer save's file was replaced by the older";
+
+    // Saves in turn still write each time.
+    store.main.Add(MakeAuction("923456789014", "third"));
+    EXPECT_EQ(file->Save(true, false), 0);
+    EXPECT_NE(ReadBytes(Folder() / "Order.qv3").find("923456789014"), std::string::npos);
+}
+
 TEST_F(DataFileTest, DamagedFileLoadsEveryValidRecordAndIsBackedUpBeforeReplacement) {
     std::string good = ReadBytes(Data("current.qv3"));
     auto lines = Lines(good);

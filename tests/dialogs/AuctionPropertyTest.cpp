@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QImage>
 #include <QTest>
 #include <QToolButton>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "core/AuctionItem.h"
@@ -211,6 +214,39 @@ TEST_F(PropertyPanel, AMissingPictureIsAskedForOncePerShownAuction) {
     EXPECT_EQ(PictureRequests(), 2);
     panelWidget->SetItems({a});
     EXPECT_EQ(PictureRequests(), 3) << "another auction was shown in between";
+}
+
+// The picture file is read off the window's thread: the panel shows it once
+// it is in, and a broken file goes to the picture check (which deletes it and
+// asks for it again) once its read has failed.
+TEST_F(PropertyPanel, PictureFilesAreShownOnceReadAndABrokenOneIsChecked) {
+    CAuctionItem* a = Auction("120000000014", "Lamp", CURRENCY_USD, 1000);
+    CAuctionItem* b = Auction("120000000015", "Chair", CURRENCY_USD, 1000);
+    a->pictureUrl = "https://i.ebayimg.com/a.jpg";
+    b->pictureUrl = "https://i.ebayimg.com/b.jpg";
+    const std::string folder = TheGlobals().GetItemDataFolder();
+    std::filesystem::create_directories(folder);
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(image.save(QString::fromStdString(folder + "/" + a->itemNumber.str()), "PNG"));
+    const std::string broken = folder + "/" + b->itemNumber.str();
+    std::FILE* f = std::fopen(broken.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<html><title>error</title></html>", f);
+    std::fclose(f);
+
+    auto* picture = panelWidget->findChild<QLabel*>("1038");
+    ASSERT_NE(picture, nullptr);
+    panelWidget->show();
+    panelWidget->SetItems({a});
+    QV_WAIT_UNTIL(!picture->pixmap().isNull(), 5000);
+    EXPECT_EQ(picture->pixmap().width(), 140) << "fitted into the box";
+    Shoot("AuctionPropertyPicture");
+
+    panelWidget->SetItems({b});
+    EXPECT_TRUE(picture->pixmap().isNull()) << "the other auction's picture is not kept";
+    QV_WAIT_UNTIL(!std::filesystem::exists(broken), 5000);
+    EXPECT_TRUE(picture->pixmap().isNull());
 }
 
 TEST_F(PropertyPanel, ConditionLineShowsWithItsLabel) {

@@ -80,4 +80,26 @@ TEST_F(ChangeSaveTest, BidsAndDeletionsAreSavedAsTheyHappen) {
     EXPECT_EQ(saves_, 3);
 }
 
+// A save a window asks for (Group Bid, the details pane) is written by the
+// engine at its next pass, so the window never waits for the disk; the file
+// then holds the change.
+TEST_F(ChangeSaveTest, ASaveAWindowAsksForIsWrittenAtTheNextPass) {
+    CAuctionItem* a = program_.AddAuction("385200000001", 3 * 3600);
+    ASSERT_NE(a, nullptr);
+    program_.Second();
+    program_.Second();
+    saves_ = 0;
+    {
+        ItemLockScope lock(a, 1);
+        a->SetNotes("asked from the window");
+    }
+    program_.main->SaveSoon(true, "OnChange");
+    EXPECT_EQ(saves_, 0) << "not on the asking thread";
+    program_.Second();
+    EXPECT_EQ(saves_, 1);
+    EXPECT_NE(DataFile().find("asked from the window"), std::string::npos);
+    program_.Second();
+    EXPECT_EQ(saves_, 1) << "written once";
+}
+
 }  // namespace

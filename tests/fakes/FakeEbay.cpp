@@ -105,8 +105,13 @@ bool FakeEbay::Start() {
         {
             const auto arrived = std::chrono::steady_clock::now();
             std::unique_lock lock(mutex_);
+            int extraMs = 0;
+            if (responseDelaySpreadMs_ > 0) {
+                delaySeed_ = delaySeed_ * 1664525u + 1013904223u;
+                extraMs = static_cast<int>((delaySeed_ >> 8) % static_cast<uint32_t>(responseDelaySpreadMs_ + 1));
+            }
             while (!stopping_) {
-                const auto until = arrived + std::chrono::milliseconds(responseDelayMs_);
+                const auto until = arrived + std::chrono::milliseconds(responseDelayMs_ + extraMs);
                 if (std::chrono::steady_clock::now() >= until) break;
                 delayChanged_.wait_until(lock, until);
             }
@@ -226,8 +231,13 @@ int64_t FakeEbay::NowMs() const {
 }
 
 void FakeEbay::SetResponseDelayMs(int ms) {
+    SetResponseDelayRangeMs(ms, ms);
+}
+
+void FakeEbay::SetResponseDelayRangeMs(int minMs, int maxMs) {
     std::lock_guard lock(mutex_);
-    responseDelayMs_ = ms;
+    responseDelayMs_ = minMs;
+    responseDelaySpreadMs_ = std::max(0, maxMs - minMs);
     delayChanged_.notify_all();
 }
 

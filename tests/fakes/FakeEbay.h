@@ -146,6 +146,8 @@ public:
     // Holds each answer that long (real time) after its request arrived; a
     // shorter delay set later, or Stop, lets the held answers go sooner.
     void SetResponseDelayMs(int ms);
+    // Holds each answer between minMs and maxMs, drawn afresh for each request.
+    void SetResponseDelayRangeMs(int minMs, int maxMs);
 
     // Misbehaviours, tried in the order added; the first that applies wins.
     void AddFault(Fault fault);
@@ -190,6 +192,8 @@ private:
     int64_t clockOffsetMs_ = 0;
     std::function<int64_t()> clockSource_;
     int responseDelayMs_ = 0;
+    int responseDelaySpreadMs_ = 0;  // added at random, 0 to this, to each request's delay
+    uint32_t delaySeed_ = 1;
     bool stopping_ = false;
     std::condition_variable delayChanged_;
     struct FaultState {

@@ -217,10 +217,13 @@ TEST_F(AuctionGridTest, PictureViewWithGoodAndBrokenPictures) {
     EXPECT_EQ(grid.Core().ColumnPositionToSubItem(0), COL_PICTURE);
     EXPECT_EQ(grid.Core().SortSubItem(), 6) << "the sort marker stays";
     grid.show();
-    qv::test::SaveScreenshot(grid, "AuctionGridPictures");
+    grid.grab();
+    // The files are read off the window's thread; the rows are drawn again as they come in.
+    QV_WAIT_UNTIL(grid.Pictures().Pending() == 0, 5000);
     // The broken file was handed to the picture check, which deleted it and asked for a new one.
-    EXPECT_FALSE(std::filesystem::exists(folder + "/" + auctions[1]->itemNumber.str()));
+    QV_WAIT_UNTIL(!std::filesystem::exists(folder + "/" + auctions[1]->itemNumber.str()), 5000);
     EXPECT_FALSE(queue.requests.empty());
+    qv::test::SaveScreenshot(grid, "AuctionGridPictures");
     grid.SetPictureViewMode(false);
     EXPECT_EQ(grid.Core().RowHeight(), normal);
     EXPECT_FALSE(grid.Core().IsShown(COL_PICTURE));

@@ -15,8 +15,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <memory>
 
@@ -439,6 +442,34 @@ TEST_F(MainCommandsTest, ClockCommandShowsItsTextsAndLogsTheResult) {
     EXPECT_EQ(ClockResultText(true, 1, true), "Synchronizing with eBay time ");
     EXPECT_EQ(ClockResultText(true, -1, false), "Synchronizing with official time ");
     EXPECT_EQ(ClockResultText(true, -2, false), "Synchronizing with official time : -2 s difference.");
+}
+
+// eBay's clock is read off the window's thread: while the read waits on the
+// network the window still handles what is posted to it, and the command ends
+// with the read's result.
+TEST_F(MainCommandsTest, ClockCommandKeepsTheWindowAnsweringWhileEbaysClockIsRead) {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool windowAnswered = false, sawAnswerDuringRead = false;
+    window->Commands().ports.synchronizeClock = [&](int* difference, int* ms) {
+        QMetaObject::invokeMethod(
+            window.get(),
+            [&] {
+                std::lock_guard lock(mutex);
+                windowAnswered = true;
+                answered.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(mutex);
+        // A window blocked in this read would answer only after it: the wait then ends unanswered.
+        sawAnswerDuringRead = answered.wait_for(lock, std::chrono::seconds(5), [&] { return windowAnswered; });
+        *difference = 0;
+        *ms = 10;
+        return false;
+    };
+    window->OnCommand(1010);
+    EXPECT_TRUE(sawAnswerDuringRead);
+    EXPECT_EQ(window->StatusRight()->text().toStdString(), "Unable to synchronize clock ");
 }
 
 TEST_F(MainCommandsTest, SuspendWaitsForANearSnipe) {
