@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QThreadPool>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -125,9 +127,17 @@ void CStPicture::paintEvent(QPaintEvent*) {
 // Where finished reads go: the ring's thread, as long as the ring lives.
 struct PictureRing::Delivery {
     std::mutex mutex;
+    std::condition_variable readEnded;
+    int reading = 0;  // reads started and not yet ended
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
     PictureRing* ring = nullptr;
 };
+
+namespace {
+// How long a ring that goes waits for the reads under way (a picture file
+// decodes in milliseconds; a stalled file system must not hold the window).
+constexpr auto kReadsEndWait = std::chrono::seconds(5);
+}  // namespace
 
 PictureRing::PictureRing()
     : loader_([](CPicture& picture, const QString& path, QSize bound) {
@@ -137,10 +147,13 @@ PictureRing::PictureRing()
 PictureRing::~PictureRing() {
     if (!delivery_)
         return;
-    std::lock_guard lock(delivery_->mutex);
+    std::unique_lock lock(delivery_->mutex);
     // Reads still running deliver nowhere; their queued results go with the context.
     delivery_->ring = nullptr;
     delivery_->context.reset();
+    // A read is not left running past the ring: the program may be ending, and
+    // a decoder still at work while the libraries unload would crash it.
+    delivery_->readEnded.wait_for(lock, kReadsEndWait, [this] { return delivery_->reading == 0; });
 }
 
 void PictureRing::LoadInBackground(std::function<void(const QString& path)> loaded, Runner runner) {
@@ -172,9 +185,18 @@ CPicture* PictureRing::GetPicture(const QString& path, QSize bound, bool* loadFa
             return nullptr;
         pending_.push_back(path);
         runner_([delivery = delivery_, loader = loader_, path, bound] {
+            {
+                // A read that had not begun when its ring went is not begun.
+                std::lock_guard lock(delivery->mutex);
+                if (!delivery->context)
+                    return;
+                ++delivery->reading;
+            }
             CPicture picture;
             const bool ok = loader(picture, path, bound);
             std::lock_guard lock(delivery->mutex);
+            --delivery->reading;
+            delivery->readEnded.notify_all();
             if (!delivery->context)
                 return;
             QMetaObject::invokeMethod(

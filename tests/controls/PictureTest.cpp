@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "controls/GridTooltip.h"
@@ -137,11 +140,37 @@ TEST(Picture, RingReadsInTheBackgroundAndDeliversOnItsThread) {
     EXPECT_FALSE(failed) << "told once: the file is read again";
     EXPECT_EQ(jobs.size(), 3u);
 
-    // The ring goes while a read runs: its end is delivered nowhere.
+    // The ring goes before a read began: the read is not begun, nothing is delivered.
     ring.reset();
     jobs[2]();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(reads, 2);
+}
+
+// A ring that goes while one of its reads is under way waits for that read to
+// end: no decoder is left running past it (at the program's end it would crash).
+TEST(Picture, RingThatGoesWaitsForTheReadUnderWay) {
+    qv::test::EnsureQApplication();
+    auto ring = std::make_unique<PictureRing>();
+    std::promise<void> begun;
+    std::atomic<bool> going{false};
+    std::atomic<bool> ended{false};
+    ring->SetLoader([&](CPicture&, const QString&, QSize) {
+        begun.set_value();
+        while (!going) std::this_thread::yield();
+        ended = true;
+        return false;
+    });
+    std::thread reader;
+    ring->LoadInBackground([](const QString&) {},
+                           [&](std::function<void()> job) { reader = std::thread(std::move(job)); });
+    EXPECT_EQ(ring->GetPicture("any.png", {}), nullptr);
+    begun.get_future().wait();
+    going = true;
+    ring.reset();
+    EXPECT_TRUE(ended);
+    reader.join();
 }
 
 TEST(GridTooltip, PlainTextNeverMarkup) {
