@@ -1,21 +1,36 @@
-// The whole headless program for about five minutes of real time: 2,000
+// The whole headless program for about ten minutes of real time: 2,000
 // auctions in the list, 800 of them ending during the run, 300 snipes in four
 // bid groups (two with winning limits, two that never refresh on their own),
 // routine refreshes every two minutes, the fake eBay answering in 50-300 ms.
-// Every 30 s it prints the process's resident memory, open files, threads and
-// the drip feed's length. At the end: every snipe posted once inside its
-// window [-1 s, +5 s] or cancelled by its group's rule, every ended auction
-// closed within a minute of its end, the drip feed never longer than auctions
-// times the two load request types; memory growth is taken over the second
-// half of the run, after the start-up and the first round of refreshes. Last line:
+// Every 30 s it prints the process's resident memory (its anonymous part,
+// heap and stacks, and its file part, the program's and libraries' pages),
+// the allocator's bytes in use and free, open files, threads, and what could
+// grow with uptime: the drip feed, the waiting requests, the event log's
+// entries, the recent bids, the parked and retired requests, the auctions'
+// result texts and side records, and the bids the fake eBay recorded. At the
+// end: every snipe posted once inside its window [-1 s, +5 s] or cancelled by
+// its group's rule, every ended auction closed within a minute of its end,
+// the drip feed never longer than auctions times the two load request types.
+//
+// Warm-up. The event log keeps its newest 20,000 entries; this run adds about
+// three a second, so it would fill only after an hour and a half or more,
+// growing some 700 bytes an entry until then. The run starts with the log
+// full, as in a program that has run that long (QV_SOAK_EMPTY_LOG=1 starts it
+// empty, to see the filling). Memory growth is then taken over the second half
+// of the run, after the start-up. The drip feed lets one refresh in a second,
+// fewer than the 17 a second that 2,000 auctions due every two minutes ask
+// for, so it never drains here: it stays below its bound and is printed with
+// every sample. Last line:
 // "rss_growth_mb_per_h=<n> drip_max=<n> ended_open_after_60s=<n> snipes_ok=<n>/<n>".
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -23,6 +38,7 @@
 #include <vector>
 
 #include "core/GroupItem.h"
+#include "core/Logs.h"
 #include "engine/ProgramHarness.h"
 
 namespace {
@@ -33,7 +49,7 @@ constexpr int kEndingOthers = 500;
 constexpr int kGroups = 4;
 constexpr int64_t kLeadSeconds = 5;
 constexpr int64_t kFirstEndSeconds = 80;
-constexpr int64_t kLastEndSeconds = 230;
+constexpr int64_t kLastEndSeconds = 530;
 constexpr int64_t kRunSeconds = kLastEndSeconds + 70;
 constexpr int kRefreshSeconds = 120;
 constexpr int kLoadTypes = 2;  // refreshes and adds go through the drip feed
@@ -46,6 +62,16 @@ struct Sample {
     int drip = 0;
     int waiting = 0;
     int endedOpen = 0;
+    double anonMb = 0;      // of rss: heap and stacks
+    double fileMb = 0;      // of rss: the program's and libraries' pages
+    double heapUsedMb = 0;  // what the allocator counts in use, the threads' own caches included
+    double heapFreeMb = 0;  // what it holds free inside its arenas
+    size_t logEntries = 0;
+    int recentBids = 0;
+    int parked = 0;
+    int retired = 0;
+    double auctionTextsKb = 0;  // result texts and side records of the auctions
+    size_t bidPosts = 0;        // bids the fake eBay recorded
 };
 
 struct Summary {
@@ -72,13 +98,46 @@ int CountEntries(const char* folder) {
     return n - 2;
 }
 
-int Threads() {
+void ReadHeap(Sample& s) {
+    const struct mallinfo2 m = mallinfo2();
+    s.heapUsedMb = static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+    s.heapFreeMb = static_cast<double>(m.fordblks) / (1024.0 * 1024.0);
+}
+
+// The bytes an auction record holds outside its fixed fields.
+size_t AuctionTextBytes(CAuctionItem* a) {
+    ItemLockScope lock(a, 1);
+    size_t bytes = a->resultText.capacity();
+    if (a->HasExtras()) {
+        const CAuctionExtras& x = a->Extras();
+        bytes += sizeof(CAuctionExtras) + x.bidPageText1.capacity() + x.bidPageText2.capacity() +
+                 x.statusText.capacity();
+    }
+    return bytes;
+}
+
+// A number of /proc/self/status, such as "Threads:" or "RssAnon:" (in kB).
+long StatusField(const std::string& name) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
+        if (line.rfind(name, 0) == 0)
+            return std::stol(line.substr(name.size()));
     return 0;
+}
+
+// Whether the event log starts full (see the warm-up above).
+const bool kFillLog = [] {
+    const char* empty = std::getenv("QV_SOAK_EMPTY_LOG");
+    return !(empty && std::string(empty) == "1");
+}();
+
+void FillEventLog(CManagerLog& log) {
+    CLogItem entry;
+    for (size_t i = log.EntryCount(); i < CManagerLog::kKeptEntries; ++i) {
+        FillLogItem(&entry, LOG_REFRESH, 0, nullptr, 0, 0, 0, "Earlier entry %zu", i);
+        log.AddEntry(&entry, true);
+    }
 }
 
 bool IsCancelReason(int code) {
@@ -99,6 +158,8 @@ void BM_Soak(benchmark::State& state) {
             return;
         }
         program.auctions->Options().autoRefresh = kRefreshSeconds;
+        if (kFillLog)
+            FillEventLog(*program.log);
 
         std::vector<CGroupItem*> groups;
         for (int g = 0; g < kGroups; ++g) {
@@ -176,19 +237,36 @@ void BM_Soak(benchmark::State& state) {
             s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             s.rssMb = RssMb();
             s.fds = CountEntries("/proc/self/fd");
-            s.threads = Threads();
+            s.threads = static_cast<int>(StatusField("Threads:"));
+            s.anonMb = static_cast<double>(StatusField("RssAnon:")) / 1024.0;
+            s.fileMb = static_cast<double>(StatusField("RssFile:")) / 1024.0;
             s.drip = program.queue->CountDripFeed();
             s.waiting = program.queue->CountWaiting();
+            ReadHeap(s);
+            s.logEntries = program.log->EntryCount();
+            s.recentBids = program.queue->CountRecentBids();
+            s.parked = program.queue->CountParked();
+            s.retired = program.main->RetiredCount();
+            s.bidPosts = program.routes.BidPosts().size();
             const int64_t nowMs = program.site.NowMs();
-            for (const Watched& w : watched)
+            size_t textBytes = 0;
+            for (const Watched& w : watched) {
                 if (nowMs - w.endMs > 60000 && (ProgramHarness::State(w.auction) & STATE_BIT_OPEN))
                     ++s.endedOpen;
+                textBytes += AuctionTextBytes(w.auction);
+            }
+            s.auctionTextsKb = static_cast<double>(textBytes) / 1024.0;
             g_summary.dripMax = std::max(g_summary.dripMax, s.drip);
             g_summary.endedOpenAfter60s = std::max(g_summary.endedOpenAfter60s, s.endedOpen);
             samples.push_back(s);
             std::printf(
-                "t=%4.0f s rss=%.1f MB fds=%d threads=%d drip=%d waiting=%d ended_open_after_60s=%d\n",
-                s.seconds, s.rssMb, s.fds, s.threads, s.drip, s.waiting, s.endedOpen);
+                "t=%4.0f s rss=%.1f MB (anon %.1f, files %.1f) heap_used=%.1f MB heap_free=%.1f MB fds=%d "
+                "threads=%d drip=%d "
+                "waiting=%d log=%zu recent_bids=%d parked=%d retired=%d auction_texts=%.0f KB bid_posts=%zu "
+                "ended_open_after_60s=%d\n",
+                s.seconds, s.rssMb, s.anonMb, s.fileMb, s.heapUsedMb, s.heapFreeMb, s.fds, s.threads, s.drip,
+                s.waiting, s.logEntries, s.recentBids, s.parked, s.retired, s.auctionTextsKb, s.bidPosts,
+                s.endedOpen);
             std::fflush(stdout);
         }
 
@@ -216,6 +294,11 @@ void BM_Soak(benchmark::State& state) {
             }
         }
         g_summary.snipesOk = postedOnce + cancelled;
+        // How much of the resident memory the allocator only holds free (a
+        // diagnostic: the program itself never trims).
+        const double beforeTrim = RssMb();
+        malloc_trim(0);
+        std::printf("rss before malloc_trim=%.1f MB, after=%.1f MB\n", beforeTrim, RssMb());
         // Growth once the program settled: over the second half of the run.
         const Sample& first = samples[samples.size() / 2];
         const Sample& last = samples.back();
