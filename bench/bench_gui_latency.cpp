@@ -62,6 +62,7 @@
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
+#include "mainwindow/SilentAsk.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -78,13 +79,9 @@ constexpr int64_t kFirstHandedOver = 410000000000;
 
 int g_seconds = 60;
 
-class QuietAsk : public MainWindowAsk {
+// Every question the steps raise is answered yes.
+class QuietAsk : public SilentAsk {
 public:
-    bool LoginGate(QWidget*) override { return true; }
-    bool ConfirmExit(QWidget*, bool*) override { return true; }
-    bool AskImportLimit(QWidget*, ExternalCommandRecord*) override { return false; }
-    void ShowMessage(QWidget*, const QString&) override {}
-    void ShowFirstRunGuide(QWidget*, std::function<void()>) override {}
     bool Question(QWidget*, const QString&, const QString&, bool) override { return true; }
 };
 

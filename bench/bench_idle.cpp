@@ -46,6 +46,7 @@
 #include "mainwindow/LoopbackSites.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
+#include "mainwindow/SilentAsk.h"
 #endif
 
 namespace {
@@ -197,14 +198,7 @@ void BM_Idle20(benchmark::State& state) { RunIdle(state, "engine_20", 20, false)
 void BM_Idle2000PeerHolds(benchmark::State& state) { RunIdle(state, "engine_2000_peer_holds", 2000, true); }
 
 #ifdef QV_IDLE_WINDOW
-class QuietAsk : public MainWindowAsk {
-public:
-    bool LoginGate(QWidget*) override { return true; }
-    bool ConfirmExit(QWidget*, bool*) override { return true; }
-    bool AskImportLimit(QWidget*, ExternalCommandRecord*) override { return false; }
-    void ShowMessage(QWidget*, const QString&) override {}
-    void ShowFirstRunGuide(QWidget*, std::function<void()>) override {}
-};
+using QuietAsk = SilentAsk;
 
 // Lets the window's thread handle events (and sleep between them) for ms.
 void RunEvents(int64_t ms) {
