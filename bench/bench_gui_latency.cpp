@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -510,29 +511,27 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     SetDialogMessageHook([](const QString&, DialogMessageKind) { return static_cast<int>(QMessageBox::Yes); });
 
-    Row answering, silent;
-    {
-        LoopbackSites sites;
-        if (!sites.Start())
-            return 1;
-        sites.StoreSettings();
-        StoreAccount();
-        WriteDataFile(sites.routes, sites.site.NowMs());
-        answering = RunRow("ebay_answers_100_300_ms", sites, 100, 300);
-    }
-    {
-        // A fresh data folder, so the second row starts as the first did.
+    // Each row on a fresh data folder and fresh sites, so that both start alike.
+    const auto runFresh = [&](const char* name, int answerMinMs, int answerMaxMs) -> std::optional<Row> {
         std::error_code ec;
         std::filesystem::remove_all(base + "/data", ec);
         std::filesystem::remove_all(base + "/config", ec);
         LoopbackSites sites;
         if (!sites.Start())
-            return 1;
+            return std::nullopt;
         sites.StoreSettings();
         StoreAccount();
         WriteDataFile(sites.routes, sites.site.NowMs());
-        silent = RunRow("ebay_never_answers", sites, kTransferTimeoutSeconds * 1000, kTransferTimeoutSeconds * 1000);
-    }
+        return RunRow(name, sites, answerMinMs, answerMaxMs);
+    };
+    const std::optional<Row> answeringRow = runFresh("ebay_answers_100_300_ms", 100, 300);
+    const std::optional<Row> silentRow =
+        answeringRow ? runFresh("ebay_never_answers", kTransferTimeoutSeconds * 1000, kTransferTimeoutSeconds * 1000)
+                     : std::nullopt;
+    if (!answeringRow || !silentRow)
+        return 1;
+    const Row& answering = *answeringRow;
+    const Row& silent = *silentRow;
     SetDialogMessageHook({});
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
