@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AuctionCopyRead.h"
 #include "core/AuctionItem.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
@@ -312,6 +313,67 @@ void GumboRealPages(const std::vector<RealPage>& pages) {
     }
 }
 
+// An auction that measures how long its items lock is held.
+class LockTimedAuction : public CAuctionItem {
+public:
+    bool Lock(int ignored = 0) override {
+        if (!CAuctionItem::Lock(ignored)) return false;
+        if (depth_++ == 0) since_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    void Unlock() override {
+        if (--depth_ == 0)
+            heldMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since_).count();
+        CAuctionItem::Unlock();
+    }
+
+    double heldMs = 0;
+
+private:
+    int depth_ = 0;
+    std::chrono::steady_clock::time_point since_;
+};
+
+// A page read as the refresh reads it, into a copy of the auction: the whole
+// read, and how long of it the items lock was held (the whole read, when the
+// page was read under the lock).
+struct LockedRead {
+    double wholeMs;
+    double heldMs;
+};
+
+LockedRead ReadAsTheRefreshDoes(const std::string& bytes) {
+    LockTimedAuction a;
+    a.SetItemNumber("256012345678");
+    const double whole = TimeMs([&] {
+        ReadIntoAuction(a, [&](CAuctionItem& record) {
+            std::string page = bytes;
+            benchmark::DoNotOptimize(ParseItemPage(page, record, 0));
+        });
+    });
+    return {whole, a.heldMs};
+}
+
+void PrintLockedRead(const char* name, const std::string& bytes, int rounds) {
+    std::vector<double> whole, held;
+    for (int round = 0; round < rounds; ++round) {
+        const LockedRead r = ReadAsTheRefreshDoes(bytes);
+        whole.push_back(r.wholeMs);
+        held.push_back(r.heldMs);
+    }
+    std::printf("items lock per item page, %s (%zu bytes): whole read %.3f ms, lock held %.1f us (medians of %d)\n",
+                name, bytes.size(), MedianMs(whole), MedianMs(held) * 1000, rounds);
+}
+
+// A page grown past any real one: copies of it up to the size, the last cut
+// off in the middle (unclosed).
+std::string GrownPage(const std::string& page, size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out += page;
+    out.resize(bytes);
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,6 +414,11 @@ int main(int argc, char** argv) {
         std::printf("price search, %s (%zu bytes): %.3f ms (median of 5)\n", c.name, c.page.size(),
                     MedianMs(times));
     }
+
+    PrintLockedRead("the 300 KB page", ItemPage(), 40);
+    for (const RealPage& p : RealPages()) PrintLockedRead(p.name.c_str(), p.bytes, 40);
+    PrintLockedRead("the 300 KB page grown to 6 MB, cut", GrownPage(ItemPage(), 6'000'000), 5);
+    for (const HostileCase& c : HostilePages()) PrintLockedRead(c.name, c.page, 5);
 
     const double oursMs = MedianMs(ours), gumboMs = MedianMs(gumbo);
     std::printf(

@@ -131,6 +131,8 @@ struct CAuctionExtras {
     std::string bidPageText1;
     std::string bidPageText2;
     std::string statusText;
+
+    bool operator==(const CAuctionExtras&) const = default;
 };
 
 // Where a record keeps its side record: none until the first write that fills
@@ -149,6 +151,8 @@ public:
     CAuctionExtras& Edit();
     bool Exists() const { return slot_.load(std::memory_order_acquire) != nullptr; }
     void Drop();
+    // By their texts: no side record equals an empty one.
+    bool operator==(const CAuctionExtrasSlot& other) const { return Get() == other.Get(); }
 
 private:
     std::atomic<CAuctionExtras*> slot_{nullptr};
@@ -163,6 +167,8 @@ public:
     // shipping, currency, site and bid fields; location, ships-to, notes and the
     // picture address of this record are emptied.
     void CopyFrom(const CAuctionItem& other);
+    // Field by field, every field of the record: true when nothing of it differs.
+    bool operator==(const CAuctionItem&) const = default;
 
     // ---- getters ----
     int GetState(int lock) const;

@@ -1,5 +1,6 @@
 #pragma once
 // The shape every record and every long-lived manager of the program shares.
+#include <concepts>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,13 @@ public:
     virtual void Reset() {}
     // Adds this record to a request dump; the base adds nothing and returns null.
     virtual CDumpItem* Dump(CDump* dump) { return nullptr; }
+
+    // No fields here either (see CObject).
+    template <typename T>
+        requires std::same_as<T, CBaseItem>
+    bool operator==(const T&) const {
+        return true;
+    }
 };
 
 // Accessor helper for the lock-flag pattern: locks the record's items lock

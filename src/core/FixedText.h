@@ -96,6 +96,7 @@ public:
     size_t size() const { return OnHeap() ? HeapSize() : kInlineMax - static_cast<unsigned char>(bytes_[kTag]); }
     bool empty() const { return size() == 0; }
 
+    friend bool operator==(const FixedText& a, const FixedText& b) { return a.view() == b.view(); }
     friend bool operator==(const FixedText& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const FixedText& a, const char* b) { return a.view() == std::string_view(b ? b : ""); }
 

@@ -1,11 +1,12 @@
 // The item refresh: the item page always; then, as the auction and the
 // request call for, the bid history, the seller's account page and the
-// shipping rates. Transfers run unlocked; the auction is locked only around
-// each reader and field update.
+// shipping rates. Transfers and page readers run unlocked: each reader works
+// on a copy of the auction, locked only to take the copy and to store it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/AuctionCopyRead.h"
 #include "core/AuctionItem.h"
 #include "core/Globals.h"
 #include "core/Sites.h"
@@ -54,6 +55,15 @@ PagePlan DecidePages(const CAuctionItem& a, int type, int value) {
     return p;
 }
 
+// Runs a page reader on its own copy of the page: a reader changes the page
+// in place, and it may run more than once. 201 when there is no reader.
+template <typename Reader, typename... More>
+int ReadPage(const Reader& reader, const std::string& page, CAuctionItem& record, More... more) {
+    if (!reader) return kNoReader;
+    std::string copy = page;
+    return reader(copy, record, more...);
+}
+
 int CallbackTail() {
     static const int tail = [] {
         std::srand(0);
@@ -96,19 +106,27 @@ restart:
     request_.address = "https://" + hosts.itemHost + "/itm/-/" + number + "?nordt=true&rt=nc";
     result = Execute(&request_);
     if (pageCopy) *pageCopy = request_.responseText;
-    if (auction->Lock()) {
-        if (result == 0) {
-            result = services.parseItemPage ? services.parseItemPage(request_.responseText, *auction, value)
-                                            : kNoReader;
+    const auto noteResult = [&](CAuctionItem& record, int code) {
+        record.lastResult = code;
+        if (type == ADD_ITEM && record.checkBlockedSeller && globals.FindSeller(record.seller.str()))
+            record.runtimeFlags |= RF_BLOCKED_SELLER;
+    };
+    if (result == 0) {
+        int read = kNoReader;
+        const bool stored = ReadIntoAuction(*auction, [&](CAuctionItem& record) {
+            read = ReadPage(services.parseItemPage, request_.responseText, record, value);
+            noteResult(record, read);
+        });
+        if (stored) {
+            result = read;
             LogStep("ParseRefreshItem", result);
+        } else {
+            // The page arrived but could not be read into the auction: not an up-to-date item.
+            result = kLockNotObtained;
         }
-        auction->lastResult = result;
-        if (type == ADD_ITEM && auction->checkBlockedSeller && globals.FindSeller(auction->seller.str()))
-            auction->runtimeFlags |= RF_BLOCKED_SELLER;
+    } else if (auction->Lock()) {
+        noteResult(*auction, result);
         auction->Unlock();
-    } else if (result == 0) {
-        // The page arrived but could not be read into the auction: not an up-to-date item.
-        result = kLockNotObtained;
     }
     if (firstResult < 0) firstResult = result;
 
@@ -134,12 +152,13 @@ restart:
         request_.SetRequest(nullptr, account.c_str(), 2, nullptr);
         request_.address = plain;
         int transfer = Execute(&request_);
-        if (transfer == 0 && auction->Lock()) {
-            result = services.parseItemPage ? services.parseItemPage(request_.responseText, *auction, value)
-                                            : kNoReader;
+        int read = kNoReader;
+        if (transfer == 0 && ReadIntoAuction(*auction, [&](CAuctionItem& record) {
+                read = ReadPage(services.parseItemPage, request_.responseText, record, value);
+                record.lastResult = read;
+            })) {
+            result = read;
             LogStep("ParseRefreshItemII", result);
-            auction->lastResult = result;
-            auction->Unlock();
         }
     }
 
@@ -160,11 +179,10 @@ restart:
         request_.address = "https://" + hosts.itemHost + "/bfl/viewbids/" + number;
         if (Execute(&request_) == 0) {
             int r = kNoReader;
-            if (auction->Lock()) {
-                if (services.parseBidStatusMessage)
-                    r = services.parseBidStatusMessage(request_.responseText, *auction, true);
-                auction->Unlock();
-            }
+            if (!ReadIntoAuction(*auction, [&](CAuctionItem& record) {
+                    r = ReadPage(services.parseBidStatusMessage, request_.responseText, record, true);
+                }))
+                r = kNoReader;
             LogStep("ParseBidHistory", r);
             if (r == 261 && !historySignIn) {
                 historySignIn = true;
@@ -193,11 +211,10 @@ restart:
                                number + "&showZero=0&sortorder=0&hc=1";
             if (Execute(&request_) != 0) break;
             int r = kNoReader;
-            if (auction->Lock()) {
-                if (services.parseSellerAccountPage)
-                    r = services.parseSellerAccountPage(request_.responseText, *auction);
-                auction->Unlock();
-            }
+            if (!ReadIntoAuction(*auction, [&](CAuctionItem& record) {
+                    r = ReadPage(services.parseSellerAccountPage, request_.responseText, record);
+                }))
+                r = kNoReader;
             LogStep("ParseSellerProfit", r);
             if (!((r == 443 || r == 267) && !sellerSignIn)) break;
             sellerSignIn = true;
@@ -251,10 +268,10 @@ restart:
                                "&zipCode=" + ebay::UrlEncoded(zip) + "&co=0&cb=" + callback;
             if (Execute(&request_) == 0) {
                 int r = kNoReader;
-                if (auction->Lock()) {
-                    if (services.parseShippingRates) r = services.parseShippingRates(request_.responseText, *auction);
-                    auction->Unlock();
-                }
+                if (!ReadIntoAuction(*auction, [&](CAuctionItem& record) {
+                        r = ReadPage(services.parseShippingRates, request_.responseText, record);
+                    }))
+                    r = kNoReader;
                 LogStep("ParseShipping", r);
             }
             auction->ClearRuntimeFlags(RF_SNIPE_ACCOUNT_SET, 1);

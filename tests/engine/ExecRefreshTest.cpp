@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "ExecFixture.h"
@@ -520,6 +522,85 @@ TEST_F(ExecRefreshTest, ItemPageThatCouldNotBeStoredIsNotReportedAsRead) {
     GetSyncronize().SetWaitLimitMs(LOCK_ITEMS, saved);
     EXPECT_EQ(212, result);
     EXPECT_EQ(0, a->requestState);
+}
+
+// Another thread (the window painting, the user's property dialog) takes the
+// items lock while a page is being read; true when it got it.
+bool OtherThreadTakesTheItemsLock(const std::function<void()>& whileHeld = {}) {
+    bool taken = false;
+    std::thread other([&] {
+        taken = GlobalLock(LOCK_ITEMS);
+        if (!taken) return;
+        if (whileHeld) whileHeld();
+        GlobalUnlock(LOCK_ITEMS);
+    });
+    other.join();
+    return taken;
+}
+
+TEST_F(ExecRefreshTest, EveryPageIsReadWithTheItemsLockFree) {
+    ServePages();
+    site_.SetPage("/ws/eBayISAPI.dll", "<html><body>account</body></html>");
+    site_.SetPage("/itm/getrates", "jQuery({})");
+    globals_->Users()[0]->country = 77;
+    std::map<std::string, bool> lockFree;
+    ExecServices services = GetExecServices();
+    services.parseItemPage = [&, real = services.parseItemPage](std::string& page, CAuctionItem& a, int value) {
+        lockFree["item page"] = OtherThreadTakesTheItemsLock();
+        return real(page, a, value);
+    };
+    services.parseBidStatusMessage = [&](std::string&, CAuctionItem&, bool) {
+        lockFree["bid history"] = OtherThreadTakesTheItemsLock();
+        return 0;
+    };
+    services.parseSellerAccountPage = [&](std::string&, CAuctionItem&) {
+        lockFree["seller's account page"] = OtherThreadTakesTheItemsLock();
+        return 0;
+    };
+    services.parseShippingRates = [&](std::string&, CAuctionItem&) {
+        lockFree["shipping rates"] = OtherThreadTakesTheItemsLock();
+        return 0;
+    };
+    SetExecServices(services);
+    auto a = Auction(Listing{}, kAccount);
+    a->shippingSource = 0;
+    EXPECT_EQ(0, Run(GET_REFRESH_ITEM, a.get(), 2));
+    const std::map<std::string, bool> expected = {
+        {"item page", true}, {"bid history", true}, {"seller's account page", true}, {"shipping rates", true}};
+    EXPECT_EQ(expected, lockFree);
+    // What the item page gave is in the auction.
+    EXPECT_EQ("Test item", a->title.str());
+    EXPECT_EQ(1250, a->currentPrice);
+}
+
+TEST_F(ExecRefreshTest, WhatTheUserChangesWhileTheItemPageIsReadIsKept) {
+    ServePages();
+    auto a = Auction(Listing{});
+    int reads = 0;
+    ExecServices services = GetExecServices();
+    services.parseItemPage = [&, real = services.parseItemPage](std::string& page, CAuctionItem& record,
+                                                                 int value) {
+        // The property dialog stores the user's changes while the first reading is under way.
+        if (++reads == 1)
+            EXPECT_TRUE(OtherThreadTakesTheItemsLock([&] {
+                a->maxBid = 4500;
+                a->SetNotes("check the shutter");
+                a->bidGroup = 7;
+                a->snipeLeadSeconds = 9;
+            }));
+        return real(page, record, value);
+    };
+    SetExecServices(services);
+    EXPECT_EQ(0, Run(GET_REFRESH_ITEM, a.get()));
+    EXPECT_EQ(4500, a->maxBid);
+    EXPECT_EQ("check the shutter", a->Extras().notes.str());
+    EXPECT_EQ(7, a->bidGroup);
+    EXPECT_EQ(9, a->snipeLeadSeconds);
+    // And the page's fields landed all the same.
+    EXPECT_EQ("Test item", a->title.str());
+    EXPECT_EQ(1250, a->currentPrice);
+    EXPECT_EQ(3, a->bidCount);
+    EXPECT_EQ(0, a->lastResult);
 }
 
 }  // namespace
