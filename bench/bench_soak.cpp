@@ -22,6 +22,10 @@
 // for, so it never drains here: it stays below its bound and is printed with
 // every sample. Last line:
 // "rss_growth_mb_per_h=<n> drip_max=<n> ended_open_after_60s=<n> snipes_ok=<n>/<n>".
+//
+// The allocator is set up as the program's main sets it up (a capped number
+// of arenas), and the engine hands free memory back while no bid is near;
+// each time it does is printed with what it took.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <malloc.h>
@@ -40,6 +44,7 @@
 #include "core/GroupItem.h"
 #include "core/Logs.h"
 #include "engine/ProgramHarness.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -140,6 +145,21 @@ void FillEventLog(CManagerLog& log) {
     }
 }
 
+// The program's environment, noting when the engine gives free memory back.
+class NotingEnvironment : public ProgramEnvironment {
+public:
+    using ProgramEnvironment::ProgramEnvironment;
+    void ReturnFreeMemory() override {
+        const double before = RssMb();
+        const auto began = std::chrono::steady_clock::now();
+        ProgramEnvironment::ReturnFreeMemory();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        std::printf("the engine returned free memory: rss %.1f -> %.1f MB in %.2f ms\n", before, RssMb(), ms);
+        std::fflush(stdout);
+    }
+};
+
 bool IsCancelReason(int code) {
     return (code >= 255 && code <= 259) || (code >= 281 && code <= 287);
 }
@@ -147,6 +167,9 @@ bool IsCancelReason(int code) {
 void BM_Soak(benchmark::State& state) {
     for (auto _ : state) {
         ProgramHarness program(true);
+        program.makeEnvironment = [](const ProgramObjects& objects) {
+            return std::make_unique<NotingEnvironment>(objects);
+        };
         program.routes.SetDelayRangeMs(50, 300);
         if (!program.Start(kMaxWorkingThreads)) {
             state.SkipWithError("the program did not start");
@@ -320,6 +343,7 @@ void BM_Soak(benchmark::State& state) {
 BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
+    qv::LimitAllocatorArenas();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

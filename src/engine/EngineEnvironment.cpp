@@ -4,6 +4,7 @@
 
 #include "core/Syncronize.h"
 #include "engine/Exec.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ void SetFlag(std::atomic<int>& flag, int value, bool lock) {
 }
 
 }  // namespace
+
+void EngineEnvironment::ReturnFreeMemory() {
+    qv::ReturnFreeMemory();
+}
 
 std::unique_ptr<IRequestExecutor> EngineEnvironment::MakeExecutor(int workerIndex) {
     return std::make_unique<CExec>(workerIndex, nullptr);

@@ -168,6 +168,8 @@ public:
     virtual void PostThreadStatus(int64_t entryId, const std::string& status, int result) {}
     virtual void RecordTiming(int type, uint32_t elapsedMs) {}
     virtual void WriteDiagnosticZip(const RequestDumpInfo& dump) {}
+    // Gives the memory the allocator holds free back to the system.
+    virtual void ReturnFreeMemory();
 
     // ---- executor ----
     virtual std::unique_ptr<IRequestExecutor> MakeExecutor(int workerIndex);

@@ -53,6 +53,11 @@ constexpr int64_t kSweepGate = 6;
 constexpr int64_t kSaveListsGate = 8;
 constexpr int64_t kTempFileGate = 10;
 constexpr int64_t kUpdateBackupGate = 20;
+// Free memory goes back to the system while no bid is within four minutes
+// (the scan reports a bid moment nearer than that, or just past, as under
+// 240 seconds whatever else it saw), at most every five minutes.
+constexpr int64_t kMemoryReturnGateSeconds = 240;
+constexpr int64_t kMemoryReturnSeconds = 300;
 
 }  // namespace
 
@@ -514,6 +519,11 @@ void CQVMain::Housekeeping(const EngineCycleState& state) {
         bool old = env.AutoDelete() && minutes > kSaveListsGate;
         if (sweep || old)
             env.DeletionSweeps(sweep, old);
+    }
+
+    if (state.secondsToNextBid > kMemoryReturnGateSeconds && now - m_.lastMemoryReturn >= kMemoryReturnSeconds) {
+        m_.lastMemoryReturn = now;
+        env.ReturnFreeMemory();
     }
 
     if (now - m_.lastWakeCheck > 600) {

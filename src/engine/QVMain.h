@@ -148,7 +148,7 @@ private:
         bool shutDownNoticePosted = false;
         int rememberedShutDown = 0;
         CTime lastClockTry, lastSignInCheck, lastWakeCheck, lastSaveCheck, lastWebSyncCheck, lastTempSweep,
-            lastBackup, engineStart;
+            lastBackup, lastMemoryReturn, engineStart;
         int lastUpdateHour = 0;
         EngineCycleState state;
     } m_;

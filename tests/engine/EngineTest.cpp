@@ -71,6 +71,10 @@ public:
         std::lock_guard lock(mutex_);
         ++backups;
     }
+    void ReturnFreeMemory() override {
+        std::lock_guard lock(mutex_);
+        ++memoryReturns;
+    }
 
     void Record(int type, int index) {
         std::lock_guard lock(mutex_);
@@ -108,6 +112,7 @@ public:
     int signInRecord = 0;
     int scans = 0;
     int backups = 0;
+    int memoryReturns = 0;
     int64_t secondsToNextBid = 21600000;
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -323,6 +328,37 @@ TEST_F(EngineTest, HousekeepingWaitsWhileASnipeIsNear) {
         std::lock_guard lock(env.mutex_);
         EXPECT_EQ(env.backups, 1);
     }
+    StopAndCheck();
+}
+
+TEST_F(EngineTest, FreeMemoryGoesBackOnlyWhileNoBidIsNearAndAtMostEveryFiveMinutes) {
+    const auto returns = [&] {
+        std::lock_guard lock(env.mutex_);
+        return env.memoryReturns;
+    };
+    const auto nextBidIn = [&](int64_t seconds) {
+        std::lock_guard lock(env.mutex_);
+        env.secondsToNextBid = seconds;
+    };
+    nextBidIn(240);
+    ASSERT_EQ(main->Start(), 0);
+    clock.WaitForSleepers(2);
+    PastFirstCycle();
+    // A bid four minutes away or nearer: the allocator's locks are left alone, however long.
+    clock.Advance(3600 * 1000LL);
+    for (int i = 0; i < 3; ++i) CycleTick();
+    EXPECT_EQ(returns(), 0);
+
+    nextBidIn(241);
+    CycleTick();
+    EXPECT_EQ(returns(), 1);
+    for (int i = 0; i < 5; ++i) CycleTick();
+    EXPECT_EQ(returns(), 1);
+    clock.Advance(293 * 1000LL);  // 299 s after the return, with the tick below
+    CycleTick();
+    EXPECT_EQ(returns(), 1);
+    CycleTick();
+    EXPECT_EQ(returns(), 2);
     StopAndCheck();
 }
 
