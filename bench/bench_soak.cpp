@@ -16,8 +16,8 @@
 // three a second, so it would fill only after an hour and a half or more,
 // growing some 700 bytes an entry until then. The run starts with the log
 // full, as in a program that has run that long (QV_SOAK_EMPTY_LOG=1 starts it
-// empty, to see the filling). Memory growth is then taken over the second half
-// of the run, after the start-up. The drip feed lets one refresh in a second,
+// empty, to see the filling). Memory growth is then the trend of the second
+// half's samples, after the start-up. The drip feed lets one refresh in a second,
 // fewer than the 17 a second that 2,000 auctions due every two minutes ask
 // for, so it never drains here: it stays below its bound and is printed with
 // every sample. Last line:
@@ -143,6 +143,19 @@ void FillEventLog(CManagerLog& log) {
         FillLogItem(&entry, LOG_REFRESH, 0, nullptr, 0, 0, 0, "Earlier entry %zu", i);
         log.AddEntry(&entry, true);
     }
+}
+
+// The least-squares slope of a sample's field over time, per hour.
+double TrendPerHour(const std::vector<Sample>& samples, double Sample::*field) {
+    const double n = static_cast<double>(samples.size());
+    double sumT = 0, sumV = 0;
+    for (const Sample& s : samples) sumT += s.seconds, sumV += s.*field;
+    double covariance = 0, variance = 0;
+    for (const Sample& s : samples) {
+        covariance += (s.seconds - sumT / n) * (s.*field - sumV / n);
+        variance += (s.seconds - sumT / n) * (s.seconds - sumT / n);
+    }
+    return variance > 0 ? covariance / variance * 3600.0 : 0;
 }
 
 // The program's environment, noting when the engine gives free memory back.
@@ -322,11 +335,16 @@ void BM_Soak(benchmark::State& state) {
         const double beforeTrim = RssMb();
         malloc_trim(0);
         std::printf("rss before malloc_trim=%.1f MB, after=%.1f MB\n", beforeTrim, RssMb());
-        // Growth once the program settled: over the second half of the run.
-        const Sample& first = samples[samples.size() / 2];
-        const Sample& last = samples.back();
-        const double hours = (last.seconds - first.seconds) / 3600.0;
-        g_summary.rssGrowthMbPerHour = hours > 0 ? (last.rssMb - first.rssMb) / hours : 0;
+        // Growth once the program settled: the trend of the second half's
+        // samples (least squares; one sample at either end moves it little),
+        // of the resident memory and, to tell the program's data from what the
+        // allocator holds, of the bytes in use.
+        const std::vector<Sample> settled(samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2),
+                                          samples.end());
+        g_summary.rssGrowthMbPerHour = TrendPerHour(settled, &Sample::rssMb);
+        std::printf("second half: rss %.1f -> %.1f MB, trend %.1f MB/h; heap in use trend %.1f MB/h\n",
+                    settled.front().rssMb, settled.back().rssMb, g_summary.rssGrowthMbPerHour,
+                    TrendPerHour(settled, &Sample::heapUsedMb));
         std::printf(
             "snipes: posted once in window=%d cancelled by group rule=%d posted twice=%d outside window=%d "
             "missed=%d; item pages fetched=%d, same auction again within 10 s=%.1f %%; drip bound=%d\n",
