@@ -656,6 +656,14 @@ CUsers* CGlobals::FindUserForItem(const CAuctionItem* auction) {
 
 CUsers* CGlobals::GetItemUser(const CAuctionItem* auction, std::string& name, std::string& password,
                               bool fallback) {
+    // The auction's account texts are taken under the items lock, before and
+    // apart from the accounts' lock: the user may be storing the auction.
+    std::string stored, itemPassword;
+    if (auction) {
+        ItemLockScope scope(auction, 1);
+        stored = auction->snipeAccount.str();
+        itemPassword = auction->Extras().snipePassword.str();
+    }
     auto lock = LockUsers();
     name.clear();
     password.clear();
@@ -670,14 +678,13 @@ CUsers* CGlobals::GetItemUser(const CAuctionItem* auction, std::string& name, st
         }
         return user;
     }
-    std::string stored = auction->snipeAccount.str();
     user = FindUser(stored, fallback, "");
     if (user) {
         name = user->userName;
         password = user->password;
     }
-    if (!stored.empty() && auction->Extras().snipePassword[0] != '\0')
-        password = auction->Extras().snipePassword;
+    if (!stored.empty() && !itemPassword.empty())
+        password = itemPassword;
     return user;
 }
 

@@ -108,14 +108,18 @@ bool ItemEndedNotice(std::string_view page) {
     return fallbacks.itemEndedNotice && fallbacks.itemEndedNotice(page);
 }
 
-// The bidding account's eBay user id, taken before the auction is locked.
-std::string OwnUserId(const CAuctionItem& auction) {
+// The bidding account's eBay user id, taken before the auction is locked for
+// the stores; false when the auction's lock could not be taken to read it.
+bool OwnUserId(CAuctionItem& auction, std::string& own) {
     if (CGlobals* globals = GetGlobalsPtr()) {
-        std::string name, password;
-        globals->GetItemUser(&auction, name, password, true);
-        if (!name.empty()) return name;
+        std::string password;
+        globals->GetItemUser(&auction, own, password, true);
+        if (!own.empty()) return true;
     }
-    return auction.snipeAccount.str();
+    if (!auction.Lock()) return false;
+    own = auction.snipeAccount.str();
+    auction.Unlock();
+    return true;
 }
 
 void RemoveBackslashes(std::string& text) { txt::RemoveAll(text, "\\"); }
@@ -329,9 +333,16 @@ int ParseBidResultPage(std::string page, CAuctionItem& auction) {
         if (r == 580) r = BidOutcomeFromStatusMessage(page, auction);
         if (r == 580 && ItemEndedNotice(page)) r = 530;
         if (r == 580) {
+            // A form made without the maximum bid is never stored.
+            int maxBid = 0;
+            const bool maxBidRead = auction.Lock();
+            if (maxBidRead) {
+                maxBid = auction.maxBid;
+                auction.Unlock();
+            }
             std::string action, body;
-            if (FindPlaceBidForm(page, auction.maxBid, action, body) == kFound) {
-                if (auction.Lock()) {
+            if (FindPlaceBidForm(page, maxBid, action, body) == kFound) {
+                if (maxBidRead && auction.Lock()) {
                     auction.SetBidPageTexts(action.c_str(), body.c_str());
                     auction.Unlock();
                 }
@@ -340,8 +351,8 @@ int ParseBidResultPage(std::string page, CAuctionItem& auction) {
         }
     }
 
-    std::string own = (r == 500) ? OwnUserId(auction) : std::string();
-    if (auction.Lock()) {
+    std::string own;
+    if ((r != 500 || OwnUserId(auction, own)) && auction.Lock()) {
         auction.SetLastResult(713, r, 0, false);
         auction.SetPreparedPrice(minimumBid);
         if (r == 500 || r == 562) {
@@ -476,8 +487,8 @@ int ParseBuyItNowResultPage(std::string page, CAuctionItem& auction) {
         if (r == 580 && ItemEndedNotice(page)) r = 530;
     }
 
-    std::string own = (r == 500) ? OwnUserId(auction) : std::string();
-    if (auction.Lock()) {
+    std::string own;
+    if ((r != 500 || OwnUserId(auction, own)) && auction.Lock()) {
         auction.SetLastResult(713, r, 0, false);
         if (r == 500) {
             auction.SetMyHighBidFlag(true);

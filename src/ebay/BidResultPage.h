@@ -3,8 +3,9 @@
 // status for these: the words on the page decide. Each reader turns the page
 // into one result code and stores on the auction what the next step needs
 // (address, post body and key of the next request) and what the user sees
-// (last result, high-bidder state). Stores happen under the auction's lock;
-// when it cannot be taken nothing is stored and the code is still returned.
+// (last result, high-bidder state). The page is read with the auction's lock
+// free: the lock is taken only to read a field of the auction and to store.
+// When it cannot be taken nothing is stored and the code is still returned.
 #include <functional>
 #include <string>
 #include <string_view>

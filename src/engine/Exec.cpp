@@ -73,7 +73,10 @@ CUsers* CExec::GetAccountCredentials(CAuctionItem* auction, CUsers* account, std
     if (account) {
         name = account->userName;
         pass = account->password;
-        if (pass.empty() && auction) pass = auction->Extras().snipePassword;
+        if (pass.empty() && auction) {
+            ItemLockScope scope(auction, 1);
+            pass = auction->Extras().snipePassword;
+        }
     } else {
         account = TheGlobals().GetItemUser(auction, name, pass, true);
     }

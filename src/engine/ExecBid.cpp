@@ -62,6 +62,11 @@ bool HasBidPageTexts(CAuctionItem* auction) {
     return !auction->Extras().bidPageText1.empty() && !auction->Extras().bidPageText2.empty();
 }
 
+int PreparedBidState(CAuctionItem* auction, bool countKeys) {
+    ItemLockScope scope(auction, 1);
+    return auction->GetPreparedBidState(countKeys);
+}
+
 void ReadBidPageTexts(CAuctionItem* auction, std::string& address, std::string& body) {
     ItemLockScope scope(auction, 1);
     address = auction->Extras().bidPageText1;
@@ -138,8 +143,9 @@ int CExec::PrepareBid(CAuctionItem* auction) {
     int technicalAttempts = 0;
     for (;;) {
         SetBidRequest(name, encodedPassword, true);
+        const BidFields bid = ReadBidFields(auction);
         char tail[96];
-        std::snprintf(tail, sizeof tail, "&maxbid=%s&_=%u000", Amount(auction->maxBid).c_str(),
+        std::snprintf(tail, sizeof tail, "&maxbid=%s&_=%u000", bid.maxBid.c_str(),
                       static_cast<unsigned>(qv::GetClock().NowMs() / 1000));
         request_.address = placeBid + tail;
         int transfer = Execute(&request_);
@@ -157,8 +163,7 @@ int CExec::PrepareBid(CAuctionItem* auction) {
             signedIn = true;
             int signIn = InOperationSignIn(auction);
             char line[128];
-            std::snprintf(line, sizeof line, "PreBid-IntSignIn i=%s err=%d", auction->itemNumber.c_str(),
-                          signIn);
+            std::snprintf(line, sizeof line, "PreBid-IntSignIn i=%s err=%d", bid.item.c_str(), signIn);
             if (CDumpLog* log = GetDumpLog())
                 log->WriteLine(line);
             LogStep("PreBid-IntSignIn", signIn);
@@ -197,7 +202,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
     if (!auction)
         return 0;
     const BidWanted wanted = BidWanted::Of(auction);
-    int saved = auction->GetPreparedBidState(false);
+    int saved = PreparedBidState(auction, false);
     auction->SetPreparing(0, 1);
     std::string name, password, encodedName, encodedPassword;
     GetAccountCredentials(auction, nullptr, name, &password, &encodedName, &encodedPassword);
@@ -224,7 +229,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
         bool oldForm = false;
         if (!prepared) {
             oldForm = true;
-            if (auction->GetPreparedBidState(true) == 0) {
+            if (PreparedBidState(auction, true) == 0) {
                 r = PrepareBid(auction);
                 ReadBidPageTexts(auction, address, body);
                 prepared = r == kPrepared && !address.empty() && !body.empty();
@@ -243,7 +248,7 @@ int CExec::ProcessBid(CAuctionItem* auction) {
                 request_.extraHeader = auction->Extras().bidFormKey;
             }
             r = Execute(&request_);
-        } else if (oldForm && auction->GetPreparedBidState(false) == kPrepared) {
+        } else if (oldForm && PreparedBidState(auction, false) == kPrepared) {
             SetBidRequest(name, encodedPassword, true);
             posted = true;
             request_.postData = OldMakeBidBody(auction, encodedName, encodedPassword);

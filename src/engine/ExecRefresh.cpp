@@ -173,8 +173,12 @@ restart:
     }
 
     // 6. Bid history.
-    if (globals.refreshBidHistory.load() &&
-        ((!(auction->runtimeFlags & RF_BLOCKED_SELLER) && plan.history) || auction->HasRuntimeFlag4())) {
+    bool readHistory;
+    {
+        ItemLockScope scope(auction, 1);
+        readHistory = (!(auction->runtimeFlags & RF_BLOCKED_SELLER) && plan.history) || auction->HasRuntimeFlag4();
+    }
+    if (globals.refreshBidHistory.load() && readHistory) {
         request_.SetRequest(nullptr, account.c_str(), 2, nullptr);
         request_.address = "https://" + hosts.itemHost + "/bfl/viewbids/" + number;
         if (Execute(&request_) == 0) {
@@ -228,8 +232,10 @@ restart:
 
     // 8. Shipping rates.
     bool wantShipping;
+    std::string snipeAccount;
     {
         ItemLockScope scope(auction, 1);
+        snipeAccount = auction->snipeAccount.str();
         wantShipping = auction->shippingSource != 1 &&
                        (type == ADD_ITEM || value != 0 || (auction->runtimeFlags & RF_SNIPE_ACCOUNT_SET) ||
                         (auction->retryCount == 1 && (auction->shippingSource == 0 || auction->shippingSource == 2) &&
@@ -238,7 +244,7 @@ restart:
     if (wantShipping) {
         int country = 0;
         std::string zip;
-        CUsers* own = globals.FindUser(auction->snipeAccount.str(), false, "");
+        CUsers* own = globals.FindUser(snipeAccount, false, "");
         CUsers* fallbackUser = globals.GetDefaultUser(true);
         if (own && own->country != 0) {
             country = own->country;

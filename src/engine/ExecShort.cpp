@@ -111,11 +111,16 @@ int CExec::ProbeEbayTime() {
 }
 
 int CExec::GetItemImage(CAuctionItem* auction) {
-    if (!auction || auction->pictureUrl[0] == '\0') return 0;
-    std::string path = GetItemDataFile(auction);
-    if (path.empty()) return 0;
+    if (!auction) return 0;
+    std::string picture, path;
+    {
+        ItemLockScope scope(auction, 1);
+        picture = auction->pictureUrl.str();
+        path = GetItemDataFile(auction);
+    }
+    if (picture.empty() || path.empty()) return 0;
     request_.SetRequest(nullptr, nullptr, 3, nullptr);
-    request_.address = auction->pictureUrl;
+    request_.address = picture;
     request_.type = 1;
     request_.headerFlag = 0;
     // The user's item pictures are the user's alone (0600).
@@ -354,11 +359,16 @@ int CExec::SendToEbay(CAuctionItem* auction) {
     std::string name, encodedPassword;
     GetAccountCredentials(auction, nullptr, name, nullptr, nullptr, &encodedPassword);
     ExecHosts hosts = GetExecHosts();
+    std::string number;
+    {
+        ItemLockScope scope(auction, 1);
+        number = auction->itemNumber.str();
+    }
     // The account's cookies travel with these requests, so they go over https.
     request_.SetRequest(nullptr, name.c_str(), 1, nullptr);
     request_.password = encodedPassword;
-    request_.address = "https://" + hosts.trackingHost + "/ws/eBayISAPI.dll?MakeTrack&item=" +
-                       auction->itemNumber.str() + "&fromMakeTrack=true";
+    request_.address = "https://" + hosts.trackingHost + "/ws/eBayISAPI.dll?MakeTrack&item=" + number +
+                       "&fromMakeTrack=true";
     const int trackResult = Execute(&request_);
     LogStep("SendToEbay", trackResult);
     int result = trackResult;
@@ -375,7 +385,7 @@ int CExec::SendToEbay(CAuctionItem* auction) {
         request_.password = encodedPassword;
         request_.address = "https://" + hosts.myEbayHost +
                            "/ws/eBayISAPI.dll?MyEbayBeta&SubmitAction.AddNote=x&isBulkNotesSaveMode=true";
-        request_.postData = "SubmitAction.AddNote=Save&Note=" + encodedNotes + "&LineID=" + auction->itemNumber.str();
+        request_.postData = "SubmitAction.AddNote=Save&Note=" + encodedNotes + "&LineID=" + number;
         result = Execute(&request_);
         LogStep("SendToEbay.AddNote", result);
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "core/AuctionItem.h"
 #include "core/Cipher.h"
@@ -331,6 +332,33 @@ TEST_F(GlobalsTest, SitesAccountsSellersAndMarks) {
     EXPECT_EQ(GetCountryName(36), "");
     EXPECT_EQ(GetCountryName(3), "United Kingdom");
     EXPECT_EQ(GetCountryTable().size(), 218u);
+}
+
+// A worker asks for an auction's account while the user stores the auction
+// (unchanged texts, as the property dialog's OK does) under the items lock;
+// texts this long live apart from the record and are replaced on every store.
+// Nothing orders the two but that lock: the thread sanitizer reports a read of
+// the auction outside it.
+TEST_F(GlobalsTest, ItemUserReadsTheAuctionUnderTheItemsLock) {
+    CGlobals g;
+    auto account = std::make_unique<CUsers>();
+    account->userName = "collector-of-cameras";
+    account->password = "account-password";
+    g.Users().push_back(std::move(account));
+    CAuctionItem item;
+    item.snipeAccount = "collector-of-cameras";
+    item.EditExtras().snipePassword = "password-for-this-item";
+    std::thread dialog([&] {
+        ItemLockScope scope(&item, 1);
+        item.snipeAccount = "collector-of-cameras";
+        item.EditExtras().snipePassword = "password-for-this-item";
+    });
+    std::string name, pw;
+    CUsers* found = g.GetItemUser(&item, name, pw, false);
+    dialog.join();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(name, "collector-of-cameras");
+    EXPECT_EQ(pw, "password-for-this-item");
 }
 
 TEST_F(GlobalsTest, StandInWhenNoneIsBuiltMakesNoFolders) {

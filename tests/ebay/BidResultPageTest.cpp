@@ -8,10 +8,17 @@
 #include "core/AuctionItem.h"
 #include "core/Syncronize.h"
 #include "ebay/BidResultPage.h"
+#include "support/ItemsLockProbe.h"
 
 namespace {
 
 std::string Html(const std::string& body) { return "<html><head><title>eBay</title></head><body>" + body + "</body></html>"; }
+
+// The reviewbid form eBay sends back when it wants the bid posted again.
+const char kAnotherBidForm[] =
+    "<form name=\"reviewbid\" method=\"post\" action=\"https://offer.ebay.com/ws/eBayISAPI.dll\">"
+    "<input type=\"hidden\" name=\"item\" value=\"123456789012\">"
+    "<input type=\"text\" name=\"maxbid\" value=\"\"></form>";
 
 const char kSignInMarker[] = "<form id=\"SignInForm\" action=\"https://signin.ebay.com/s\"></form>";
 
@@ -143,11 +150,7 @@ TEST_F(BidPages, BidResultStoresHighBidStateAndMinimumBid) {
 
 TEST_F(BidPages, BidResultWithAnotherBidFormGives550AndKeepsLastResult) {
     a.SetLastResult(713, 77, 0, false);
-    std::string page = Html(
-        "<form name=\"reviewbid\" method=\"post\" action=\"https://offer.ebay.com/ws/eBayISAPI.dll\">"
-        "<input type=\"hidden\" name=\"item\" value=\"123456789012\">"
-        "<input type=\"text\" name=\"maxbid\" value=\"\"></form>");
-    EXPECT_EQ(550, ParseBidResultPage(page, a));
+    EXPECT_EQ(550, ParseBidResultPage(Html(kAnotherBidForm), a));
     EXPECT_EQ("https://offer.ebay.com/ws/eBayISAPI.dll", a.Extras().bidPageText1);
     EXPECT_NE(std::string::npos, a.Extras().bidPageText2.find("maxbid=15.50"));
     EXPECT_EQ(77, a.lastResult);
@@ -221,4 +224,88 @@ TEST_F(BidPages, HeldItemsLockStoresNothingButStillReturnsTheCode) {
     GetSyncronize().SetWaitLimitMs(LOCK_ITEMS, saved);
     EXPECT_NE(STATE_HIGH_BIDDER, a.state);
     EXPECT_EQ(0, a.lastResult);
+}
+
+TEST_F(BidPages, AnswersAreReadWithTheItemsLockFreeAndKeepWhatTheUserChanged) {
+    struct Case {
+        const char* reader;
+        int (*read)(std::string page, CAuctionItem& auction);
+        int quantityWon;
+    };
+    const Case cases[] = {
+        {"bid result", ParseBidResultPage, 0},
+        {"Buy It Now result", ParseBuyItNowResultPage, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reader);
+        CAuctionItem b;
+        b.SetSnipeUser("bob", false);
+        b.maxBid = 1550;
+        b.bidQuantity = 3;
+        bool lockFree = false;
+        BidPageFallbacks fallbacks;
+        // The status box is read late in the page; meanwhile the window paints
+        // and the property dialog stores the user's changes.
+        fallbacks.readStatusMessage = [&](std::string_view) {
+            lockFree = OtherThreadTakesTheItemsLock([&] {
+                b.SetNotes("check the shutter");
+                b.bidGroup = 7;
+                b.snipeLeadSeconds = 9;
+            });
+            return 33;
+        };
+        SetBidPageFallbacks(fallbacks);
+        EXPECT_EQ(500, c.read(Html("<div id=statusmsg>Done</div>"), b));
+        EXPECT_TRUE(lockFree);
+        EXPECT_EQ("check the shutter", b.Extras().notes.str());
+        EXPECT_EQ(7, b.bidGroup);
+        EXPECT_EQ(9, b.snipeLeadSeconds);
+        // The answer's fields landed all the same.
+        EXPECT_EQ(500, b.lastResult);
+        EXPECT_EQ(STATE_HIGH_BIDDER, b.state);
+        EXPECT_TRUE(b.itemFlags & IF_MY_BID_HIGH);
+        EXPECT_STREQ("bob", b.highBidder);
+        EXPECT_EQ(c.quantityWon, b.quantityWon);
+    }
+}
+
+// The user stores the auction (unchanged values, as the property dialog's OK
+// does) from another thread while the answer is read, with nothing ordering
+// the two but the items lock. The thread sanitizer reports any field of the
+// auction that the reader reads outside that lock.
+TEST_F(BidPages, AnswersReadTheAuctionUnderTheItemsLock) {
+    struct Case {
+        std::string page;
+        int status;  // what the status box reads
+        int code;
+    };
+    const Case cases[] = {
+        // Another bid form: the maximum bid goes into its post.
+        {Html(kAnotherBidForm), 0, 550},
+        // The high bidder: the bidding account becomes the high bidder.
+        {Html("<div id=statusmsg>Done</div>"), 33, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CAuctionItem b;
+        b.SetSnipeUser("bob", false);
+        b.maxBid = 1550;
+        std::thread dialog;
+        BidPageFallbacks fallbacks;
+        fallbacks.readStatusMessage = [&](std::string_view) {
+            dialog = std::thread([&] {
+                ItemLockScope scope(&b, 1);
+                b.maxBid = 1550;
+                b.SetSnipeUser("bob", false);
+            });
+            return c.status;
+        };
+        SetBidPageFallbacks(fallbacks);
+        EXPECT_EQ(c.code, ParseBidResultPage(c.page, b));
+        dialog.join();
+        if (c.code == 550)
+            EXPECT_NE(std::string::npos, b.Extras().bidPageText2.find("maxbid=15.50"));
+        else
+            EXPECT_STREQ("bob", b.highBidder);
+    }
 }

@@ -16,6 +16,7 @@
 #include "engine/ExecWiring.h"
 #include "engine/RequestTypes.h"
 #include "fakes/FakePages.h"
+#include "support/ItemsLockProbe.h"
 #include "platform/Clock.h"
 #include "platform/Sync.h"
 
@@ -522,20 +523,6 @@ TEST_F(ExecRefreshTest, ItemPageThatCouldNotBeStoredIsNotReportedAsRead) {
     GetSyncronize().SetWaitLimitMs(LOCK_ITEMS, saved);
     EXPECT_EQ(212, result);
     EXPECT_EQ(0, a->requestState);
-}
-
-// Another thread (the window painting, the user's property dialog) takes the
-// items lock while a page is being read; true when it got it.
-bool OtherThreadTakesTheItemsLock(const std::function<void()>& whileHeld = {}) {
-    bool taken = false;
-    std::thread other([&] {
-        taken = GlobalLock(LOCK_ITEMS);
-        if (!taken) return;
-        if (whileHeld) whileHeld();
-        GlobalUnlock(LOCK_ITEMS);
-    });
-    other.join();
-    return taken;
 }
 
 TEST_F(ExecRefreshTest, EveryPageIsReadWithTheItemsLockFree) {
