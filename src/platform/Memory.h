@@ -21,9 +21,10 @@ constexpr int kAllocatorArenas = 4;
 void LimitAllocatorArenas();
 
 // Hands the pages the allocator holds free in every arena back to the system.
-// Takes each arena's lock in turn for the time it walks that arena (about a
-// millisecond for tens of megabytes); the engine calls it only while no bid is
-// near. Returns true when some memory was given back.
+// Takes each arena's lock in turn for the time it walks that arena (a few
+// milliseconds for a heap of some forty megabytes, more on a busy computer);
+// the engine calls it only while no bid is near. Returns true when some memory
+// was given back.
 bool ReturnFreeMemory();
 
 }  // namespace qv
