@@ -168,8 +168,20 @@ int ReadEndTime(std::string& page, CAuctionItem& auction) {
 }  // namespace
 
 bool FindItemMessageBlock(std::string_view page, std::string& element) {
-    for (const Marker& m : kMessageBlocks)
-        if (ebay::text::PageElement(page, element, m.begin, m.end, nullptr, 0, true) == kFound) return true;
+    for (const Marker& m : kMessageBlocks) {
+        // The block is the element of that id or class, never a text that
+        // names it (a title may): its marker counts only inside a tag.
+        const std::string_view marker(m.begin);
+        const size_t equals = marker.find('=');
+        const std::string_view attribute = marker.substr(0, equals);
+        for (size_t at = ebay::text::Find(page, marker); at != std::string_view::npos;
+             at = ebay::text::Find(page, marker, at + 1)) {
+            if (!InTagAttribute(page, at + equals + 2, attribute)) continue;
+            if (ebay::text::PageElement(page, element, m.begin, m.end, nullptr, static_cast<int>(at), true) == kFound)
+                return true;
+            break;
+        }
+    }
     element.clear();
     return false;
 }

@@ -84,15 +84,65 @@ private:
     size_t comment_ = kUnknown;  // the next "<!--" in markup
 };
 
-// The next occurrence of a class or test-id name as a whole word of the
-// page's markup (quoted or not), outside comments and scripts.
-size_t FindMarkup(std::string_view page, std::string_view name, size_t from = 0) {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// How far before a position the opening of its tag is looked for: eBay's tags
+// name their class and test id within their first few hundred bytes.
+constexpr size_t kMaxTagLookBack = 4096;
+
+// The name of the attribute whose value holds the position at, read along
+// the tag that opens before it (a quoted value may hold any byte but its
+// quote); empty when at lies in text, in a tag's name or in an attribute's name.
+std::string_view AttributeHolding(std::string_view page, size_t at) {
+    const size_t from = at > kMaxTagLookBack ? at - kMaxTagLookBack : 0;
+    const size_t lt = page.substr(from, at - from).rfind('<');
+    if (lt == npos) return {};
+    size_t i = from + lt + 1;
+    while (i < at && IsNameChar(page[i])) ++i;
+    while (i < at) {
+        while (i < at && (IsBlank(page[i]) || page[i] == '/')) ++i;
+        if (i >= at || page[i] == '>' || page[i] == '<') return {};
+        const size_t nameBegin = i;
+        while (i < at && !IsBlank(page[i]) && page[i] != '=' && page[i] != '>' && page[i] != '/') ++i;
+        if (i >= at) return {};
+        const std::string_view name = page.substr(nameBegin, i - nameBegin);
+        while (i < at && IsBlank(page[i])) ++i;
+        if (i >= at || page[i] != '=') continue;
+        ++i;
+        while (i < at && IsBlank(page[i])) ++i;
+        const bool quoted = page[i] == '"' || page[i] == '\'';
+        if (i >= at) return i == at && !quoted ? name : std::string_view();
+        // The value ends at its closing quote, else at a blank or the tag's end;
+        // it is looked at no further than at.
+        const std::string_view ends = quoted ? page.substr(i, 1) : std::string_view(" \t\n\r\f>");
+        const size_t begin = quoted ? i + 1 : i;
+        const size_t end = page.substr(0, at).find_first_of(ends, begin);
+        if (end == npos) return name;
+        i = quoted ? end + 1 : end;
+    }
+    return {};
+}
+
+// True when at lies inside the value of one of the attributes of a tag.
+bool InAttribute(std::string_view page, size_t at, std::initializer_list<std::string_view> attributes) {
+    const std::string_view holder = AttributeHolding(page, at);
+    for (std::string_view a : attributes)
+        if (!holder.empty() && ebay::text::EqualsNoCase(holder, a)) return true;
+    return false;
+}
+
+// The next occurrence of a name of eBay's markup: a whole word of a tag's
+// class or test id (quoted or not; by default), or of the attributes given,
+// outside comments and scripts. The same word in the page's text (a title,
+// an item specific) or in another attribute's value is no markup.
+size_t FindMarkup(std::string_view page, std::string_view name, size_t from = 0,
+                  std::initializer_list<std::string_view> attributes = {"class", "data-testid"}) {
     PageRegions regions(page);
     for (size_t at = ebay::text::Find(page, name, from); at != npos; at = ebay::text::Find(page, name, at + 1)) {
         const char before = at > 0 ? page[at - 1] : ' ';
         const char after = at + name.size() < page.size() ? page[at + name.size()] : ' ';
-        if (IsNameChar(after) || !(before == '"' || before == '\'' || before == '=' || before == ' ')) continue;
-        if (regions.At(at) == PageRegions::Region::kMarkup) return at;
+        if (IsNameChar(after) || !(before == '"' || before == '\'' || before == '=' || IsBlank(before))) continue;
+        if (regions.At(at) == PageRegions::Region::kMarkup && InAttribute(page, at, attributes)) return at;
     }
     return npos;
 }
@@ -389,10 +439,9 @@ constexpr std::string_view kUxEndedMarkers[] = {
 }  // namespace
 
 TextRange DescriptionRange(std::string_view page) {
-    // The first of the description's containers (an older one may hold a newer one).
-    size_t at = npos;
-    for (std::string_view marker : {std::string_view("desc_div"), std::string_view("d-item-description")})
-        at = std::min(at, FindMarkup(page, marker));
+    // The first of the description's containers (an older one may hold a newer
+    // one): the element eBay names so, never a text that says the name.
+    const size_t at = std::min(FindMarkup(page, "desc_div", 0, {"id"}), FindMarkup(page, "d-item-description"));
     if (at == npos) return {};
     const size_t contentBegin = page.find('>', at);
     if (contentBegin == npos) return {at, page.size()};
@@ -420,6 +469,17 @@ PriceBoxKind ReadPriceBoxKind(std::string_view page) {
         return PriceBoxKind::kAuction;
     if (module.find("\"binModel\":") != npos) return PriceBoxKind::kFixedPrice;
     return PriceBoxKind::kUnknown;
+}
+
+bool IsUxLayout(std::string_view page) {
+    if (FindScriptData(page, "\"TimerModel\"") != npos) return true;
+    for (std::string_view name : {"x-bid-price", "x-bin-price", "x-price-primary", "x-item-title__mainTitle"})
+        if (FindMarkup(page, name) != npos) return true;
+    return false;
+}
+
+bool InTagAttribute(std::string_view page, size_t at, std::string_view attribute) {
+    return InAttribute(page, at, {attribute});
 }
 
 bool HasUxBuyItNowPrice(std::string_view page) { return FindMarkup(page, "x-bin-price") != npos; }

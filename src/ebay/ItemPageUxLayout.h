@@ -14,6 +14,16 @@
 
 class CAuctionItem;
 
+// True when the page is of today's layouts: it has the timer's data, the
+// price box or the title heading. A seller's text printed in such a page
+// (its title in the heading, the page's title, alt texts and script data)
+// never counts as eBay's markup or as the end time.
+bool IsUxLayout(std::string_view page);
+
+// True when the position lies inside the value of the named attribute of a
+// tag (not in the page's text nor in another attribute's value).
+bool InTagAttribute(std::string_view page, size_t at, std::string_view attribute);
+
 // What the price box (or the buy-box data) says the listing is.
 enum class PriceBoxKind { kUnknown, kAuction, kFixedPrice };
 PriceBoxKind ReadPriceBoxKind(std::string_view page);

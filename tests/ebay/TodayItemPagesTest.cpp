@@ -230,6 +230,64 @@ TEST(TodayItemPages, StructuredDataPriceInAnotherCurrencyIsNotThePrice) {
     EXPECT_EQ(a.currencyId, kEur);
 }
 
+// A class or test id names eBay's markup only as a whole word of that
+// attribute of a tag: never in the text, nor in another attribute's value.
+TEST(TodayItemPages, MarkupNamesCountOnlyAsClassOrTestId) {
+    const struct {
+        const char* page;
+        PriceBoxKind kind;
+    } cases[] = {
+        {"<div class=\"vim x-bid-price\"><span>US $1.00</span></div>", PriceBoxKind::kAuction},
+        {"<div data-testid=x-bid-price>", PriceBoxKind::kAuction},
+        {"<DIV CLASS='x-bin-price'>", PriceBoxKind::kFixedPrice},
+        {"<a data-vi-tracking='{\"a\":\"b c>d\"}' class=x-bid-price>", PriceBoxKind::kAuction},
+        {"<meta property=\"og:title\" content=\"Silk Tie x-bid-price\">", PriceBoxKind::kUnknown},
+        {"<h1><span>Silk Tie x-bid-price</span></h1>", PriceBoxKind::kUnknown},
+        {"<h1><span>Silk Tie class=\"x-bid-price\" data-testid=x-bid-price</span></h1>", PriceBoxKind::kUnknown},
+        {"<img alt=x-bid-price src=a.jpg>", PriceBoxKind::kUnknown},
+        {"<div id=x-bid-price>", PriceBoxKind::kUnknown},
+        {"<div class=\"x-bid-price__content\">", PriceBoxKind::kUnknown},
+        {"<div class=x-bid-price", PriceBoxKind::kAuction},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadPriceBoxKind(c.page), c.kind) << c.page;
+
+    const struct {
+        const char* page;
+        bool buyItNow;
+        bool bestOffer;
+    } offers[] = {
+        {"<div class=\"vim x-bin-price\"></div><span class=x-price-primary__orBestOffer>or Best Offer</span>", true,
+         true},
+        {"<h1><span>Lamp x-bin-price x-price-primary__orBestOffer</span></h1>", false, false},
+        {"<meta name=description content=\"x-bin-price x-price-primary__orBestOffer\">", false, false},
+    };
+    for (const auto& c : offers) {
+        EXPECT_EQ(HasUxBuyItNowPrice(c.page), c.buyItNow) << c.page;
+        EXPECT_EQ(HasUxBestOffer(c.page), c.bestOffer) << c.page;
+    }
+}
+
+// The description is only what the element named so holds.
+TEST(TodayItemPages, DescriptionIsTheContainersContentOnly) {
+    const struct {
+        const char* page;
+        const char* description;
+    } cases[] = {
+        {"<meta property=\"og:title\" content=\"Tie desc_div\"><p>Price</p><div id=\"desc_div\">SELLER</div><p>",
+         "SELLER"},
+        {"<h1>Tie d-item-description desc_div</h1><p>Price</p><div class=\"vim d-item-description\">SELLER</div>",
+         "SELLER"},
+        {"<title>Tie desc_div</title><div data-testid=d-item-description>SELLER</div>", "SELLER"},
+        {"<h1>Tie desc_div d-item-description</h1><p>Price</p>", ""},
+        {"<div class=\"desc_div\">SELLER</div>", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string_view page(c.page);
+        const TextRange range = DescriptionRange(page);
+        EXPECT_EQ(page.substr(range.begin, range.end - range.begin), c.description) << c.page;
+    }
+}
+
 TEST(TodayItemPages, TimerEndTimeOnlyWhenValidAndWithinNinetyDays) {
     const struct {
         const char* value;
