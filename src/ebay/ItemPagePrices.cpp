@@ -187,16 +187,22 @@ bool BidPriceElement(std::string_view page, size_t at, std::string& element) {
                                    static_cast<int>(at - from), true) == kFound;
 }
 
-// Stage B: price spans with generated ids, then the JSON bid price.
+// Stage B: price spans with generated ids, then the JSON bid price. Only
+// "-_bidPrice" inside a tag's id names a price span, never the same word in
+// the page's text or another attribute (a title may say it).
 bool GeneratedBidPrice(std::string_view page, CAuctionItem& auction) {
     std::string element, text;
     size_t previous = std::string_view::npos;
     size_t nextEnd = 0;  // the first "</span>" at or after the current occurrence
     for (size_t at = ebay::text::Find(page, "-_bidPrice"); at != std::string_view::npos;
-         previous = at, at = ebay::text::Find(page, "-_bidPrice", at + 10)) {
+         at = ebay::text::Find(page, "-_bidPrice", at + 10)) {
+        if (!InTagAttribute(page, at, "id"))
+            continue;
         // Searched from 30 characters before, an occurrence that close to the
         // previous one finds that one's element again.
-        if (previous != std::string_view::npos && previous + 30 >= at)
+        const bool nearPrevious = previous != std::string_view::npos && previous + 30 >= at;
+        previous = at;
+        if (nearPrevious)
             continue;
         if (nextEnd != std::string_view::npos && nextEnd < at)
             nextEnd = ebay::text::Find(page, "</span>", at);
@@ -296,6 +302,10 @@ bool PriceTextFromElement(std::string_view elementIn, std::string& text) {
 }
 
 int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
+    // Today's price box, where the page has one: what the older layouts'
+    // elements and labels would find there may be the seller's words.
+    if (ReadUxPrices(page, auction) == RC_OK)
+        return 0;
     bool current = LabelledBidPrice(page, auction);
     if (!current)
         current = GeneratedBidPrice(page, auction);
@@ -349,9 +359,6 @@ int ParseItemPrices(std::string_view page, CAuctionItem& auction) {
                 break;
         }
     }
-    // Today's price box, where the older layouts' elements gave nothing.
-    if (!priceRead && ReadUxPrices(page, auction) == RC_OK)
-        priceRead = true;
     // A price element that gave no amount is no price: the page is not read,
     // and the auction keeps the price and currency it had.
     return priceRead ? 0 : RC_MARKER_MISSING;

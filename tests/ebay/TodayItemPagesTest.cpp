@@ -13,6 +13,7 @@
 #include "core/AuctionItem.h"
 #include "core/ResultCodes.h"
 #include "ebay/ItemPage.h"
+#include "ebay/ItemPagePrices.h"
 #include "ebay/ItemPageUxLayout.h"
 #include "ebay/SiteAmount.h"
 #include "support/TimeZoneTestSupport.h"
@@ -285,6 +286,29 @@ TEST(TodayItemPages, DescriptionIsTheContainersContentOnly) {
         const std::string_view page(c.page);
         const TextRange range = DescriptionRange(page);
         EXPECT_EQ(page.substr(range.begin, range.end - range.begin), c.description) << c.page;
+    }
+}
+
+// Only a tag's id names a generated bid-price span; today's price box comes first.
+TEST(TodayItemPages, BidPriceSpanOnlyByItsId) {
+    const struct {
+        const char* page;
+        int result;
+        int price;
+    } cases[] = {
+        {"<span id=\"w1-9-_bidPrice\">US $12.00</span>", RC_OK, 1200},
+        {"<h1><span>US $0.50 -_bidPrice</span></h1>", RC_MARKER_MISSING, 0},
+        {"<span title=\"US $0.50 -_bidPrice\">US $0.50</span>", RC_MARKER_MISSING, 0},
+        {"<h1><span>US $0.50 -_bidPrice</span></h1><span id=\"w1-9-_bidPrice\">US $12.00</span>", RC_OK, 1200},
+        {"<h1><span id=\"w1-9-_bidPrice\">US $0.50</span></h1><div class=x-price-primary><span>US $14.99</span>"
+         "</div>",
+         RC_OK, 1499},
+    };
+    ItemPageTestEnvironment env;
+    for (const auto& c : cases) {
+        CAuctionItem a = env.Auction("304733347369", kUs);
+        EXPECT_EQ(ParseItemPrices(c.page, a), c.result) << c.page;
+        EXPECT_EQ(a.currentPrice, c.price) << c.page;
     }
 }
 
