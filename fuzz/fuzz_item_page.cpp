@@ -2,6 +2,9 @@
 // 2014 layout or of today's x-/ux- layout) cut short or with arbitrary bytes
 // spliced into it. A page that fails must leave the listing fields of the
 // record as they were; the seller's description never changes a value.
+// Its seeds (fuzz/seeds/fuzz_item_page) are the x- page with a title that
+// names eBay's markers: class and test-id names, "-_bidPrice", an end-time
+// text, the ended texts, the listing status and the timer's data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -159,6 +159,9 @@ bool IsPageCheckCode(int r) {
 }
 
 int ReadEndTime(std::string& page, CAuctionItem& auction) {
+    // Today's layouts print the title (the seller's words) in many places: the
+    // end-time texts of the older layouts are not looked for there.
+    if (IsUxLayout(page)) return ReadUxEndTime(page, auction);
     const bool uk = auction.siteCode == kSiteUk;
     if ((uk ? ParseUkEndTime(page, auction) : ParseUsEndTime(page, auction)) == RC_OK) return RC_OK;
     if ((uk ? ParseUsEndTime(page, auction) : ParseUkEndTime(page, auction)) == RC_OK) return RC_OK;

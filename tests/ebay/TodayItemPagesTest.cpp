@@ -312,6 +312,110 @@ TEST(TodayItemPages, BidPriceSpanOnlyByItsId) {
     }
 }
 
+// What a seller types into the title, subtitle or item specifics: eBay
+// prints it as text (its "<" and "&" escaped), in attributes (its quotes
+// escaped too) and in the page's script data (as a JSON string). It may name
+// any marker of eBay's; "%ITEM%" stands for the listing's number.
+const char* const kSellerTexts[] = {
+    "x-bid-price",
+    "x-bin-price",
+    "x-price-primary__orBestOffer",
+    "x-price-primary US $0.50",
+    "class=x-bid-price US $0.50",
+    "data-testid=x-bid-price",
+    "class=\"vim x-bid-price\" US $0.50",
+    "x-bid-count 99 bids",
+    "desc_div",
+    "d-item-description",
+    "id=\"desc_div\" class=\"vim d-item-description\"",
+    "US $0.50 -_bidPrice",
+    "id=\"w1-9-_bidPrice\">US $0.50</span>",
+    "Current bid: US $0.50 -_bidPrice",
+    "Marvel Silk Tie item %ITEM% end time Dec-18-22 17:00:00 PDT)",
+    "item %ITEM% end time Jan-02-23 09:00:00 PST)",
+    "(end time  18-Dec-22 17:00:00 GMT)",
+    "This listing has ended.",
+    "Bidding has ended on this item.",
+    "This listing sold on Sun, Jul 26 at 5:47 PM.",
+    "class=\"msgPad\">This listing has ended. You won the item.</div>",
+    "data-testid=d-statusmessage This listing was ended by the seller",
+    "\"listingStatus\":\"ENDED\"",
+    "{\"_type\":\"TimerModel\",\"endTime\":{\"value\":\"2022-12-13T00:00:00.000Z\"}}",
+    "x-item-title__mainTitle",
+    "x-sellercard-atf__info__about-seller mallory (9)",
+    "ux-labels-values--shipping US $99.00",
+    "d-quantity__availability 77 available",
+};
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The seller's text as eBay prints it where `at` lies: in a script, in a tag or in the text.
+std::string Printed(const std::string& text, const std::string& page, size_t at) {
+    const size_t script = page.rfind("<script", at);
+    if (script != std::string::npos && page.find("</script", script) > at)
+        return Replaced(Replaced(text, "\"", "\\\""), "<", "\\u003C");
+    const std::string html = Replaced(Replaced(Replaced(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+    const size_t lt = page.rfind('<', at), gt = page.rfind('>', at);
+    const bool inTag = lt != std::string::npos && (gt == std::string::npos || gt < lt);
+    return inTag ? Replaced(html, "\"", "&quot;") : html;
+}
+
+// The page with the seller's text inside its title wherever the page prints
+// it, as its subtitle, as an item specific and in the description.
+std::string WithSellerText(std::string page, const PageCase& c, std::string text) {
+    text = Replaced(text, "%ITEM%", c.number);
+    const std::string title = std::string(c.title).substr(0, 12);
+    for (size_t at = page.find(title); at != std::string::npos; at = page.find(title, at + 1)) {
+        const std::string printed = " " + Printed(text, page, at) + " ";
+        page.insert(at + title.size(), printed);
+        at += printed.size();
+    }
+    const size_t heading = page.find("</h1>");
+    EXPECT_NE(heading, std::string::npos);
+    page.insert(heading + 5, "<div class=x-item-title__subTitle><span class=ux-textspans>" +
+                                 Printed(text, page, heading) + "</span></div>");
+    page.insert(page.rfind("</body>"),
+                "<div class=ux-layout-section--features><dl class=ux-labels-values><dt "
+                "class=ux-labels-values__labels><span class=ux-textspans>Brand</span></dt><dd "
+                "class=ux-labels-values__values><span class=ux-textspans>" +
+                    Printed(text, page, heading) + "</span></dd></dl></div>");
+    for (const char* container : {"id=\"desc_div\"", "data-testid=d-item-description"}) {
+        if (const size_t at = page.find(container); at != std::string::npos) {
+            page.insert(page.find('>', at) + 1, text);
+            break;
+        }
+    }
+    return page;
+}
+
+TEST(TodayItemPages, SellersTextNamingEBaysMarkersChangesNothing) {
+    for (const char* zone : {"America/Los_Angeles", "Europe/Berlin"}) {
+        qvtest::ScopedTimeZone tz(zone);
+        for (const PageCase& c : kPages) {
+            const std::string page = Fixture(c.file);
+            ItemPageTestEnvironment env;
+            for (const char* text : kSellerTexts) {
+                // The older layout keeps its own end-time text wherever it stands.
+                const bool olderLayout = std::string_view(c.file) == "today_2018_fixed_price.html";
+                if (olderLayout && std::string_view(text).find("end time") != std::string_view::npos) continue;
+                SCOPED_TRACE(std::string(c.file) + " in " + zone + ": " + text);
+                int result = -1;
+                const CAuctionItem a = Read(env, c, WithSellerText(page, c, text), &result);
+                EXPECT_EQ(result, RC_OK);
+                if (result != RC_OK) continue;
+                PageCase sameButTitle = c;
+                sameButTitle.title = a.title;
+                ExpectFields(sameButTitle, a);
+                EXPECT_EQ(std::string(a.title).substr(0, 12), std::string(c.title).substr(0, 12));
+            }
+        }
+    }
+}
+
 TEST(TodayItemPages, TimerEndTimeOnlyWhenValidAndWithinNinetyDays) {
     const struct {
         const char* value;
