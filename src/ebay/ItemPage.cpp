@@ -269,16 +269,23 @@ int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, 
     // The price box says what the listing is; a bid link (eBay puts a hidden
     // one on fixed-price pages too) only where the box says nothing.
     const PriceBoxKind box = ReadPriceBoxKind(page);
-    if (ContainsAny(page, {"id=\"binBtn_btn\"", "\"binFormat\":\"Buy it now\"", "/ws/eBayISAPI.dll?BinConfirm"}) ||
+    // Buttons and links count only where eBay puts them (a title may name them).
+    const bool ux = IsUxLayout(page);
+    const auto has = [&](std::initializer_list<std::string_view> markers) {
+        for (std::string_view m : markers)
+            if (HasPageMarker(page, m, ux)) return true;
+        return false;
+    };
+    if (has({"id=\"binBtn_btn\"", "\"binFormat\":\"Buy it now\"", "/ws/eBayISAPI.dll?BinConfirm"}) ||
         ((pageFlags & kPageQuantitySoldRead) && auction.quantitySold > 1) || HasUxBuyItNowPrice(page))
         auction.SetTypeFlags(LISTTYPE_BUY_IT_NOW, 0);
-    const bool bidLink = ContainsAny(page, {"id=\"bidBtn_btn\"", "/ws/eBayISAPI.dll?MakeBid"});
+    const bool bidLink = has({"id=\"bidBtn_btn\"", "/ws/eBayISAPI.dll?MakeBid"});
     if ((bidLink && box != PriceBoxKind::kFixedPrice) || box == PriceBoxKind::kAuction || auction.bidCount > 0 ||
         ((state & STATE_CLOSED) && (pageFlags & kPageBidCountRead))) {
         auction.SetTypeFlags(LISTTYPE_BIDDABLE, 0);
         auction.listingKind = kKindAuction;
     }
-    if (ContainsAny(page, {"id=\"boBtn_btn\"", "/ws/eBayISAPI.dll?MakeBestOff"}) || HasUxBestOffer(page))
+    if (has({"id=\"boBtn_btn\"", "/ws/eBayISAPI.dll?MakeBestOff"}) || HasUxBestOffer(page))
         auction.SetTypeFlags(LISTTYPE_BEST_OFFER, 0);
     if (auction.listingKind == 0) auction.listingKind = LISTING_FIXED_PRICE;
     return 0;

@@ -399,8 +399,18 @@ int QuantityFromText(std::string text, int& more, std::string_view page, int& re
 void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int listingStatus, int& pageFlags) {
     using namespace ebay::text;
     std::string text, element, inner;
+    // The listing's data: on today's layouts only the page's scripts (a title may say the same).
+    const bool ux = IsUxLayout(page);
+    const auto dataText = [&](std::string& out, const char* begin, const char* end) {
+        const size_t at = FindDataMarker(page, begin, ux);
+        if (at == std::string_view::npos) {
+            out.clear();
+            return ebay::kFoundNot;
+        }
+        return ebay::text::PageTextBetween(page, out, begin, end, nullptr, static_cast<int>(at));
+    };
 
-    if (ebay::text::PageTextBetween(page, text, "\"totalBids\":", ",\"") != kFound) {
+    if (dataText(text, "\"totalBids\":", ",\"") != kFound) {
         text.clear();
         const std::string marker = std::string("/bfl/viewbids/") + auction.itemNumber.str();
         if (ebay::text::PageElementOfTag(page, element, marker.c_str(), "</a>", nullptr, 0, true) == kFound &&
@@ -425,7 +435,7 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
             pageFlags |= kPageQuantitySoldRead;
         }
     }
-    if (ebay::text::PageTextBetween(page, text, "\"qtyPurchased\":", ",") == kFound && IsDigitsOnly(text)) {
+    if (dataText(text, "\"qtyPurchased\":", ",") == kFound && IsDigitsOnly(text)) {
         auction.SetQuantitySold(DigitsValue(text));
         pageFlags |= kPageQuantitySoldRead;
     }
@@ -434,7 +444,7 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
 
     std::string available;
     int total = -1;
-    if (ebay::text::PageTextBetween(page, text, "\"totalQty\":", ",") == kFound && IsDigitsOnly(text)) {
+    if (dataText(text, "\"totalQty\":", ",") == kFound && IsDigitsOnly(text)) {
         available = "<b>" + text + "</b>";
         total = DigitsValue(text);
     }
@@ -456,7 +466,7 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         }
     }
 
-    if (ebay::text::PageTextBetween(page, text, "\"remainingQty\":", ",") == kFound && IsDigitsOnly(text)) {
+    if (dataText(text, "\"remainingQty\":", ",") == kFound && IsDigitsOnly(text)) {
         const int remaining = DigitsValue(text);
         pageFlags |= kPageRemainingRead;
         // The quantity a buyer can still have is what remains, not the total

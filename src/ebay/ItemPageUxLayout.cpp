@@ -458,8 +458,8 @@ void BlankSellerDescription(std::string& page) {
 }
 
 PriceBoxKind ReadPriceBoxKind(std::string_view page) {
-    if (ebay::text::Contains(page, "id=\"prcIsum_bidPrice\"")) return PriceBoxKind::kAuction;
-    if (ebay::text::Contains(page, "id=\"prcIsum\"")) return PriceBoxKind::kFixedPrice;
+    if (HasPageMarker(page, "id=\"prcIsum_bidPrice\"", false)) return PriceBoxKind::kAuction;
+    if (HasPageMarker(page, "id=\"prcIsum\"", false)) return PriceBoxKind::kFixedPrice;
     if (FindMarkup(page, "x-bid-price") != npos) return PriceBoxKind::kAuction;
     if (FindMarkup(page, "x-bin-price") != npos) return PriceBoxKind::kFixedPrice;
     const size_t box = FindScriptData(page, "\"_type\":\"BuyBoxModule\"");
@@ -480,6 +480,31 @@ bool IsUxLayout(std::string_view page) {
 
 bool InTagAttribute(std::string_view page, size_t at, std::string_view attribute) {
     return InAttribute(page, at, {attribute});
+}
+
+namespace {
+
+// True when marker occurs with its bytes from `offset` on inside a value of
+// the attribute of a tag.
+bool ContainsInAttribute(std::string_view page, std::string_view marker, size_t offset, std::string_view attribute) {
+    for (size_t at = ebay::text::Find(page, marker); at != npos; at = ebay::text::Find(page, marker, at + 1))
+        if (InAttribute(page, at + offset, {attribute})) return true;
+    return false;
+}
+
+}  // namespace
+
+bool HasPageMarker(std::string_view page, std::string_view marker, bool ux) {
+    const size_t equals = marker.find("=\"");
+    if (equals != npos && (marker.starts_with("id=") || marker.starts_with("class=")))
+        return ContainsInAttribute(page, marker, equals + 2, marker.substr(0, equals));
+    if (!ux) return ebay::text::Contains(page, marker);
+    if (marker.starts_with("\"")) return FindScriptData(page, marker) != npos;
+    return ContainsInAttribute(page, marker, 0, "href");
+}
+
+size_t FindDataMarker(std::string_view page, std::string_view marker, bool ux, size_t from) {
+    return ux ? FindScriptData(page, marker, from) : ebay::text::Find(page, marker, from);
 }
 
 bool HasUxBuyItNowPrice(std::string_view page) { return FindMarkup(page, "x-bin-price") != npos; }

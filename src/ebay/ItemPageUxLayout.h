@@ -24,6 +24,15 @@ bool IsUxLayout(std::string_view page);
 // tag (not in the page's text nor in another attribute's value).
 bool InTagAttribute(std::string_view page, size_t at, std::string_view attribute);
 
+// Whether the page holds a marker of the older layouts where eBay writes it:
+// a marker written `id="...` or `class="...` only inside that attribute of a
+// tag; on today's layouts (ux) a JSON marker ("...) only in the page's
+// script data and any other marker (an address) only in a link's href.
+bool HasPageMarker(std::string_view page, std::string_view marker, bool ux);
+// The first occurrence of a JSON marker of the older layouts at or after
+// from; on today's layouts (ux) only one in the page's script data counts.
+size_t FindDataMarker(std::string_view page, std::string_view marker, bool ux, size_t from = 0);
+
 // What the price box (or the buy-box data) says the listing is.
 enum class PriceBoxKind { kUnknown, kAuction, kFixedPrice };
 PriceBoxKind ReadPriceBoxKind(std::string_view page);

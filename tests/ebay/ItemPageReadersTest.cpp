@@ -251,8 +251,10 @@ TEST(ItemPageReadersTest, ListingFormat) {
         int type;
     } cases[] = {
         {"<b>classified ad</b> id=\"bidBtn_btn\"", 1, 0, 0, 0, 6, 0},
-        {"id=\"binBtn_btn\"", 1, 0, 0, 0, 2, 2},
-        {"id=\"bidBtn_btn\" id=\"binBtn_btn\" id=\"boBtn_btn\"", 1, 0, 0, 0, 1, 7},
+        {"<a id=\"binBtn_btn\">", 1, 0, 0, 0, 2, 2},
+        {"<a id=\"bidBtn_btn\"><a id=\"binBtn_btn\"><a class=btn id=\"boBtn_btn\">", 1, 0, 0, 0, 1, 7},
+        // The buttons' ids in the page's text (a title may say them) are no buttons.
+        {"<h1>id=\"bidBtn_btn\" id=\"binBtn_btn\" id=\"boBtn_btn\"</h1>", 1, 0, 0, 0, 2, 0},
         {"", 1, 2, 3, 0, 2, 2},                 // more than one sold: Buy It Now
         {"", 1, 0, 0, 4, 1, 1},                 // bids: an auction
         {"", STATE_CLOSED, 1, 0, 0, 1, 1},      // closed with a bid count read

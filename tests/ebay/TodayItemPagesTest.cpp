@@ -315,36 +315,56 @@ TEST(TodayItemPages, BidPriceSpanOnlyByItsId) {
 // What a seller types into the title, subtitle or item specifics: eBay
 // prints it as text (its "<" and "&" escaped), in attributes (its quotes
 // escaped too) and in the page's script data (as a JSON string). It may name
-// any marker of eBay's; "%ITEM%" stands for the listing's number.
-const char* const kSellerTexts[] = {
-    "x-bid-price",
-    "x-bin-price",
-    "x-price-primary__orBestOffer",
-    "x-price-primary US $0.50",
-    "class=x-bid-price US $0.50",
-    "data-testid=x-bid-price",
-    "class=\"vim x-bid-price\" US $0.50",
-    "x-bid-count 99 bids",
-    "desc_div",
-    "d-item-description",
-    "id=\"desc_div\" class=\"vim d-item-description\"",
-    "US $0.50 -_bidPrice",
-    "id=\"w1-9-_bidPrice\">US $0.50</span>",
-    "Current bid: US $0.50 -_bidPrice",
-    "Marvel Silk Tie item %ITEM% end time Dec-18-22 17:00:00 PDT)",
-    "item %ITEM% end time Jan-02-23 09:00:00 PST)",
-    "(end time  18-Dec-22 17:00:00 GMT)",
-    "This listing has ended.",
-    "Bidding has ended on this item.",
-    "This listing sold on Sun, Jul 26 at 5:47 PM.",
-    "class=\"msgPad\">This listing has ended. You won the item.</div>",
-    "data-testid=d-statusmessage This listing was ended by the seller",
-    "\"listingStatus\":\"ENDED\"",
-    "{\"_type\":\"TimerModel\",\"endTime\":{\"value\":\"2022-12-13T00:00:00.000Z\"}}",
-    "x-item-title__mainTitle",
-    "x-sellercard-atf__info__about-seller mallory (9)",
-    "ux-labels-values--shipping US $99.00",
-    "d-quantity__availability 77 available",
+// any marker of eBay's; "%ITEM%" stands for the listing's number. On today's
+// layouts none of it counts; the older layout's readers still take the
+// texts, JSON markers and addresses its pages carry wherever they stand.
+struct SellerText {
+    const char* text;
+    bool olderLayoutReads = false;  // a text the older layout's readers take wherever it stands
+};
+const SellerText kSellerTexts[] = {
+    {"x-bid-price"},
+    {"x-bin-price"},
+    {"x-price-primary__orBestOffer"},
+    {"x-price-primary US $0.50"},
+    {"class=x-bid-price US $0.50"},
+    {"data-testid=x-bid-price"},
+    {"class=\"vim x-bid-price\" US $0.50"},
+    {"x-bid-count 99 bids"},
+    {"desc_div"},
+    {"d-item-description"},
+    {"id=\"desc_div\" class=\"vim d-item-description\""},
+    {"US $0.50 -_bidPrice"},
+    {"id=\"w1-9-_bidPrice\">US $0.50</span>"},
+    {"Current bid: US $0.50 -_bidPrice"},
+    {"Marvel Silk Tie item %ITEM% end time Dec-18-22 17:00:00 PDT)", true},
+    {"item %ITEM% end time Jan-02-23 09:00:00 PST)", true},
+    {"(end time  18-Dec-22 17:00:00 GMT)", true},
+    {"This listing has ended."},
+    {"Bidding has ended on this item."},
+    {"This listing sold on Sun, Jul 26 at 5:47 PM."},
+    {"class=\"msgPad\">This listing has ended. You won the item.</div>"},
+    {"data-testid=d-statusmessage This listing was ended by the seller"},
+    {"\"listingStatus\":\"ENDED\""},
+    {"{\"_type\":\"TimerModel\",\"endTime\":{\"value\":\"2022-12-13T00:00:00.000Z\"}}"},
+    {"x-item-title__mainTitle"},
+    {"x-sellercard-atf__info__about-seller mallory (9)"},
+    {"ux-labels-values--shipping US $99.00"},
+    {"d-quantity__availability 77 available"},
+    {"\"totalBids\":99,\"", true},
+    {"\"qtyPurchased\":77,", true},
+    {"\"totalQty\":88,", true},
+    {"\"remainingQty\":5,", true},
+    {"id=\"bidBtn_btn\" id=\"binBtn_btn\" id=\"boBtn_btn\""},
+    {"/ws/eBayISAPI.dll?MakeBid /ws/eBayISAPI.dll?BinConfirm /ws/eBayISAPI.dll?MakeBestOff", true},
+    {"\"binFormat\":\"Buy it now\"", true},
+    {"Current bid: <span class=\"vi-is1-prcp\">US $0.50</span>"},
+    {"Price: <span id=\"prcIsum\">US $0.50</span>"},
+    {",\"binPrice\":\"US $0.50\",", true},
+    {"<span id=\"prcIsum_bidPrice\">US $0.02</span>"},
+    {"\"bidPrice\":\"US $0.50\",", true},
+    {"qtySubTxt 5 available</span>"},
+    {"eBayISAPI.dll?ViewBidsLogin 44 sold</a>"},
 };
 
 std::string Replaced(std::string text, std::string_view from, std::string_view to) {
@@ -398,10 +418,9 @@ TEST(TodayItemPages, SellersTextNamingEBaysMarkersChangesNothing) {
         for (const PageCase& c : kPages) {
             const std::string page = Fixture(c.file);
             ItemPageTestEnvironment env;
-            for (const char* text : kSellerTexts) {
-                // The older layout keeps its own end-time text wherever it stands.
-                const bool olderLayout = std::string_view(c.file) == "today_2018_fixed_price.html";
-                if (olderLayout && std::string_view(text).find("end time") != std::string_view::npos) continue;
+            for (const SellerText& seller : kSellerTexts) {
+                const std::string text = seller.text;
+                if (seller.olderLayoutReads && std::string_view(c.file) == "today_2018_fixed_price.html") continue;
                 SCOPED_TRACE(std::string(c.file) + " in " + zone + ": " + text);
                 int result = -1;
                 const CAuctionItem a = Read(env, c, WithSellerText(page, c, text), &result);
