@@ -435,6 +435,23 @@ TEST(TodayItemPages, SellersTextNamingEBaysMarkersChangesNothing) {
     }
 }
 
+// A fixed-price listing may show a timer: a title naming the bid price box
+// leaves it a fixed-price listing that ends when the timer says.
+TEST(TodayItemPages, FixedPriceListingWithATimerAndABidBoxInItsTitle) {
+    const PageCase& c = kPages[2];
+    std::string page = WithSellerText(Fixture(c.file), c, "x-bid-price class=x-bid-price");
+    page.insert(page.rfind("</body>"),
+                "<script>{\"_type\":\"TimerModel\",\"endTime\":{\"value\":\"2023-12-05T12:00:00.000Z\"}}</script>");
+    ItemPageTestEnvironment env;
+    int result = -1;
+    const CAuctionItem a = Read(env, c, page, &result);
+    ASSERT_EQ(result, RC_OK);
+    EXPECT_EQ(a.listingKind, LISTING_FIXED_PRICE);
+    EXPECT_EQ(a.listingType, LISTTYPE_BUY_IT_NOW);
+    EXPECT_EQ(a.currentPrice, 2573);
+    EXPECT_EQ(a.endTime.GetTime(), Utc(2023, 12, 5, 12, 0));
+}
+
 TEST(TodayItemPages, TimerEndTimeOnlyWhenValidAndWithinNinetyDays) {
     const struct {
         const char* value;
