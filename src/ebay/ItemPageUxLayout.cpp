@@ -343,20 +343,38 @@ std::string_view FirstLinkTag(std::string_view html) {
     return gt == npos ? std::string_view() : html.substr(a, gt - a + 1);
 }
 
-// The seller's user id in the page's own listing data.
-std::string ScriptSellerUserName(std::string_view page, const CAuctionItem& auction) {
+// The first string under key that passes accept in the page's own listing
+// data: the record that names this very listing, not one of other items' data.
+template <typename Accept>
+std::string OwnListingString(std::string_view page, const CAuctionItem& auction, std::string_view key,
+                             size_t maxLength, Accept accept) {
     const std::string listing = "\"listingId\":\"" + auction.itemNumber.str() + "\"";
     // A page has one; a page with thousands is looked at no further than its first few.
     int looked = 0;
-    for (size_t at = FindScriptData(page, "\"sellerUserName\":\""); at != npos && ++looked <= 16;
-         at = FindScriptData(page, "\"sellerUserName\":\"", at + 1)) {
-        // Only the record of this very listing, not one of other items' data.
+    for (size_t at = FindScriptData(page, key); at != npos && ++looked <= 16; at = FindScriptData(page, key, at + 1)) {
         const size_t from = at > 1500 ? at - 1500 : 0;
         if (page.substr(from, 3000).find(listing) == npos) continue;
-        std::string id;
-        if (JsonString(page.substr(at, 120), "\"sellerUserName\":\"", 64, id) && IsEbayUserId(id)) return id;
+        std::string value;
+        if (JsonString(page.substr(at, key.size() + maxLength + 1), key, maxLength, value) && accept(value))
+            return value;
     }
     return {};
+}
+
+// The seller's user id in the page's own listing data.
+std::string ScriptSellerUserName(std::string_view page, const CAuctionItem& auction) {
+    return OwnListingString(page, auction, "\"sellerUserName\":\"", 64,
+                            [](const std::string& id) { return IsEbayUserId(id); });
+}
+
+// The end of the timer, else the end in the listing's own data (an ended
+// listing's page has no timer); false when the page gives neither.
+bool EndTimeText(std::string_view page, const CAuctionItem& auction, std::string& text) {
+    const size_t timer = FindScriptData(page, "\"TimerModel\"");
+    if (timer != npos && JsonString(page.substr(timer, kScriptWindow), "\"endTime\":{\"value\":\"", 40, text))
+        return true;
+    text = OwnListingString(page, auction, "\"endDate\":{\"value\":\"", 40, [](const std::string&) { return true; });
+    return !text.empty();
 }
 
 bool StoreSeller(CAuctionItem& auction, const std::string& id, int feedback) {
@@ -527,11 +545,8 @@ bool ReadUxAvailability(std::string_view page, CAuctionItem& auction, bool& quan
 }
 
 int ReadUxEndTime(std::string_view page, CAuctionItem& auction) {
-    const size_t timer = FindScriptData(page, "\"TimerModel\"");
-    if (timer == npos) return RC_MARKER_MISSING;
     std::string text;
-    if (!JsonString(page.substr(timer, kScriptWindow), "\"endTime\":{\"value\":\"", 40, text))
-        return RC_MARKER_MISSING;
+    if (!EndTimeText(page, auction, text)) return RC_MARKER_MISSING;
     int64_t seconds = 0;
     if (!ReadIsoTime(text, seconds)) return RC_PARSER_ERROR_204;
     CTime now;

@@ -46,8 +46,9 @@ bool ReadUxBidCount(std::string_view page, CAuctionItem& auction);
 // Quantity available and sold from the availability line; true when one was read.
 bool ReadUxAvailability(std::string_view page, CAuctionItem& auction, bool& quantityRead, bool& soldRead);
 
-// The end time of the page's timer (an ISO time in UTC); 0 when stored, 205
-// when absent, 204 when not a valid time or more than 90 days after eBay's now.
+// The end time of the page's timer (an ISO time in UTC), else the end in the
+// listing's own data ("endDate"); 0 when stored, 205 when the page gives
+// neither, 204 when not a valid time or more than 90 days after eBay's now.
 int ReadUxEndTime(std::string_view page, CAuctionItem& auction);
 
 // Seller and feedback from the seller section or the seller card; 0 when a

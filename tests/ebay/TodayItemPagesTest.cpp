@@ -1,10 +1,13 @@
 // Item pages of the layouts eBay served from 2018 to 2026, cut from real
 // pages (a fixed-price listing of the older layout, an auction and fixed-price
-// listings of the x- layouts on ebay.com, .co.uk and .de): every field a
-// person reads on the page, read as of the day the page was saved, on a
-// computer in either of two time zones.
+// listings of the x- layouts on ebay.com, .co.uk and .de, one of them ended)
+// and the whole saved pages: every field a person reads on the page, read as
+// of the day the page was saved, on a computer in either of two time zones.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "ebay/ItemPage.h"
 #include "ebay/ItemPageUxLayout.h"
 #include "ebay/SiteAmount.h"
+#include "platform/AtomicFile.h"
 #include "support/TimeZoneTestSupport.h"
 
 namespace {
@@ -45,6 +49,7 @@ struct PageCase {
     int sold;
     int kind;
     int listingType;
+    int status = STATE_OPEN;  // the listing status stored
 };
 
 const PageCase kPages[] = {
@@ -57,13 +62,22 @@ const PageCase kPages[] = {
     {"today_2023_fixed_price.html", "133196495957", kUs, Utc(2023, 11, 30, 12, 0),
      "The Year Without A Santa Claus Snow Miser Adult T-Shirt", 2573, CURRENCY_USD, 2573, 0, 0,
      "yourfavoritetshirts", 223764, SHIPPING_FREE, 2, 31, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW},
-    // The seller card names the shop ("Pandota"); the seller's user id is in the listing's data.
+    // The seller card names the shop ("Pandota"); the seller's user id is in the listing's data. Without a
+    // timer (fixed price, good till cancelled), the listing ends when its own data says.
     {"today_2026_uk.html", "267745470208", kUk, Utc(2026, 8, 17, 10, 0),
-     "Alienware 18 Area-51 Ultra 9 275HX RTX 5080 32GB 2TB QHD+ 300Hz Gaming Laptop", 259900, kGbp, 259900, 0, 0,
-     "geoff_lee367", 6252, SHIPPING_FREE, 1, 0, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW},
+     "Alienware 18 Area-51 Ultra 9 275HX RTX 5080 32GB 2TB QHD+ 300Hz Gaming Laptop", 259900, kGbp, 259900, 0,
+     Utc(2026, 9, 2, 12, 34, 59), "geoff_lee367", 6252, SHIPPING_FREE, 1, 0, LISTING_FIXED_PRICE,
+     LISTTYPE_BUY_IT_NOW},
     {"today_2026_de.html", "198187151691", kDe, Utc(2026, 4, 10, 12, 0),
-     "LEGO 4 Juniors: Gro\xC3\x9F" "es Piratenschiff (7075)", 16400, kEur, 16400, 0, 0, "richiengel", 397, 619, 1, 0,
-     LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW | LISTTYPE_BEST_OFFER},
+     "LEGO 4 Juniors: Gro\xC3\x9F" "es Piratenschiff (7075)", 16400, kEur, 16400, 0, Utc(2026, 4, 14, 13, 50, 4),
+     "richiengel", 397, 619, 1, 0, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW | LISTTYPE_BEST_OFFER},
+    // Ended by the seller in January 2024, seen in March 2026: no timer, and
+    // the status message gives the day without its year; the listing's own
+    // data gives the moment. It does not ship to where it was seen from.
+    {"today_2026_ended_seller.html", "235332883011", kUs, Utc(2026, 3, 10, 12, 0),
+     "Battery for Asus VivoBook S15 S531FA-BQ217T S531FA-BQ181T S531FA-BQ143T 3550mAh", 6829, kGbp, 6829, 0,
+     Utc(2024, 1, 8, 21, 10, 37), "electropapa_unitedkingdom", 1469734, 0, 1, 0, LISTING_FIXED_PRICE,
+     LISTTYPE_BUY_IT_NOW, STATE_CLOSED},
 };
 
 // The environment with eBay's clock (and the computer's) at the day the page was saved.
@@ -95,7 +109,7 @@ void ExpectFields(const PageCase& c, const CAuctionItem& a) {
     EXPECT_EQ(a.listingKind, c.kind);
     EXPECT_EQ(a.listingType, c.listingType);
     EXPECT_EQ(a.GetState(0), STATE_OPEN);
-    EXPECT_EQ(a.listingStatus, STATE_OPEN);
+    EXPECT_EQ(a.listingStatus, c.status);
 }
 
 TEST(TodayItemPages, EveryFieldOfEachPageInTwoTimeZones) {
@@ -110,6 +124,61 @@ TEST(TodayItemPages, EveryFieldOfEachPageInTwoTimeZones) {
             const CAuctionItem a = Read(env, c, page, &result);
             ASSERT_EQ(result, RC_OK);
             ExpectFields(c, a);
+        }
+    }
+}
+
+// The whole saved pages, kept beside the source folder (../shared/realpages)
+// or where QV_REAL_PAGES says: each reads as the fixture cut from it. Every
+// page of the folder has its row.
+const struct {
+    const char* file;
+    const PageCase* reads;  // nullptr: not an item, the read fails and the record keeps all it had
+} kWholePages[] = {
+    {"r18_bin_qty.html", &kPages[0]},
+    {"r22_auc_1bid.html", &kPages[1]},
+    {"r23_bin_31sold.html", &kPages[2]},
+    {"r26_uk_gbp.html", &kPages[3]},
+    {"r26_de_eur.html", &kPages[4]},
+    {"r26_ended_seller.html", &kPages[5]},
+    {"r26_error_page.html", nullptr},
+};
+
+std::filesystem::path WholePagesFolder() {
+    if (const char* folder = std::getenv("QV_REAL_PAGES")) return folder;
+    return std::filesystem::path(QV_SOURCE_DIR) / ".." / "shared" / "realpages";
+}
+
+TEST(TodayItemPages, EveryWholeSavedPageInTwoTimeZones) {
+    namespace fs = std::filesystem;
+    const fs::path folder = WholePagesFolder();
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no saved pages at " << folder << " (set QV_REAL_PAGES)";
+    std::set<std::string> rows;
+    for (const auto& w : kWholePages) rows.insert(w.file);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".html") {
+            EXPECT_TRUE(rows.count(entry.path().filename().string())) << entry.path() << " has no row";
+        }
+    }
+    for (const char* zone : {"America/Los_Angeles", "Europe/Berlin"}) {
+        qvtest::ScopedTimeZone tz(zone);
+        for (const auto& w : kWholePages) {
+            SCOPED_TRACE(std::string(w.file) + " in " + zone);
+            std::string page;
+            ASSERT_TRUE(qv::ReadWholeFile(folder / w.file, page));
+            ItemPageTestEnvironment env;
+            int result = -1;
+            if (w.reads) {
+                const CAuctionItem a = Read(env, *w.reads, page, &result);
+                ASSERT_EQ(result, RC_OK);
+                ExpectFields(*w.reads, a);
+                continue;
+            }
+            SetSavedOn(env, Utc(2026, 8, 17, 10, 0));
+            CAuctionItem a = env.Auction("267745470208", kUs);
+            const CAuctionItem before = a;
+            EXPECT_EQ(ParseItemPage(page, a, 0), RC_MARKER_MISSING);
+            ExpectSameListing(before, a);
         }
     }
 }
@@ -154,7 +223,8 @@ std::string FakeMarkers() {
 std::string WithFakeDescription(std::string page, const char* number) {
     std::string fakes = FakeMarkers();
     fakes.replace(fakes.find("%ITEM%"), 6, number);
-    for (const char* container : {"id=\"desc_div\"", "data-testid=d-item-description"}) {
+    for (const char* container :
+         {"id=\"desc_div\"", "data-testid=d-item-description", "data-testid=\"d-item-description\""}) {
         const size_t at = page.find(container);
         if (at == std::string::npos) continue;
         page.insert(page.find('>', at) + 1, fakes);
@@ -376,6 +446,55 @@ TEST(TodayItemPages, EndedAndSoldNoticesCloseTheListing) {
     EXPECT_FALSE(ParseItemEndedNotice(
         "<div data-testid=d-statusmessage><span>The seller has relisted this item or one like this.</span></div>",
         status));
+}
+
+// An ended auction of today's layout without a timer is read all the same:
+// its final price, bids and state. Its end is the listing's own, else the
+// one the record had; another item's end is never taken.
+TEST(TodayItemPages, EndedAuctionWithoutTimerIsRead) {
+    const std::string shown =
+        "<html><head><title>Silk tie | eBay</title></head><body>"
+        "<div class=\"vim d-statusmessage\" data-testid=d-statusmessage><section class=page-notice>"
+        "<span class=ux-textspans>Bidding ended on Sun, Dec 18 at 7:30 PM.</span></section></div>"
+        "<div class=\"vim x-item-title\" data-testid=x-item-title><h1 class=x-item-title__mainTitle>"
+        "<span class=\"ux-textspans ux-textspans--BOLD\">Silk tie</span></h1></div>"
+        "<div class=\"vim x-bid-price\" data-testid=x-bid-price><div class=x-bid-price__content>"
+        "<div class=x-price-primary data-testid=x-price-primary><span class=ux-textspans>US $14.99</span></div>"
+        "<div class=x-bid-price__bid-count> [ <div class=x-bid-count data-testid=x-bid-count>"
+        "<span class=ux-textspans>1 bid</span></div> ]</div></div></div>"
+        "<div class=x-sellercard-atf__info__about-seller><a href=https://www.ebay.com/usr/gammaboy71>"
+        "<span>gammaboy71</span></a><span>(1880)</span></div>";
+    const struct {
+        const char* data;
+        int64_t end;
+    } cases[] = {
+        {"<script>{\"SEMANTIC_DATA\":{\"listingStatus\":\"ENDED\",\"listingId\":\"304733347369\","
+         "\"endDate\":{\"value\":\"2022-12-19T03:30:01.000Z\"}}}</script>",
+         Utc(2022, 12, 19, 3, 30, 1)},
+        {"", Utc(2022, 12, 19, 3, 0)},
+        {"<script>{\"SEMANTIC_DATA\":{\"listingId\":\"304733352094\","
+         "\"endDate\":{\"value\":\"2022-12-14T03:30:01.000Z\"}}}</script>",
+         Utc(2022, 12, 19, 3, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        ItemPageTestEnvironment env;
+        SetSavedOn(env, Utc(2022, 12, 20, 12, 0));
+        CAuctionItem a = env.Auction("304733347369", kUs);
+        a.state = STATE_OPEN;
+        a.SetEndTime(CTime(Utc(2022, 12, 19, 3, 0)));
+        a.SetHighBidder("stored_bidder", 0);
+        std::string page = shown + c.data + "</body></html>";
+        ASSERT_EQ(ParseItemPage(page, a, 0), RC_OK);
+        EXPECT_EQ(a.listingStatus, STATE_CLOSED);
+        EXPECT_EQ(a.endTime.GetTime(), c.end);
+        EXPECT_EQ(a.currentPrice, 1499);
+        EXPECT_EQ(a.currencyId, CURRENCY_USD);
+        EXPECT_EQ(a.bidCount, 1);
+        EXPECT_EQ(a.listingKind, kAuctionKind);
+        EXPECT_STREQ(a.highBidder, "stored_bidder");
+        EXPECT_STREQ(a.seller, "gammaboy71");
+    }
 }
 
 }  // namespace
