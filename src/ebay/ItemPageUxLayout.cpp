@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/AuctionItem.h"
 #include "core/EbayTime.h"
@@ -515,30 +516,91 @@ bool ReadUxBidCount(std::string_view page, CAuctionItem& auction) {
     return true;
 }
 
+namespace {
+
+// The texts of an element, each element's own apart ("2 available", "31
+// sold" of separate spans); comments split no text.
+std::vector<std::string> SpanTexts(std::string_view html) {
+    std::vector<std::string> texts;
+    std::string text;
+    const auto flush = [&] {
+        TrimBlanks(text);
+        if (!text.empty()) texts.push_back(std::move(text));
+        text.clear();
+    };
+    size_t at = 0;
+    while (at < html.size()) {
+        if (html[at] != '<') {
+            const size_t lt = html.find('<', at);
+            if (lt == npos) break;  // a text the element's end cuts off
+            AppendDecoded(text, html.substr(at, lt - at));
+            at = lt;
+            continue;
+        }
+        const bool comment = html.compare(at, 4, "<!--") == 0;
+        const size_t end = comment ? html.find("-->", at + 4) : html.find('>', at + 1);
+        if (end == npos) break;
+        if (!comment) flush();
+        at = end + (comment ? 3 : 1);
+    }
+    flush();
+    return texts;
+}
+
+// The availability texts of the listing's own quantity module in the script
+// data; each variation has a module of its own under "quantity", not read.
+std::vector<std::string> ScriptAvailabilityTexts(std::string_view page) {
+    const size_t module = FindScriptData(page, "\"QUANTITY\":{\"_type\":\"QuantityViewModel\"");
+    if (module == npos) return {};
+    std::string_view window = page.substr(module, 4 * kScriptWindow);
+    window = window.substr(0, window.find("\"meta\":{\"name\":\"QUANTITY\""));
+    const size_t signal = window.find("\"availabilitySignal\":{");
+    if (signal == npos) return {};
+    std::string_view spans = window.substr(signal);
+    spans = spans.substr(0, spans.find(']'));
+    std::vector<std::string> texts;
+    for (size_t at = spans.find("\"text\":\""); at != npos; at = spans.find("\"text\":\"", at + 1)) {
+        std::string text;
+        if (JsonString(spans.substr(at, 80), "\"text\":\"", 64, text)) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+// One text of the availability line, lower-cased: a count sold, "last one" or a count available.
+void ReadAvailabilityPart(std::string_view part, CAuctionItem& auction, bool& quantityRead, bool& soldRead) {
+    if (ContainsAnyWord(part, {"sold", "verkauft", "vendu", "venduti", "vendido"})) {
+        if (const int n = CountIn(part); n >= 0) {
+            auction.SetQuantitySold(n);
+            soldRead = true;
+        }
+    } else if (ContainsAnyWord(part, {"last one", "letzter artikel", "nur noch 1 "})) {
+        auction.SetQuantity(1, 0);
+        quantityRead = true;
+    } else if (ContainsAnyWord(part, {"available", "verf\xC3\xBC" "gbar", "disponible", "disponibili"})) {
+        const int n = CountIn(part);
+        if (n < 0) return;  // "Limited quantity available"
+        const bool more = ContainsAnyWord(part, {"more than", "mehr als", "plus de", "pi\xC3\xB9 di", "m\xC3\xA1s de"});
+        auction.SetQuantity(n, more ? 1 : 0);
+        quantityRead = true;
+    }
+}
+
+}  // namespace
+
 bool ReadUxAvailability(std::string_view page, CAuctionItem& auction, bool& quantityRead, bool& soldRead) {
     quantityRead = soldRead = false;
-    const std::string text = Lower(VisibleText(MarkupElement(page, "d-quantity__availability")));
-    if (text.empty()) return false;
-    size_t from = 0;
-    while (from <= text.size()) {
-        size_t slash = text.find('/', from);
-        if (slash == npos) slash = text.size();
-        const std::string_view part = std::string_view(text).substr(from, slash - from);
-        from = slash + 1;
-        if (ContainsAnyWord(part, {"sold", "verkauft", "vendu", "venduti", "vendido"})) {
-            if (const int n = CountIn(part); n >= 0) {
-                auction.SetQuantitySold(n);
-                soldRead = true;
-            }
-        } else if (ContainsAnyWord(part, {"last one", "letzter artikel", "nur noch 1 "})) {
-            auction.SetQuantity(1, 0);
-            quantityRead = true;
-        } else if (ContainsAnyWord(part, {"available", "verf\xC3\xBC" "gbar", "disponible", "disponibili"})) {
-            const int n = CountIn(part);
-            if (n < 0) continue;  // "Limited quantity available"
-            const bool more = ContainsAnyWord(part, {"more than", "mehr als", "plus de", "pi\xC3\xB9 di", "m\xC3\xA1s de"});
-            auction.SetQuantity(n, more ? 1 : 0);
-            quantityRead = true;
+    std::string_view box = MarkupElement(page, "d-quantity__availability");
+    if (box.empty()) box = MarkupElement(page, "x-quantity__availability");
+    std::vector<std::string> texts = SpanTexts(box);
+    if (texts.empty()) texts = ScriptAvailabilityTexts(page);
+    for (const std::string& text : texts) {
+        const std::string lower = Lower(text);
+        size_t from = 0;
+        while (from <= lower.size()) {
+            size_t slash = lower.find('/', from);
+            if (slash == npos) slash = lower.size();
+            ReadAvailabilityPart(std::string_view(lower).substr(from, slash - from), auction, quantityRead, soldRead);
+            from = slash + 1;
         }
     }
     return quantityRead || soldRead;

@@ -401,6 +401,52 @@ TEST(TodayItemPages, AvailabilityLine) {
     }
 }
 
+// The 2026 box shows each text in a span of its own, with no "/" between;
+// the script data holds the same texts for the listing and for each of its
+// variations: only the listing's own count.
+TEST(TodayItemPages, AvailabilityBoxOf2026AndTheScriptData) {
+    const struct {
+        const char* page;
+        int quantity;
+        int more;
+        int sold;
+    } cases[] = {
+        {"<div class=\"vim x-quantity__availability\"><span class=ux-textspans>More than 10 available</span>"
+         "<span class=\"ux-textspans ux-textspans--EMPHASIS\">5 sold</span></div>",
+         10, 1, 5},
+        {"<div class=x-quantity__availability><span>3 available</span><!--F/--><span>1,204 sold</span></div>", 3, 0,
+         1204},
+        {"<div class=x-quantity__availability><span>Last one</span><span>7 sold</span></div>", 1, 0, 7},
+        {"<div class=d-quantity__availability><span>More than 10 available</span><span>5 sold</span></div>", 10, 1, 5},
+        {"<script>{\"QUANTITY\":{\"_type\":\"QuantityViewModel\",\"outOfStock\":false,\"availabilitySignal\":{"
+         "\"_type\":\"TextualDisplay\",\"textSpans\":[{\"_type\":\"TextSpan\",\"text\":\"More than 10 available\"},"
+         "{\"_type\":\"TextSpan\",\"text\":\"12 sold\",\"styles\":[\"BOLD\"]}]},\"meta\":{\"name\":\"QUANTITY\"}}}</script>",
+         10, 1, 12},
+        {"<script>{\"QUANTITY\":{\"_type\":\"QuantityViewModel\",\"availabilitySignal\":{\"textSpans\":["
+         "{\"text\":\"2 available\"},{\"text\":\" / \"},{\"text\":\"31 sold\"}]},\"meta\":{\"name\":\"QUANTITY\"}}}</script>",
+         2, 0, 31},
+        // A variation's count, the texts outside a script, and a signal past the module are not the listing's.
+        {"<script>{\"variationsMap\":{\"432540926788\":{\"quantity\":{\"_type\":\"QuantityViewModel\","
+         "\"availabilitySignal\":{\"textSpans\":[{\"text\":\"4 available\"},{\"text\":\"9 sold\"}]}}}}}</script>",
+         1, 0, 0},
+        {"<p>{\"QUANTITY\":{\"_type\":\"QuantityViewModel\",\"availabilitySignal\":{\"textSpans\":["
+         "{\"text\":\"4 available\"}]}}}</p>",
+         1, 0, 0},
+        {"<script>{\"QUANTITY\":{\"_type\":\"QuantityViewModel\",\"meta\":{\"name\":\"QUANTITY\"}},\"OTHER\":{"
+         "\"availabilitySignal\":{\"textSpans\":[{\"text\":\"4 available\"}]}}}</script>",
+         1, 0, 0},
+    };
+    ItemPageTestEnvironment env;
+    for (const auto& c : cases) {
+        CAuctionItem a = env.Auction("133196495957", kUs);
+        bool quantityRead = false, soldRead = false;
+        ReadUxAvailability(c.page, a, quantityRead, soldRead);
+        EXPECT_EQ(a.quantity, c.quantity) << c.page;
+        EXPECT_EQ(a.moreAvailable, c.more) << c.page;
+        EXPECT_EQ(a.quantitySold, c.sold) << c.page;
+    }
+}
+
 // The status message of the x- layouts says a listing ended or sold; the same
 // words in a script, another item's card or the description do not.
 TEST(TodayItemPages, EndedAndSoldNoticesCloseTheListing) {
