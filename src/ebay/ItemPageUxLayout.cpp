@@ -201,6 +201,37 @@ void TrimBlanks(std::string& text) {
     text.erase(0, lead);
 }
 
+// The texts of an element, each element's own apart ("2 available", "31
+// sold" of separate spans), blanks collapsed but kept; comments split no text.
+std::vector<std::string> SpanTexts(std::string_view html) {
+    std::vector<std::string> texts;
+    std::string text;
+    const auto flush = [&] {
+        if (text.find_first_not_of(' ') != std::string::npos) texts.push_back(std::move(text));
+        text.clear();
+    };
+    size_t at = 0;
+    while (at < html.size()) {
+        if (html[at] != '<') {
+            const size_t lt = html.find('<', at);
+            if (lt == npos) break;  // a text the element's end cuts off
+            // A blank that opens the element's text still parts it from the text before.
+            if (text.empty() && (html[at] == ' ' || html[at] == '\t' || html[at] == '\n' || html[at] == '\r'))
+                text = " ";
+            AppendDecoded(text, html.substr(at, lt - at));
+            at = lt;
+            continue;
+        }
+        const bool comment = html.compare(at, 4, "<!--") == 0;
+        const size_t end = comment ? html.find("-->", at + 4) : html.find('>', at + 1);
+        if (end == npos) break;
+        if (!comment) flush();
+        at = end + (comment ? 3 : 1);
+    }
+    flush();
+    return texts;
+}
+
 // The first text run of html that is not blank.
 std::string FirstText(std::string_view html) {
     std::string text;
@@ -455,8 +486,12 @@ std::string VisibleText(std::string_view html) {
 }
 
 bool ReadUxTitle(std::string_view page, std::string& title) {
-    const std::string_view heading = MarkupElement(page, "x-item-title__mainTitle");
-    title = VisibleText(heading);
+    // The heading's texts without the separators that stand alone in it (a
+    // lone "-" before eBay's "Show original title").
+    title.clear();
+    for (const std::string& text : SpanTexts(MarkupElement(page, "x-item-title__mainTitle")))
+        if (text.find_first_not_of(" -") != std::string::npos) title += text;
+    TrimBlanks(title);
     return !title.empty();
 }
 
@@ -517,35 +552,6 @@ bool ReadUxBidCount(std::string_view page, CAuctionItem& auction) {
 }
 
 namespace {
-
-// The texts of an element, each element's own apart ("2 available", "31
-// sold" of separate spans); comments split no text.
-std::vector<std::string> SpanTexts(std::string_view html) {
-    std::vector<std::string> texts;
-    std::string text;
-    const auto flush = [&] {
-        TrimBlanks(text);
-        if (!text.empty()) texts.push_back(std::move(text));
-        text.clear();
-    };
-    size_t at = 0;
-    while (at < html.size()) {
-        if (html[at] != '<') {
-            const size_t lt = html.find('<', at);
-            if (lt == npos) break;  // a text the element's end cuts off
-            AppendDecoded(text, html.substr(at, lt - at));
-            at = lt;
-            continue;
-        }
-        const bool comment = html.compare(at, 4, "<!--") == 0;
-        const size_t end = comment ? html.find("-->", at + 4) : html.find('>', at + 1);
-        if (end == npos) break;
-        if (!comment) flush();
-        at = end + (comment ? 3 : 1);
-    }
-    flush();
-    return texts;
-}
 
 // The availability texts of the listing's own quantity module in the script
 // data; each variation has a module of its own under "quantity", not read.

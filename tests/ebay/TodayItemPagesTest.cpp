@@ -401,6 +401,41 @@ TEST(TodayItemPages, AvailabilityLine) {
     }
 }
 
+// The title heading holds the title's text and, from 2025, separators in
+// spans of their own before eBay's "Show original title": the title is the
+// text alone, as the seller wrote it.
+TEST(TodayItemPages, TitleHeadingWithoutItsSeparators) {
+    const struct {
+        const char* heading;
+        const char* title;
+    } cases[] = {
+        {"<span class=\"ux-textspans ux-textspans--BOLD\">Nintendo Switch OLED 64GB</span>"
+         "<span class=\"ux-textspans ux-textspans--SECONDARY\">-</span>",
+         "Nintendo Switch OLED 64GB"},
+        {"<span class=ux-textspans>Nintendo Switch OLED 64GB</span><span class=ux-textspans> - </span>",
+         "Nintendo Switch OLED 64GB"},
+        {"<!--F#f_1--><span class=ux-textspans><!--F#f_7[0]-->Tie - Spider-Man <!--F/-->- 1994</span>",
+         "Tie - Spider-Man - 1994"},
+        {"<span class=ux-textspans>Lot of 3 -</span>", "Lot of 3 -"},
+        {"<span class=ux-textspans>Silk</span><span class=ux-textspans>Tie</span>", "SilkTie"},
+        {"<span class=ux-textspans>Silk</span><span class=ux-textspans> Tie</span>", "Silk Tie"},
+    };
+    for (const auto& c : cases) {
+        const std::string page = std::string("<div class=\"vim x-item-title\" data-testid=x-item-title>"
+                                             "<h1 class=x-item-title__mainTitle>") +
+                                 c.heading +
+                                 "</h1><button class=x-item-title__original><span>Show original title</span>"
+                                 "</button></div>";
+        std::string title;
+        EXPECT_TRUE(ReadUxTitle(page, title)) << c.heading;
+        EXPECT_EQ(title, c.title) << c.heading;
+        ItemPageTestEnvironment env;
+        CAuctionItem a = env.Auction("133196495957", kUs);
+        EXPECT_EQ(ParseItemTitle(page, title, a), 0) << c.heading;
+        EXPECT_EQ(title, c.title) << c.heading;
+    }
+}
+
 // The 2026 box shows each text in a span of its own, with no "/" between;
 // the script data holds the same texts for the listing and for each of its
 // variations: only the listing's own count.
