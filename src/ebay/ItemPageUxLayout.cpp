@@ -649,15 +649,34 @@ int ReadUxSeller(std::string_view page, CAuctionItem& auction) {
     return StoreSeller(auction, ScriptSellerUserName(page, auction), -1) ? RC_OK : RC_MARKER_MISSING;
 }
 
+namespace {
+
+// The first amount of the texts in the listing's currency; false when none.
+bool ListingCurrencyAmount(std::string_view html, const CAuctionItem& auction, int& cents) {
+    for (const std::string& text : SpanTexts(html)) {
+        int amount = 0, currency = 0;
+        if (ReadSiteAmount(text, auction.siteCode, amount, currency) && currency == auction.currencyId) {
+            cents = amount;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int ReadUxShipping(std::string_view page, CAuctionItem& auction) {
     const std::string_view line = MarkupElement(page, "ux-labels-values--shipping");
     if (line.empty()) return RC_MARKER_MISSING;
-    const size_t values = FindMarkup(line, "ux-labels-values__values");
-    const size_t content = values == npos ? npos : line.find('>', values);
+    const size_t valuesAt = FindMarkup(line, "ux-labels-values__values");
+    const size_t content = valuesAt == npos ? npos : line.find('>', valuesAt);
     if (content == npos) return RC_MARKER_MISSING;
-    const std::string text = FirstText(line.substr(content + 1));
+    const std::string_view values = line.substr(content + 1);
+    const std::string text = FirstText(values);
     int cents = 0, currency = 0;
     if (ReadSiteAmount(text, auction.siteCode, cents, currency)) {
+        // Only a cost in the listing's currency, which the line may show beside another's.
+        if (currency != auction.currencyId && !ListingCurrencyAmount(values, auction, cents)) return RC_MARKER_MISSING;
         if (cents == 0)
             auction.shippingCost = SHIPPING_FREE;
         else

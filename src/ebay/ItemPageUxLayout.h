@@ -55,7 +55,8 @@ int ReadUxEndTime(std::string_view page, CAuctionItem& auction);
 // seller id was stored, else 205.
 int ReadUxSeller(std::string_view page, CAuctionItem& auction);
 
-// Shipping cost (or the free / calculated codes) from the shipping line; 0 when read.
+// Shipping cost (or the free / calculated codes) from the shipping line, an
+// amount only in the listing's currency; 0 when read.
 int ReadUxShipping(std::string_view page, CAuctionItem& auction);
 
 // True when the page's status message says the listing has ended or sold.

@@ -401,6 +401,50 @@ TEST(TodayItemPages, AvailabilityLine) {
     }
 }
 
+// A shipping amount in another currency than the listing's (the buyer's, or
+// a line eBay left unconverted) is no cost of the listing: a bid that counts
+// shipping in would take it off in the wrong currency. Where the line also
+// shows the listing's currency, that amount is the cost.
+TEST(TodayItemPages, ShippingOnlyInTheListingsCurrency) {
+    const struct {
+        const char* values;
+        int site;
+        int currency;
+        int result;
+        int shipping;  // 0: nothing stored
+    } cases[] = {
+        {"<span>US $150.00</span><span>&nbsp;</span><span>Standard Shipping</span>", kUk, kGbp, RC_MARKER_MISSING, 0},
+        {"<span>US $150.00</span><span> (approx. \xC2\xA3" "112.50)</span>", kUk, kGbp, RC_OK, 11250},
+        {"<span>\xC2\xA3" "4.20</span><span>&nbsp;</span><span>Royal Mail</span>", kUk, kGbp, RC_OK, 420},
+        {"<span>EUR 6,19</span><span>&nbsp;</span><span>DHL Paket</span>", kDe, kEur, RC_OK, 619},
+        {"<span>EUR 6,19</span>", kUs, CURRENCY_USD, RC_MARKER_MISSING, 0},
+        {"<span>US $4.90</span><span>&nbsp;</span><span>Standard Shipping</span>", kUs, CURRENCY_USD, RC_OK, 490},
+        {"<span>Free</span><span>&nbsp;</span><span>Standard Shipping</span>", kUk, kGbp, RC_OK, SHIPPING_FREE},
+    };
+    ItemPageTestEnvironment env;
+    for (const auto& c : cases) {
+        CAuctionItem a = env.Auction("267745470208", c.site);
+        a.currencyId = c.currency;
+        const std::string page =
+            std::string("<div class=\"ux-labels-values ux-labels-values--shipping\"><div class=ux-labels-values__labels>"
+                        "<span>Shipping:</span></div><div class=ux-labels-values__values><div>") +
+            c.values + "</div></div></div>";
+        EXPECT_EQ(ReadUxShipping(page, a), c.result) << c.values;
+        EXPECT_EQ(a.shippingCost, c.shipping) << c.values;
+    }
+
+    // The whole page of a GBP listing with its postage in dollars.
+    std::string page = Fixture("today_2026_uk.html");
+    const size_t line = page.find(">Free next day delivery<");
+    ASSERT_NE(line, std::string::npos);
+    page.replace(line + 1, 22, "US $150.00");
+    int result = -1;
+    const CAuctionItem a = Read(env, kPages[3], page, &result);
+    ASSERT_EQ(result, RC_OK);
+    EXPECT_EQ(a.currencyId, kGbp);
+    EXPECT_EQ(a.shippingCost, 0);
+}
+
 // The title heading holds the title's text and, from 2025, separators in
 // spans of their own before eBay's "Show original title": the title is the
 // text alone, as the seller wrote it.
