@@ -33,7 +33,8 @@ void BlankSellerDescription(std::string& page);
 bool HasUxBuyItNowPrice(std::string_view page);
 bool HasUxBestOffer(std::string_view page);
 
-// The title heading of the x- layout; false when there is none.
+// The title heading of the x- layout, its text without the separators that
+// stand alone in it; false when there is none.
 bool ReadUxTitle(std::string_view page, std::string& title);
 
 // Current and Buy It Now price from the price box, in the site's number
@@ -43,7 +44,9 @@ int ReadUxPrices(std::string_view page, CAuctionItem& auction);
 // Bid count from the price box or the buy-box data; true when read.
 bool ReadUxBidCount(std::string_view page, CAuctionItem& auction);
 
-// Quantity available and sold from the availability line; true when one was read.
+// Quantity available and sold from the availability line (the d- or, from
+// 2026, the x- box, a text per span), else from the listing's own quantity
+// module of the script data; true when one was read.
 bool ReadUxAvailability(std::string_view page, CAuctionItem& auction, bool& quantityRead, bool& soldRead);
 
 // The end time of the page's timer (an ISO time in UTC), else the end in the
