@@ -241,7 +241,9 @@ int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auctio
         const int kind = auction.listingKind;
         const bool endless = kind == LISTING_LIVE_AUCTION || kind == LISTING_CLASSIFIED || kind == LISTING_FIXED_PRICE ||
                              listingStatus == kListingOutOfStock;
-        if (!endless) return RC_PARSER_ERROR_204;
+        // An ended listing's page need not give its end: its final price,
+        // bids and state are read all the same, and the record keeps its end.
+        if (!endless && !(state & STATE_CLOSED)) return RC_PARSER_ERROR_204;
     }
     auction.missingPageCount = 0;
     return RC_OK;

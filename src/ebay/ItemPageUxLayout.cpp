@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/AuctionItem.h"
 #include "core/EbayTime.h"
@@ -250,6 +251,37 @@ void TrimBlanks(std::string& text) {
     text.erase(0, lead);
 }
 
+// The texts of an element, each element's own apart ("2 available", "31
+// sold" of separate spans), blanks collapsed but kept; comments split no text.
+std::vector<std::string> SpanTexts(std::string_view html) {
+    std::vector<std::string> texts;
+    std::string text;
+    const auto flush = [&] {
+        if (text.find_first_not_of(' ') != std::string::npos) texts.push_back(std::move(text));
+        text.clear();
+    };
+    size_t at = 0;
+    while (at < html.size()) {
+        if (html[at] != '<') {
+            const size_t lt = html.find('<', at);
+            if (lt == npos) break;  // a text the element's end cuts off
+            // A blank that opens the element's text still parts it from the text before.
+            if (text.empty() && (html[at] == ' ' || html[at] == '\t' || html[at] == '\n' || html[at] == '\r'))
+                text = " ";
+            AppendDecoded(text, html.substr(at, lt - at));
+            at = lt;
+            continue;
+        }
+        const bool comment = html.compare(at, 4, "<!--") == 0;
+        const size_t end = comment ? html.find("-->", at + 4) : html.find('>', at + 1);
+        if (end == npos) break;
+        if (!comment) flush();
+        at = end + (comment ? 3 : 1);
+    }
+    flush();
+    return texts;
+}
+
 // The first text run of html that is not blank.
 std::string FirstText(std::string_view html) {
     std::string text;
@@ -393,20 +425,38 @@ std::string_view FirstLinkTag(std::string_view html) {
     return gt == npos ? std::string_view() : html.substr(a, gt - a + 1);
 }
 
-// The seller's user id in the page's own listing data.
-std::string ScriptSellerUserName(std::string_view page, const CAuctionItem& auction) {
+// The first string under key that passes accept in the page's own listing
+// data: the record that names this very listing, not one of other items' data.
+template <typename Accept>
+std::string OwnListingString(std::string_view page, const CAuctionItem& auction, std::string_view key,
+                             size_t maxLength, Accept accept) {
     const std::string listing = "\"listingId\":\"" + auction.itemNumber.str() + "\"";
     // A page has one; a page with thousands is looked at no further than its first few.
     int looked = 0;
-    for (size_t at = FindScriptData(page, "\"sellerUserName\":\""); at != npos && ++looked <= 16;
-         at = FindScriptData(page, "\"sellerUserName\":\"", at + 1)) {
-        // Only the record of this very listing, not one of other items' data.
+    for (size_t at = FindScriptData(page, key); at != npos && ++looked <= 16; at = FindScriptData(page, key, at + 1)) {
         const size_t from = at > 1500 ? at - 1500 : 0;
         if (page.substr(from, 3000).find(listing) == npos) continue;
-        std::string id;
-        if (JsonString(page.substr(at, 120), "\"sellerUserName\":\"", 64, id) && IsEbayUserId(id)) return id;
+        std::string value;
+        if (JsonString(page.substr(at, key.size() + maxLength + 1), key, maxLength, value) && accept(value))
+            return value;
     }
     return {};
+}
+
+// The seller's user id in the page's own listing data.
+std::string ScriptSellerUserName(std::string_view page, const CAuctionItem& auction) {
+    return OwnListingString(page, auction, "\"sellerUserName\":\"", 64,
+                            [](const std::string& id) { return IsEbayUserId(id); });
+}
+
+// The end of the timer, else the end in the listing's own data (an ended
+// listing's page has no timer); false when the page gives neither.
+bool EndTimeText(std::string_view page, const CAuctionItem& auction, std::string& text) {
+    const size_t timer = FindScriptData(page, "\"TimerModel\"");
+    if (timer != npos && JsonString(page.substr(timer, kScriptWindow), "\"endTime\":{\"value\":\"", 40, text))
+        return true;
+    text = OwnListingString(page, auction, "\"endDate\":{\"value\":\"", 40, [](const std::string&) { return true; });
+    return !text.empty();
 }
 
 bool StoreSeller(CAuctionItem& auction, const std::string& id, int feedback) {
@@ -521,8 +571,12 @@ std::string VisibleText(std::string_view html) {
 }
 
 bool ReadUxTitle(std::string_view page, std::string& title) {
-    const std::string_view heading = MarkupElement(page, "x-item-title__mainTitle");
-    title = VisibleText(heading);
+    // The heading's texts without the separators that stand alone in it (a
+    // lone "-" before eBay's "Show original title").
+    title.clear();
+    for (const std::string& text : SpanTexts(MarkupElement(page, "x-item-title__mainTitle")))
+        if (text.find_first_not_of(" -") != std::string::npos) title += text;
+    TrimBlanks(title);
     return !title.empty();
 }
 
@@ -582,41 +636,70 @@ bool ReadUxBidCount(std::string_view page, CAuctionItem& auction) {
     return true;
 }
 
+namespace {
+
+// The availability texts of the listing's own quantity module in the script
+// data; each variation has a module of its own under "quantity", not read.
+std::vector<std::string> ScriptAvailabilityTexts(std::string_view page) {
+    const size_t module = FindScriptData(page, "\"QUANTITY\":{\"_type\":\"QuantityViewModel\"");
+    if (module == npos) return {};
+    std::string_view window = page.substr(module, 4 * kScriptWindow);
+    window = window.substr(0, window.find("\"meta\":{\"name\":\"QUANTITY\""));
+    const size_t signal = window.find("\"availabilitySignal\":{");
+    if (signal == npos) return {};
+    std::string_view spans = window.substr(signal);
+    spans = spans.substr(0, spans.find(']'));
+    std::vector<std::string> texts;
+    for (size_t at = spans.find("\"text\":\""); at != npos; at = spans.find("\"text\":\"", at + 1)) {
+        std::string text;
+        if (JsonString(spans.substr(at, 80), "\"text\":\"", 64, text)) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+// One text of the availability line, lower-cased: a count sold, "last one" or a count available.
+void ReadAvailabilityPart(std::string_view part, CAuctionItem& auction, bool& quantityRead, bool& soldRead) {
+    if (ContainsAnyWord(part, {"sold", "verkauft", "vendu", "venduti", "vendido"})) {
+        if (const int n = CountIn(part); n >= 0) {
+            auction.SetQuantitySold(n);
+            soldRead = true;
+        }
+    } else if (ContainsAnyWord(part, {"last one", "letzter artikel", "nur noch 1 "})) {
+        auction.SetQuantity(1, 0);
+        quantityRead = true;
+    } else if (ContainsAnyWord(part, {"available", "verf\xC3\xBC" "gbar", "disponible", "disponibili"})) {
+        const int n = CountIn(part);
+        if (n < 0) return;  // "Limited quantity available"
+        const bool more = ContainsAnyWord(part, {"more than", "mehr als", "plus de", "pi\xC3\xB9 di", "m\xC3\xA1s de"});
+        auction.SetQuantity(n, more ? 1 : 0);
+        quantityRead = true;
+    }
+}
+
+}  // namespace
+
 bool ReadUxAvailability(std::string_view page, CAuctionItem& auction, bool& quantityRead, bool& soldRead) {
     quantityRead = soldRead = false;
-    const std::string text = Lower(VisibleText(MarkupElement(page, "d-quantity__availability")));
-    if (text.empty()) return false;
-    size_t from = 0;
-    while (from <= text.size()) {
-        size_t slash = text.find('/', from);
-        if (slash == npos) slash = text.size();
-        const std::string_view part = std::string_view(text).substr(from, slash - from);
-        from = slash + 1;
-        if (ContainsAnyWord(part, {"sold", "verkauft", "vendu", "venduti", "vendido"})) {
-            if (const int n = CountIn(part); n >= 0) {
-                auction.SetQuantitySold(n);
-                soldRead = true;
-            }
-        } else if (ContainsAnyWord(part, {"last one", "letzter artikel", "nur noch 1 "})) {
-            auction.SetQuantity(1, 0);
-            quantityRead = true;
-        } else if (ContainsAnyWord(part, {"available", "verf\xC3\xBC" "gbar", "disponible", "disponibili"})) {
-            const int n = CountIn(part);
-            if (n < 0) continue;  // "Limited quantity available"
-            const bool more = ContainsAnyWord(part, {"more than", "mehr als", "plus de", "pi\xC3\xB9 di", "m\xC3\xA1s de"});
-            auction.SetQuantity(n, more ? 1 : 0);
-            quantityRead = true;
+    std::string_view box = MarkupElement(page, "d-quantity__availability");
+    if (box.empty()) box = MarkupElement(page, "x-quantity__availability");
+    std::vector<std::string> texts = SpanTexts(box);
+    if (texts.empty()) texts = ScriptAvailabilityTexts(page);
+    for (const std::string& text : texts) {
+        const std::string lower = Lower(text);
+        size_t from = 0;
+        while (from <= lower.size()) {
+            size_t slash = lower.find('/', from);
+            if (slash == npos) slash = lower.size();
+            ReadAvailabilityPart(std::string_view(lower).substr(from, slash - from), auction, quantityRead, soldRead);
+            from = slash + 1;
         }
     }
     return quantityRead || soldRead;
 }
 
 int ReadUxEndTime(std::string_view page, CAuctionItem& auction) {
-    const size_t timer = FindScriptData(page, "\"TimerModel\"");
-    if (timer == npos) return RC_MARKER_MISSING;
     std::string text;
-    if (!JsonString(page.substr(timer, kScriptWindow), "\"endTime\":{\"value\":\"", 40, text))
-        return RC_MARKER_MISSING;
+    if (!EndTimeText(page, auction, text)) return RC_MARKER_MISSING;
     int64_t seconds = 0;
     if (!ReadIsoTime(text, seconds)) return RC_PARSER_ERROR_204;
     CTime now;
@@ -651,15 +734,34 @@ int ReadUxSeller(std::string_view page, CAuctionItem& auction) {
     return StoreSeller(auction, ScriptSellerUserName(page, auction), -1) ? RC_OK : RC_MARKER_MISSING;
 }
 
+namespace {
+
+// The first amount of the texts in the listing's currency; false when none.
+bool ListingCurrencyAmount(std::string_view html, const CAuctionItem& auction, int& cents) {
+    for (const std::string& text : SpanTexts(html)) {
+        int amount = 0, currency = 0;
+        if (ReadSiteAmount(text, auction.siteCode, amount, currency) && currency == auction.currencyId) {
+            cents = amount;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int ReadUxShipping(std::string_view page, CAuctionItem& auction) {
     const std::string_view line = MarkupElement(page, "ux-labels-values--shipping");
     if (line.empty()) return RC_MARKER_MISSING;
-    const size_t values = FindMarkup(line, "ux-labels-values__values");
-    const size_t content = values == npos ? npos : line.find('>', values);
+    const size_t valuesAt = FindMarkup(line, "ux-labels-values__values");
+    const size_t content = valuesAt == npos ? npos : line.find('>', valuesAt);
     if (content == npos) return RC_MARKER_MISSING;
-    const std::string text = FirstText(line.substr(content + 1));
+    const std::string_view values = line.substr(content + 1);
+    const std::string text = FirstText(values);
     int cents = 0, currency = 0;
     if (ReadSiteAmount(text, auction.siteCode, cents, currency)) {
+        // Only a cost in the listing's currency, which the line may show beside another's.
+        if (currency != auction.currencyId && !ListingCurrencyAmount(values, auction, cents)) return RC_MARKER_MISSING;
         if (cents == 0)
             auction.shippingCost = SHIPPING_FREE;
         else

@@ -52,7 +52,8 @@ void BlankSellerDescription(std::string& page);
 bool HasUxBuyItNowPrice(std::string_view page);
 bool HasUxBestOffer(std::string_view page);
 
-// The title heading of the x- layout; false when there is none.
+// The title heading of the x- layout, its text without the separators that
+// stand alone in it; false when there is none.
 bool ReadUxTitle(std::string_view page, std::string& title);
 
 // Current and Buy It Now price from the price box, in the site's number
@@ -62,18 +63,22 @@ int ReadUxPrices(std::string_view page, CAuctionItem& auction);
 // Bid count from the price box or the buy-box data; true when read.
 bool ReadUxBidCount(std::string_view page, CAuctionItem& auction);
 
-// Quantity available and sold from the availability line; true when one was read.
+// Quantity available and sold from the availability line (the d- or, from
+// 2026, the x- box, a text per span), else from the listing's own quantity
+// module of the script data; true when one was read.
 bool ReadUxAvailability(std::string_view page, CAuctionItem& auction, bool& quantityRead, bool& soldRead);
 
-// The end time of the page's timer (an ISO time in UTC); 0 when stored, 205
-// when absent, 204 when not a valid time or more than 90 days after eBay's now.
+// The end time of the page's timer (an ISO time in UTC), else the end in the
+// listing's own data ("endDate"); 0 when stored, 205 when the page gives
+// neither, 204 when not a valid time or more than 90 days after eBay's now.
 int ReadUxEndTime(std::string_view page, CAuctionItem& auction);
 
 // Seller and feedback from the seller section or the seller card; 0 when a
 // seller id was stored, else 205.
 int ReadUxSeller(std::string_view page, CAuctionItem& auction);
 
-// Shipping cost (or the free / calculated codes) from the shipping line; 0 when read.
+// Shipping cost (or the free / calculated codes) from the shipping line, an
+// amount only in the listing's currency; 0 when read.
 int ReadUxShipping(std::string_view page, CAuctionItem& auction);
 
 // True when the page's status message says the listing has ended or sold.

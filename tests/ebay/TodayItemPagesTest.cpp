@@ -1,10 +1,13 @@
 // Item pages of the layouts eBay served from 2018 to 2026, cut from real
 // pages (a fixed-price listing of the older layout, an auction and fixed-price
-// listings of the x- layouts on ebay.com, .co.uk and .de): every field a
-// person reads on the page, read as of the day the page was saved, on a
-// computer in either of two time zones.
+// listings of the x- layouts on ebay.com, .co.uk and .de, one of them ended)
+// and the whole saved pages: every field a person reads on the page, read as
+// of the day the page was saved, on a computer in either of two time zones.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "ebay/ItemPagePrices.h"
 #include "ebay/ItemPageUxLayout.h"
 #include "ebay/SiteAmount.h"
+#include "platform/AtomicFile.h"
 #include "support/TimeZoneTestSupport.h"
 
 namespace {
@@ -46,6 +50,7 @@ struct PageCase {
     int sold;
     int kind;
     int listingType;
+    int status = STATE_OPEN;  // the listing status stored
 };
 
 const PageCase kPages[] = {
@@ -58,13 +63,22 @@ const PageCase kPages[] = {
     {"today_2023_fixed_price.html", "133196495957", kUs, Utc(2023, 11, 30, 12, 0),
      "The Year Without A Santa Claus Snow Miser Adult T-Shirt", 2573, CURRENCY_USD, 2573, 0, 0,
      "yourfavoritetshirts", 223764, SHIPPING_FREE, 2, 31, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW},
-    // The seller card names the shop ("Pandota"); the seller's user id is in the listing's data.
+    // The seller card names the shop ("Pandota"); the seller's user id is in the listing's data. Without a
+    // timer (fixed price, good till cancelled), the listing ends when its own data says.
     {"today_2026_uk.html", "267745470208", kUk, Utc(2026, 8, 17, 10, 0),
-     "Alienware 18 Area-51 Ultra 9 275HX RTX 5080 32GB 2TB QHD+ 300Hz Gaming Laptop", 259900, kGbp, 259900, 0, 0,
-     "geoff_lee367", 6252, SHIPPING_FREE, 1, 0, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW},
+     "Alienware 18 Area-51 Ultra 9 275HX RTX 5080 32GB 2TB QHD+ 300Hz Gaming Laptop", 259900, kGbp, 259900, 0,
+     Utc(2026, 9, 2, 12, 34, 59), "geoff_lee367", 6252, SHIPPING_FREE, 1, 0, LISTING_FIXED_PRICE,
+     LISTTYPE_BUY_IT_NOW},
     {"today_2026_de.html", "198187151691", kDe, Utc(2026, 4, 10, 12, 0),
-     "LEGO 4 Juniors: Gro\xC3\x9F" "es Piratenschiff (7075)", 16400, kEur, 16400, 0, 0, "richiengel", 397, 619, 1, 0,
-     LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW | LISTTYPE_BEST_OFFER},
+     "LEGO 4 Juniors: Gro\xC3\x9F" "es Piratenschiff (7075)", 16400, kEur, 16400, 0, Utc(2026, 4, 14, 13, 50, 4),
+     "richiengel", 397, 619, 1, 0, LISTING_FIXED_PRICE, LISTTYPE_BUY_IT_NOW | LISTTYPE_BEST_OFFER},
+    // Ended by the seller in January 2024, seen in March 2026: no timer, and
+    // the status message gives the day without its year; the listing's own
+    // data gives the moment. It does not ship to where it was seen from.
+    {"today_2026_ended_seller.html", "235332883011", kUs, Utc(2026, 3, 10, 12, 0),
+     "Battery for Asus VivoBook S15 S531FA-BQ217T S531FA-BQ181T S531FA-BQ143T 3550mAh", 6829, kGbp, 6829, 0,
+     Utc(2024, 1, 8, 21, 10, 37), "electropapa_unitedkingdom", 1469734, 0, 1, 0, LISTING_FIXED_PRICE,
+     LISTTYPE_BUY_IT_NOW, STATE_CLOSED},
 };
 
 // The environment with eBay's clock (and the computer's) at the day the page was saved.
@@ -96,7 +110,7 @@ void ExpectFields(const PageCase& c, const CAuctionItem& a) {
     EXPECT_EQ(a.listingKind, c.kind);
     EXPECT_EQ(a.listingType, c.listingType);
     EXPECT_EQ(a.GetState(0), STATE_OPEN);
-    EXPECT_EQ(a.listingStatus, STATE_OPEN);
+    EXPECT_EQ(a.listingStatus, c.status);
 }
 
 TEST(TodayItemPages, EveryFieldOfEachPageInTwoTimeZones) {
@@ -111,6 +125,61 @@ TEST(TodayItemPages, EveryFieldOfEachPageInTwoTimeZones) {
             const CAuctionItem a = Read(env, c, page, &result);
             ASSERT_EQ(result, RC_OK);
             ExpectFields(c, a);
+        }
+    }
+}
+
+// The whole saved pages, kept beside the source folder (../shared/realpages)
+// or where QV_REAL_PAGES says: each reads as the fixture cut from it. Every
+// page of the folder has its row.
+const struct {
+    const char* file;
+    const PageCase* reads;  // nullptr: not an item, the read fails and the record keeps all it had
+} kWholePages[] = {
+    {"r18_bin_qty.html", &kPages[0]},
+    {"r22_auc_1bid.html", &kPages[1]},
+    {"r23_bin_31sold.html", &kPages[2]},
+    {"r26_uk_gbp.html", &kPages[3]},
+    {"r26_de_eur.html", &kPages[4]},
+    {"r26_ended_seller.html", &kPages[5]},
+    {"r26_error_page.html", nullptr},
+};
+
+std::filesystem::path WholePagesFolder() {
+    if (const char* folder = std::getenv("QV_REAL_PAGES")) return folder;
+    return std::filesystem::path(QV_SOURCE_DIR) / ".." / "shared" / "realpages";
+}
+
+TEST(TodayItemPages, EveryWholeSavedPageInTwoTimeZones) {
+    namespace fs = std::filesystem;
+    const fs::path folder = WholePagesFolder();
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no saved pages at " << folder << " (set QV_REAL_PAGES)";
+    std::set<std::string> rows;
+    for (const auto& w : kWholePages) rows.insert(w.file);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".html") {
+            EXPECT_TRUE(rows.count(entry.path().filename().string())) << entry.path() << " has no row";
+        }
+    }
+    for (const char* zone : {"America/Los_Angeles", "Europe/Berlin"}) {
+        qvtest::ScopedTimeZone tz(zone);
+        for (const auto& w : kWholePages) {
+            SCOPED_TRACE(std::string(w.file) + " in " + zone);
+            std::string page;
+            ASSERT_TRUE(qv::ReadWholeFile(folder / w.file, page));
+            ItemPageTestEnvironment env;
+            int result = -1;
+            if (w.reads) {
+                const CAuctionItem a = Read(env, *w.reads, page, &result);
+                ASSERT_EQ(result, RC_OK);
+                ExpectFields(*w.reads, a);
+                continue;
+            }
+            SetSavedOn(env, Utc(2026, 8, 17, 10, 0));
+            CAuctionItem a = env.Auction("267745470208", kUs);
+            const CAuctionItem before = a;
+            EXPECT_EQ(ParseItemPage(page, a, 0), RC_MARKER_MISSING);
+            ExpectSameListing(before, a);
         }
     }
 }
@@ -155,7 +224,8 @@ std::string FakeMarkers() {
 std::string WithFakeDescription(std::string page, const char* number) {
     std::string fakes = FakeMarkers();
     fakes.replace(fakes.find("%ITEM%"), 6, number);
-    for (const char* container : {"id=\"desc_div\"", "data-testid=d-item-description"}) {
+    for (const char* container :
+         {"id=\"desc_div\"", "data-testid=d-item-description", "data-testid=\"d-item-description\""}) {
         const size_t at = page.find(container);
         if (at == std::string::npos) continue;
         page.insert(page.find('>', at) + 1, fakes);
@@ -553,6 +623,131 @@ TEST(TodayItemPages, AvailabilityLine) {
     }
 }
 
+// A shipping amount in another currency than the listing's (the buyer's, or
+// a line eBay left unconverted) is no cost of the listing: a bid that counts
+// shipping in would take it off in the wrong currency. Where the line also
+// shows the listing's currency, that amount is the cost.
+TEST(TodayItemPages, ShippingOnlyInTheListingsCurrency) {
+    const struct {
+        const char* values;
+        int site;
+        int currency;
+        int result;
+        int shipping;  // 0: nothing stored
+    } cases[] = {
+        {"<span>US $150.00</span><span>&nbsp;</span><span>Standard Shipping</span>", kUk, kGbp, RC_MARKER_MISSING, 0},
+        {"<span>US $150.00</span><span> (approx. \xC2\xA3" "112.50)</span>", kUk, kGbp, RC_OK, 11250},
+        {"<span>\xC2\xA3" "4.20</span><span>&nbsp;</span><span>Royal Mail</span>", kUk, kGbp, RC_OK, 420},
+        {"<span>EUR 6,19</span><span>&nbsp;</span><span>DHL Paket</span>", kDe, kEur, RC_OK, 619},
+        {"<span>EUR 6,19</span>", kUs, CURRENCY_USD, RC_MARKER_MISSING, 0},
+        {"<span>US $4.90</span><span>&nbsp;</span><span>Standard Shipping</span>", kUs, CURRENCY_USD, RC_OK, 490},
+        {"<span>Free</span><span>&nbsp;</span><span>Standard Shipping</span>", kUk, kGbp, RC_OK, SHIPPING_FREE},
+    };
+    ItemPageTestEnvironment env;
+    for (const auto& c : cases) {
+        CAuctionItem a = env.Auction("267745470208", c.site);
+        a.currencyId = c.currency;
+        const std::string page =
+            std::string("<div class=\"ux-labels-values ux-labels-values--shipping\"><div class=ux-labels-values__labels>"
+                        "<span>Shipping:</span></div><div class=ux-labels-values__values><div>") +
+            c.values + "</div></div></div>";
+        EXPECT_EQ(ReadUxShipping(page, a), c.result) << c.values;
+        EXPECT_EQ(a.shippingCost, c.shipping) << c.values;
+    }
+
+    // The whole page of a GBP listing with its postage in dollars.
+    std::string page = Fixture("today_2026_uk.html");
+    const size_t line = page.find(">Free next day delivery<");
+    ASSERT_NE(line, std::string::npos);
+    page.replace(line + 1, 22, "US $150.00");
+    int result = -1;
+    const CAuctionItem a = Read(env, kPages[3], page, &result);
+    ASSERT_EQ(result, RC_OK);
+    EXPECT_EQ(a.currencyId, kGbp);
+    EXPECT_EQ(a.shippingCost, 0);
+}
+
+// The title heading holds the title's text and, from 2025, separators in
+// spans of their own before eBay's "Show original title": the title is the
+// text alone, as the seller wrote it.
+TEST(TodayItemPages, TitleHeadingWithoutItsSeparators) {
+    const struct {
+        const char* heading;
+        const char* title;
+    } cases[] = {
+        {"<span class=\"ux-textspans ux-textspans--BOLD\">Nintendo Switch OLED 64GB</span>"
+         "<span class=\"ux-textspans ux-textspans--SECONDARY\">-</span>",
+         "Nintendo Switch OLED 64GB"},
+        {"<span class=ux-textspans>Nintendo Switch OLED 64GB</span><span class=ux-textspans> - </span>",
+         "Nintendo Switch OLED 64GB"},
+        {"<!--F#f_1--><span class=ux-textspans><!--F#f_7[0]-->Tie - Spider-Man <!--F/-->- 1994</span>",
+         "Tie - Spider-Man - 1994"},
+        {"<span class=ux-textspans>Lot of 3 -</span>", "Lot of 3 -"},
+        {"<span class=ux-textspans>Silk</span><span class=ux-textspans>Tie</span>", "SilkTie"},
+        {"<span class=ux-textspans>Silk</span><span class=ux-textspans> Tie</span>", "Silk Tie"},
+    };
+    for (const auto& c : cases) {
+        const std::string page = std::string("<div class=\"vim x-item-title\" data-testid=x-item-title>"
+                                             "<h1 class=x-item-title__mainTitle>") +
+                                 c.heading +
+                                 "</h1><button class=x-item-title__original><span>Show original title</span>"
+                                 "</button></div>";
+        std::string title;
+        EXPECT_TRUE(ReadUxTitle(page, title)) << c.heading;
+        EXPECT_EQ(title, c.title) << c.heading;
+        ItemPageTestEnvironment env;
+        CAuctionItem a = env.Auction("133196495957", kUs);
+        EXPECT_EQ(ParseItemTitle(page, title, a), 0) << c.heading;
+        EXPECT_EQ(title, c.title) << c.heading;
+    }
+}
+
+// The 2026 box shows each text in a span of its own, with no "/" between;
+// the script data holds the same texts for the listing and for each of its
+// variations: only the listing's own count.
+TEST(TodayItemPages, AvailabilityBoxOf2026AndTheScriptData) {
+    const struct {
+        const char* page;
+        int quantity;
+        int more;
+        int sold;
+    } cases[] = {
+        {"<div class=\"vim x-quantity__availability\"><span class=ux-textspans>More than 10 available</span>"
+         "<span class=\"ux-textspans ux-textspans--EMPHASIS\">5 sold</span></div>",
+         10, 1, 5},
+        {"<div class=x-quantity__availability><span>3 available</span><!--F/--><span>1,204 sold</span></div>", 3, 0,
+         1204},
+        {"<div class=x-quantity__availability><span>Last one</span><span>7 sold</span></div>", 1, 0, 7},
+        {"<div class=d-quantity__availability><span>More than 10 available</span><span>5 sold</span></div>", 10, 1, 5},
+        {"<script>{\"QUANTITY\":{\"_type\":\"QuantityViewModel\",\"outOfStock\":false,\"availabilitySignal\":{"
+         "\"_type\":\"TextualDisplay\",\"textSpans\":[{\"_type\":\"TextSpan\",\"text\":\"More than 10 available\"},"
+         "{\"_type\":\"TextSpan\",\"text\":\"12 sold\",\"styles\":[\"BOLD\"]}]},\"meta\":{\"name\":\"QUANTITY\"}}}</script>",
+         10, 1, 12},
+        {"<script>{\"QUANTITY\":{\"_type\":\"QuantityViewModel\",\"availabilitySignal\":{\"textSpans\":["
+         "{\"text\":\"2 available\"},{\"text\":\" / \"},{\"text\":\"31 sold\"}]},\"meta\":{\"name\":\"QUANTITY\"}}}</script>",
+         2, 0, 31},
+        // A variation's count, the texts outside a script, and a signal past the module are not the listing's.
+        {"<script>{\"variationsMap\":{\"432540926788\":{\"quantity\":{\"_type\":\"QuantityViewModel\","
+         "\"availabilitySignal\":{\"textSpans\":[{\"text\":\"4 available\"},{\"text\":\"9 sold\"}]}}}}}</script>",
+         1, 0, 0},
+        {"<p>{\"QUANTITY\":{\"_type\":\"QuantityViewModel\",\"availabilitySignal\":{\"textSpans\":["
+         "{\"text\":\"4 available\"}]}}}</p>",
+         1, 0, 0},
+        {"<script>{\"QUANTITY\":{\"_type\":\"QuantityViewModel\",\"meta\":{\"name\":\"QUANTITY\"}},\"OTHER\":{"
+         "\"availabilitySignal\":{\"textSpans\":[{\"text\":\"4 available\"}]}}}</script>",
+         1, 0, 0},
+    };
+    ItemPageTestEnvironment env;
+    for (const auto& c : cases) {
+        CAuctionItem a = env.Auction("133196495957", kUs);
+        bool quantityRead = false, soldRead = false;
+        ReadUxAvailability(c.page, a, quantityRead, soldRead);
+        EXPECT_EQ(a.quantity, c.quantity) << c.page;
+        EXPECT_EQ(a.moreAvailable, c.more) << c.page;
+        EXPECT_EQ(a.quantitySold, c.sold) << c.page;
+    }
+}
+
 // The status message of the x- layouts says a listing ended or sold; the same
 // words in a script, another item's card or the description do not.
 TEST(TodayItemPages, EndedAndSoldNoticesCloseTheListing) {
@@ -598,6 +793,55 @@ TEST(TodayItemPages, EndedAndSoldNoticesCloseTheListing) {
     EXPECT_FALSE(ParseItemEndedNotice(
         "<div data-testid=d-statusmessage><span>The seller has relisted this item or one like this.</span></div>",
         status));
+}
+
+// An ended auction of today's layout without a timer is read all the same:
+// its final price, bids and state. Its end is the listing's own, else the
+// one the record had; another item's end is never taken.
+TEST(TodayItemPages, EndedAuctionWithoutTimerIsRead) {
+    const std::string shown =
+        "<html><head><title>Silk tie | eBay</title></head><body>"
+        "<div class=\"vim d-statusmessage\" data-testid=d-statusmessage><section class=page-notice>"
+        "<span class=ux-textspans>Bidding ended on Sun, Dec 18 at 7:30 PM.</span></section></div>"
+        "<div class=\"vim x-item-title\" data-testid=x-item-title><h1 class=x-item-title__mainTitle>"
+        "<span class=\"ux-textspans ux-textspans--BOLD\">Silk tie</span></h1></div>"
+        "<div class=\"vim x-bid-price\" data-testid=x-bid-price><div class=x-bid-price__content>"
+        "<div class=x-price-primary data-testid=x-price-primary><span class=ux-textspans>US $14.99</span></div>"
+        "<div class=x-bid-price__bid-count> [ <div class=x-bid-count data-testid=x-bid-count>"
+        "<span class=ux-textspans>1 bid</span></div> ]</div></div></div>"
+        "<div class=x-sellercard-atf__info__about-seller><a href=https://www.ebay.com/usr/gammaboy71>"
+        "<span>gammaboy71</span></a><span>(1880)</span></div>";
+    const struct {
+        const char* data;
+        int64_t end;
+    } cases[] = {
+        {"<script>{\"SEMANTIC_DATA\":{\"listingStatus\":\"ENDED\",\"listingId\":\"304733347369\","
+         "\"endDate\":{\"value\":\"2022-12-19T03:30:01.000Z\"}}}</script>",
+         Utc(2022, 12, 19, 3, 30, 1)},
+        {"", Utc(2022, 12, 19, 3, 0)},
+        {"<script>{\"SEMANTIC_DATA\":{\"listingId\":\"304733352094\","
+         "\"endDate\":{\"value\":\"2022-12-14T03:30:01.000Z\"}}}</script>",
+         Utc(2022, 12, 19, 3, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        ItemPageTestEnvironment env;
+        SetSavedOn(env, Utc(2022, 12, 20, 12, 0));
+        CAuctionItem a = env.Auction("304733347369", kUs);
+        a.state = STATE_OPEN;
+        a.SetEndTime(CTime(Utc(2022, 12, 19, 3, 0)));
+        a.SetHighBidder("stored_bidder", 0);
+        std::string page = shown + c.data + "</body></html>";
+        ASSERT_EQ(ParseItemPage(page, a, 0), RC_OK);
+        EXPECT_EQ(a.listingStatus, STATE_CLOSED);
+        EXPECT_EQ(a.endTime.GetTime(), c.end);
+        EXPECT_EQ(a.currentPrice, 1499);
+        EXPECT_EQ(a.currencyId, CURRENCY_USD);
+        EXPECT_EQ(a.bidCount, 1);
+        EXPECT_EQ(a.listingKind, kAuctionKind);
+        EXPECT_STREQ(a.highBidder, "stored_bidder");
+        EXPECT_STREQ(a.seller, "gammaboy71");
+    }
 }
 
 }  // namespace
