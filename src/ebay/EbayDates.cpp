@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/Logs.h"
+#include "core/PcClock.h"
 #include "core/Syncronize.h"
 #include "core/TimeZones.h"
 #include "core/Values.h"
@@ -30,21 +31,24 @@ OfficialTimeRecord NullRecord() {
 
 std::mutex g_recordMutex;
 OfficialTimeRecord g_record = NullRecord();
-// The computer's wall clock minus its ticks (ms) at the last reading taken.
+// The computer's wall clock minus its ticks and the program's own settings of
+// it (ms) at the last reading taken.
 int64_t g_recordWallMinusTick = 0;
 bool g_jumpReported = false;
 // A reading this far (s) off the kept pair while the computer's clock held still is refused.
 constexpr int64_t kMaxReadingJumpSeconds = 60;
 
+// What moves only when somebody else steps the computer's clock: the
+// program's own settings of it (after each reading it takes) are no step.
 int64_t WallMinusTick() {
     const qv::Clock& clock = qv::GetClock();
-    return clock.NowMs() - static_cast<int64_t>(clock.TickMs());
+    return clock.NowMs() - static_cast<int64_t>(clock.TickMs()) - PcClockOwnStepsMs();
 }
 
 // True when the reading moves eBay's clock more than a minute against the
-// pair the clock keeps although the computer's clock did not step since: the
-// pair stays, and the first such reading is logged. A clock that forgot its
-// pair (after a clock change) takes any reading.
+// pair the clock keeps although nobody but the program stepped the computer's
+// clock since: the pair stays, and the first such reading is logged. A clock
+// that forgot its pair (after a clock change) takes any reading.
 bool RefuseJump(const CEbayTime& target, CTime now, CTime ebayTime) {
     const CEbayTime::Fields f = target.Get();
     if (!EbayIsTimeSet(f.ebay) || !EbayIsTimeSet(f.curr))
@@ -324,12 +328,10 @@ int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, i
             const int halfSeconds = (durationMs / 2 + 500) / 1000;
             if (halfSeconds > 1)
                 ebayTime = ebayTime + halfSeconds;
-            if (RefuseJump(target, now, ebayTime)) {
-                OfficialTimeRecord copy = g_record;
-                copy.clockSet = target.Get().clockSet;
-                target.Set(copy);
-                return 0;
-            }
+            // The target keeps its own pair, which may have been taken
+            // again since against a clock the program set.
+            if (RefuseJump(target, now, ebayTime))
+                return kReadingRefused;
             g_jumpReported = false;
             g_recordWallMinusTick = WallMinusTick();
             if (EbayIsTimeSet(g_record.ebay))

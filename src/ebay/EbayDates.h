@@ -15,6 +15,8 @@
 class CAuctionItem;
 
 constexpr int kDateUnreadable = 204;
+// An official time reading refused against the pair kept (see ParseOfficialTimePage).
+constexpr int kReadingRefused = 213;
 
 // The local calendar year at program start; dates beyond it + 2 are refused.
 int GetStartYear();
@@ -35,7 +37,10 @@ using OfficialTimeRecord = CEbayTime::Fields;
 // Reads the official eBay time page (CR and LF are removed from page), stores
 // the reading in the reader's record and copies it (all but the clock-set
 // mark) into target: 0, or 204 when no time could be read or the items lock
-// was not obtained (target then receives the record's previous values).
+// was not obtained (target then receives the record's previous values), or
+// kReadingRefused when the reading is more than a minute off target's pair
+// although nobody but the program set the computer's clock since (target is
+// left as it is; the first such refusal is logged).
 // durationMs is how long the request took; half of it, when above 1 s, is
 // added to eBay's time.
 int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, int durationMs);

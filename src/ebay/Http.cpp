@@ -853,8 +853,10 @@ void CHTTP::PassDateReading(const std::string& address) {
         std::lock_guard lock(g_settingsMutex);
         sink = g_dateSink;
     }
-    // Only eBay's own hosts tell eBay's time.
-    if (sink && IsEbayHost(ParseUrl(address).host, guard_->domains))
+    // Only eBay's own hosts tell eBay's time, and only over https: a plain
+    // answer may come from anyone on the way.
+    const UrlParts parts = ParseUrl(address);
+    if (sink && parts.scheme == "https" && IsEbayHost(parts.host, guard_->domains))
         sink(guard_->dateSecond, guard_->hopSentTick, guard_->dateTick);
     guard_->dateTick = 0;
 }

@@ -57,7 +57,7 @@ HttpSettings GetHttpSettings();
 // Where refused transfers are reported (scheme and host only). Default: the
 // event log's communication errors (stderr before the log exists).
 void SetAddressRefusalLog(std::function<void(const std::string&)> log);
-// Where the Date header of each answer from eBay's hosts goes: eBay's second
+// Where the Date header of each https answer from eBay's hosts goes: eBay's second
 // (seconds since 1970), the program clock's tick when the request left and
 // when the header came back. Unset (the default): nowhere.
 using DateReadingSink = std::function<void(int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick)>;

@@ -3,6 +3,7 @@
 // sign-in request with its lock.
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include "core/Cipher.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
+#include "core/Logs.h"
 #include "core/PcClock.h"
 #include "core/Sites.h"
 #include "core/Syncronize.h"
+#include "ebay/EbayDates.h"
 #include "ebay/Forms.h"
 #include "engine/Exec.h"
 #include "platform/AtomicFile.h"
@@ -42,6 +45,27 @@ void RemoveFile(const std::string& path) {
     std::filesystem::remove(path, ec);
 }
 
+// Whether a time page that could not be fetched was logged since one last was.
+std::atomic<bool> g_timePageFailureLogged{false};
+
+// The official time page's address at one of its hosts: over https only, so
+// that nobody on the way can answer it.
+std::string TimePageAddress(const std::string& host) {
+    return "https://" + host + "/ws/eBayISAPI.dll?EbayTime";
+}
+
+// A time page that could not be fetched is a failed reading, logged once
+// until a page is fetched again.
+void NoteTimePageFetch(int result) {
+    if (result == 0)
+        g_timePageFailureLogged = false;
+    else if (!g_timePageFailureLogged.exchange(true))
+        WriteLog(LOG_ERRORS, 0, nullptr, 0, 0, 0,
+                 "The official eBay time could not be fetched over https (%d); "
+                 "eBay's clock keeps its last reading",
+                 result);
+}
+
 // The clock time to set from a reading: year to hour of the last sync,
 // minutes and seconds of eBay's time, an hour off when they are far apart.
 CTime ClockFromReading(const CEbayTime::Fields& f) {
@@ -61,22 +85,25 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
     ExecHosts hosts = GetExecHosts();
     int usPage = 1;
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
-    request_.address = "http://" + hosts.usTimeHost + "/ws/eBayISAPI.dll?EbayTime";
+    request_.address = TimePageAddress(hosts.usTimeHost);
     uint64_t begin = qv::GetClock().TickMs();
     int result = Execute(&request_);
     if (result == kTransferTimedOut) {
         usPage = 0;
         request_.SetRequest(nullptr, nullptr, 2, nullptr);
-        request_.address = "http://" + hosts.ukTimeHost + "/ws/eBayISAPI.dll?EbayTime";
+        request_.address = TimePageAddress(hosts.ukTimeHost);
         begin = qv::GetClock().TickMs();
         result = Execute(&request_);
     }
     int durationMs = static_cast<int>(qv::GetClock().TickMs() - begin);
+    NoteTimePageFetch(result);
     if (result != 0 || !clock) return result;
 
     ExecServices services = GetExecServices();
     if (!services.parseOfficialTimePage) return kNoReader;
     result = services.parseOfficialTimePage(request_.responseText, *clock, usPage, durationMs);
+    // Refused against the pair kept: neither eBay's clock nor the computer's moves.
+    if (result == kReadingRefused) return 0;
     CGlobals& globals = TheGlobals();
     if (result == 204 && globals.useEBayTimeServer.load() == 0) globals.useEBayTimeServer = 1;
     if (result == 0 && !globals.synchronizeClock.load())
@@ -106,8 +133,10 @@ int CExec::ProbeEbayTime() {
     // The answer's Date header reaches eBay's clock on the way (the HTTP
     // layer's date readings); the page itself is not read.
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
-    request_.address = "http://" + GetExecHosts().usTimeHost + "/ws/eBayISAPI.dll?EbayTime";
-    return Execute(&request_);
+    request_.address = TimePageAddress(GetExecHosts().usTimeHost);
+    const int result = Execute(&request_);
+    NoteTimePageFetch(result);
+    return result;
 }
 
 int CExec::GetItemImage(CAuctionItem* auction) {

@@ -195,12 +195,20 @@ CMainCommands::CMainCommands(CQuorvaneDlg& window) : window_(window) {
     };
     ports.clockWasSet = [] { return TheEbayTime().Get().clockSet != 0; };
     ports.setComputerClock = [](std::string* why) {
-        const CEbayTime::Fields f = TheEbayTime().Get();
+        CEbayTime& clock = TheEbayTime();
+        CEbayTime::Fields f = clock.Get();
         int64_t ebay = f.ebay.GetTime(), local = f.curr.GetTime();
-        if (SyncPcClock(ebay, local) != 0)
-            return true;
-        *why = GetPcClockError();
-        return false;
+        if (SyncPcClock(ebay, local) == 0) {
+            *why = GetPcClockError();
+            return false;
+        }
+        // The pair is taken again against the clock just set: eBay's time
+        // then was `ebay` when the computer's clock read `local`.
+        f = clock.Get();
+        f.lastSync = f.curr = CTime(local);
+        f.ebay = CTime(ebay);
+        clock.Set(f);
+        return true;
     };
     ports.openUrl = [](const std::string& address) { OpenUrl(address, 1, false, true); };
 }

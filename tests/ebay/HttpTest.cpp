@@ -429,4 +429,40 @@ TEST(TraceMasking, PasswordsAndCookieValuesNeverShow) {
     EXPECT_EQ(std::string::npos, trace.find("secret"));
 }
 
+// Only eBay's own hosts, answering over https, tell eBay's clock through their
+// Date header: a plain-http answer may come from anyone on the way.
+TEST_F(HttpFixture, OnlyEbaysHttpsAnswersGiveDateReadings) {
+    fakes::FakeEbay::Options plainOptions;
+    plainOptions.https = false;
+    plainOptions.hosts.push_back("www.example.net");
+    fakes::FakeEbay plain(plainOptions);
+    ASSERT_TRUE(plain.Start());
+    HttpSettings settings = GetHttpSettings();
+    for (const std::string& entry : plain.ConnectToEntries())
+        if (entry.find(":80:") != std::string::npos)
+            settings.connectTo.insert(settings.connectTo.begin(), entry);
+    SetHttpSettings(settings);
+    int readings = 0;
+    SetDateReadingSink([&readings](int64_t, uint64_t, uint64_t) { ++readings; });
+    const struct {
+        const char* address;
+        int readings;
+    } cases[] = {
+        {"https://www.ebay.com/ws/eBayISAPI.dll?EbayTime", 1},
+        {"https://cgi.ebay.co.uk/ws/eBayISAPI.dll?EbayTime", 1},
+        {"http://www.ebay.com/ws/eBayISAPI.dll?EbayTime", 0},
+        {"http://cgi.ebay.com/ws/eBayISAPI.dll?EbayTime", 0},
+        {"https://www.example.net/ws/eBayISAPI.dll?EbayTime", 0},
+    };
+    for (const auto& c : cases) {
+        readings = 0;
+        auto r = Request(c.address, "", 2);
+        ASSERT_EQ(0, http_.Execute(&r)) << c.address;
+        EXPECT_FALSE(r.responseText.empty()) << c.address;
+        EXPECT_EQ(c.readings, readings) << c.address;
+    }
+    SetDateReadingSink({});
+    plain.Stop();
+}
+
 }  // namespace

@@ -52,11 +52,10 @@ protected:
         ASSERT_TRUE(missing.empty()) << "install " << missing << " (scripts/install-deps.sh)";
         bus_ = std::make_unique<DbusMockSession>();
         ASSERT_TRUE(bus_->Ready()) << "the mocked system bus did not start";
-        fakes::FakeEbay::Options plain;
-        plain.https = false;
-        site_ = std::make_unique<fakes::FakeEbay>(plain);
+        site_ = std::make_unique<fakes::FakeEbay>();
         ASSERT_TRUE(site_->Start());
         HttpSettings http = DefaultHttpSettings();
+        http.caBundle = site_->CaFile();
         http.connectTo = site_->ConnectToEntries();
         SetHttpSettings(http);
         globals_ = std::make_unique<CGlobals>();

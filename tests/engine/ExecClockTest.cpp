@@ -1,7 +1,8 @@
 // eBay's clock read by the executor from the fake's official time page over
-// plain http: the clock pair it keeps when eBay runs ahead of or behind the
+// https: the clock pair it keeps when eBay runs ahead of or behind the
 // computer and the answer takes a while, the drift between two readings, the
-// UK page on a time-out, and the computer clock set from a reading.
+// UK page on a time-out, the computer clock set from a reading, and forged
+// pages that would walk both clocks away from eBay's.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -14,6 +15,8 @@
 
 #include "ExecFixture.h"
 #include "core/EbayTime.h"
+#include "core/Logs.h"
+#include "core/PcClock.h"
 #include "engine/ExecWiring.h"
 #include "engine/RequestTypes.h"
 #include "fakes/FakePages.h"
@@ -44,11 +47,13 @@ protected:
     void SetUp() override {
         ExecFixture::SetUp();
         InstallExecServices();
-        fakes::FakeEbay::Options plain;
-        plain.https = false;
-        timeSite_ = std::make_unique<fakes::FakeEbay>(plain);
+        timeSite_ = std::make_unique<fakes::FakeEbay>();
         ASSERT_TRUE(timeSite_->Start());
-        ServePlainHttpFrom(*timeSite_);
+        // Every host leads to the time site, over TLS with its test CA.
+        HttpSettings settings = GetHttpSettings();
+        settings.caBundle = timeSite_->CaFile();
+        settings.connectTo = timeSite_->ConnectToEntries();
+        SetHttpSettings(settings);
         // eBay's clock runs with the computer's ticks: setting the computer
         // clock does not move it.
         const int64_t wall = clock_.NowMs();
@@ -81,8 +86,42 @@ protected:
     }
 
     void TearDown() override {
+        SetPcTimeSetter({});
         ExecFixture::TearDown();
         timeSite_->Stop();
+    }
+
+    // Each reading sets the computer's clock through the program's own road:
+    // a setting is a step of the injected wall clock, as the time service makes it.
+    void SetComputerClockThroughTheProgram() {
+        globals_->synchronizeClock = 1;
+        SetPcTimeSetter([this](CTime target, CTime now, bool) {
+            clock_.SetNowMs(clock_.NowMs() + (target - now) * 1000);
+            return true;
+        });
+    }
+
+    // A forged official page 29 minutes ahead of the eBay clock the program
+    // keeps (of eBay's own before it keeps one).
+    std::string ForgedPage() const {
+        int64_t base = timeSite_->NowMs();
+        if (ebay_.IsSynchronized()) {
+            CTime ebayNow;
+            ebay_.GetEbayNow(ebayNow);
+            base = ebayNow.GetTime() * 1000;
+        }
+        return fakes::OfficialTimePage(base + 29 * 60'000);
+    }
+
+    // The computer's clock against eBay's.
+    int64_t ComputerErrorMs() const { return clock_.NowMs() - timeSite_->NowMs(); }
+
+    static size_t LinesWith(CManagerLog& log, const std::string& text) {
+        size_t n = 0;
+        for (const CLogItem* e : log.Entries())
+            if (std::string(e->text).find(text) != std::string::npos)
+                ++n;
+        return n;
     }
 
     void SetEbayAheadMs(int64_t ahead) {
@@ -189,7 +228,7 @@ TEST_F(ExecClockTest, UnreadableOfficialPageKeepsTheClockAndTurnsTheTimeServerOn
 
 TEST_F(ExecClockTest, UkPageIsReadOnlyWhenTheUsPageTimesOut) {
     ExecHosts hosts = GetExecHosts();
-    LeadNowhere("dead.ebay.com", 80);  // for the second case
+    LeadNowhere("dead.ebay.com", 443);  // for the second case
 
     exec_ = std::make_unique<ShortTimeoutExec>(hosts.usTimeHost);
     Serve(0, {}, hosts.usTimeHost);
@@ -282,6 +321,107 @@ TEST_F(ExecClockTest, ComputerClockLeftAloneWhenNotWantedOrRefused) {
         EXPECT_EQ(before, clock_.NowMs());
         EXPECT_EQ(0, ErrorMs());
     }
+}
+
+// A page that takes eBay's clock more than a minute away from the pair kept,
+// on a computer clock that only the program itself set since, is refused:
+// neither the computer's clock nor the program's eBay clock moves, however
+// many such pages follow, and the refusal is logged once.
+TEST_F(ExecClockTest, ForgedPagesAfterAnHonestReadingMoveNeitherClock) {
+    CManagerLog log;
+    log.Open(home_.Root().string());
+    SetComputerClockThroughTheProgram();
+    // The honest reading finds the computer right, or 15 s behind and sets it.
+    for (int64_t behindMs : {0, 15'000}) {
+        SCOPED_TRACE(behindMs);
+        ebay_.OnChange();
+        SetEbayAheadMs(behindMs);
+        Serve(0);
+        ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+        ASSERT_EQ(0, ComputerErrorMs());
+        ASSERT_EQ(0, ErrorMs());
+        const size_t refusals = LinesWith(log, "off the clock kept");
+        for (int i = 0; i < 4; ++i) {
+            clock_.Advance(600'000);
+            Serve(0, ForgedPage());
+            EXPECT_EQ(0, Run(GET_DATETIME, &ebay_));
+            EXPECT_EQ(0, ComputerErrorMs()) << "forged page " << i;
+            EXPECT_EQ(0, ErrorMs()) << "forged page " << i;
+        }
+        EXPECT_EQ(refusals + 1, LinesWith(log, "off the clock kept"));
+    }
+}
+
+// With no pair kept there is nothing to hold a first page against: it is
+// taken (the computer's clock moves by less than half an hour), and every
+// later page that walks on from it is refused.
+TEST_F(ExecClockTest, WithoutAnHonestReadingOnlyTheFirstForgedPageIsTaken) {
+    CManagerLog log;
+    log.Open(home_.Root().string());
+    SetComputerClockThroughTheProgram();
+    ebay_.OnChange();
+    SetEbayAheadMs(0);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            clock_.Advance(600'000);
+        Serve(0, ForgedPage());
+        EXPECT_EQ(0, Run(GET_DATETIME, &ebay_));
+        EXPECT_EQ(29 * 60'000, ComputerErrorMs());
+        EXPECT_EQ(29 * 60'000, ErrorMs());
+    }
+    EXPECT_EQ(1u, LinesWith(log, "off the clock kept"));
+}
+
+// Somebody else setting the computer's clock is no reason to refuse the next
+// honest page: it is taken, and both clocks are right again.
+TEST_F(ExecClockTest, AfterSomeoneElseSetsTheComputersClockTheNextHonestPageIsTaken) {
+    SetComputerClockThroughTheProgram();
+    ebay_.OnChange();
+    SetEbayAheadMs(0);
+    Serve(0);
+    ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+    clock_.SetNowMs(clock_.NowMs() + 20 * 60'000);
+    clock_.Advance(600'000);
+    ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+    EXPECT_EQ(0, ErrorMs());
+    EXPECT_EQ(0, ComputerErrorMs());
+}
+
+// A time page that cannot be had over https is a failed reading, logged once
+// while it lasts: nothing is asked over plain http instead.
+TEST_F(ExecClockTest, AnOfficialPageNotFetchedOverHttpsIsAFailedReadingLoggedOnce) {
+    CManagerLog log;
+    log.Open(home_.Root().string());
+    fakes::FakeEbay::Options plainOptions;
+    plainOptions.https = false;
+    fakes::FakeEbay plain(plainOptions);
+    ASSERT_TRUE(plain.Start());
+    HttpSettings trusted = GetHttpSettings();
+    HttpSettings untrusted = trusted;
+    untrusted.caBundle = site_.CaFile();  // the time site's certificate is not trusted
+    for (const std::string& entry : plain.ConnectToEntries())
+        if (entry.find(":80:") != std::string::npos)
+            untrusted.connectTo.insert(untrusted.connectTo.begin(), entry);
+    const std::string line = "could not be fetched over https";
+
+    SetHttpSettings(untrusted);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
+        EXPECT_FALSE(ebay_.IsSynchronized());
+        clock_.Advance(600'000);
+    }
+    EXPECT_TRUE(plain.Requests().empty());
+    EXPECT_EQ(1u, LinesWith(log, line));
+
+    // Fetched again, then lost again: logged anew.
+    SetHttpSettings(trusted);
+    ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+    SetHttpSettings(untrusted);
+    EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
+    EXPECT_EQ(2u, LinesWith(log, line));
+    EXPECT_TRUE(plain.Requests().empty());
+    plain.Stop();
 }
 
 }  // namespace

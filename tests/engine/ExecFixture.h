@@ -124,17 +124,6 @@ protected:
         return a;
     }
 
-    // Port 80 of every host leads to the plain-http fake, 443 to the TLS one.
-    void ServePlainHttpFrom(const fakes::FakeEbay& plain) {
-        HttpSettings settings = GetHttpSettings();
-        settings.connectTo.clear();
-        for (const std::string& entry : plain.ConnectToEntries())
-            if (entry.find(":80:") != std::string::npos) settings.connectTo.push_back(entry);
-        for (const std::string& entry : site_.ConnectToEntries())
-            if (entry.find(":443:") != std::string::npos) settings.connectTo.push_back(entry);
-        SetHttpSettings(settings);
-    }
-
     // Connections to that host and port find nothing listening.
     static void LeadNowhere(const std::string& host, int port) {
         HttpSettings settings = GetHttpSettings();

@@ -25,37 +25,8 @@ protected:
             return 0;
         };
         SetExecServices(services);
-        UsePlainTimeSite();
     }
 
-    // The official time page is fetched over plain http: a second fake serves
-    // it, and port 80 of every host leads there.
-    void UsePlainTimeSite() {
-        fakes::FakeEbay::Options plain;
-        plain.https = false;
-        timeSite_ = std::make_unique<fakes::FakeEbay>(plain);
-        ASSERT_TRUE(timeSite_->Start());
-        timeRoutes_ = std::make_unique<fakes::BidRoutes>(*timeSite_);
-        HttpSettings settings = GetHttpSettings();
-        settings.connectTo.clear();
-        for (const std::string& entry : timeSite_->ConnectToEntries())
-            if (entry.find(":80:") != std::string::npos)
-                settings.connectTo.push_back(entry);
-        for (const std::string& entry : site_.ConnectToEntries())
-            if (entry.find(":443:") != std::string::npos)
-                settings.connectTo.push_back(entry);
-        SetHttpSettings(settings);
-    }
-
-    void TearDown() override {
-        ExecFixture::TearDown();
-        timeRoutes_.reset();
-        if (timeSite_)
-            timeSite_->Stop();
-    }
-
-    std::unique_ptr<fakes::FakeEbay> timeSite_;
-    std::unique_ptr<fakes::BidRoutes> timeRoutes_;
     CEbayTime clock_;
 };
 
@@ -94,7 +65,6 @@ TEST_F(ExecWiringTest, ClockRefreshBidAndEndAreReadFromRealPages) {
     EXPECT_FALSE(a->listingStatus & STATE_BIT_CLOSED);
 
     site_.SetClockOffsetMs(3601 * 1000);
-    timeSite_->SetClockOffsetMs(3601 * 1000);
     ASSERT_EQ(0, Run(REFRESH_ENDED_ITEM, a.get()));
     EXPECT_EQ(kStatusWon, a->statusMark);
     // The page's state; the auction manager turns it into the auction's state.

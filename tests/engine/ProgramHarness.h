@@ -2,8 +2,8 @@
 // The whole headless program on loopback, driven by a fake clock: the global
 // objects in their construction order, wired through the program's own
 // environment, with the real workers, queue, auction scan, executor and page
-// readers, against the fake eBay over TLS (and a plain-http fake for the
-// official time and exchange-rate pages). The account "bob" is signed in
+// readers, against the fake eBay over TLS, official time page included (and a
+// plain-http fake for the exchange-rate page). The account "bob" is signed in
 // through its seeded cookie file. On the fake clock the caller is the engine
 // thread: each Second() moves the clock on by one second, runs one pass of the
 // engine cycle and waits (bounded, real time) until the workers finished what
@@ -68,7 +68,7 @@ public:
         ::tzset();
         fakes::FakeEbay::Options plain;
         plain.https = false;
-        plain.hosts.push_back("www.x-rates.com");
+        plain.hosts = {"www.x-rates.com"};
         plainSite_ = std::make_unique<fakes::FakeEbay>(plain);
         if (!realTime) {
             scoped_.emplace(clock);
@@ -272,6 +272,16 @@ public:
                std::to_string(queue->CountDripFeed()) + ", clock sleepers " + std::to_string(clock.Sleepers());
     }
 
+    // The requests that reached the TLS fake, official time pages left out: a
+    // held probe of eBay's clock is done only once its answer is back, since
+    // the answer's time is what it measures.
+    size_t ArrivedAtSiteButTimePages() const {
+        const std::vector<fakes::RecordedRequest> all = site.Requests();
+        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const fakes::RecordedRequest& r) {
+            return r.query != "EbayTime";
+        }));
+    }
+
     // Moves the clock on by ms. A bid held for its moment within that time is
     // let go at its moment, and the clock stands there until what it sends
     // reached the fake (or it ended without sending), however busy the machine.
@@ -283,11 +293,11 @@ public:
                 break;
             const uint64_t release = held.front();
             const size_t due = static_cast<size_t>(std::count(held.begin(), held.end(), release));
-            const size_t arrived = site.Requests().size();
+            const size_t arrived = ArrivedAtSiteButTimePages();
             const int running = queue->CountInProgress();
             clock.Advance(static_cast<int64_t>(release - clock.TickMs()));
             Eventually([&] {
-                return site.Requests().size() >= arrived + due ||
+                return ArrivedAtSiteButTimePages() >= arrived + due ||
                        queue->CountInProgress() <= running - static_cast<int>(due);
             }, 5000);
         }

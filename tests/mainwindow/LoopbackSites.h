@@ -1,6 +1,6 @@
 #pragma once
-// The fake eBay (https) and the plain-http fake (time and exchange-rate
-// pages) on loopback, and the settings that send a program's connections
+// The fake eBay (https, with its official time page) and the plain-http fake
+// (the exchange-rate page) on loopback, and the settings that send a program's connections
 // there: the connect-to list, the test CA and a remembered login that the
 // fake member service accepts.
 #include <memory>
@@ -17,7 +17,7 @@ public:
     LoopbackSites() {
         fakes::FakeEbay::Options options;
         options.https = false;
-        options.hosts.push_back("www.x-rates.com");
+        options.hosts = {"www.x-rates.com"};
         plain = std::make_unique<fakes::FakeEbay>(options);
     }
     ~LoopbackSites() {

@@ -29,9 +29,11 @@
 #include "controls/ProgramIcons.h"
 #include "controls/WindowUtils.h"
 #include "core/ControlServices.h"
+#include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/Logs.h"
 #include "core/MainWindowServices.h"
+#include "core/PcClock.h"
 #include "dialogs/DlgFlags.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ImportCommands.h"
@@ -442,6 +444,43 @@ TEST_F(MainCommandsTest, ClockCommandShowsItsTextsAndLogsTheResult) {
     EXPECT_EQ(ClockResultText(true, 1, true), "Synchronizing with eBay time ");
     EXPECT_EQ(ClockResultText(true, -1, false), "Synchronizing with official time ");
     EXPECT_EQ(ClockResultText(true, -2, false), "Synchronizing with official time : -2 s difference.");
+}
+
+// When the reading could not set the computer's clock, the command sets it
+// itself: eBay's clock then runs on a pair taken against the clock just set,
+// so it stays eBay's true time.
+TEST_F(MainCommandsTest, ClockCommandKeepsEbaysClockTrueAcrossItsOwnSetting) {
+    qv::FakeClock clock(1'797'364'805'000);
+    qv::ScopedClock scoped(clock);
+    CEbayTime ebayTime;
+    int64_t behindSeconds = 0;
+    CMainCommands& c = window->Commands();
+    c.ports.synchronizeClock = [&](int* difference, int* ms) {
+        ebayTime.SetMeasured(CTime::GetCurrentTime() + behindSeconds, 1, 0, 0, static_cast<int>(behindSeconds));
+        *difference = static_cast<int>(behindSeconds);
+        *ms = 0;
+        return true;
+    };
+    c.ports.clockWasSet = [] { return false; };
+    // The time service steps the computer's clock by what it is asked.
+    SetPcTimeSetter([&clock](CTime target, CTime now, bool) {
+        clock.SetNowMs(clock.NowMs() + (target - now) * 1000);
+        return true;
+    });
+    TheGlobals().synchronizeClock = 1;
+    for (int64_t behind : {15, 20 * 60}) {
+        SCOPED_TRACE(behind);
+        behindSeconds = behind;
+        const int64_t ebayMs = clock.NowMs() + behind * 1000;
+        window->OnCommand(1010);
+        ASSERT_TRUE(c.WaitClockSetting(10000));
+        EXPECT_EQ(ebayMs, clock.NowMs()) << "the computer's clock is set to eBay's";
+        clock.Advance(60'000);
+        CTime ebayNow;
+        ebayTime.GetEbayNow(ebayNow);
+        EXPECT_EQ(ebayMs / 1000 + 60, ebayNow.GetTime());
+    }
+    SetPcTimeSetter({});
 }
 
 // eBay's clock is read off the window's thread: while the read waits on the
