@@ -221,6 +221,8 @@ std::string DefaultSoundPath(const char* file) {
     return folder + "/" + file;
 }
 
+constexpr const char* kSoundNotPlayed = "Alert sound cannot be played: ";
+
 std::string Cut(const std::string& text, size_t size) {
     return text.size() < size ? text : text.substr(0, size - 1);
 }
@@ -237,6 +239,15 @@ void LogForJob(const CAlertItem& job, int kind, int icon, const std::string& tex
 
 CManagerAlerts* GetManagerAlerts() {
     return g_alerts.load();
+}
+
+void TestAlertSound(const std::string& path) {
+    auto ended = [path](bool played) {
+        if (!played)
+            WriteLog(LOG_SYSTEM, 0, nullptr, -1, 49, 0, "%s%s", kSoundNotPlayed, path.c_str());
+    };
+    if (!qv::GetSoundPlayer().PlayAsync(path, ended))
+        ended(false);
 }
 
 CManagerAlerts::CManagerAlerts() {
@@ -563,7 +574,7 @@ void CManagerAlerts::HandleJob(CAlertItem& job) {
             return;
         }
         if (!qv::GetSoundPlayer().PlaySync(job.target))
-            LogForJob(job, LOG_SYSTEM, 49, "Alert sound cannot be played: " + job.target);
+            LogForJob(job, LOG_SYSTEM, 49, kSoundNotPlayed + job.target);
         return;
     }
     if (job.job != ALERT_JOB_EMAIL)
