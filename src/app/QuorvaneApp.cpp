@@ -109,7 +109,6 @@ CQuorvaneApp::Outcome CQuorvaneApp::DecideStart(const std::string& commandLine, 
 }
 
 void CQuorvaneApp::RegisterAtStart() {
-    ProgramValues::SetProgramPath(request_.programPath);
     // Sign-in browsers left over from an earlier run of this program: those
     // that still hold a channel of our channel folder. A sign-in browser of
     // another program (another data or runtime folder) is not ours to end.
@@ -117,9 +116,7 @@ void CQuorvaneApp::RegisterAtStart() {
     if (!channels.empty())
         qv::EndOwnProcessesUsing(std::filesystem::path(request_.programFolder) / "Merrowgate", channels, 2000);
     qv::RegistryStore store;
-    installPath_ = FixInstallPath(store, request_.programPath);
-    ProgramValues::SetInstallFolder(installPath_);
-    RegisterNativeMessagingHosts(store, installPath_, qv::HomeFolder());
+    installPath_ = RegisterProgramFolder(store, request_.programPath, qv::HomeFolder());
 }
 
 int CQuorvaneApp::GetPreviousProfileInt(std::string_view section, std::string_view entry, int def) {

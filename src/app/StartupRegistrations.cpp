@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/MainWindowServices.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegistryStore.h"
 
@@ -82,6 +83,13 @@ void LinkManifest(const fs::path& home, const HostFolder& folder, const std::str
     fs::create_symlink(manifest, link, ec);
 }
 
+// The recorded folder still holds the running program's file: the program
+// was not moved away from it.
+bool HoldsProgram(const std::string& folder, const std::string& programPath) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(folder) / fs::path(programPath).filename(), ec);
+}
+
 }  // namespace
 
 std::string FixInstallPath(qv::RegistryStore& store, const std::string& programPath) {
@@ -94,11 +102,25 @@ std::string FixInstallPath(qv::RegistryStore& store, const std::string& programP
     if (!fromRegistry)
         path = programPath;
     const bool cut = CutProgramName(path);
+    // A program moved or installed elsewhere follows itself: the sounds, the
+    // browsers' host manifests and the companions live beside it.
+    const bool moved = fromRegistry && !programPath.empty() && !HoldsProgram(path, programPath);
+    if (moved)
+        path = fs::path(programPath).parent_path().string();
     // Nothing installs this program for the user: its first start records
     // where it lives, so that the browser button and the companions find it.
-    if (cut && (keyExists || !fromRegistry))
+    if (moved || (cut && (keyExists || !fromRegistry)))
         store.SetString(kProgramKey, "InstallPath", path);
     return path;
+}
+
+std::string RegisterProgramFolder(qv::RegistryStore& store, const std::string& programPath,
+                                  const fs::path& home) {
+    ProgramValues::SetProgramPath(programPath);
+    const std::string installPath = FixInstallPath(store, programPath);
+    ProgramValues::SetInstallFolder(installPath);
+    RegisterNativeMessagingHosts(store, installPath, home);
+    return installPath;
 }
 
 void RegisterNativeMessagingHosts(qv::RegistryStore& store, const std::string& installPath,

@@ -19,14 +19,21 @@ struct QtSoundPlayer::PlayState {
     bool finished = false;
     bool played = false;
     QSoundEffect* effect = nullptr;
+    SoundPlayer::SoundEnded ended;  // told by Finish unless the player stops
 
-    void Finish(bool ok) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (finished)
-            return;
-        finished = true;
-        played = ok;
-        done.notify_all();
+    void Finish(bool ok, bool tell = true) {
+        SoundPlayer::SoundEnded told;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (finished)
+                return;
+            finished = true;
+            played = ok;
+            told = std::move(ended);
+            done.notify_all();
+        }
+        if (tell && told)
+            told(ok);
     }
     bool Finished() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -91,11 +98,12 @@ QtSoundPlayer::~QtSoundPlayer() {
     Stop();
 }
 
-std::shared_ptr<QtSoundPlayer::PlayState> QtSoundPlayer::Start(const std::string& path) {
+std::shared_ptr<QtSoundPlayer::PlayState> QtSoundPlayer::Start(const std::string& path, SoundEnded ended) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return nullptr;
     auto state = std::make_shared<PlayState>();
+    state->ended = std::move(ended);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopped_)
@@ -114,13 +122,13 @@ bool QtSoundPlayer::PlaySync(const std::string& path) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app && OnGuiThread(*app))
         return PlayAsync(path);
-    std::shared_ptr<PlayState> state = Start(path);
+    std::shared_ptr<PlayState> state = Start(path, {});
     // A little longer than the GUI thread's own limit, should that thread be busy.
     return state && state->Wait(longestMs_ + 5000);
 }
 
-bool QtSoundPlayer::PlayAsync(const std::string& path) {
-    return Start(path) != nullptr;
+bool QtSoundPlayer::PlayAsync(const std::string& path, SoundEnded ended) {
+    return Start(path, std::move(ended)) != nullptr;
 }
 
 void QtSoundPlayer::Stop() {
@@ -134,7 +142,7 @@ void QtSoundPlayer::Stop() {
         started_.clear();
     }
     for (const auto& state : started)
-        state->Finish(false);
+        state->Finish(false, false);
     QCoreApplication* app = QCoreApplication::instance();
     if (started.empty() || !app)
         return;

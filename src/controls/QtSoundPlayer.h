@@ -22,7 +22,8 @@ public:
 
     // On the GUI thread, which cannot wait for itself, it only starts the sound.
     bool PlaySync(const std::string& path) override;
-    bool PlayAsync(const std::string& path) override;
+    // ended runs on the GUI thread.
+    bool PlayAsync(const std::string& path, SoundEnded ended = {}) override;
     // For good: the sounds started end (a PlaySync returns false at once) and
     // every later one is refused.
     void Stop() override;
@@ -30,7 +31,7 @@ public:
 private:
     struct PlayState;
     // Hands the sound to the GUI thread; null when it is refused.
-    std::shared_ptr<PlayState> Start(const std::string& path);
+    std::shared_ptr<PlayState> Start(const std::string& path, SoundEnded ended);
     // On the GUI thread: plays the sound unless it was stopped before its
     // turn came; it ends by itself, by an error or after longestMs.
     static void PlayOnGuiThread(const std::shared_ptr<PlayState>& state, const QUrl& url, int64_t longestMs);

@@ -19,7 +19,6 @@
 #include "dialogs/OptionsRules.h"
 #include "dialogs/PageControls.h"
 #include "engine/ManagerAlerts.h"
-#include "platform/Sound.h"
 
 namespace {
 
@@ -149,7 +148,7 @@ void CDlgSettingAlert::BuildControls() {
         if (!row || row->soundFile.empty())
             return;
         // The window stays alive while the sound plays.
-        qv::GetSoundPlayer().PlayAsync(row->soundFile);
+        TestAlertSound(row->soundFile);
     });
 }
 

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "controls/ControlUtils.h"
 #include "core/AuctionItem.h"
@@ -28,6 +29,7 @@
 #include "core/SettingsStore.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/DlgGroupBrow.h"
+#include "ebay/Http.h"
 #include "engine/HostSettings.h"
 #include "engine/ManagerAuctions.h"
 #include "platform/RetiredThreads.h"
@@ -293,21 +295,32 @@ int CDlgSynchronize::Run() {
         return 0;
     }
     // Both steps on a worker; this thread goes on handling its events meanwhile.
-    int result = 0;
+    std::optional<int> result;
     QEventLoop loop;
-    worker_ = std::thread([this, &result, &loop] {
-        int r = session_->Receive();
+    connect(this, &CDlgSynchronize::runDone, &loop, [&result, &loop](int r) {
+        result = r;
+        loop.quit();
+    });
+    worker_ = std::thread([session = session_, link = link_] {
+        int r = session->Receive();
         if (r == 0) {
             int stopped = -1;
-            r = session_->Send(&stopped);
+            r = session->Send(&stopped);
         }
-        result = r;
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        link->Post([r](CDlgSynchronize& dialog) { emit dialog.runDone(r); });
     });
     loop.exec();
-    worker_.join();  // it has quit the loop as its last step
+    if (!result) {
+        // The program quits, which ends this loop too: the transfer stops,
+        // nothing more is sent, and the worker ends by itself.
+        LeaveWorker();
+        workerLeft_ = true;
+        unsynchronised_ = false;
+        return RC_TRANSFER_STOPPED;
+    }
+    qv::RetireThread(std::move(worker_));  // its last step was the news; it is ending
     unsynchronised_ = session_->UnsynchronisedRowsRemain();
-    return session_->Finish(result);
+    return session_->Finish(*result);
 }
 
 void CDlgSynchronize::showEvent(QShowEvent* event) {

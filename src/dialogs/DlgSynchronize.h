@@ -5,7 +5,8 @@
 // Run by hand it is a modal dialog whose receive step runs on a worker; Exit
 // stops that worker's transfer and the dialog goes at once, leaving the worker
 // to end by itself. Run automatically nothing is shown and both steps run on a
-// worker while the caller's thread keeps handling events.
+// worker while the caller's thread keeps handling events; when the program
+// quits meanwhile, the run stops that worker's transfer and returns at once.
 #include <QPointer>
 #include <atomic>
 #include <functional>
@@ -79,7 +80,7 @@ public:
     int Run();
     // Reports for the caller after Run.
     bool UnsynchronisedRowsRemain() const { return unsynchronised_; }
-    int CreatedCount() const { return session_->CreatedCount(); }
+    int CreatedCount() const { return workerLeft_ ? 0 : session_->CreatedCount(); }
 
     CWebSyncSession& Session() { return *session_; }
     CSynchronizeGrid* Grid() const { return grid_; }
@@ -99,6 +100,8 @@ public:
 signals:
     void statusChanged(const QString& text);
     void receiveDone(int result);
+    // An automatic run's worker has ended both steps with this result.
+    void runDone(int result);
 
 protected:
     void OnInitDialog() override;
@@ -130,6 +133,7 @@ private:
     bool receiveStarted_ = false;
     bool cursorSet_ = false;
     bool unsynchronised_ = false;
+    bool workerLeft_ = false;  // an automatic run let its worker go unfinished
     CSynchronizeGrid* grid_ = nullptr;
     QPushButton* synchronize_ = nullptr;
     QPushButton* exit_ = nullptr;

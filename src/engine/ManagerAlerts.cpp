@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -214,12 +215,36 @@ AlertTexts BuildTexts(int kind, const AlertRow& row, const AuctionSnapshot& s) {
     return t;
 }
 
-std::string DefaultSoundPath(const char* file) {
-    std::string folder = ProgramValues::InstallFolder();
-    if (folder.empty())
-        folder = qv::ProgramFolder().string();
-    return folder + "/" + file;
+// The folder of the running program, where the sounds that ship with it lie.
+std::string SoundFolder() {
+    const std::string program = ProgramValues::ProgramPath();
+    if (!program.empty())
+        return std::filesystem::path(program).parent_path().string();
+    return qv::ProgramFolder().string();
 }
+
+std::string DefaultSoundPath(const char* file) {
+    return SoundFolder() + "/" + file;
+}
+
+// A stored sound file that no longer exists and names one of the sounds that
+// ship with the program (the program was moved or installed elsewhere): the
+// running program's file of that name; otherwise the stored file.
+std::string ShippedSoundOf(const std::string& stored) {
+    std::error_code ec;
+    if (stored.empty() || std::filesystem::exists(stored, ec))
+        return stored;
+    const size_t cut = stored.find_last_of("/\\");
+    const std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
+    for (const AlertRowDefault& d : kAlertTable)
+        if (name == d.sound)
+            return DefaultSoundPath(d.sound);
+    return stored;
+}
+
+constexpr const char* kSoundNotPlayed = "Alert sound cannot be played: ";
+constexpr const char* kSoundsMoved =
+    "Alert sound files no longer found where they were stored are taken from the program folder: ";
 
 std::string Cut(const std::string& text, size_t size) {
     return text.size() < size ? text : text.substr(0, size - 1);
@@ -237,6 +262,15 @@ void LogForJob(const CAlertItem& job, int kind, int icon, const std::string& tex
 
 CManagerAlerts* GetManagerAlerts() {
     return g_alerts.load();
+}
+
+void TestAlertSound(const std::string& path) {
+    auto ended = [path](bool played) {
+        if (!played)
+            WriteLog(LOG_SYSTEM, 0, nullptr, -1, 49, 0, "%s%s", kSoundNotPlayed, path.c_str());
+    };
+    if (!qv::GetSoundPlayer().PlayAsync(path, ended))
+        ended(false);
 }
 
 CManagerAlerts::CManagerAlerts() {
@@ -563,7 +597,7 @@ void CManagerAlerts::HandleJob(CAlertItem& job) {
             return;
         }
         if (!qv::GetSoundPlayer().PlaySync(job.target))
-            LogForJob(job, LOG_SYSTEM, 49, "Alert sound cannot be played: " + job.target);
+            LogForJob(job, LOG_SYSTEM, 49, kSoundNotPlayed + job.target);
         return;
     }
     if (job.job != ALERT_JOB_EMAIL)
@@ -636,15 +670,20 @@ bool CManagerAlerts::PlainTextMail() const {
 int CManagerAlerts::LoadAlertSettings(const char* section) {
     muteAlert_ = ReadSettingInt(section, "MuteAlert", 0);
     CAlertOptions built;
+    bool moved = false;
     for (int i = 0; i < kAlertRowCount; ++i) {
         AlertRow& row = rows_[i];
         std::string file;
         ReadSettingString(file, section, "AlertFile" + std::to_string(i), DefaultSoundPath(row.defaultSound));
-        row.soundFile = Cut(file, kAlertPathSize);
+        const std::string shipped = ShippedSoundOf(file);
+        moved = moved || shipped != file;
+        row.soundFile = Cut(shipped, kAlertPathSize);
         if (row.hasMinutes)
             row.minutes = ReadSettingInt(section, "AlertEndTime" + std::to_string(i), kDefaultMinutes);
         built.flags[row.kind] = row.defaultFlags;
     }
+    if (moved)
+        WriteLog(LOG_SYSTEM, 0, nullptr, -1, 49, 0, "%s%s", kSoundsMoved, SoundFolder().c_str());
     char text[kAlertTextLength + 1];
     built.ToText(text, sizeof text);
     std::string stored;

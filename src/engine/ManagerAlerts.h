@@ -153,3 +153,7 @@ private:
 
 // The program's alert manager (the one constructed last and still alive), or null.
 CManagerAlerts* GetManagerAlerts();
+
+// The Alerts page's Test: starts playing the sound file at once; a sound that
+// cannot be played is logged with the text an alert logs.
+void TestAlertSound(const std::string& path);

@@ -38,6 +38,13 @@ bool RecordingSoundPlayer::PlaySync(const std::string& path) {
     return result_;
 }
 
+bool RecordingSoundPlayer::PlayAsync(const std::string& path, SoundEnded ended) {
+    const bool played = PlaySync(path);
+    if (played && ended)
+        ended(true);
+    return played;
+}
+
 std::vector<std::string> RecordingSoundPlayer::Played() {
     std::lock_guard<std::mutex> lock(mutex_);
     return played_;

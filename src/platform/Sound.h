@@ -2,6 +2,7 @@
 // Playing a sound file. The core asks for sounds through this interface only;
 // the main program plugs in a player of the window layer, tests a recording
 // one. Until one is set, sounds are not played.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,9 +16,13 @@ public:
     // Plays the file and returns when it has finished (or failed); false when
     // it could not be played. Called on the alert thread.
     virtual bool PlaySync(const std::string& path) = 0;
+    // Told once when a sound that PlayAsync started is over: played is false
+    // when it could not be played. It may run on any thread. A sound cut off
+    // because the player stops tells nothing.
+    using SoundEnded = std::function<void(bool played)>;
     // Starts playing the file and returns at once (a window's test button);
-    // false when it cannot be started.
-    virtual bool PlayAsync(const std::string&) { return false; }
+    // false when it cannot be started, and then ended is never called.
+    virtual bool PlayAsync(const std::string&, SoundEnded = {}) { return false; }
     // Makes a PlaySync in progress return at once (the program is ending); a
     // player may then refuse every later sound.
     virtual void Stop() {}
@@ -45,7 +50,8 @@ private:
 class RecordingSoundPlayer : public SoundPlayer {
 public:
     bool PlaySync(const std::string& path) override;
-    bool PlayAsync(const std::string& path) override { return PlaySync(path); }
+    // Plays at once; ended hears of a sound that played.
+    bool PlayAsync(const std::string& path, SoundEnded ended = {}) override;
     std::vector<std::string> Played();
     void SetResult(bool result);
 

@@ -7,11 +7,16 @@
 #include <fstream>
 #include <thread>
 
+#include "../core/TempHome.h"
 #include "app/CommandLine.h"
 #include "app/ExitCommand.h"
 #include "app/InstanceChannel.h"
 #include "app/ProgramSound.h"
 #include "app/StartupRegistrations.h"
+#include "core/Logs.h"
+#include "core/MainWindowServices.h"
+#include "core/SettingsStore.h"
+#include "engine/ManagerAlerts.h"
 #include "platform/RegistryStore.h"
 #include "platform/Sound.h"
 #include "support/QtTestSupport.h"
@@ -19,6 +24,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string Setting(const char* section, const char* key) {
+    std::string value;
+    ReadSettingString(value, section, key, "");
+    return value;
+}
 
 fs::path TempFolder() {
     char templ[] = "/tmp/qvapp-XXXXXX";
@@ -75,30 +86,105 @@ TEST(ExitCommand, InstallerStartsOnlyWhileItsDigestMatches) {
 
 TEST(StartupRegistrations, InstallPathTable) {
     const fs::path folder = TempFolder();
+    const std::string root = folder.string();
+    // Recorded folders that still hold the program, one that no longer does,
+    // and the running program in /opt/q.
+    for (const char* held : {"/srv/quorvane", "/srv/q", "/srv/q/QUORVANE"}) {
+        fs::create_directories(root + held);
+        std::ofstream(root + held + "/Quorvane") << "program";
+    }
+    fs::create_directories(root + "/srv/emptied");
     struct Case {
         const char* name;
-        const char* stored;  // null: no key at all
-        const char* expected;
-        const char* writtenBack;
+        std::string stored;  // "-": no key at all
+        std::string expected;
+        std::string writtenBack;
     };
     const Case cases[] = {
-        {"no key: the program's folder, recorded", nullptr, "/opt/q", "/opt/q"},
-        {"folder kept", "/srv/quorvane", "/srv/quorvane", "/srv/quorvane"},
-        {"program file cut", "/srv/q/Quorvane  ", "/srv/q", "/srv/q"},
-        {"old program file name cut, any case", "/srv/q/QUORVANE.Exe", "/srv/q", "/srv/q"},
-        {"a folder of another case is a folder", "/srv/q/QUORVANE", "/srv/q/QUORVANE", "/srv/q/QUORVANE"},
+        {"no key: the program's folder, recorded", "-", "/opt/q", "/opt/q"},
+        {"folder kept", root + "/srv/quorvane", root + "/srv/quorvane", root + "/srv/quorvane"},
+        {"program file cut", root + "/srv/q/Quorvane  ", root + "/srv/q", root + "/srv/q"},
+        {"old program file name cut, any case", root + "/srv/q/QUORVANE.Exe", root + "/srv/q",
+         root + "/srv/q"},
+        {"a folder of another case is a folder", root + "/srv/q/QUORVANE", root + "/srv/q/QUORVANE",
+         root + "/srv/q/QUORVANE"},
         {"empty value: the program's folder", "   ", "/opt/q", "/opt/q"},
+        {"folder removed: the program's folder, recorded", root + "/srv/gone", "/opt/q", "/opt/q"},
+        {"folder without the program: the program's folder", root + "/srv/emptied", "/opt/q", "/opt/q"},
+        {"program file of a removed folder", root + "/srv/gone/Quorvane", "/opt/q", "/opt/q"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qv::RegistryStore store(folder / (std::string(c.name) + ".reg"));
-        if (c.stored)
+        if (c.stored != "-")
             store.SetString("HKEY_CURRENT_USER\\Software\\Quorvane", "InstallPath", c.stored);
         EXPECT_EQ(FixInstallPath(store, "/opt/q/Quorvane"), c.expected);
         EXPECT_EQ(store.GetString("HKEY_CURRENT_USER\\Software\\Quorvane", "InstallPath").value_or("?"),
                   c.writtenBack);
     }
     fs::remove_all(folder);
+}
+
+// The program saved its settings from one folder and now runs from another,
+// the first one removed: the alert sounds and the browsers' host links name
+// the new folder, and the settings keep their form.
+TEST(StartupRegistrations, AMovedProgramTakesItsSoundsAndHostLinksFromItsNewFolder) {
+    TempHome temp;
+    const fs::path folder = temp.Root() / "programs", home = temp.Root();
+    fs::create_directories(home / ".config/chromium");
+    const fs::path first = folder / "first", second = folder / "second";
+    for (const fs::path& install : {first, second}) {
+        fs::create_directories(install / "chrome");
+        std::ofstream(install / "Quorvane") << "program";
+        std::ofstream(install / "chrome/manifest.json") << "{}";
+        for (const char* sound : {"Won.wav", "Lost.wav", "OutBid.wav", "ChangedWatch.wav", "ChangedBid.wav",
+                                  "EndSoonWatch.wav", "EndSoon.wav", "EndSoonNoBid.wav"})
+            std::ofstream(install / sound) << "RIFF";
+    }
+    qv::RegistryStore store(folder / "registry");
+    const fs::path link = home / ".config/chromium/NativeMessagingHosts/com.quorvane.application.json";
+    const char* section = CManagerAlerts::kSection;
+
+    EXPECT_EQ(RegisterProgramFolder(store, (first / "Quorvane").string(), home), first.string());
+    {
+        CManagerAlerts alerts;
+        alerts.LoadAlertSettings(section);
+        alerts.FindAlertRow(3)->soundFile = (first / "Won.wav").string();  // the won tune for outbid
+        alerts.SaveAlertSettings(section);
+    }
+    EXPECT_EQ(Setting(section, "AlertFile0"), (first / "Won.wav").string());
+    EXPECT_EQ(fs::read_symlink(link), first / "chrome/manifest.json");
+
+    fs::remove_all(first);
+    WriteSettingString(section, "AlertFile1", "C:\\Program Files\\Quorvane\\Lost.wav");  // an older version's
+    WriteSettingString(section, "AlertFile3", "/home/me/bell.wav");  // the user's own, gone: kept
+    CManagerLog log;
+    log.Open(temp.Root().string());
+    EXPECT_EQ(RegisterProgramFolder(store, (second / "Quorvane").string(), home), second.string());
+    EXPECT_EQ(store.GetString("HKEY_CURRENT_USER\\Software\\Quorvane", "InstallPath").value_or(""),
+              second.string());
+    EXPECT_EQ(fs::read_symlink(link), second / "chrome/manifest.json");
+    EXPECT_EQ(store
+                  .GetString("HKEY_CURRENT_USER\\Software\\Google\\Chrome\\NativeMessagingHosts\\"
+                             "com.quorvane.application",
+                             "")
+                  .value_or(""),
+              (second / "chrome/manifest.json").string());
+
+    CManagerAlerts alerts;
+    alerts.LoadAlertSettings(section);
+    EXPECT_EQ(alerts.FindAlertRow(1)->soundFile, (second / "Won.wav").string());
+    EXPECT_EQ(alerts.FindAlertRow(2)->soundFile, (second / "Lost.wav").string());
+    EXPECT_EQ(alerts.FindAlertRow(3)->soundFile, (second / "Won.wav").string());
+    EXPECT_EQ(alerts.FindAlertRow(11)->soundFile, (second / "EndSoon.wav").string());
+    EXPECT_EQ(alerts.FindAlertRow(5)->soundFile, "/home/me/bell.wav");
+    ASSERT_EQ(log.EntryCount(), 1u);
+    EXPECT_EQ(std::string(log.Entries()[0]->text),
+              "Alert sound files no longer found where they were stored are taken from the program folder: " +
+                  second.string());
+    alerts.SaveAlertSettings(section);
+    EXPECT_EQ(Setting(section, "AlertFile0"), (second / "Won.wav").string());
+    ProgramValues::Reset();
 }
 
 TEST(StartupRegistrations, NativeMessagingHostsAndPreviousVersion) {

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../core/TempHome.h"
 #include "controls/QtSoundPlayer.h"
@@ -110,6 +112,25 @@ TEST(QtSoundPlayerTest, AFileThatCannotBePlayedReturnsWithoutHanging) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     alertThread.join();
     EXPECT_EQ(result, 2);
+}
+
+// A window that only starts a sound hears once, on the GUI thread, whether it
+// was played; a sound cut off because the player stops (the program ends)
+// tells nothing.
+TEST(QtSoundPlayerTest, AStartedSoundTellsItsEndUnlessThePlayerStops) {
+    qv::test::EnsureQApplication();
+    QtSoundPlayer player(2000);
+    std::vector<bool> told;
+    auto tell = [&told](bool played) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        told.push_back(played);
+    };
+    ASSERT_TRUE(player.PlayAsync("/nonexistent/Won.wav", tell));
+    QV_WAIT_UNTIL(!told.empty(), kPromptMs);
+    ASSERT_TRUE(player.PlayAsync("/nonexistent/Lost.wav", tell));
+    player.Stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, std::vector<bool>{false});
 }
 
 TEST(QtSoundPlayerTest, StoppingReleasesTheWaitingAlertThread) {

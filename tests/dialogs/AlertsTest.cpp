@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/QtSoundPlayer.h"
 #include "core/AuctionItem.h"
 #include "core/GroupItem.h"
+#include "core/Logs.h"
 #include "core/SettingsStore.h"
 #include "dialogs/AlertRules.h"
 #include "dialogs/DlgEmailSetup.h"
@@ -179,7 +181,7 @@ public:
         playing_ = false;
         return true;
     }
-    bool PlayAsync(const std::string& path) override {
+    bool PlayAsync(const std::string& path, SoundEnded = {}) override {
         std::lock_guard lock(mutex_);
         started_.push_back(path);
         playing_ = true;
@@ -226,6 +228,42 @@ TEST_F(AlertsTest, TestButtonPlaysTheSoundWhileTheWindowGoesOn) {
     EXPECT_TRUE(player.Playing());
     EXPECT_EQ(player.Started(), std::vector<std::string>{bell});
     player.End();
+}
+
+// Test reports a sound that is not heard in the event log with the text an
+// alert logs: the player cannot play it (no audio output, no sound in the
+// file, or no file).
+TEST_F(AlertsTest, TestButtonLogsASoundThatIsNotHeard) {
+    CManagerLog log;
+    log.Open(home.Root().string());
+    QtSoundPlayer player(2000);
+    qv::ScopedSoundPlayer installed(player);
+    const std::string noise = (home.Root() / "noise.wav").string();
+    std::ofstream(noise, std::ios::binary) << "RIFF\x10\0\0\0WAVEnot a sound";
+    const std::string missing = (home.Root() / "gone.wav").string();
+    const struct {
+        std::string file;
+        std::string logged;
+    } cases[] = {
+        {noise, "Alert sound cannot be played: " + noise},
+        {missing, "Alert sound cannot be played: " + missing},
+    };
+    alerts.Defaults().flags[1] = ALERT_ON | ALERT_SOUND;
+    CDlgOptions dialog(nullptr, OPTIONS_ALERTS, globals.get());
+    auto* page = static_cast<CDlgSettingAlert*>(dialog.Page(OPTIONS_ALERTS));
+    page->kinds->setCurrentRow(RowOf(1));
+    ASSERT_TRUE(page->testSound->isEnabled());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        log.Clear();
+        alerts.Row(RowOf(1)).soundFile = c.file;
+        page->testSound->click();
+        QV_WAIT_UNTIL(log.EntryCount() > 0, 5000);
+        ASSERT_EQ(log.EntryCount(), 1u);
+        const CLogItem* entry = log.Entries()[0];
+        EXPECT_EQ(std::string(entry->text), c.logged);
+        EXPECT_EQ(entry->kind, LOG_SYSTEM);
+    }
 }
 
 TEST_F(AlertsTest, ItemAlertDialogWritesBackOnOkOnly) {

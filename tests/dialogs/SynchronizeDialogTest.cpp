@@ -3,9 +3,11 @@
 // "Exit" while the service holds its answer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "core/DialogServices.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/DlgSynchronize.h"
+#include "ebay/Http.h"
 #include "engine/ProgramHarness.h"
 #include "engine/WebSnipeService.h"
 #include "fakes/FakeWebSnipe.h"
@@ -172,6 +175,46 @@ TEST_F(SynchronizeDialogTest, AutomaticRunTakesTheServicesSnipeWithoutAWindow) {
     EXPECT_EQ(taken->itemFlags & IF_WEB_SNIPE_UNSYNCED, 0);
     EXPECT_EQ(Sends(), 1);
     EXPECT_TRUE(messages.empty());
+}
+
+// The program quits while an automatic run waits for the service: the quit
+// ends the run's own event loop too, and the run must then let go at once
+// instead of waiting for its worker, and send nothing more.
+TEST_F(SynchronizeDialogTest, QuitDuringAnAutomaticRunReturnsAtOnceAndSendsNothingAfter) {
+    using Clock = std::chrono::steady_clock;
+    WebSnipe("110000000061", 1500, CTime::GetCurrentTime());
+    service.SetDelayMs(20000);
+    CDlgSynchronize dialog(0, true, *program.auctions);
+    const Clock::time_point started = Clock::now();
+    Clock::time_point quit, returned;
+    size_t arrivedAtQuit = 0;
+    int result = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        result = dialog.Run();
+        returned = Clock::now();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (Clock::now() - started < std::chrono::milliseconds(500) || service.Arrived() < 1)
+            return;
+        poll.stop();
+        quit = Clock::now();
+        arrivedAtQuit = service.Arrived();
+        QApplication::quit();
+    });
+    poll.start(10);
+    QApplication::exec();  // returns once the run has returned
+
+    ASSERT_NE(returned, Clock::time_point()) << "the run never returned";
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(returned - quit).count(), 1000);
+    EXPECT_EQ(result, RC_TRANSFER_STOPPED);
+    EXPECT_EQ(arrivedAtQuit, 1u);
+    // The worker ends within a moment of the quit, and nothing reached the
+    // service after it.
+    EXPECT_TRUE(qv::WaitRetiredThreads(5000));
+    service.SetDelayMs(0);
+    EXPECT_EQ(service.Arrived(), 1u);
+    EXPECT_EQ(Sends(), 0);
 }
 
 }  // namespace

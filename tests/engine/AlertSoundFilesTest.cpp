@@ -90,7 +90,7 @@ WavFacts ReadWav(const std::string& path) {
 
 TEST(AlertSoundFiles, EveryAlertFindsAShortPcmWaveOfItsOwn) {
     TempHome home;
-    ProgramValues::SetInstallFolder(QV_BIN_DIR);
+    ProgramValues::SetProgramPath(QV_BIN_DIR "/Quorvane");
     const struct {
         int kind;
         const char* file;
@@ -122,7 +122,7 @@ TEST(AlertSoundFiles, EveryAlertFindsAShortPcmWaveOfItsOwn) {
             EXPECT_TRUE(samplesByFile.count(row.defaultSound)) << row.name << ": " << row.defaultSound;
         }
     }
-    ProgramValues::SetInstallFolder({});
+    ProgramValues::SetProgramPath({});
     // Eight files, eight different tunes.
     ASSERT_EQ(samplesByFile.size(), 8u);
     for (auto a = samplesByFile.begin(); a != samplesByFile.end(); ++a)
