@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kOptionsEventLogPage = 5;
 constexpr const char* kColumnsName = "LogViewGrid";
+// The entry's icon before the first column's text.
+constexpr int kImageWidth = 18;
 
 QString Text(const char* text) {
     return QString::fromUtf8(text);
@@ -49,7 +51,6 @@ void SetLogCellColours(QuickListItemInfo& info, GridColor background) {
 }
 
 void SetUpLogList(CQuickList& list, GridColor background, const std::vector<LogColumn>& columns, const char* section) {
-    constexpr int kImageWidth = 18;
     list.setSelectionBehavior(QAbstractItemView::SelectRows);
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     list.SetBkColor(background);
@@ -151,6 +152,9 @@ void CLogViewListGtrl::OnItem(CLogItem* entry) {
     // An entry the log did not announce belongs to whoever handed it over.
     if (!shared)
         shared = std::shared_ptr<CLogItem>(entry, [](CLogItem*) {});
+    // The message and the item number show whole: their columns grow to each new line.
+    FitHeaderToTexts(horizontalHeader(), {QString::fromUtf8(shared->text), QString::fromUtf8(shared->itemNumber)},
+                     kImageWidth);
     entries_.push_back(std::move(shared));
     if (entries_.size() > CManagerLog::kKeptEntries + kDropStep) {
         DropOldestRows(entries_.size() - CManagerLog::kKeptEntries);
