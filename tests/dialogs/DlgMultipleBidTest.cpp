@@ -327,7 +327,12 @@ TEST_F(MultipleBidDialog, RefusalOfAuctionsNeverReadIsShown) {
     QString boxText;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* top = QApplication::activeModalWidget();
+        if (auto* opened = qobject_cast<CDlgMultipleBid*>(top)) {
+            opened->reject();  // no refusal came: the test fails instead of waiting
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(top);
         if (!box)
             return;
         poll.stop();
