@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "../core/TempHome.h"
 #include "controls/AppProfile.h"
@@ -411,6 +412,11 @@ TEST_F(LogPaneTest, MessagesAndItemNumbersShowWhole) {
     }
     pane.show();
     qv::test::SaveScreenshot(pane, "LogPaneLongLines");
+
+    // A column the user sized keeps that width.
+    list.horizontalHeader()->resizeSection(0, 200);
+    Notify(pane, PN_ITEM, Entry("1", std::string(300, 'w').c_str()));
+    EXPECT_EQ(list.horizontalHeader()->sectionSize(0), 200);
 }
 
 TEST_F(LogPaneTest, ColumnWidthsAreKept) {
