@@ -151,6 +151,8 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     ProgramGlobals globals;
     globals.useSystemClock = true;
     std::unique_ptr<IMainEngine> engine = MakeProgramEngine(globals, unreadable);
+    // The browser pane's files are made the user's alone at the end, once its pages are gone.
+    SimpleApp::ProfileEnd browserProfileEnd;
     CQuorvaneDlg window(*engine);
     window.SetStartMinimized(request_.startMinimized);
     window.SetWatchdogAction([] {

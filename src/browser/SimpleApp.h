@@ -23,6 +23,14 @@ public:
     // Ends the profile (its cookies written out); the next Profile() makes a
     // new one. Every page must be gone.
     static void ShutDownProfile();
+    // Ends the profile as it goes. Declared before the program's windows, it
+    // goes after them (and their pages) and before the application object.
+    struct ProfileEnd {
+        ProfileEnd() = default;
+        ProfileEnd(const ProfileEnd&) = delete;
+        ProfileEnd& operator=(const ProfileEnd&) = delete;
+        ~ProfileEnd() { ShutDownProfile(); }
+    };
 
     SimpleApp(QWidget* parent, const QRect& rect);
     ~SimpleApp();

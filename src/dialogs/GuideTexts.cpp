@@ -8,7 +8,8 @@ const char* const kQuickStartPages[5] = {
     "<p>To do that it needs two things:</p>"
     "<ul><li>a computer that is running and connected to the Internet when the auction ends (Quorvane keeps "
     "the computer awake while a bid is close and can wake it for a bid where the system allows it);</li>"
-    "<li>your eBay account: enter it under <b>Tools &gt; Options &gt; eBay Users</b>.</li></ul>"
+    "<li>your eBay account: enter it under <b>Tools &gt; Options &gt; Users</b> (<b>Tools &gt; eBay User</b> "
+    "opens that page).</li></ul>"
     "<p><b>Tip:</b> if your connection goes through a proxy, set it under <b>Tools &gt; Options &gt; "
     "Internet</b>.</p>",
     // Adding auctions.
@@ -16,14 +17,22 @@ const char* const kQuickStartPages[5] = {
     "<p>There are several ways to add an auction to Quorvane:</p>"
     "<ul><li>press the Quorvane button of your browser while you view the auction;</li>"
     "<li>drag the auction's link from your browser onto Quorvane's window;</li>"
-    "<li>paste the item number or the auction's address into the box at the top and press <b>Add</b>;</li>"
+    "<li>type the item number or paste the auction's address into the box at the top and press Enter or "
+    "<b>Add</b>;</li>"
     "<li>import many auctions at once from your eBay lists, from searches and sellers, or from a file "
     "(<b>Import</b> and <b>File &gt; Import</b>).</li></ul>",
     // Placing bids.
     "<h2>Placing bids</h2>"
-    "<p>Select an auction and choose <b>Bid</b>. Enter the most you are willing to pay.</p>"
-    "<ul><li><b>Snipe</b>: Quorvane bids for you a few seconds before the auction ends;</li>"
-    "<li><b>Bid now</b>: the bid is placed at once.</li></ul>"
+    "<p>Quorvane places its snipes through a <b>bid group</b>:</p>"
+    "<ol><li>select the auctions, right-click them and choose <b>Add to bid group</b>, then <b>New bid "
+    "group</b> (or a group you made before);</li>"
+    "<li>open the group: double-click the auction's cell in the Bid Group column, or press <b>Modify</b> in "
+    "the list of bid groups that drops down from the button above the grid;</li>"
+    "<li>on the group's Main page press <b>Group Bid</b>;</li>"
+    "<li>choose <b>Snipe bid</b>, the time before the end, <b>My max bid</b> and your eBay ID, then press "
+    "<b>Bid</b>.</li></ol>"
+    "<p>Quorvane then bids for you that many seconds before each auction ends; <b>Instant bid</b> in the same "
+    "window bids at once.</p>"
     "<p>eBay never charges more than needed to beat the next bidder, so your maximum price is only used when "
     "someone else bids that high.</p>",
     // The main screen.
@@ -31,15 +40,18 @@ const char* const kQuickStartPages[5] = {
     "<p>Every auction is one row of the grid. The colours tell its state at a glance: winning, outbid, won, "
     "lost, a pending snipe.</p>"
     "<ul><li>Click a column's header to sort by it;</li>"
-    "<li>double-click an auction to add notes;</li>"
+    "<li>double-click an auction, or press Enter or <b>Bid on auction(s)</b>, to open its page on eBay;</li>"
+    "<li>press F2, or right-click and choose <b>Note</b>, to write notes on an auction;</li>"
     "<li>rest the mouse on a cell to see more in its tooltip;</li>"
-    "<li>put auctions into <b>bid groups</b> so that only one of them is won.</li></ul>",
+    "<li>a bid group's <b>Win only</b> setting stops its snipes once that many of its auctions are won.</li>"
+    "</ul>",
     // Additional information.
     "<h2>More information</h2>"
     "<p>Quorvane keeps dated backups of your auctions; <b>File &gt; Restore</b> brings an older list back.</p>"
     "<p>When something goes wrong, <b>Help &gt; Email Bug Report</b> packs the logs for our support.</p>"
-    "<p><b>Tip:</b> a snipe time of 5 to 10 seconds works well on most connections. Set it under <b>Tools "
-    "&gt; Options</b>; a slow connection needs a few seconds more.</p>",
+    "<p><b>Tip:</b> a snipe is placed 15 seconds before the end unless you choose another time; change the "
+    "default under <b>Tools &gt; Options &gt; General</b> (Default snipe time). A slow connection needs a "
+    "few seconds more.</p>",
 };
 
 const char* const kLicenseAgreementText =

@@ -5,20 +5,27 @@
 #include <cmath>
 
 #include "core/AuctionItem.h"
+#include "core/Values.h"
 #include "engine/ManagerAuctions.h"
 
+bool IsNeverRead(const CAuctionItem* a) {
+    return a->GetCurrencyId() == 0 && (!IsTimeSet(a->lastUpdate) || a->missingPageCount != 0);
+}
+
 bool IsEligibleForMultipleBid(const CAuctionItem* a) {
-    return !a->IsFixedPrice() && !(a->GetState(1) & STATE_BIT_CLOSED);
+    return !a->IsFixedPrice() && !(a->GetState(1) & STATE_BIT_CLOSED) && !IsNeverRead(a);
 }
 
 MultipleBidRange ComputeBidRange(const std::vector<CAuctionItem*>& auctions, bool withoutBidOnly) {
     MultipleBidRange result;
     int fixedPrice = 0;
+    bool anyUnread = false;
     int allLow = 0, allHigh = 0, firstCurrency = 0;
     bool anyEligible = false, anyCounted = false;
     for (CAuctionItem* a : auctions) {
         if (a->IsFixedPrice())
             ++fixedPrice;
+        anyUnread = anyUnread || IsNeverRead(a);
         if (!IsEligibleForMultipleBid(a))
             continue;
         const int c = a->GetMinimumBid();
@@ -51,6 +58,7 @@ MultipleBidRange ComputeBidRange(const std::vector<CAuctionItem*>& auctions, boo
         result.highest = allHigh;
     // An empty list counts as all fixed price: there is nothing to bid on.
     result.allFixedPrice = fixedPrice == static_cast<int>(auctions.size());
+    result.onlyUnread = !anyEligible && anyUnread;
     if (!anyCounted)
         result.currency = anyEligible ? firstCurrency : 0;
     return result;

@@ -13,9 +13,13 @@ struct MultipleBidRange {
     int lowest = 0;    // cents
     int highest = 0;   // cents
     bool allFixedPrice = false;
+    bool onlyUnread = false;  // nothing takes a bid, and some auctions were never read from eBay
 };
 
-// An open auction that is no fixed-price listing.
+// No page of the auction has been read: no currency, and either no update
+// time or only eBay's missing page (which sets the time but reads nothing).
+bool IsNeverRead(const CAuctionItem* auction);
+// An open auction that is no fixed-price listing and was read from eBay.
 bool IsEligibleForMultipleBid(const CAuctionItem* auction);
 MultipleBidRange ComputeBidRange(const std::vector<CAuctionItem*>& auctions, bool withoutBidOnly);
 

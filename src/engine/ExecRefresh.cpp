@@ -64,6 +64,14 @@ int ReadPage(const Reader& reader, const std::string& page, CAuctionItem& record
     return reader(copy, record, more...);
 }
 
+// eBay answers an item number it does not know with 404 and its missing
+// page; whatever the body of a 404 says, it is read as that page.
+const std::string& ItemPageAnswer(const ST_STREAM& request) {
+    static const std::string kMissingPage =
+        "<html><body>Looks like this page is missing. If you still need help,</body></html>";
+    return request.httpStatus == 404 ? kMissingPage : request.responseText;
+}
+
 int CallbackTail() {
     static const int tail = [] {
         std::srand(0);
@@ -114,7 +122,7 @@ restart:
     if (result == 0) {
         int read = kNoReader;
         const bool stored = ReadIntoAuction(*auction, [&](CAuctionItem& record) {
-            read = ReadPage(services.parseItemPage, request_.responseText, record, value);
+            read = ReadPage(services.parseItemPage, ItemPageAnswer(request_), record, value);
             noteResult(record, read);
         });
         if (stored) {
@@ -154,7 +162,7 @@ restart:
         int transfer = Execute(&request_);
         int read = kNoReader;
         if (transfer == 0 && ReadIntoAuction(*auction, [&](CAuctionItem& record) {
-                read = ReadPage(services.parseItemPage, request_.responseText, record, value);
+                read = ReadPage(services.parseItemPage, ItemPageAnswer(request_), record, value);
                 record.lastResult = read;
             })) {
             result = read;

@@ -97,8 +97,10 @@ bool LogRequestText(bool start, RequestLogEntry& e, const CRequest& r, int resul
     EngineEnvironment& env = GetEngineEnvironment();
     CAuctionItem* auction = AuctionOf(r);
     switch (r.type) {
-        case GET_DATETIME: {
-            const char* which = env.UseEBayTimeServer() ? "eBay" : "official";
+        case GET_DATETIME:
+        case EBAY_TIME_PROBE: {
+            // The probe reads eBay's time page whichever clock the user chose.
+            const char* which = r.type == EBAY_TIME_PROBE || env.UseEBayTimeServer() ? "eBay" : "official";
             if (start)
                 Fill(e, 16, 27, r, nullptr, StringPrintf("Synchronizing with %s time ", which));
             else

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/AppProfile.h"
 #include "controls/ControlUtils.h"
 #include "core/ControlServices.h"
 #include "core/Logs.h"
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int kOptionsEventLogPage = 5;
 constexpr const char* kColumnsName = "LogViewGrid";
+constexpr const char* kUserSizedKey = "LogViewGrid_UserSized";
+// The entry's icon before the first column's text.
+constexpr int kImageWidth = 18;
 
 QString Text(const char* text) {
     return QString::fromUtf8(text);
@@ -49,7 +53,6 @@ void SetLogCellColours(QuickListItemInfo& info, GridColor background) {
 }
 
 void SetUpLogList(CQuickList& list, GridColor background, const std::vector<LogColumn>& columns, const char* section) {
-    constexpr int kImageWidth = 18;
     list.setSelectionBehavior(QAbstractItemView::SelectRows);
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     list.SetBkColor(background);
@@ -98,6 +101,12 @@ CLogViewListGtrl::CLogViewListGtrl(QWidget* parent) : CQuickList(parent) {
                   {"", 120, "res=000 (00.00 sec.) TID00"}},
                  kSection);
 
+    userSized_ = qv::AppProfile::GetInt(kSection, kUserSizedKey, 0);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (!fitting_ && column < 30)
+            userSized_ |= 1 << column;
+    });
+
     menu_ = new QMenu(this);
     menu_->setObjectName("menuLog");
     const struct {
@@ -134,6 +143,7 @@ CLogViewListGtrl::CLogViewListGtrl(QWidget* parent) : CQuickList(parent) {
 
 CLogViewListGtrl::~CLogViewListGtrl() {
     SaveHeaderWidths(horizontalHeader(), kSection, kColumnsName);
+    qv::AppProfile::WriteInt(kSection, kUserSizedKey, userSized_);
 }
 
 QAction* CLogViewListGtrl::Action(int id) const {
@@ -151,6 +161,14 @@ void CLogViewListGtrl::OnItem(CLogItem* entry) {
     // An entry the log did not announce belongs to whoever handed it over.
     if (!shared)
         shared = std::shared_ptr<CLogItem>(entry, [](CLogItem*) {});
+    // The message and the item number show whole: their columns grow to each
+    // new line, unless the user has sized them.
+    const auto sample = [&](int column, const char* text) {
+        return (userSized_ & (1 << column)) ? QString() : QString::fromUtf8(text);
+    };
+    fitting_ = true;
+    FitHeaderToTexts(horizontalHeader(), {sample(0, shared->text), sample(1, shared->itemNumber)}, kImageWidth);
+    fitting_ = false;
     entries_.push_back(std::move(shared));
     if (entries_.size() > CManagerLog::kKeptEntries + kDropStep) {
         DropOldestRows(entries_.size() - CManagerLog::kKeptEntries);

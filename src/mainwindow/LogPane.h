@@ -98,6 +98,10 @@ private:
     // The shown entries: shares of the log's, so a row outlives the log's
     // copy; at most the log's kept entries and one step more.
     std::deque<std::shared_ptr<CLogItem>> entries_;
+    // Columns the user has sized (bit per column): they keep their width, the
+    // others grow to each new line's text.
+    int userSized_ = 0;
+    bool fitting_ = false;
     QWidget* second_ = nullptr;
     qv::MessageTarget* main_ = nullptr;
     QMenu* menu_ = nullptr;

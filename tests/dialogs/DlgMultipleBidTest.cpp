@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "controls/XrNumericEdit.h"
 #include "core/AuctionItem.h"
+#include "core/Values.h"
 #include "dialogs/DlgMultipleBid.h"
 #include "support/QtTestSupport.h"
 
@@ -238,6 +243,107 @@ TEST_F(MultipleBidDialog, RefusesWhatWouldNeverBePlaced) {
     ASSERT_EQ(host.bids.size(), 1u);
     EXPECT_EQ(host.bids[0].lead, 6);
     EXPECT_EQ(host.bids[0].type, BIDTYPE_SNIPE);
+}
+
+// What the grid holds of each auction before Group Bid.
+enum class Read {
+    kRead,           // its page was read: a currency and an update time
+    kNeverRead,      // added, no page read yet: no currency, no update time
+    kMissingPage,    // only eBay's missing page came back: the time is set, nothing read
+    kUnknownMoney,   // read, but in a currency the program does not know
+    kFixedPrice,     // read, a fixed-price listing
+    kClosed,         // read, ended
+};
+
+constexpr const char* kNotReadText = "msg:Can not place multiple bids on auctions that were not read from eBay.";
+constexpr const char* kMixedText = "msg:Can not place multiple bids on auctions in different currencies.";
+constexpr const char* kFixedText = "msg:Can not place multiple bids on fixed price auctions.";
+
+TEST_F(MultipleBidDialog, AuctionsNeverReadTakeNoBidAndAloneAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Read, int>> auctions;  // what was read, and the currency when read
+        const char* refusal;                         // nullptr: the dialog opens
+        std::vector<int> bidOn;                      // which auctions get the bid
+    };
+    const Case cases[] = {
+        {"read and never read", {{Read::kRead, 1}, {Read::kNeverRead, 0}}, nullptr, {0}},
+        {"never read between two read", {{Read::kRead, 3}, {Read::kNeverRead, 0}, {Read::kRead, 3}}, nullptr, {0, 2}},
+        {"read and missing page", {{Read::kRead, 1}, {Read::kMissingPage, 0}}, nullptr, {0}},
+        {"read in an unknown currency", {{Read::kUnknownMoney, 0}}, nullptr, {0}},
+        {"never read alone", {{Read::kNeverRead, 0}}, kNotReadText, {}},
+        {"missing page alone", {{Read::kMissingPage, 0}}, kNotReadText, {}},
+        {"never read and fixed price", {{Read::kNeverRead, 0}, {Read::kFixedPrice, 1}}, kNotReadText, {}},
+        {"never read and closed", {{Read::kClosed, 1}, {Read::kNeverRead, 0}}, kNotReadText, {}},
+        {"two currencies and never read",
+         {{Read::kRead, 1}, {Read::kNeverRead, 0}, {Read::kRead, 3}},
+         kMixedText,
+         {}},
+        {"fixed price only", {{Read::kFixedPrice, 1}, {Read::kFixedPrice, 1}}, kFixedText, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.clear();
+        host.log.clear();
+        host.bids.clear();
+        for (const auto& [read, currency] : c.auctions) {
+            CAuctionItem* a = Add(900, currency);
+            if (read != Read::kNeverRead)
+                a->lastUpdate = CTime(2026, 12, 16, 2, 0, 0);
+            a->missingPageCount = read == Read::kMissingPage ? 1 : 0;
+            if (read == Read::kFixedPrice)
+                a->listingKind = LISTING_FIXED_PRICE;
+            if (read == Read::kClosed)
+                a->state = STATE_BIT_CLOSED | 2;
+        }
+        auto dlg = Open();
+        if (c.refusal) {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(host.log, std::vector<std::string>{c.refusal});
+            EXPECT_NE(dlg->result(), QDialog::Accepted);
+            continue;
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(dlg->Range().currency, c.auctions[c.bidOn[0]].second);
+        Find<CXrNumericEdit>(*dlg, "1017")->SetCents(1500);
+        dlg->OnOK();
+        std::vector<int> bidOn;
+        for (const RecordingHost::Bid& bid : host.bids)
+            bidOn.push_back(static_cast<int>(std::find(list.begin(), list.end(), bid.auction) - list.begin()));
+        EXPECT_EQ(bidOn, c.bidOn);
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    }
+}
+
+// The refusal reaches the user in the program's own message box.
+TEST_F(MultipleBidDialog, RefusalOfAuctionsNeverReadIsShown) {
+    class ShownHost : public RecordingHost {
+        void Message(QWidget* parent, const QString& text) override {
+            RecordingHost::Message(parent, text);
+            MultipleBidHost::Message(parent, text);
+        }
+    } shown;
+    Add(900, 0);
+    QString boxText;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (auto* opened = qobject_cast<CDlgMultipleBid*>(top)) {
+            opened->reject();  // no refusal came: the test fails instead of waiting
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (!box)
+            return;
+        poll.stop();
+        boxText = box->text();
+        qv::test::SaveScreenshot(*box, "MultipleBidNotReadRefusal");
+        box->accept();
+    });
+    poll.start(20);
+    CDlgMultipleBid dlg(list, 0, nullptr, &shown);
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(boxText, "Can not place multiple bids on auctions that were not read from eBay.");
 }
 
 }  // namespace

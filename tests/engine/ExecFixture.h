@@ -26,7 +26,9 @@
 namespace exec_test {
 
 inline int ReadTestItemPage(std::string& page, CAuctionItem& auction, int) {
-    if (page.find("no longer available") != std::string::npos) return 220;
+    if (page.find("no longer available") != std::string::npos ||
+        page.find("Looks like this page is missing") != std::string::npos)
+        return 220;
     size_t p = page.find("\"bidPrice\":\"US $");
     if (p == std::string::npos) return 205;
     auction.UpdateCurrentPrice(static_cast<int>(std::stod(page.substr(p + 16)) * 100 + 0.5));

@@ -370,6 +370,33 @@ TEST_F(ExecRefreshTest, AddedItemMissingOnItsSiteIsTriedOnceOnTheOther) {
     }
 }
 
+// eBay answers an item number it does not know with 404: that is its
+// missing page, whatever the answer's body, and the auction is marked so.
+TEST_F(ExecRefreshTest, ItemPageAnsweredWith404IsEbaysMissingPage) {
+    struct Case {
+        const char* name;
+        int type;
+        std::vector<std::string> hosts;
+    };
+    const Case cases[] = {
+        {"newly added: both sites asked", ADD_ITEM, {"www.ebay.com", "www.ebay.co.uk"}},
+        {"periodic refresh", GET_REFRESH_ITEM, {"www.ebay.com"}},
+    };
+    site_.SetPage(std::string("/bfl/viewbids/") + kItem, kHistoryPage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site_.ClearRequests();
+        Listing l;
+        l.previousPrice = 100;  // would read the history
+        auto a = Auction(l, kAccount);
+        EXPECT_EQ(220, Run(c.type, a.get()));
+        EXPECT_EQ(c.hosts, ItemPageHosts(site_));
+        EXPECT_EQ(220, a->lastResult);
+        EXPECT_GT(a->missingPageCount, 0);
+        EXPECT_EQ(0, Histories() + SellerPages() + ShippingRates());
+    }
+}
+
 TEST_F(ExecRefreshTest, PeriodicRefreshOfAMissingItemDoesNotTryTheOtherSite) {
     ServeItemBySite(site_, kMissingPage, GoodItemPage());
     auto a = Auction(Listing{});

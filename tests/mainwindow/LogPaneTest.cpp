@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "../core/TempHome.h"
 #include "controls/AppProfile.h"
@@ -380,6 +381,42 @@ TEST_F(LogPaneTest, TimesItemNumbersAndStatusesShowWhole) {
     view.ShowRefresh()->setChecked(true);
     ASSERT_EQ(view.List()->GetItemCount(), 1);
     ExpectTextsFit(*view.List(), 3);
+}
+
+// A line's message and item number show whole: the columns grow to each new
+// line (a 30-digit number the user typed, a refresh failure's message) and
+// never shrink back for a shorter one.
+TEST_F(LogPaneTest, MessagesAndItemNumbersShowWhole) {
+    CDlgLog pane;
+    pane.resize(900, 200);
+    CQuickList& list = *pane.List();
+    const QFontMetrics cells(list.font());
+    const struct {
+        const char* item;
+        const char* message;
+    } lines[] = {
+        {"999999999999999999999999999999",
+         "Refresh failed (Parser error  999999999999999999999999999999 : 205)"},
+        {"", "Synchronizing with eBay time : 1 s difference. The clock of this computer was set by eBay's."},
+        {"110000000001", "Adding"},
+    };
+    for (const auto& line : lines) {
+        Notify(pane, PN_ITEM, Entry(line.item, line.message));
+        SCOPED_TRACE(line.message);
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            EXPECT_GE(list.horizontalHeader()->sectionSize(0),
+                      cells.horizontalAdvance(list.GetItemInfo(row, 0, nullptr).text) + 16 + 6);
+            EXPECT_GE(list.horizontalHeader()->sectionSize(1),
+                      cells.horizontalAdvance(list.GetItemInfo(row, 1, nullptr).text) + 6);
+        }
+    }
+    pane.show();
+    qv::test::SaveScreenshot(pane, "LogPaneLongLines");
+
+    // A column the user sized keeps that width.
+    list.horizontalHeader()->resizeSection(0, 200);
+    Notify(pane, PN_ITEM, Entry("1", std::string(300, 'w').c_str()));
+    EXPECT_EQ(list.horizontalHeader()->sectionSize(0), 200);
 }
 
 TEST_F(LogPaneTest, ColumnWidthsAreKept) {

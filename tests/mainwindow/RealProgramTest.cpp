@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QLineEdit>
@@ -212,6 +213,34 @@ TEST_F(RealProgramTest, AddedAuctionSurvivesAKillThreeSecondsLater) {
     ASSERT_EQ(kill(program, SIGTERM), 0);
     EXPECT_EQ(WaitExit(program, 6000), 0) << Log("again");
     EXPECT_NE(ReadAll(data).find(number), std::string::npos) << "loaded again and kept\n" << Log("again");
+}
+
+// Under umask 000 the browser engine writes some of its profile files
+// readable by all while the program runs; once the program has ended, every
+// file of the profile is the user's alone.
+TEST_F(RealProgramTest, BrowserProfileFilesArePrivateOnceTheProgramEnds) {
+    WriteSettingInt("Options\\Internet", "UseIntBrowser", 1);
+    const fs::path profile = fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3" / "Comm" / "default";
+    const mode_t before = umask(0);
+    pid_t program = Start("main");
+    umask(before);
+    ASSERT_TRUE(Started("main")) << Log("main");
+    // The browser pane shows at the start and makes its profile.
+    ASSERT_TRUE(Eventually([&] { return fs::exists(profile); }, 20000)) << Log("main");
+    // A file as the engine writes it during the run under umask 000.
+    const fs::path visited = profile / "Visited Links";
+    { std::ofstream(visited) << "links"; }
+    fs::permissions(visited, fs::perms(0666));
+
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(program, 6000), 0) << Log("main");
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(profile)) {
+        const fs::perms open = entry.status().permissions() & (fs::perms::group_all | fs::perms::others_all);
+        EXPECT_EQ(open, fs::perms::none) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 // A bid group renamed in the window is on disk within two seconds, like an
