@@ -98,14 +98,33 @@ void CUserFile::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     if (!last.empty()) {
         SetFileName(last);
     } else {
-        // No file named in the settings (a first start, or settings lost): the
-        // older default file, unless only the program's own data file is there.
-        const std::filesystem::path folder = qv::DataFolder(false);
-        const bool ownFileOnly =
-            !std::filesystem::exists(folder / "Quorvane.qvf") && std::filesystem::exists(folder / "Quorvane.qv3");
-        SetFileName((folder / (ownFileOnly ? "Quorvane.qv3" : "Quorvane.qvf")).string());
+        SetFileName(DefaultFilePath(qv::DataFolder(false)));
         lastSave = AuctionNullTime();
     }
+}
+
+std::string CUserFile::DefaultFilePath(const std::filesystem::path& folder) const {
+    // The program writes only its own file: one there is the list the user
+    // works on, and the older version's file beside it was converted into it
+    // before. The older file is opened (and converted) only when it is alone.
+    const std::filesystem::path own = folder / "Quorvane.qv3";
+    const std::filesystem::path older = folder / "Quorvane.qvf";
+    std::error_code ec;
+    const bool haveOlder = std::filesystem::exists(older, ec);
+    constexpr const char* kNoName = "No data file is named in the settings";
+    if (std::filesystem::exists(own, ec)) {
+        Log(std::string(kNoName) + ": Quorvane.qv3 was opened, the program's own data file" +
+            (haveOlder ? "; Quorvane.qvf beside it is the older version's file and is left as it is" : ""));
+        return own.string();
+    }
+    if (haveOlder)
+        Log(std::string(kNoName) +
+            " and there is no Quorvane.qv3: Quorvane.qvf was opened, the older version's data file (it is "
+            "saved as Quorvane.qv3)");
+    else
+        Log(std::string(kNoName) +
+            " and there is none in the data folder: a new list is started (it is saved as Quorvane.qv3)");
+    return older.string();
 }
 
 void CUserFile::SetFileName(const std::string& path) {

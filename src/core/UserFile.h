@@ -86,6 +86,8 @@ private:
     // The file's text into text (emptied first; its room is kept).
     void BuildFileText(std::string& text, const CQVArray& main, const CQVArray& deleted, const CQVArray& groups,
                        int* skipped, int* total, std::string* rejected) const;
+    // The file opened when the settings name none; the choice is logged.
+    std::string DefaultFilePath(const std::filesystem::path& folder) const;
     void Log(const std::string& text) const;
     int WriteReplacing(const std::string& path, const std::string& text);
 

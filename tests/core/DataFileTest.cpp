@@ -461,19 +461,81 @@ TEST_F(DataFileTest, ValidateCountsOpenAuctions) {
     EXPECT_EQ(CUserFile::ValidateDataFile((root / "missing.qv3").string(), 1), kDataFileResultFailed);
 }
 
-// With no file named in the settings, an existing data file of the program's
-// own name is opened; an older file saved under that name first keeps a copy
-// of what was there.
+// With no file named in the settings (settings lost or reset), the program's
+// own data file is the list the user works on: it is opened whenever it is
+// there, whichever of it and the older version's file is newer, and the older
+// file is opened (and converted) only when it is alone. The log says which
+// file was opened and why.
 TEST_F(DataFileTest, AnExistingDataFileIsNeverReplacedUnseenWhenTheSettingsNameNone) {
     const std::string own = ReadBytes(Data("current.qv3"));
-    WriteBytes(Folder() / "Quorvane.qv3", own);
-    file->Init(nullptr, nullptr);
-    EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+    const std::string older = ReadBytes(Data("legacy.qvf"));
+    const fs::path ownPath = Folder() / "Quorvane.qv3";
+    const fs::path olderPath = Folder() / "Quorvane.qvf";
+    const auto logged = [&](const std::string& line) {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
+    // Each save names its file in the settings: the settings are lost again before each start.
+    const auto startWithoutSettings = [&] {
+        WriteSettingString("Options\\General", "LastFileName", "");
+        log.clear();
+        file->Init(nullptr, nullptr);
+    };
 
-    // Both there: the older file is opened, and its first save keeps the other.
-    WriteBytes(Folder() / "Quorvane.qvf", ReadBytes(Data("legacy.qvf")));
-    file->Init(nullptr, nullptr);
+    WriteBytes(ownPath, own);
+    startWithoutSettings();
+    EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+    EXPECT_TRUE(
+        logged("No data file is named in the settings: Quorvane.qv3 was opened, the program's own data "
+               "file"));
+
+    struct Case {
+        const char* name;
+        bool olderFileIsNewer;
+    };
+    for (const Case& c : {Case{"the older version's file is older", false},
+                          Case{"the older version's file was written last", true}}) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(ownPath, own);
+        WriteBytes(olderPath, older);
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(ownPath, c.olderFileIsNewer ? now - std::chrono::hours(24) : now);
+        fs::last_write_time(olderPath, c.olderFileIsNewer ? now : now - std::chrono::hours(24));
+
+        startWithoutSettings();
+        ASSERT_EQ(file->GetFileName(), "Quorvane.qv3");
+        EXPECT_TRUE(
+            logged("No data file is named in the settings: Quorvane.qv3 was opened, the program's own "
+                   "data file; Quorvane.qvf beside it is the older version's file and is left as it is"))
+            << ::testing::PrintToString(log);
+        ASSERT_EQ(file->Load(false, false), 0);
+        ASSERT_EQ(store.main.GetSize(), 2) << "the program's own list, not the older file's";
+        EXPECT_STREQ(store.Main(0)->itemNumber, "123456789012");
+        EXPECT_EQ(store.Main(0)->maxBid, 2500);
+        ASSERT_EQ(file->Save(true, false), 0);
+        EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+        EXPECT_EQ(ReadBytes(ownPath), own);
+        EXPECT_EQ(ReadBytes(olderPath), older) << "the older version's file is left as it was";
+    }
+
+    // The older version's file alone: it is opened, and saved as the program's own.
+    fs::remove(ownPath);
+    startWithoutSettings();
     ASSERT_EQ(file->GetFileName(), "Quorvane.qvf");
+    EXPECT_TRUE(
+        logged("No data file is named in the settings and there is no Quorvane.qv3: Quorvane.qvf was "
+               "opened, the older version's data file (it is saved as Quorvane.qv3)"))
+        << ::testing::PrintToString(log);
+    ASSERT_EQ(file->Load(false, false), 0);
+    ASSERT_EQ(store.main.GetSize(), 1);
+    EXPECT_STREQ(store.Main(0)->itemNumber, "423456789012");
+    ASSERT_EQ(file->Save(true, false), 0);
+    EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+    EXPECT_EQ(ReadBytes(olderPath), older);
+
+    // The older file opened by name over an existing file of the program's
+    // name: its first save keeps a copy of what was there.
+    WriteBytes(ownPath, own);
+    file->SetFileName(olderPath.string());
     ASSERT_EQ(file->Load(false, false), 0);
     ASSERT_EQ(file->Save(true, false), 0);
     EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
