@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "DataFileFixture.h"
 #include "core/BackUpFile.h"
@@ -324,6 +327,89 @@ TEST_F(DataFileTest, AnOlderSaveNeverWritesOverANewerOne) {
     store.main.Add(MakeAuction("923456789014", "third"));
     EXPECT_EQ(file->Save(true, false), 0);
     EXPECT_NE(ReadBytes(Folder() / "Order.qv3").find("923456789014"), std::string::npos);
+}
+
+// A save takes the text of data file A; before it writes, File > Open makes
+// B the data file. The text is A's: it never reaches B, and B's own list is
+// what the next save writes there.
+TEST_F(DataFileTest, ASaveTakenBeforeFileOpenNeverWritesIntoTheOpenedFile) {
+    const fs::path a = Folder() / "A.qv3";
+    const fs::path b = Folder() / "B.qv3";
+    const std::string bBytes = ReadBytes(Data("current.qv3"));
+    WriteBytes(b, bBytes);
+    file->SetFileName(a.string());
+    store.main.Add(MakeAuction("923456789021", "only in A"));
+    ASSERT_EQ(file->Save(true, false), 0);
+
+    store.main.Add(MakeAuction("923456789022", "added to A before the switch"));
+    int opened = -1;
+    file->SetBeforeWriteHook([&] { opened = file->OpenFile(b.string()); });
+    EXPECT_EQ(file->Save(true, false), 0);
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(file->GetPath(), b.string());
+    EXPECT_TRUE(ReadBytes(b) == bBytes) << "A's text was written into B";
+
+    ASSERT_EQ(file->Save(true, false), 0);
+    const std::string saved = ReadBytes(b);
+    EXPECT_NE(saved.find("123456789012"), std::string::npos);
+    EXPECT_EQ(saved.find("92345678902"), std::string::npos) << saved;
+}
+
+// The engine's save takes the text of the data file; before it writes, the
+// window restores a backup, and the save writes while the backup is being
+// read. The backup file is never written; the data file keeps its name and
+// gets the restored list at the next save.
+TEST_F(DataFileTest, ASaveDuringARestoreNeverWritesTheBackup) {
+    const fs::path data = Folder() / "A.qv3";
+    const fs::path backup = Folder() / "BackUp" / "A_restored.qv3";
+    fs::create_directories(backup.parent_path());
+    const std::string backupBytes = ReadBytes(Data("current.qv3"));
+    WriteBytes(backup, backupBytes);
+    file->SetFileName(data.string());
+    store.main.Add(MakeAuction("923456789031", "A's auction"));
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool taken = false, go = false, written = false;
+    const auto signal = [&](bool& flag) {
+        std::lock_guard lock(m);
+        flag = true;
+        changed.notify_all();
+    };
+    const auto await = [&](bool& flag) {
+        std::unique_lock lock(m);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return flag; });
+    };
+    file->SetBeforeWriteHook([&] {
+        signal(taken);
+        await(go);
+    });
+    int engineSave = -1;
+    std::thread engine([&] {
+        engineSave = file->Save(true, false);
+        signal(written);
+    });
+    ASSERT_TRUE(await(taken));
+    bool writtenDuringRestore = false;
+    store.onReload = [&] {
+        signal(go);
+        writtenDuringRestore = await(written);
+    };
+    const int restored = file->RestoreBackUp(backup.string());
+    store.onReload = nullptr;
+    signal(go);
+    engine.join();
+    EXPECT_EQ(restored, 0);
+    EXPECT_TRUE(writtenDuringRestore) << "the engine's save waited for the restore";
+    EXPECT_EQ(engineSave, 0);
+    EXPECT_TRUE(ReadBytes(backup) == backupBytes) << "the backup file was written";
+    EXPECT_EQ(file->GetPath(), data.string());
+
+    ASSERT_EQ(file->Save(true, false), 0);
+    const std::string saved = ReadBytes(data);
+    EXPECT_NE(saved.find("123456789012"), std::string::npos)
+        << "the restored list is saved into the data file";
+    EXPECT_TRUE(ReadBytes(backup) == backupBytes);
 }
 
 TEST_F(DataFileTest, DamagedFileLoadsEveryValidRecordAndIsBackedUpBeforeReplacement) {
