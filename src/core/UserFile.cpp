@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "core/AuctionItem.h"
 #include "core/AuctionStore.h"
@@ -71,6 +72,17 @@ std::mutex& FileMutex() {
     return m;
 }
 
+std::string NameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TitleOf(const std::string& path) {
+    std::string name = NameOf(path);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
 }  // namespace
 
 bool CUserFile::IsLoading() { return g_loading.load(); }
@@ -98,34 +110,67 @@ void CUserFile::Init(CWinApp* app, qv::MessageTarget* notifyWnd) {
     if (!last.empty()) {
         SetFileName(last);
     } else {
-        // No file named in the settings (a first start, or settings lost): the
-        // older default file, unless only the program's own data file is there.
-        const std::filesystem::path folder = qv::DataFolder(false);
-        const bool ownFileOnly =
-            !std::filesystem::exists(folder / "Quorvane.qvf") && std::filesystem::exists(folder / "Quorvane.qv3");
-        SetFileName((folder / (ownFileOnly ? "Quorvane.qv3" : "Quorvane.qvf")).string());
+        SetFileName(DefaultFilePath(qv::DataFolder(false)));
         lastSave = AuctionNullTime();
     }
 }
 
+std::string CUserFile::DefaultFilePath(const std::filesystem::path& folder) const {
+    // The program writes only its own file: one there is the list the user
+    // works on, and the older version's file beside it was converted into it
+    // before. The older file is opened (and converted) only when it is alone.
+    const std::filesystem::path own = folder / "Quorvane.qv3";
+    const std::filesystem::path older = folder / "Quorvane.qvf";
+    std::error_code ec;
+    const bool haveOlder = std::filesystem::exists(older, ec);
+    constexpr const char* kNoName = "No data file is named in the settings";
+    if (std::filesystem::exists(own, ec)) {
+        Log(std::string(kNoName) + ": Quorvane.qv3 was opened, the program's own data file" +
+            (haveOlder ? "; Quorvane.qvf beside it is the older version's file and is left as it is" : ""));
+        return own.string();
+    }
+    if (haveOlder)
+        Log(std::string(kNoName) +
+            " and there is no Quorvane.qv3: Quorvane.qvf was opened, the older version's data file (it is "
+            "saved as Quorvane.qv3)");
+    else
+        Log(std::string(kNoName) +
+            " and there is none in the data folder: a new list is started (it is saved as Quorvane.qv3)");
+    return older.string();
+}
+
 void CUserFile::SetFileName(const std::string& path) {
+    // Not while a save writes: it has checked that its text is the data file's.
+    std::lock_guard fileLock(FileMutex());
+    std::lock_guard lock(pathMutex_);
     path_ = path;
     size_t slash = path.rfind('/');
     folder_ = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    ++opening_;
+}
+
+std::string CUserFile::GetPath() const {
+    std::lock_guard lock(pathMutex_);
+    return path_;
+}
+
+std::pair<std::string, uint64_t> CUserFile::Opening() const {
+    std::lock_guard lock(pathMutex_);
+    return {path_, opening_};
 }
 
 std::string CUserFile::GetFileName() const {
-    size_t slash = path_.rfind('/');
-    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    return NameOf(GetPath());
 }
 
 std::string CUserFile::GetFileTitle() const {
-    std::string name = GetFileName();
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+    return TitleOf(GetPath());
 }
 
-std::string CUserFile::GetFolder() const { return folder_; }
+std::string CUserFile::GetFolder() const {
+    std::lock_guard lock(pathMutex_);
+    return folder_;
+}
 
 void CUserFile::Log(const std::string& text) const {
     if (logger_) logger_(text);
@@ -140,12 +185,16 @@ void CUserFile::MarkModified() {
 
 int CUserFile::Load(bool backupFirst, bool notify) {
     if (backupFirst) MakeBackUp(true, false);
+    return LoadFrom(GetPath(), notify);
+}
+
+int CUserFile::LoadFrom(const std::string& path, bool notify) {
     auctions_->RemoveAllItems(false);
     needsSave_ = 0;
     int r;
     {
         LoadingScope loading;
-        r = ReadFile();
+        r = ReadFrom(path);
     }
     if (groups_) groups_->Check();
     if (notify) auctions_->NotifyListReloaded();
@@ -175,11 +224,11 @@ int CUserFile::ClearAuctions() {
     return 0;
 }
 
-int CUserFile::ReadFile() {
+int CUserFile::ReadFrom(const std::string& path) {
     groupSection = 1;
     lastSave = CTime::GetCurrentTime();
     loaded_ = dropped_ = short_ = 0;
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return kDataFileResultFailed;
     format_ = 0;
     CQVArray& main = auctions_->MainList();
@@ -241,7 +290,7 @@ int CUserFile::ReadFile() {
         // The next save would replace the file with less than it held: the
         // file is backed up first.
         unsafeToShrink_ = true;
-        Log("data file " + GetFileName() + ": " + std::to_string(dropped_ + short_) +
+        Log("data file " + NameOf(path) + ": " + std::to_string(dropped_ + short_) +
             " record line(s) were short or damaged (" + std::to_string(short_) + " read as far as they go, " +
             std::to_string(dropped_) + " not loaded) and " + std::to_string(badGroups) +
             " group line(s) were not loaded");
@@ -302,6 +351,8 @@ int CUserFile::SaveToFile() {
     lastSave = CTime::GetCurrentTime();
     int skipped = 0, total = 0;
     uint64_t taken = 0;
+    std::string path;
+    uint64_t opening = 0;
     std::string rejected;
     // The kept text of the last save, unless another save is using it.
     std::unique_lock<std::mutex> textLock(saveTextMutex_, std::try_to_lock);
@@ -320,6 +371,7 @@ int CUserFile::SaveToFile() {
         if (groups_) groupsLock = groups_->ListLock();
         BuildFileText(text, auctions_->MainList(), auctions_->DeletedList(), groups, &skipped, &total, &rejected);
         taken = ++savesTaken_;
+        std::tie(path, opening) = Opening();
     }
     if (beforeWrite_) {
         const std::function<void()> hook = std::move(beforeWrite_);
@@ -327,39 +379,44 @@ int CUserFile::SaveToFile() {
         hook();
     }
     std::lock_guard fileLock(FileMutex());
+    // Another file was opened (or this one saved under another name) since the
+    // text was taken: the text is not the data file's, and is not written.
+    if (Opening().second != opening)
+        return 0;
     // A save that took its text later has already written it: this older text would undo it.
-    if (taken < savesWritten_ && writtenPath_ == path_)
+    if (taken < savesWritten_ && writtenOpening_ == opening)
         return 0;
     if (skipped > 0) {
-        const std::filesystem::path correction = tempFolder_ / ("cor_" + GetFileName());
+        const std::filesystem::path correction = tempFolder_ / ("cor_" + NameOf(path));
         const bool kept = qv::MakeFolders(tempFolder_) && qv::WriteFileAtomic(correction, text + rejected);
         char msg[64];
         std::snprintf(msg, sizeof msg, "save failed rec %d of %d", skipped, total);
         Log(msg);
         // The file itself is still written, without those records, so that one
         // bad record does not stop every later save.
-        Log("data file " + GetFileName() + " was written without " + std::to_string(skipped) + " record(s); " +
-            (kept ? "they are kept in " : "the copy that holds them could not be written to ") + correction.string());
+        Log("data file " + NameOf(path) + " was written without " + std::to_string(skipped) + " record(s); " +
+            (kept ? "they are kept in " : "the copy that holds them could not be written to ") +
+            correction.string());
     }
     // A file that lost records on loading, or a save that leaves records out,
     // never replaces the old file before a copy of it is kept.
-    if ((skipped > 0 || unsafeToShrink_) && std::filesystem::exists(path_)) {
+    if ((skipped > 0 || unsafeToShrink_) && std::filesystem::exists(path)) {
         if (!qv::MakeFolders(backupFolder_) ||
-            !qv::WriteFileAtomic(backupFolder_ / BackupFileName(GetFileTitle(), CTime::GetCurrentTime(), false),
-                                 [&] {
-                                     std::string old;
-                                     qv::ReadWholeFile(path_, old);
-                                     return old;
-                                 }())) {
+            !qv::WriteFileAtomic(
+                backupFolder_ / BackupFileName(TitleOf(path), CTime::GetCurrentTime(), false), [&] {
+                    std::string old;
+                    qv::ReadWholeFile(path, old);
+                    return old;
+                }())) {
             Log("save failed: no backup of the damaged data file could be made");
             return kDataFileResultFailed;
         }
     }
-    int r = WriteReplacing(path_, text);
+    int r = WriteReplacing(path, text);
     if (r == 0) {
         unsafeToShrink_ = false;
         savesWritten_ = taken;
-        writtenPath_ = path_;
+        writtenOpening_ = opening;
     }
     return r;
 }
@@ -373,15 +430,17 @@ int CUserFile::Save(bool force, bool backup) {
         return 1;
     }
     WriteSettingInt(kGeneralSection, "LastFileCount", fileCount);
-    if (format_ != kDataFileFormatCurrent && path_.size() >= 2 && path_.compare(path_.size() - 2, 2, "vf") == 0) {
-        std::string renamed = path_;
+    const std::string path = GetPath();
+    if (format_ != kDataFileFormatCurrent && path.size() >= 2 &&
+        path.compare(path.size() - 2, 2, "vf") == 0) {
+        std::string renamed = path;
         renamed.back() = '3';
         // A file of the new name that is already there is kept before it is replaced.
         if (std::filesystem::exists(renamed)) unsafeToShrink_ = true;
         SetFileName(renamed);
     }
     format_ = kDataFileFormatCurrent;
-    WriteSettingString(kGeneralSection, "LastFileName", path_);
+    WriteSettingString(kGeneralSection, "LastFileName", GetPath());
     int r = SaveToFile();
     if (backup && r == 0) MakeBackUp(true, false);
     return r;
@@ -397,7 +456,8 @@ int CUserFile::MoveAuctionsToFile(const CQVArray& auctions, const std::string& t
         if (message) *message = text;
         return code;
     };
-    if (strcasecmp(target.c_str(), path_.c_str()) == 0) return fail(1, "Cannot move auctions in the same file");
+    if (strcasecmp(target.c_str(), GetPath().c_str()) == 0)
+        return fail(1, "Cannot move auctions in the same file");
     std::string content;
     if (!qv::ReadWholeFile(target, content)) return fail(kDataFileResultFailed, "Error open file");
 
@@ -489,7 +549,8 @@ std::filesystem::path CUserFile::BackupFolder(bool manual) const {
 
 bool CUserFile::MakeBackUp(bool force, bool manual) {
     const CTime now = CTime::GetCurrentTime();
-    const std::string title = GetFileTitle();
+    const std::string path = GetPath();
+    const std::string title = TitleOf(path);
     const std::string key = DailyBackupKey(title, now);
     if (!force && !manual && key == dailyKey_) return false;
     lastBackup = now;
@@ -499,7 +560,7 @@ bool CUserFile::MakeBackUp(bool force, bool manual) {
     std::string error;
     {
         std::lock_guard fileLock(FileMutex());
-        if (!qv::ReadWholeFile(path_, data, size_t(1) << 34, &error)) {
+        if (!qv::ReadWholeFile(path, data, size_t(1) << 34, &error)) {
             Log("backup not made: " + error);
             return false;
         }
@@ -532,9 +593,5 @@ int CUserFile::ListBackUps(CQVArray& out, bool anyName, bool manual) const {
 
 int CUserFile::RestoreBackUp(const std::string& backupPath) {
     ClearAuctions();
-    const std::string current = path_;
-    SetFileName(backupPath);
-    int r = Load(false, true);
-    SetFileName(current);
-    return r;
+    return LoadFrom(backupPath, true);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "core/BaseItem.h"
 #include "core/QVArray.h"
@@ -22,13 +23,18 @@ public:
 
     void Init(CWinApp* app, qv::MessageTarget* notifyWnd) override;
 
+    // Makes path the data file. It waits for a save being written; a save whose
+    // text was taken before is not written then (the text is another file's).
     void SetFileName(const std::string& path);
-    const std::string& GetPath() const { return path_; }
+    std::string GetPath() const;
     std::string GetFileName() const;   // the name after the last "/"
     std::string GetFileTitle() const;  // that name without its extension
     std::string GetFolder() const;     // the path before the last "/"
 
     int Load(bool backupFirst, bool notify);
+    // Reads another file (a backup, the previous version's data file) into the
+    // list; the data file stays the one the saves write.
+    int LoadFrom(const std::string& path, bool notify);
     int OpenFile(const std::string& path);
     int NewFile(const std::string& path);
     int ClearAuctions();
@@ -44,7 +50,7 @@ public:
     // 2 the final replace failed, 209 the target could not be read or written.
     int MoveAuctionsToFile(const CQVArray& auctions, const std::string& targetPath, std::string* message = nullptr);
 
-    int ReadFile();
+    int ReadFile() { return ReadFrom(GetPath()); }
     // 0 written, 1 written without the records that could not be saved, 209 not written.
     int WriteDataFile(const std::string& path, const CQVArray& main, const CQVArray& deleted,
                       const CQVArray& groups);
@@ -86,13 +92,23 @@ private:
     // The file's text into text (emptied first; its room is kept).
     void BuildFileText(std::string& text, const CQVArray& main, const CQVArray& deleted, const CQVArray& groups,
                        int* skipped, int* total, std::string* rejected) const;
+    // The file opened when the settings name none; the choice is logged.
+    std::string DefaultFilePath(const std::filesystem::path& folder) const;
     void Log(const std::string& text) const;
+    int ReadFrom(const std::string& path);
+    // The data file's path and its opening (the count of switches so far), read together.
+    std::pair<std::string, uint64_t> Opening() const;
     int WriteReplacing(const std::string& path, const std::string& text);
 
     IAuctionStore* auctions_;
     CGroupManager* groups_;
+    // The data file, switched by the window while the engine saves: read and
+    // written under pathMutex_. opening_ counts the switches, so that a save's
+    // text is written only into the opening it was taken from.
+    mutable std::mutex pathMutex_;
     std::string path_;
     std::string folder_;
+    uint64_t opening_ = 0;
     std::string dailyKey_;
     int needsSave_ = 0;
     int format_ = 0;
@@ -110,6 +126,6 @@ private:
     // older than one already written is not written over it.
     uint64_t savesTaken_ = 0;    // under the items lock
     uint64_t savesWritten_ = 0;  // under the file lock
-    std::string writtenPath_;
+    uint64_t writtenOpening_ = 0;
     std::function<void()> beforeWrite_;
 };

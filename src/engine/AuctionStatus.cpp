@@ -313,6 +313,8 @@ int CManagerAuctions::CancelPendingBids(int source, const CQVArray& list, bool l
         }
     }
     for (const std::string& number : webCancelled) RecordWebEvent(number.c_str(), WEB_EVENT_CANCELLED);
+    if (!affected.IsEmpty())
+        pendingSave_.NoteChange();
     // Logged outside the items lock: the event log takes its own lock.
     if (onlyActive)
         for (CObject* o : affected)

@@ -28,6 +28,27 @@ CAuctionItem* AuctionOf(const CRequest& r) {
     return IsAuctionType(r.type) ? static_cast<CAuctionItem*>(r.object) : nullptr;
 }
 
+// What the data file keeps of an auction's bid: its state (placed, outbid,
+// won, lost, ended), the bid and its result. The price is not among them: a
+// refresh that finds only a new price is left to the periodic save.
+struct BidFacts {
+    int state = 0;
+    int flags = 0;
+    int bidType = 0;
+    int maxBid = 0;
+    int bidQuantity = 0;
+    int quantityWon = 0;
+    bool operator==(const BidFacts&) const = default;
+};
+
+BidFacts BidFactsOf(CAuctionItem* a) {
+    if (!a)
+        return {};
+    ItemLockScope lock(a, 1);
+    const int flags = a->itemFlags & (IF_MY_BID_HIGH | IF_WEB_SNIPE | IF_FINAL_STATE_ANNOUNCED);
+    return {a->state, flags, a->bidType, a->maxBid, a->bidQuantity, a->quantityWon};
+}
+
 std::string BidMomentText(const CAuctionItem& a) {
     CTime moment = a.GetBidTime();
     SystemTime t;
@@ -455,6 +476,7 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
     if (LogRequestText(true, entry, *r, 0))
         startEntry = env.AddLogItem(entry);
 
+    const BidFacts factsBefore = BidFactsOf(auction);
     // A timed bid waits here for its moment; its time on eBay starts then.
     const bool released = !r->releaseTick || WaitForRelease(*r);
     r->MarkBegin();
@@ -538,6 +560,11 @@ void CManagerThread::RunRequest(CManagerQueue& queue, CWorkThreadItem* item, CRe
         label = "WebBidRes";
         writeZip = true;
     }
+
+    // What the request learnt about the bid is saved as soon as a user's change.
+    if (auction && BidFactsOf(auction) != factsBefore)
+        if (CManagerAuctions* manager = GetManagerAuctions())
+            manager->PendingSave().NoteChange();
 
     if (endEntry && result != 0 && result != 293) {
         RequestLogEntry end;

@@ -77,6 +77,9 @@ ProgramGlobals::ProgramGlobals()
     Trace("+groups");
     queue = Build<CManagerQueue>("queue");
     userFile = Build<CUserFile>("userFile", auctions.get(), groups);
+    // The data file's lines (which file was opened, saves that failed) go to the event log.
+    userFile->SetLogger(
+        [](const std::string& line) { WriteLog(LOG_SYSTEM, 0, nullptr, -1, 0, 0, "%s", line.c_str()); });
     log = Build<CManagerLog>("log");
     ebayTime = Build<CEbayTime>("ebayTime");
     threads = Build<CManagerThread>("threads", *queue);

@@ -117,10 +117,7 @@ public:
         static const CQVArray kNoAuctions;
         CUserFile& file = *g_.userFile;
         const int loaded = g_.main->ReplaceDataFile(kNoAuctions, [&file, &path] {
-            const std::string own = file.GetPath();
-            file.SetFileName(path);
-            const int result = file.Load(false, true);
-            file.SetFileName(own);
+            const int result = file.LoadFrom(path, true);
             // Only this data file is written from now on: it takes the auctions.
             file.MarkModified();
             return result == 0 ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,11 @@ public:
             list->RemoveAll();
         }
     }
-    void NotifyListReloaded() override { ++reloads; }
+    void NotifyListReloaded() override {
+        ++reloads;
+        if (onReload)
+            onReload();
+    }
     CAuctionItem* Main(int i) { return static_cast<CAuctionItem*>(main.GetAt(i)); }
     CAuctionItem* Deleted(int i) { return static_cast<CAuctionItem*>(deleted.GetAt(i)); }
 
@@ -37,6 +42,7 @@ public:
     CQVArray deleted{true};
     CQVArray removed{true};
     int reloads = 0;
+    std::function<void()> onReload;  // runs where the window is told of a reloaded list
 };
 
 class DataFileTest : public ::testing::Test {

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "DataFileFixture.h"
 #include "core/BackUpFile.h"
@@ -326,6 +329,89 @@ TEST_F(DataFileTest, AnOlderSaveNeverWritesOverANewerOne) {
     EXPECT_NE(ReadBytes(Folder() / "Order.qv3").find("923456789014"), std::string::npos);
 }
 
+// A save takes the text of data file A; before it writes, File > Open makes
+// B the data file. The text is A's: it never reaches B, and B's own list is
+// what the next save writes there.
+TEST_F(DataFileTest, ASaveTakenBeforeFileOpenNeverWritesIntoTheOpenedFile) {
+    const fs::path a = Folder() / "A.qv3";
+    const fs::path b = Folder() / "B.qv3";
+    const std::string bBytes = ReadBytes(Data("current.qv3"));
+    WriteBytes(b, bBytes);
+    file->SetFileName(a.string());
+    store.main.Add(MakeAuction("923456789021", "only in A"));
+    ASSERT_EQ(file->Save(true, false), 0);
+
+    store.main.Add(MakeAuction("923456789022", "added to A before the switch"));
+    int opened = -1;
+    file->SetBeforeWriteHook([&] { opened = file->OpenFile(b.string()); });
+    EXPECT_EQ(file->Save(true, false), 0);
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(file->GetPath(), b.string());
+    EXPECT_TRUE(ReadBytes(b) == bBytes) << "A's text was written into B";
+
+    ASSERT_EQ(file->Save(true, false), 0);
+    const std::string saved = ReadBytes(b);
+    EXPECT_NE(saved.find("123456789012"), std::string::npos);
+    EXPECT_EQ(saved.find("92345678902"), std::string::npos) << saved;
+}
+
+// The engine's save takes the text of the data file; before it writes, the
+// window restores a backup, and the save writes while the backup is being
+// read. The backup file is never written; the data file keeps its name and
+// gets the restored list at the next save.
+TEST_F(DataFileTest, ASaveDuringARestoreNeverWritesTheBackup) {
+    const fs::path data = Folder() / "A.qv3";
+    const fs::path backup = Folder() / "BackUp" / "A_restored.qv3";
+    fs::create_directories(backup.parent_path());
+    const std::string backupBytes = ReadBytes(Data("current.qv3"));
+    WriteBytes(backup, backupBytes);
+    file->SetFileName(data.string());
+    store.main.Add(MakeAuction("923456789031", "A's auction"));
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool taken = false, go = false, written = false;
+    const auto signal = [&](bool& flag) {
+        std::lock_guard lock(m);
+        flag = true;
+        changed.notify_all();
+    };
+    const auto await = [&](bool& flag) {
+        std::unique_lock lock(m);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return flag; });
+    };
+    file->SetBeforeWriteHook([&] {
+        signal(taken);
+        await(go);
+    });
+    int engineSave = -1;
+    std::thread engine([&] {
+        engineSave = file->Save(true, false);
+        signal(written);
+    });
+    ASSERT_TRUE(await(taken));
+    bool writtenDuringRestore = false;
+    store.onReload = [&] {
+        signal(go);
+        writtenDuringRestore = await(written);
+    };
+    const int restored = file->RestoreBackUp(backup.string());
+    store.onReload = nullptr;
+    signal(go);
+    engine.join();
+    EXPECT_EQ(restored, 0);
+    EXPECT_TRUE(writtenDuringRestore) << "the engine's save waited for the restore";
+    EXPECT_EQ(engineSave, 0);
+    EXPECT_TRUE(ReadBytes(backup) == backupBytes) << "the backup file was written";
+    EXPECT_EQ(file->GetPath(), data.string());
+
+    ASSERT_EQ(file->Save(true, false), 0);
+    const std::string saved = ReadBytes(data);
+    EXPECT_NE(saved.find("123456789012"), std::string::npos)
+        << "the restored list is saved into the data file";
+    EXPECT_TRUE(ReadBytes(backup) == backupBytes);
+}
+
 TEST_F(DataFileTest, DamagedFileLoadsEveryValidRecordAndIsBackedUpBeforeReplacement) {
     std::string good = ReadBytes(Data("current.qv3"));
     auto lines = Lines(good);
@@ -461,19 +547,81 @@ TEST_F(DataFileTest, ValidateCountsOpenAuctions) {
     EXPECT_EQ(CUserFile::ValidateDataFile((root / "missing.qv3").string(), 1), kDataFileResultFailed);
 }
 
-// With no file named in the settings, an existing data file of the program's
-// own name is opened; an older file saved under that name first keeps a copy
-// of what was there.
+// With no file named in the settings (settings lost or reset), the program's
+// own data file is the list the user works on: it is opened whenever it is
+// there, whichever of it and the older version's file is newer, and the older
+// file is opened (and converted) only when it is alone. The log says which
+// file was opened and why.
 TEST_F(DataFileTest, AnExistingDataFileIsNeverReplacedUnseenWhenTheSettingsNameNone) {
     const std::string own = ReadBytes(Data("current.qv3"));
-    WriteBytes(Folder() / "Quorvane.qv3", own);
-    file->Init(nullptr, nullptr);
-    EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+    const std::string older = ReadBytes(Data("legacy.qvf"));
+    const fs::path ownPath = Folder() / "Quorvane.qv3";
+    const fs::path olderPath = Folder() / "Quorvane.qvf";
+    const auto logged = [&](const std::string& line) {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
+    // Each save names its file in the settings: the settings are lost again before each start.
+    const auto startWithoutSettings = [&] {
+        WriteSettingString("Options\\General", "LastFileName", "");
+        log.clear();
+        file->Init(nullptr, nullptr);
+    };
 
-    // Both there: the older file is opened, and its first save keeps the other.
-    WriteBytes(Folder() / "Quorvane.qvf", ReadBytes(Data("legacy.qvf")));
-    file->Init(nullptr, nullptr);
+    WriteBytes(ownPath, own);
+    startWithoutSettings();
+    EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+    EXPECT_TRUE(
+        logged("No data file is named in the settings: Quorvane.qv3 was opened, the program's own data "
+               "file"));
+
+    struct Case {
+        const char* name;
+        bool olderFileIsNewer;
+    };
+    for (const Case& c : {Case{"the older version's file is older", false},
+                          Case{"the older version's file was written last", true}}) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(ownPath, own);
+        WriteBytes(olderPath, older);
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(ownPath, c.olderFileIsNewer ? now - std::chrono::hours(24) : now);
+        fs::last_write_time(olderPath, c.olderFileIsNewer ? now : now - std::chrono::hours(24));
+
+        startWithoutSettings();
+        ASSERT_EQ(file->GetFileName(), "Quorvane.qv3");
+        EXPECT_TRUE(
+            logged("No data file is named in the settings: Quorvane.qv3 was opened, the program's own "
+                   "data file; Quorvane.qvf beside it is the older version's file and is left as it is"))
+            << ::testing::PrintToString(log);
+        ASSERT_EQ(file->Load(false, false), 0);
+        ASSERT_EQ(store.main.GetSize(), 2) << "the program's own list, not the older file's";
+        EXPECT_STREQ(store.Main(0)->itemNumber, "123456789012");
+        EXPECT_EQ(store.Main(0)->maxBid, 2500);
+        ASSERT_EQ(file->Save(true, false), 0);
+        EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+        EXPECT_EQ(ReadBytes(ownPath), own);
+        EXPECT_EQ(ReadBytes(olderPath), older) << "the older version's file is left as it was";
+    }
+
+    // The older version's file alone: it is opened, and saved as the program's own.
+    fs::remove(ownPath);
+    startWithoutSettings();
     ASSERT_EQ(file->GetFileName(), "Quorvane.qvf");
+    EXPECT_TRUE(
+        logged("No data file is named in the settings and there is no Quorvane.qv3: Quorvane.qvf was "
+               "opened, the older version's data file (it is saved as Quorvane.qv3)"))
+        << ::testing::PrintToString(log);
+    ASSERT_EQ(file->Load(false, false), 0);
+    ASSERT_EQ(store.main.GetSize(), 1);
+    EXPECT_STREQ(store.Main(0)->itemNumber, "423456789012");
+    ASSERT_EQ(file->Save(true, false), 0);
+    EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");
+    EXPECT_EQ(ReadBytes(olderPath), older);
+
+    // The older file opened by name over an existing file of the program's
+    // name: its first save keeps a copy of what was there.
+    WriteBytes(ownPath, own);
+    file->SetFileName(olderPath.string());
     ASSERT_EQ(file->Load(false, false), 0);
     ASSERT_EQ(file->Save(true, false), 0);
     EXPECT_EQ(file->GetFileName(), "Quorvane.qv3");

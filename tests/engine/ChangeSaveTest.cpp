@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../core/SavedRecord.h"
 #include "ProgramHarness.h"
 
 namespace {
@@ -100,6 +101,52 @@ TEST_F(ChangeSaveTest, ASaveAWindowAsksForIsWrittenAtTheNextPass) {
     EXPECT_NE(DataFile().find("asked from the window"), std::string::npos);
     program_.Second();
     EXPECT_EQ(saves_, 1) << "written once";
+}
+
+// What the engine learns about a bid is saved like the user's changes: the
+// bid placed and the auction won are in the file two seconds after the engine
+// learns them, so a crash then neither loses the result nor raises its alert
+// again. A refresh that finds only a new price writes nothing.
+TEST_F(ChangeSaveTest, BidResultsAreSavedWithinTwoSecondsAndANewPriceAloneIsNot) {
+    const std::string number = "385300000001";
+    const int64_t endMs = program_.clock.NowMs() + 60 * 1000;
+    CAuctionItem* a = program_.AddAuction(number, 60, fakes::BidOutcome::HighBidder);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(
+        program_.SecondsUntil([&] { return program_.site.RequestsTo("/itm/-/" + number).size() == 1; }, 5));
+    program_.Second();
+    program_.Second();
+    saves_ = 0;
+
+    fakes::BidItem raised;
+    raised.number = number;
+    raised.endMs = endMs;
+    raised.priceCents = 1500;
+    program_.routes.AddItem(raised);
+    program_.auctions->RefreshAll(0, nullptr, true);
+    ASSERT_TRUE(program_.SecondsUntil(
+        [&] {
+            ItemLockScope lock(a, 1);
+            return a->currentPrice == 1500;
+        },
+        10));
+    program_.Second();
+    program_.Second();
+    EXPECT_EQ(saves_, 0) << "a new price alone is not saved at once";
+
+    program_.Snipe(a, 2500, 5);
+    struct Step {
+        const char* what;
+        int state;
+    };
+    for (const Step& step : {Step{"the bid placed", STATE_HIGH_BIDDER}, Step{"the auction won", STATE_WON}}) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(program_.SecondsUntil([&] { return ProgramHarness::State(a) == step.state; }, 120))
+            << ProgramHarness::State(a);
+        program_.Second();
+        program_.Second();
+        EXPECT_EQ(SavedAuctionState(DataFile(), number), step.state);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The real Quorvane program against the fake eBay: it starts with a fresh
 // data folder, takes a hand-over from a second start, refreshes the auction
 // from the fake, and on SIGTERM ends within the watchdog time with the data
-// file saved; an added auction and a renamed bid group are on disk within
-// seconds, before a kill.
+// file saved; an added auction, a renamed bid group and a snipe's result are
+// on disk within seconds, before a kill.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,10 +19,12 @@
 #include <sstream>
 #include <thread>
 
+#include "../core/SavedRecord.h"
 #include "../core/TempHome.h"
 #include "LoopbackSites.h"
 #include "ProgramRun.h"
 #include "SilentAsk.h"
+#include "core/AuctionItem.h"
 #include "core/DataFileFormat.h"
 #include "core/GroupItem.h"
 #include "core/SettingsStore.h"
@@ -282,6 +284,74 @@ TEST_F(RealProgramTest, RenamedGroupSurvivesAKillThreeSecondsLater) {
     saved = ReadAll(data);
     EXPECT_NE(saved.find("3\t0\tLenses\t"), std::string::npos) << "loaded again and kept\n" << saved;
     EXPECT_EQ(saved.find("Cameras"), std::string::npos) << saved;
+}
+
+// What the engine learns about a snipe is on disk within two seconds, like a
+// change of the user's: the program learns that a pending snipe's auction was
+// won and raises the alert; killed three seconds later, it starts again with
+// the auction won and raises no alert for it again.
+TEST_F(RealProgramTest, SnipeResultSurvivesAKillThreeSecondsLater) {
+    const std::string number = "284466220055";
+    fakes::BidItem item;
+    item.number = number;
+    item.endMs = site_.NowMs() - 60 * 1000;
+    item.bidTaken = true;
+    item.outcome = fakes::BidOutcome::HighBidder;
+    sites_.routes.AddItem(item);
+
+    const fs::path folder = fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3";
+    const fs::path data = folder / "Quorvane.qv3";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    CAuctionItem snipe(false);
+    snipe.SetItemNumber(number.c_str());
+    snipe.SetTitle(("Fake item " + number).c_str());
+    snipe.listingKind = LISTING_AUCTION;
+    snipe.state = STATE_PENDING_BID;
+    snipe.currentPrice = 1000;
+    snipe.quantity = 1;
+    snipe.bidType = BIDTYPE_SNIPE;
+    snipe.maxBid = 2500;
+    snipe.bidQuantity = 1;
+    snipe.snipeLeadSeconds = 5;
+    snipe.SetEndTime(CTime(item.endMs / 1000));
+    snipe.timeAdded = CTime(item.endMs / 1000 - 86400);
+    std::string text = std::string(kDataFileHeader) + kDataFileLineEnd;
+    FormatAuctionLine(text, snipe, true);
+    text += std::string(kDataFileGroupMarker) + "0000000000" + kDataFileLineEnd;
+    ASSERT_TRUE(qv::WriteFileAtomic(data, text, 0600));
+    WriteSettingString("Options\\General", "LastFileName", data.string());
+
+    const auto savedState = [&] { return SavedAuctionState(ReadAll(data), number); };
+    const auto wonAlerts = [&] {
+        const std::string log = ReadAll(folder / "log.txt");
+        int count = 0;
+        for (size_t at = log.find("Alert - auction won"); at != std::string::npos;
+             at = log.find("Alert - auction won", at + 1))
+            ++count;
+        return count;
+    };
+
+    const auto started = Clock::now();
+    pid_t program = Start("main");
+    ASSERT_TRUE(Started("main")) << Log("main");
+    ASSERT_TRUE(Eventually([&] { return wonAlerts() > 0; }, 60000)) << "the result was learnt\n"
+                                                                    << Log("main");
+    const auto learnt = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(kill(program, SIGKILL), 0);
+    WaitExit(program, 5000);
+    EXPECT_EQ(savedState(), STATE_WON) << "saved before the kill\n" << ReadAll(data);
+
+    // Given as long as the first start took to learn the result (and then
+    // some), the second raises no alert: it read the result from the file.
+    program = Start("again");
+    ASSERT_TRUE(Started("again")) << Log("again");
+    std::this_thread::sleep_for(learnt - started + std::chrono::seconds(5));
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(program, 6000), 0) << Log("again");
+    EXPECT_EQ(wonAlerts(), 1) << ReadAll(folder / "log.txt");
+    EXPECT_EQ(savedState(), STATE_WON);
 }
 
 // The window of the test above: renames the group in the group dialog, says
