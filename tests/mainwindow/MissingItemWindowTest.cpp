@@ -14,6 +14,7 @@
 #include "mainwindow/AuctionGridCells.h"
 #include "mainwindow/GridColumns.h"
 #include "mainwindow/LogPane.h"
+#include "mainwindow/ViewList.h"
 #include "support/QtTestSupport.h"
 
 namespace {
@@ -97,6 +98,8 @@ TEST_F(MissingItemWindow, AddedNumbersEbayDoesNotKnowLeaveNoBlankRow) {
         EXPECT_EQ(knownNow.state.find(", Removed"), std::string::npos) << knownNow.state;
         EXPECT_EQ(knownNow.title, "Fake item");
         EXPECT_EQ(knownNow.missingPages, 0);
+        // The views selector counts what the grid shows, not the auction taken out.
+        QV_WAIT_UNTIL(ViewDisplayName(*FindView(GetViewsList(), VIEWID_ALL)) == "All auctions (1)", 5000);
     }
     qv::test::SaveScreenshot(r.window, "MissingItemAddedNumbersLog");
 }
