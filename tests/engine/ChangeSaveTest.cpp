@@ -8,6 +8,7 @@
 
 #include "../core/SavedRecord.h"
 #include "ProgramHarness.h"
+#include "engine/WebSync.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ protected:
         for (int i = 0; i < 3; ++i) program_.Second();
         saves_ = 0;
     }
-    void TearDown() override { program_.Stop(); }
+    void TearDown() override {
+        program_.Stop();
+        SetMemberCredentials({});
+        SetWebSnipeSettings({});
+    }
 
     std::string DataFile() {
         std::string text;
@@ -146,6 +151,42 @@ TEST_F(ChangeSaveTest, BidResultsAreSavedWithinTwoSecondsAndANewPriceAloneIsNot)
         program_.Second();
         program_.Second();
         EXPECT_EQ(SavedAuctionState(DataFile(), number), step.state);
+    }
+}
+
+// What the web-snipe synchronisation learns is saved like the user's
+// changes: once the service holds a snipe the program sent, the file no
+// longer marks it as waiting within two seconds, so after a crash the program
+// does not take it for one the service never got. A run that changes nothing
+// writes nothing early.
+TEST_F(ChangeSaveTest, WebSyncResultsAreSavedWithinTwoSecondsAndARunThatChangesNothingIsNot) {
+    fakes::FakeWebSnipe service;
+    ASSERT_TRUE(program_.UseWebSnipeService(service));
+    const std::string number = "385300000002";
+    CAuctionItem* a = program_.LoadAuction(number, CTime::GetCurrentTime() + 3600, 600);
+    program_.Snipe(a, 1500, 8, true);
+    program_.Second();
+    program_.Second();
+    ASSERT_EQ(SavedAuctionFlags(DataFile(), number), IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED);
+
+    struct Run {
+        const char* what;
+        int savedFlags;
+        bool saved;
+    };
+    const Run runs[] = {{"the snipe sent", IF_WEB_SNIPE, true},
+                        {"the snipe sent again", IF_WEB_SNIPE, false}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        saves_ = 0;
+        CWebSyncSession session(*program_.auctions, true);
+        ASSERT_EQ(session.Receive(), 0) << session.ReceiveError();
+        int stopped = 0;
+        ASSERT_EQ(session.Finish(session.Send(&stopped)), 0) << session.SendError();
+        program_.Second();
+        program_.Second();
+        EXPECT_EQ(saves_ > 0, run.saved);
+        EXPECT_EQ(SavedAuctionFlags(DataFile(), number), run.savedFlags);
     }
 }
 
