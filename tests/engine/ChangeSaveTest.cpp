@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../core/SavedRecord.h"
 #include "ProgramHarness.h"
@@ -157,8 +158,8 @@ TEST_F(ChangeSaveTest, BidResultsAreSavedWithinTwoSecondsAndANewPriceAloneIsNot)
 // What the web-snipe synchronisation learns is saved like the user's
 // changes: once the service holds a snipe the program sent, the file no
 // longer marks it as waiting within two seconds, so after a crash the program
-// does not take it for one the service never got. A run that changes nothing
-// writes nothing early.
+// does not take it for one the service never got; a newer snipe taken from the
+// service is there as soon. A run that changes nothing writes nothing early.
 TEST_F(ChangeSaveTest, WebSyncResultsAreSavedWithinTwoSecondsAndARunThatChangesNothingIsNot) {
     fakes::FakeWebSnipe service;
     ASSERT_TRUE(program_.UseWebSnipeService(service));
@@ -169,15 +170,22 @@ TEST_F(ChangeSaveTest, WebSyncResultsAreSavedWithinTwoSecondsAndARunThatChangesN
     program_.Second();
     ASSERT_EQ(SavedAuctionFlags(DataFile(), number), IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED);
 
+    fakes::WebSnipeRow newer;
+    newer.item = number;
+    newer.maxBidCents = "2000";
+    newer.added = "20261231000000";
     struct Run {
         const char* what;
-        int savedFlags;
+        std::vector<fakes::WebSnipeRow> held;
         bool saved;
+        int savedMaxBid;
     };
-    const Run runs[] = {{"the snipe sent", IF_WEB_SNIPE, true},
-                        {"the snipe sent again", IF_WEB_SNIPE, false}};
+    const Run runs[] = {{"the snipe sent", {}, true, 1500},
+                        {"the snipe sent again", {}, false, 1500},
+                        {"the service's newer snipe taken", {newer}, true, 2000}};
     for (const Run& run : runs) {
         SCOPED_TRACE(run.what);
+        service.SetSnipes(run.held);
         saves_ = 0;
         CWebSyncSession session(*program_.auctions, true);
         ASSERT_EQ(session.Receive(), 0) << session.ReceiveError();
@@ -186,7 +194,10 @@ TEST_F(ChangeSaveTest, WebSyncResultsAreSavedWithinTwoSecondsAndARunThatChangesN
         program_.Second();
         program_.Second();
         EXPECT_EQ(saves_ > 0, run.saved);
-        EXPECT_EQ(SavedAuctionFlags(DataFile(), number), run.savedFlags);
+        CAuctionItem saved(false);
+        ASSERT_TRUE(ReadSavedAuction(DataFile(), number, saved));
+        EXPECT_EQ(saved.itemFlags, IF_WEB_SNIPE);
+        EXPECT_EQ(saved.maxBid, run.savedMaxBid);
     }
 }
 
