@@ -14,6 +14,7 @@
 #include "core/ResultCodes.h"
 #include "core/Syncronize.h"
 #include "engine/AuctionEngineBridge.h"
+#include "engine/BidFacts.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/ManagerQueue.h"
 #include "engine/QVMain.h"
@@ -26,27 +27,6 @@ constexpr uint32_t kIdlePollMs = 40000;
 
 CAuctionItem* AuctionOf(const CRequest& r) {
     return IsAuctionType(r.type) ? static_cast<CAuctionItem*>(r.object) : nullptr;
-}
-
-// What the data file keeps of an auction's bid: its state (placed, outbid,
-// won, lost, ended), the bid and its result. The price is not among them: a
-// refresh that finds only a new price is left to the periodic save.
-struct BidFacts {
-    int state = 0;
-    int flags = 0;
-    int bidType = 0;
-    int maxBid = 0;
-    int bidQuantity = 0;
-    int quantityWon = 0;
-    bool operator==(const BidFacts&) const = default;
-};
-
-BidFacts BidFactsOf(CAuctionItem* a) {
-    if (!a)
-        return {};
-    ItemLockScope lock(a, 1);
-    const int flags = a->itemFlags & (IF_MY_BID_HIGH | IF_WEB_SNIPE | IF_FINAL_STATE_ANNOUNCED);
-    return {a->state, flags, a->bidType, a->maxBid, a->bidQuantity, a->quantityWon};
 }
 
 std::string BidMomentText(const CAuctionItem& a) {

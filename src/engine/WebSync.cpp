@@ -14,6 +14,7 @@
 #include "core/Syncronize.h"
 #include "core/TextCoding.h"
 #include "core/Utilities.h"
+#include "engine/BidFacts.h"
 #include "engine/Exec.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/RequestDump.h"
@@ -37,6 +38,17 @@ CAuctionItem* FindByNumber(const CQVArray& list, const char* number) {
         if (std::strcmp(static_cast<CAuctionItem*>(o)->itemNumber.c_str(), number) == 0)
             return static_cast<CAuctionItem*>(o);
     return nullptr;
+}
+
+// The service holds the auction's snipe now; true when that changed what the
+// data file keeps of the bid.
+bool MarkSynchronised(CAuctionItem* a) {
+    const BidFacts before = BidFactsOf(a);
+    {
+        ItemLockScope lock(a, 1);
+        a->itemFlags &= ~IF_WEB_SNIPE_UNSYNCED;
+    }
+    return BidFactsOf(a) != before;
 }
 
 }  // namespace
@@ -381,6 +393,7 @@ int CWebSyncSession::Send(int* stoppedAt) {
         }
     }
     int sent = 0;
+    bool learnt = false;
     if (!queued.empty()) {
         for (CWEBItem* row : queued) send.list.Add(new CWEBItem(*row));
         result = Request(WEB_SEND_ITEMS, send, "QVWebSetImtes");
@@ -402,12 +415,13 @@ int CWebSyncSession::Send(int* stoppedAt) {
             row.pending = 0;
             if (row.action == WEB_ACTION_CANCEL_PENDING)
                 auctions_.OnWebItemState(row.itemNumber.c_str(), 1);
-            if (CAuctionItem* a = auctions_.FindItem(row.itemNumber.c_str())) {
-                ItemLockScope lock(a, 1);
-                a->itemFlags &= ~IF_WEB_SNIPE_UNSYNCED;
-            }
+            if (CAuctionItem* a = auctions_.FindItem(row.itemNumber.c_str()))
+                learnt |= MarkSynchronised(a);
         }
     }
+    // That the service holds a snipe now is saved as soon as a user's change.
+    if (learnt)
+        auctions_.PendingSave().NoteChange();
     LogLine(StringPrintf("%sSynchronized -> send %d / receive %d ", automatic_ ? "Automatically " : "", sent,
                    static_cast<int>(rows_.size())));
     Status("Complete");

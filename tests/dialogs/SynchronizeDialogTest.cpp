@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 
 #include "core/AuctionItem.h"
 #include "core/DialogServices.h"
@@ -25,8 +24,6 @@
 #include "support/QtTestSupport.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(SynchronizeRows, Colours) {
     CWEBItem row;
@@ -47,20 +44,7 @@ protected:
         qv::test::EnsureQApplication();
         ASSERT_TRUE(program.Start());
         ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
-        ASSERT_TRUE(service.Start());
-        HttpSettings http = GetHttpSettings();
-        const fs::path bundle = program.home.Root() / "bundle.pem";
-        std::ofstream out(bundle);
-        for (const std::string& file : {http.caBundle, service.CaFile()}) out << std::ifstream(file).rdbuf();
-        out.close();
-        http.caBundle = bundle.string();
-        const auto entries = service.ConnectToEntries();
-        http.connectTo.insert(http.connectTo.begin(), entries.begin(), entries.end());
-        SetHttpSettings(http);
-        WebSnipeSettings web;
-        web.baseAddress = service.BaseAddress();
-        SetWebSnipeSettings(web);
-        SetMemberCredentials({"member", "member-pass"});
+        ASSERT_TRUE(program.UseWebSnipeService(service));
         SetDialogMessageHook([this](const QString& text, DialogMessageKind) {
             messages.push_back(text.toStdString());
             return 0;

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../core/SavedRecord.h"
 #include "ProgramHarness.h"
+#include "engine/WebSync.h"
 
 namespace {
 
@@ -36,7 +38,11 @@ protected:
         for (int i = 0; i < 3; ++i) program_.Second();
         saves_ = 0;
     }
-    void TearDown() override { program_.Stop(); }
+    void TearDown() override {
+        program_.Stop();
+        SetMemberCredentials({});
+        SetWebSnipeSettings({});
+    }
 
     std::string DataFile() {
         std::string text;
@@ -146,6 +152,52 @@ TEST_F(ChangeSaveTest, BidResultsAreSavedWithinTwoSecondsAndANewPriceAloneIsNot)
         program_.Second();
         program_.Second();
         EXPECT_EQ(SavedAuctionState(DataFile(), number), step.state);
+    }
+}
+
+// What the web-snipe synchronisation learns is saved like the user's
+// changes: once the service holds a snipe the program sent, the file no
+// longer marks it as waiting within two seconds, so after a crash the program
+// does not take it for one the service never got; a newer snipe taken from the
+// service is there as soon. A run that changes nothing writes nothing early.
+TEST_F(ChangeSaveTest, WebSyncResultsAreSavedWithinTwoSecondsAndARunThatChangesNothingIsNot) {
+    fakes::FakeWebSnipe service;
+    ASSERT_TRUE(program_.UseWebSnipeService(service));
+    const std::string number = "385300000002";
+    CAuctionItem* a = program_.LoadAuction(number, CTime::GetCurrentTime() + 3600, 600);
+    program_.Snipe(a, 1500, 8, true);
+    program_.Second();
+    program_.Second();
+    ASSERT_EQ(SavedAuctionFlags(DataFile(), number), IF_WEB_SNIPE | IF_WEB_SNIPE_UNSYNCED);
+
+    fakes::WebSnipeRow newer;
+    newer.item = number;
+    newer.maxBidCents = "2000";
+    newer.added = "20261231000000";
+    struct Run {
+        const char* what;
+        std::vector<fakes::WebSnipeRow> held;
+        bool saved;
+        int savedMaxBid;
+    };
+    const Run runs[] = {{"the snipe sent", {}, true, 1500},
+                        {"the snipe sent again", {}, false, 1500},
+                        {"the service's newer snipe taken", {newer}, true, 2000}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        service.SetSnipes(run.held);
+        saves_ = 0;
+        CWebSyncSession session(*program_.auctions, true);
+        ASSERT_EQ(session.Receive(), 0) << session.ReceiveError();
+        int stopped = 0;
+        ASSERT_EQ(session.Finish(session.Send(&stopped)), 0) << session.SendError();
+        program_.Second();
+        program_.Second();
+        EXPECT_EQ(saves_ > 0, run.saved);
+        CAuctionItem saved(false);
+        ASSERT_TRUE(ReadSavedAuction(DataFile(), number, saved));
+        EXPECT_EQ(saved.itemFlags, IF_WEB_SNIPE);
+        EXPECT_EQ(saved.maxBid, run.savedMaxBid);
     }
 }
 

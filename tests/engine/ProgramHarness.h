@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -27,6 +28,7 @@
 
 #include "../core/TempHome.h"
 #include "core/AuctionItem.h"
+#include "core/DialogServices.h"
 #include "core/EbayTime.h"
 #include "core/Globals.h"
 #include "core/GroupItem.h"
@@ -44,8 +46,10 @@
 #include "engine/ManagerThread.h"
 #include "engine/ProgramEnvironment.h"
 #include "engine/QVMain.h"
+#include "engine/WebSnipeService.h"
 #include "fakes/BidRoutes.h"
 #include "fakes/FakeEbay.h"
+#include "fakes/FakeWebSnipe.h"
 #include "fakes/SignInRoutes.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -375,10 +379,34 @@ public:
         return a;
     }
 
-    // The user sets (or changes) the snipe: maximum in cents, lead in seconds.
-    void Snipe(CAuctionItem* auction, int maxBidCents, int leadSeconds) {
+    // The user sets (or changes) the snipe: maximum in cents, lead in seconds;
+    // web: one the web-snipe service places.
+    void Snipe(CAuctionItem* auction, int maxBidCents, int leadSeconds, bool web = false) {
         auctions->PlaceBid(auction, BIDTYPE_SNIPE, 0, maxBidCents, 1, leadSeconds, kAccount, nullptr, true,
-                           false, false);
+                           false, web);
+    }
+
+    // Starts the fake web-snipe service and points the program at it over TLS,
+    // the member signed in. The caller clears the web-snipe settings and the
+    // member after the test.
+    bool UseWebSnipeService(fakes::FakeWebSnipe& service) {
+        if (!service.Start())
+            return false;
+        HttpSettings http = GetHttpSettings();
+        const std::filesystem::path bundle = home.Root() / "bundle.pem";
+        std::string ours, theirs;
+        qv::ReadWholeFile(http.caBundle, ours);
+        qv::ReadWholeFile(service.CaFile(), theirs);
+        std::ofstream(bundle) << ours << theirs;
+        http.caBundle = bundle.string();
+        const auto entries = service.ConnectToEntries();
+        http.connectTo.insert(http.connectTo.begin(), entries.begin(), entries.end());
+        SetHttpSettings(http);
+        WebSnipeSettings web;
+        web.baseAddress = service.BaseAddress();
+        SetWebSnipeSettings(web);
+        SetMemberCredentials({"member", "member-pass"});
+        return true;
     }
 
     // The user cancels the snipe.

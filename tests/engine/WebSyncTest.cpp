@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "../core/ShellText.h"
 #include "ProgramHarness.h"
@@ -18,8 +17,6 @@
 #include "fakes/FakeWebSnipe.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const CTime kW(2024, 1, 2, 3, 4, 5);
 
@@ -103,29 +100,12 @@ protected:
     // A loaded open auction ending in an hour with a web snipe on it.
     CAuctionItem* WebSnipe(const std::string& number, int cents = 1500) {
         CAuctionItem* a = program.LoadAuction(number, CTime::GetCurrentTime() + 3600, 600);
-        program.auctions->PlaceBid(a, BIDTYPE_SNIPE, 0, cents, 1, 8, ProgramHarness::kAccount, nullptr, true,
-                                   false, true);
+        program.Snipe(a, cents, 8, true);
         return a;
     }
 
     // The service reached over TLS at the fake.
-    void UseFakeService() {
-        ASSERT_TRUE(service.Start());
-        HttpSettings http = GetHttpSettings();
-        const fs::path bundle = program.home.Root() / "bundle.pem";
-        std::string a, b;
-        qv::ReadWholeFile(http.caBundle, a);
-        qv::ReadWholeFile(service.CaFile(), b);
-        std::ofstream(bundle) << a << b;
-        http.caBundle = bundle.string();
-        const auto entries = service.ConnectToEntries();
-        http.connectTo.insert(http.connectTo.begin(), entries.begin(), entries.end());
-        SetHttpSettings(http);
-        WebSnipeSettings web;
-        web.baseAddress = service.BaseAddress();
-        SetWebSnipeSettings(web);
-        SetMemberCredentials({"member", "member-pass"});
-    }
+    void UseFakeService() { ASSERT_TRUE(program.UseWebSnipeService(service)); }
 
     std::vector<std::string> LogTexts() {
         std::vector<std::string> texts;
