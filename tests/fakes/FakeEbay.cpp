@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 #include <stdlib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -134,9 +136,15 @@ bool FakeEbay::Start() {
     // overflows it and the client's connection then waits a second to try
     // again, which no real site does. The listening socket, caught as it is
     // made, is given a longer queue once bound.
+    // Answers leave at once, as a real site's do: without TCP_NODELAY an
+    // answer written in pieces (TLS records) waits for the client's delayed
+    // acknowledgement, some 40 ms on every round trip.
     int listening = -1;
+    server_->set_tcp_nodelay(true);
     server_->set_socket_options([&listening](socket_t sock) {
         httplib::default_socket_options(sock);
+        const int on = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         listening = sock;
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
