@@ -73,6 +73,10 @@ void EbayClockOffset::Recompute() {
     known_ = true;
 }
 
+void EbayClockOffset::NoteProbeSendLag(int64_t ms) {
+    probeSendLagMs_ = std::clamp<int64_t>(ms, 0, kMaxProbeSendLagMs);
+}
+
 bool EbayClockOffset::TakeProbeTick(int64_t earliestTick, int64_t& tick) {
     if (!known_ || WidthMs() <= kProbeWidthMs + std::max<int64_t>(minRoundTripMs_, 0))
         return false;
@@ -83,10 +87,11 @@ bool EbayClockOffset::TakeProbeTick(int64_t earliestTick, int64_t& tick) {
     // eBay's next whole second after earliestTick, as the middle of the range
     // places it; the probe leaves half a round trip before that boundary, so
     // that it is read about when the boundary passes.
+    // It starts earlier by the time its request took to leave last time.
     const int64_t middle = TickOffsetMs();
-    const int64_t halfTrip = std::max<int64_t>(minRoundTripMs_, 0) / 2;
-    int64_t boundary = (earliestTick + middle + halfTrip) / 1000 * 1000 + 1000;
-    tick = boundary - middle - halfTrip;
+    const int64_t lead = std::max<int64_t>(minRoundTripMs_, 0) / 2 + probeSendLagMs_;
+    int64_t boundary = (earliestTick + middle + lead) / 1000 * 1000 + 1000;
+    tick = boundary - middle - lead;
     if (probesInWindow_++ == 0)
         probeWindowStart_ = earliestTick;
     return true;

@@ -57,6 +57,12 @@ public:
     // earliestTick; false when the range is narrow enough, not known yet, or
     // the budget is spent. A true answer counts against the budget.
     bool TakeProbeTick(int64_t earliestTick, int64_t& tick);
+    // How long the last probe took from its start to its request leaving
+    // (ms: the connection and its TLS handshake); the next probe starts that
+    // much earlier, so that its request still leaves before the boundary.
+    void NoteProbeSendLag(int64_t ms);
+    // Longest send lag taken into account (ms).
+    static constexpr int64_t kMaxProbeSendLagMs = 1'000;
 
 private:
     struct Bounds {
@@ -73,4 +79,5 @@ private:
     int64_t minRoundTripMs_ = -1;
     int64_t probeWindowStart_ = 0;
     int probesInWindow_ = 0;
+    int64_t probeSendLagMs_ = 0;
 };

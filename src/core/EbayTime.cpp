@@ -1,5 +1,6 @@
 #include "core/EbayTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -211,6 +212,11 @@ bool CEbayTime::TakeProbeTick(uint64_t earliestTick, uint64_t& tick) {
         return false;
     tick = static_cast<uint64_t>(at);
     return true;
+}
+
+void CEbayTime::NoteProbeSendLag(uint64_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fine_.NoteProbeSendLag(static_cast<int64_t>(std::min<uint64_t>(ms, EbayClockOffset::kMaxProbeSendLagMs)));
 }
 
 CEbayTime::Fields CEbayTime::Get() const {

@@ -98,6 +98,8 @@ public:
     // earliestTick, to narrow the range further; false when none is wanted
     // (see EbayClockOffset::TakeProbeTick).
     bool TakeProbeTick(uint64_t earliestTick, uint64_t& tick);
+    // How long the last probe's request took to leave (see EbayClockOffset::NoteProbeSendLag).
+    void NoteProbeSendLag(uint64_t ms);
     bool GetSecondsLeft(CTime end, int& seconds) const;
     int GetTimeLeft(CTime end, int64_t& span) const;
     bool NeedResync(int64_t secondsToNextBid);

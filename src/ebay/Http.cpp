@@ -845,6 +845,10 @@ CURLcode CHTTP::PerformHops(ST_STREAM* request) {
     }
 }
 
+uint64_t CHTTP::LastSentTick() const {
+    return guard_ ? guard_->hopSentTick : 0;
+}
+
 void CHTTP::PassDateReading(const std::string& address) {
     if (!guard_->dateTick || guard_->dateTick < guard_->hopSentTick)
         return;

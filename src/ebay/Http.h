@@ -125,6 +125,9 @@ public:
     // One transfer: 0, 202 (no handle), RC_ADDRESS_REFUSED, RC_COOKIE_FILE_SHARED
     // or 7000 + libcurl's code.
     virtual int Execute(ST_STREAM* request);
+    // When (program clock ticks) the last transfer's last request left, after
+    // its connection was made; 0 before any.
+    uint64_t LastSentTick() const;
 
     void SetProxy(int use, const char* host, int port, int type);
     void SetCookieUser(const char* user, const char* folder);

@@ -103,7 +103,7 @@ int CExec::ExecuteCommand(qv::MessageTarget*, int type, void* object, int source
             result = SyncEbayTime(static_cast<CEbayTime*>(object));
             break;
         case EBAY_TIME_PROBE:
-            result = ProbeEbayTime();
+            result = ProbeEbayTime(static_cast<CEbayTime*>(object));
             break;
         case GET_REFRESH_ITEM:
         case ADD_ITEM:

@@ -191,7 +191,7 @@ public:
     // Operations.
     int SyncEbayTime(CEbayTime* clock);
     // Reads the official time page for its Date header alone (see EBAY_TIME_PROBE).
-    int ProbeEbayTime();
+    int ProbeEbayTime(CEbayTime* clock);
     int GetItemImage(CAuctionItem* auction);
     int DownloadFile(CDownloadRequest* request);
     int GetUrlToFile(CUrlToFileRequest* request);

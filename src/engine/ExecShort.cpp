@@ -129,13 +129,19 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
     return result;
 }
 
-int CExec::ProbeEbayTime() {
+int CExec::ProbeEbayTime(CEbayTime* clock) {
     // The answer's Date header reaches eBay's clock on the way (the HTTP
     // layer's date readings); the page itself is not read.
     request_.SetRequest(nullptr, nullptr, 2, nullptr);
     request_.address = TimePageAddress(GetExecHosts().usTimeHost);
+    const uint64_t begin = qv::GetClock().TickMs();
     const int result = Execute(&request_);
     NoteTimePageFetch(result);
+    // The connection and its handshake delay the request: the next probe
+    // starts that much earlier.
+    const uint64_t sent = LastSentTick();
+    if (result == 0 && clock && sent >= begin)
+        clock->NoteProbeSendLag(sent - begin);
     return result;
 }
 

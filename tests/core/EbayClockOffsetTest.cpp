@@ -216,6 +216,41 @@ TEST(EbayClockOffsetProbeTest, ProbesPlacedAtTheExpectedBoundaryNarrowTheRangeTo
     }
 }
 
+// A probe whose request leaves only after a connection and its TLS handshake
+// still reaches eBay before the boundary it aims at: it starts earlier by the
+// time the last one took to leave.
+TEST(EbayClockOffsetProbeTest, ProbesThatLeaveLateByTheirHandshakeStillNarrowTheRange) {
+    struct Case {
+        const char* name;
+        int64_t sendLag, roundTrip;
+    } cases[] = {
+        {"handshake on loopback, 2 ms round trips", 30, 2},
+        {"handshake across the network, 60 ms round trips", 180, 60},
+        {"a handshake longer than the lag taken into account", 1'500, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t trueOffset = kWallMinusTick + 437;
+        EbayClockOffset offset;
+        int64_t tick = 10'000;
+        Probe(offset, trueOffset, tick, 0, c.roundTrip);
+        int probes = 0;
+        for (int64_t at = 0; offset.TakeProbeTick(tick + 200, at); ++probes) {
+            ASSERT_GE(at, tick + 200);
+            const int64_t sent = at + c.sendLag;
+            Probe(offset, trueOffset, sent, c.roundTrip / 2, c.roundTrip);
+            offset.NoteProbeSendLag(c.sendLag);
+            tick = sent + c.roundTrip;
+            ASSERT_LE(offset.TickOffsetMs() - offset.WidthMs() / 2 - 1, trueOffset);
+            ASSERT_GE(offset.TickOffsetMs() + offset.WidthMs() / 2 + 1, trueOffset);
+        }
+        if (c.sendLag <= EbayClockOffset::kMaxProbeSendLagMs) {
+            EXPECT_LE(probes, 8);
+            EXPECT_LE(offset.WidthMs(), EbayClockOffset::kProbeWidthMs + c.roundTrip);
+        }
+    }
+}
+
 TEST(EbayClockOffsetProbeTest, NoProbeBeforeAReadingAndNoMoreThanTheBudgetInTheWindow) {
     EbayClockOffset offset;
     int64_t at = 0;
