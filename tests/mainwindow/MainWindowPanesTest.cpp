@@ -107,6 +107,16 @@ TEST_F(MainWindowPanes, FailedRefreshShowsItsLineWithTheAuctionAndBothTimes) {
     r.window.ShowSecondPane(PANE_LOG, true);
     ASSERT_TRUE(r.window.AddItemsFromText("110000000003", false));
     QV_WAIT_UNTIL(r.Grid().GetItemCount() == 1, 5000);
+    // The add has read its page (its log line comes at its start): only then
+    // does the page fail, so that only the refresh meets the fault.
+    const auto pageRead = [&r] {
+        CAuctionItem* a = r.Grid().AuctionAt(0);
+        if (!a)
+            return false;
+        AuctionReadLock lock(a);
+        return !a->title.str().empty();
+    };
+    QV_WAIT_UNTIL(pageRead(), 10000);
     QV_WAIT_UNTIL(LinesHolding(r.window, "|110000000003") > 0, 10000);
     const int before = LinesHolding(r.window, "|110000000003");
 
