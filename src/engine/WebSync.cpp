@@ -14,7 +14,6 @@
 #include "core/Syncronize.h"
 #include "core/TextCoding.h"
 #include "core/Utilities.h"
-#include "engine/BidFacts.h"
 #include "engine/Exec.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/RequestDump.h"
@@ -40,15 +39,13 @@ CAuctionItem* FindByNumber(const CQVArray& list, const char* number) {
     return nullptr;
 }
 
-// The service holds the auction's snipe now; true when that changed what the
-// data file keeps of the bid.
+// The service holds the auction's snipe now; true when the auction was still
+// marked as not synchronised (a mark the data file keeps).
 bool MarkSynchronised(CAuctionItem* a) {
-    const BidFacts before = BidFactsOf(a);
-    {
-        ItemLockScope lock(a, 1);
-        a->itemFlags &= ~IF_WEB_SNIPE_UNSYNCED;
-    }
-    return BidFactsOf(a) != before;
+    ItemLockScope lock(a, 1);
+    const bool wasUnsynced = (a->itemFlags & IF_WEB_SNIPE_UNSYNCED) != 0;
+    a->itemFlags &= ~IF_WEB_SNIPE_UNSYNCED;
+    return wasUnsynced;
 }
 
 }  // namespace
