@@ -9,7 +9,9 @@
 #include "engine/ManagerAuctions.h"
 
 bool IsNeverRead(const CAuctionItem* a) {
-    return a->GetCurrencyId() == 0 && (!IsTimeSet(a->lastUpdate) || a->missingPageCount != 0);
+    // Adding an auction stamps its update time, so that time says nothing of a read.
+    const bool noEndTime = a->endTime == AuctionNullTime() || a->endTime == AuctionFarTime();
+    return a->GetCurrencyId() == 0 && (noEndTime || a->missingPageCount != 0);
 }
 
 bool IsEligibleForMultipleBid(const CAuctionItem* a) {

@@ -16,8 +16,8 @@ struct MultipleBidRange {
     bool onlyUnread = false;  // nothing takes a bid, and some auctions were never read from eBay
 };
 
-// No page of the auction has been read: no currency, and either no update
-// time or only eBay's missing page (which sets the time but reads nothing).
+// No page of the auction has been read: no currency, and either no end time
+// (the null or far time) or only eBay's missing page (which reads nothing).
 bool IsNeverRead(const CAuctionItem* auction);
 // An open auction that is no fixed-price listing and was read from eBay.
 bool IsEligibleForMultipleBid(const CAuctionItem* auction);

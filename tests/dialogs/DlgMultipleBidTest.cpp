@@ -247,10 +247,12 @@ TEST_F(MultipleBidDialog, RefusesWhatWouldNeverBePlaced) {
 
 // What the grid holds of each auction before Group Bid.
 enum class Read {
-    kRead,           // its page was read: a currency and an update time
-    kNeverRead,      // added, no page read yet: no currency, no update time
+    kRead,           // its page was read: a currency, an end time and an update time
+    kNeverRead,      // no page read yet: no currency, no end time, no update time
+    kAddedUnread,    // added, its first read failed: the add stamped the update time, nothing else
     kMissingPage,    // only eBay's missing page came back: the time is set, nothing read
     kUnknownMoney,   // read, but in a currency the program does not know
+    kLoadedUnknown,  // the same, loaded from the data file at start: no update time yet
     kFixedPrice,     // read, a fixed-price listing
     kClosed,         // read, ended
 };
@@ -275,6 +277,12 @@ TEST_F(MultipleBidDialog, AuctionsNeverReadTakeNoBidAndAloneAreRefused) {
         {"missing page alone", {{Read::kMissingPage, 0}}, kNotReadText, {}},
         {"never read and fixed price", {{Read::kNeverRead, 0}, {Read::kFixedPrice, 1}}, kNotReadText, {}},
         {"never read and closed", {{Read::kClosed, 1}, {Read::kNeverRead, 0}}, kNotReadText, {}},
+        {"added, first read failed, and closed",
+         {{Read::kClosed, 1}, {Read::kAddedUnread, 0}},
+         kNotReadText,
+         {}},
+        {"read and added, first read failed", {{Read::kRead, 1}, {Read::kAddedUnread, 0}}, nullptr, {0}},
+        {"loaded in an unknown currency", {{Read::kLoadedUnknown, 0}}, nullptr, {0}},
         {"two currencies and never read",
          {{Read::kRead, 1}, {Read::kNeverRead, 0}, {Read::kRead, 3}},
          kMixedText,
@@ -288,8 +296,12 @@ TEST_F(MultipleBidDialog, AuctionsNeverReadTakeNoBidAndAloneAreRefused) {
         host.bids.clear();
         for (const auto& [read, currency] : c.auctions) {
             CAuctionItem* a = Add(900, currency);
-            if (read != Read::kNeverRead)
+            a->endTime = AuctionFarTime();
+            a->lastUpdate = AuctionNullTime();
+            if (read != Read::kNeverRead && read != Read::kLoadedUnknown)
                 a->lastUpdate = CTime(2026, 12, 16, 2, 0, 0);
+            if (read != Read::kNeverRead && read != Read::kAddedUnread && read != Read::kMissingPage)
+                a->endTime = CTime(2026, 12, 20, 18, 30, 0);
             a->missingPageCount = read == Read::kMissingPage ? 1 : 0;
             if (read == Read::kFixedPrice)
                 a->listingKind = LISTING_FIXED_PRICE;

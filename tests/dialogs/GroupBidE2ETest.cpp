@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "controls/XrNumericEdit.h"
+#include "core/Values.h"
 #include "dialogs/DlgMultipleBid.h"
 #include "engine/ProgramHarness.h"
 #include "mainwindow/AuctionGrid.h"
@@ -96,6 +97,58 @@ TEST(GroupBidE2E, WinLimitOneWinsOnceAndTheRestAreNeverPosted) {
     EXPECT_EQ(ProgramHarness::State(members[0]), STATE_WON);
     program.Stop();
     GetGroupManager().DeleteAllObjects();
+}
+
+// An auction added while its page drops the connection was never read, though
+// the add stamped its update time: Group Bid takes it into no bid, alone it is
+// refused as not read, and beside a read auction only that one takes the bid.
+TEST(GroupBidE2E, AnAuctionWhoseFirstReadFailedTakesNoBid) {
+    qv::test::EnsureQApplication();
+    ProgramHarness program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
+
+    const std::string dropped = "160000000012";
+    fakes::Fault fault;
+    fault.pathRegex = "/itm/(-/)?" + dropped;
+    fault.closeConnection = true;
+    program.site.AddFault(fault);
+    CAuctionItem* read = program.AddAuction("160000000011", 600);
+    CAuctionItem* unread = program.AddAuction(dropped, 600);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(unread, nullptr);
+    ASSERT_TRUE(program.SecondsUntil(
+        [&] {
+            ItemLockScope lock(read, 1);
+            return read->GetCurrencyId() != 0 && program.site.FaultsApplied() >= 1;
+        },
+        10));
+    ASSERT_TRUE(program.Second());  // the failed read is handled
+    {
+        ItemLockScope lock(unread, 1);
+        ASSERT_EQ(unread->GetCurrencyId(), 0);
+        ASSERT_EQ(unread->endTime, AuctionFarTime());
+        ASSERT_TRUE(IsTimeSet(unread->lastUpdate)) << "the add stamps its update time";
+    }
+
+    YesHost alone;
+    std::vector<CAuctionItem*> justUnread{unread};
+    CDlgMultipleBid refused(justUnread, 0, nullptr, &alone);
+    EXPECT_FALSE(refused.OnInitDialog());
+    EXPECT_EQ(alone.messages, std::vector<std::string>{
+                                  "Can not place multiple bids on auctions that were not read from eBay."});
+
+    YesHost host;
+    std::vector<CAuctionItem*> both{read, unread};
+    CDlgMultipleBid dlg(both, 0, nullptr, &host);
+    ASSERT_TRUE(dlg.OnInitDialog()) << (host.messages.empty() ? "" : host.messages[0]);
+    dlg.findChild<CXrNumericEdit*>("1017")->SetCents(1500);
+    dlg.OnOK();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted) << (host.messages.empty() ? "" : host.messages[0]);
+    EXPECT_EQ(read->bidType, BIDTYPE_SNIPE);
+    EXPECT_EQ(unread->bidType, BIDTYPE_NONE);
+    EXPECT_EQ(unread->maxBid, 0);
+    program.Stop();
 }
 
 }  // namespace
