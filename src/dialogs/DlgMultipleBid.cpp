@@ -42,24 +42,10 @@ const char* kSignInFailed =
     "eBay sign in attempt failed.Please check your username / password.\nSee Settings > Users > Delete "
     "cookies "
     "and test eBay account\nDo you want to place bid?";
-const char* kMixedCurrencies = "Can not place multiple bids on auctions in different currencies.";
-const char* kFixedPrice = "Can not place multiple bids on fixed price auctions.";
-const char* kNotRead = "Can not place multiple bids on auctions that were not read from eBay.";
 const char* kWebLimit =
     "Web snipes are currently limited to %1 pending bids per user.\nCan not place web bids on "
     "auctions.\nThere "
     "is no limit on number of local bids.";
-// Why the dialog closes at once, or nullptr when there is something to bid on.
-const char* OpeningRefusal(const MultipleBidRange& range) {
-    if (range.currency == -1)
-        return kMixedCurrencies;
-    if (range.allFixedPrice)
-        return kFixedPrice;
-    if (range.onlyUnread)
-        return kNotRead;
-    return nullptr;
-}
-
 // The lead edits take at most this many digits, so minutes x 60 + seconds fits.
 constexpr int kLeadDigits = 5;
 
@@ -289,7 +275,7 @@ bool CDlgMultipleBid::OnInitDialog() {
     minutes_->SetInt(lead / 60);
     seconds_->SetInt(lead % 60);
     UpdateRangeText();
-    if (const char* refusal = OpeningRefusal(range_)) {
+    if (const char* refusal = MultipleBidOpeningRefusal(range_)) {
         host_->Message(this, tr(refusal));
         reject();
         return false;
@@ -366,7 +352,7 @@ void CDlgMultipleBid::OnOK() {
     }
     UpdateRangeText();
     if (range_.currency == -1) {
-        host_->Message(this, tr(kMixedCurrencies));
+        host_->Message(this, tr(kMultipleBidMixedCurrencies));
         return;
     }
     if (in.maxBidCents < range_.highest && !host_->AskYesNo(this, tr(kBelowMinimum), windowTitle()))

@@ -20,14 +20,19 @@ bool IsEligibleForMultipleBid(const CAuctionItem* a) {
 
 MultipleBidRange ComputeBidRange(const std::vector<CAuctionItem*>& auctions, bool withoutBidOnly) {
     MultipleBidRange result;
-    int fixedPrice = 0;
+    int fixedPrice = 0, read = 0, readFixedPrice = 0;
     bool anyUnread = false;
     int allLow = 0, allHigh = 0, firstCurrency = 0;
     bool anyEligible = false, anyCounted = false;
     for (CAuctionItem* a : auctions) {
         if (a->IsFixedPrice())
             ++fixedPrice;
-        anyUnread = anyUnread || IsNeverRead(a);
+        if (IsNeverRead(a)) {
+            anyUnread = true;
+        } else {
+            ++read;
+            readFixedPrice += a->IsFixedPrice() ? 1 : 0;
+        }
         if (!IsEligibleForMultipleBid(a))
             continue;
         const int c = a->GetMinimumBid();
@@ -59,11 +64,22 @@ MultipleBidRange ComputeBidRange(const std::vector<CAuctionItem*>& auctions, boo
     if (result.highest == 0)
         result.highest = allHigh;
     // An empty list counts as all fixed price: there is nothing to bid on.
-    result.allFixedPrice = fixedPrice == static_cast<int>(auctions.size());
+    // Auctions never read are no listing of any kind yet.
+    result.allFixedPrice = readFixedPrice == read && (read > 0 || !anyUnread);
     result.onlyUnread = !anyEligible && anyUnread;
     if (!anyCounted)
         result.currency = anyEligible ? firstCurrency : 0;
     return result;
+}
+
+const char* MultipleBidOpeningRefusal(const MultipleBidRange& range) {
+    if (range.currency == -1)
+        return kMultipleBidMixedCurrencies;
+    if (range.allFixedPrice)
+        return "Can not place multiple bids on fixed price auctions.";
+    if (range.onlyUnread)
+        return "Can not place multiple bids on auctions that were not read from eBay.";
+    return nullptr;
 }
 
 int InitialWebState(const std::vector<CAuctionItem*>& auctions, int webMode) {

@@ -12,7 +12,7 @@ struct MultipleBidRange {
     int currency = 0;  // -1: the counted auctions use different currencies
     int lowest = 0;    // cents
     int highest = 0;   // cents
-    bool allFixedPrice = false;
+    bool allFixedPrice = false;  // every auction read from eBay is a fixed-price listing (an empty list too)
     bool onlyUnread = false;  // nothing takes a bid, and some auctions were never read from eBay
 };
 
@@ -22,6 +22,13 @@ bool IsNeverRead(const CAuctionItem* auction);
 // An open auction that is no fixed-price listing and was read from eBay.
 bool IsEligibleForMultipleBid(const CAuctionItem* auction);
 MultipleBidRange ComputeBidRange(const std::vector<CAuctionItem*>& auctions, bool withoutBidOnly);
+
+// Why the dialog closes at once: different currencies first, then every
+// auction read from eBay being a fixed-price listing, then nothing to bid on
+// but auctions never read; nullptr when there is something to bid on.
+const char* MultipleBidOpeningRefusal(const MultipleBidRange& range);
+constexpr const char* kMultipleBidMixedCurrencies =
+    "Can not place multiple bids on auctions in different currencies.";
 
 // The web box: 0 none of the eligible auctions is a web snipe, 1 all, 2 some
 // (each then keeps its own choice).

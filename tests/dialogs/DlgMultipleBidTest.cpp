@@ -275,7 +275,11 @@ TEST_F(MultipleBidDialog, AuctionsNeverReadTakeNoBidAndAloneAreRefused) {
         {"read in an unknown currency", {{Read::kUnknownMoney, 0}}, nullptr, {0}},
         {"never read alone", {{Read::kNeverRead, 0}}, kNotReadText, {}},
         {"missing page alone", {{Read::kMissingPage, 0}}, kNotReadText, {}},
-        {"never read and fixed price", {{Read::kNeverRead, 0}, {Read::kFixedPrice, 1}}, kNotReadText, {}},
+        {"never read and fixed price", {{Read::kNeverRead, 0}, {Read::kFixedPrice, 1}}, kFixedText, {}},
+        {"never read, fixed price and closed",
+         {{Read::kNeverRead, 0}, {Read::kFixedPrice, 1}, {Read::kClosed, 1}},
+         kNotReadText,
+         {}},
         {"never read and closed", {{Read::kClosed, 1}, {Read::kNeverRead, 0}}, kNotReadText, {}},
         {"added, first read failed, and closed",
          {{Read::kClosed, 1}, {Read::kAddedUnread, 0}},
@@ -327,15 +331,16 @@ TEST_F(MultipleBidDialog, AuctionsNeverReadTakeNoBidAndAloneAreRefused) {
     }
 }
 
-// The refusal reaches the user in the program's own message box.
-TEST_F(MultipleBidDialog, RefusalOfAuctionsNeverReadIsShown) {
+// Opens the real dialog over the list with the program's own message box and
+// returns the text of the refusal it shows (empty when none came), its
+// screenshot saved under screenName.
+QString ShownRefusal(const std::vector<CAuctionItem*>& list, const char* screenName) {
     class ShownHost : public RecordingHost {
         void Message(QWidget* parent, const QString& text) override {
             RecordingHost::Message(parent, text);
             MultipleBidHost::Message(parent, text);
         }
     } shown;
-    Add(900, 0);
     QString boxText;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -349,13 +354,32 @@ TEST_F(MultipleBidDialog, RefusalOfAuctionsNeverReadIsShown) {
             return;
         poll.stop();
         boxText = box->text();
-        qv::test::SaveScreenshot(*box, "MultipleBidNotReadRefusal");
+        qv::test::SaveScreenshot(*box, screenName);
         box->accept();
     });
     poll.start(20);
     CDlgMultipleBid dlg(list, 0, nullptr, &shown);
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
-    EXPECT_EQ(boxText, "Can not place multiple bids on auctions that were not read from eBay.");
+    return boxText;
+}
+
+// The refusal reaches the user in the program's own message box.
+TEST_F(MultipleBidDialog, RefusalOfAuctionsNeverReadIsShown) {
+    Add(900, 0);
+    EXPECT_EQ(ShownRefusal(list, "MultipleBidNotReadRefusal"),
+              "Can not place multiple bids on auctions that were not read from eBay.");
+}
+
+// Fixed-price listings with a number never read: what was read is named first.
+TEST_F(MultipleBidDialog, FixedPriceRefusalComesBeforeNeverRead) {
+    for (int i = 0; i < 2; ++i) {
+        CAuctionItem* fixed = Add(900, 1);
+        fixed->listingKind = LISTING_FIXED_PRICE;
+        fixed->endTime = CTime(2026, 12, 20, 18, 30, 0);
+    }
+    Add(900, 0);
+    EXPECT_EQ(ShownRefusal(list, "MultipleBidFixedPriceRefusal"),
+              "Can not place multiple bids on fixed price auctions.");
 }
 
 }  // namespace

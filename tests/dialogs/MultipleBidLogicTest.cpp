@@ -107,6 +107,54 @@ TEST(MultipleBidPlan, RangeAndCurrency) {
     }
 }
 
+// Group Bid's refusal for a mix of auctions: different currencies first, then
+// every auction read being a fixed-price listing, then only auctions never
+// read; a closed auction has no refusal of its own.
+TEST(MultipleBidPlan, OpeningRefusalOfMixes) {
+    enum Kind { kOpen, kOpenPound, kFixed, kClosed, kNeverRead, kNeverReadWithUpdate };
+    constexpr const char* kMixed = "Can not place multiple bids on auctions in different currencies.";
+    constexpr const char* kFixedPrice = "Can not place multiple bids on fixed price auctions.";
+    constexpr const char* kNotRead = "Can not place multiple bids on auctions that were not read from eBay.";
+    const struct {
+        const char* name;
+        std::vector<Kind> kinds;
+        const char* refusal;  // nullptr: the dialog opens
+    } cases[] = {
+        {"nothing", {}, kFixedPrice},
+        {"fixed price", {kFixed, kFixed}, kFixedPrice},
+        {"fixed price and never read", {kFixed, kNeverRead}, kFixedPrice},
+        {"never read and fixed price", {kNeverRead, kNeverReadWithUpdate, kFixed}, kFixedPrice},
+        {"fixed price, closed and never read", {kFixed, kClosed, kNeverRead}, kNotRead},
+        {"closed and never read", {kClosed, kNeverRead}, kNotRead},
+        {"never read", {kNeverRead}, kNotRead},
+        {"added, first read failed", {kNeverReadWithUpdate}, kNotRead},
+        {"two currencies, fixed price and never read", {kOpen, kFixed, kOpenPound, kNeverRead}, kMixed},
+        {"open, fixed price and never read", {kFixed, kOpen, kNeverRead}, nullptr},
+        {"open, added with its first read failed", {kOpen, kNeverReadWithUpdate}, nullptr},
+        {"fixed price and closed", {kFixed, kClosed}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<CAuctionItem>> owned;
+        std::vector<CAuctionItem*> list;
+        for (Kind kind : c.kinds) {
+            auto a = std::make_unique<CAuctionItem>();
+            a->currentPrice = 900;
+            a->bidType = BIDTYPE_NONE;
+            a->state = kind == kClosed ? STATE_BIT_CLOSED | 2 : STATE_OPEN;
+            a->listingKind = kind == kFixed ? LISTING_FIXED_PRICE : LISTING_AUCTION;
+            const bool read = kind != kNeverRead && kind != kNeverReadWithUpdate;
+            a->currencyId = !read ? 0 : kind == kOpenPound ? 3 : 1;
+            a->endTime = read ? CTime(2026, 12, 20, 18, 30, 0) : AuctionFarTime();
+            a->lastUpdate = kind == kNeverRead ? AuctionNullTime() : CTime(2026, 12, 16, 2, 0, 0);
+            list.push_back(a.get());
+            owned.push_back(std::move(a));
+        }
+        const char* refusal = MultipleBidOpeningRefusal(ComputeBidRange(list, true));
+        EXPECT_STREQ(refusal, c.refusal);
+    }
+}
+
 TEST(MultipleBidPlan, WebSnipeLimitAndThreeStateBox) {
     Auctions pending{};
     std::vector<std::unique_ptr<CAuctionItem>> held;
