@@ -115,7 +115,8 @@ int LoadHeaderWidths(QHeaderView* header, const std::string& section, const std:
     return 0;
 }
 
-void FitHeaderToTexts(QHeaderView* header, const std::vector<QString>& samples, int firstImageWidth) {
+void FitHeaderToTexts(QHeaderView* header, const std::vector<QString>& samples, int firstImageWidth,
+                      unsigned keepSections) {
     if (!header)
         return;
     // The cells' own margins and focus frame, as the lists draw them.
@@ -123,6 +124,8 @@ void FitHeaderToTexts(QHeaderView* header, const std::vector<QString>& samples, 
     const QWidget* list = header->parentWidget() ? header->parentWidget() : header;
     const QFontMetrics cells(list->font());
     for (int i = 0; i < header->count(); ++i) {
+        if (i < 32 && (keepSections & (1u << i)))
+            continue;
         int need = header->sectionSizeHint(i);
         if (i < static_cast<int>(samples.size()) && !samples[i].isEmpty())
             need = std::max(need, cells.horizontalAdvance(samples[i]) + kCellPadding + (i == 0 ? firstImageWidth : 0));

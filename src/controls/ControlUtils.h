@@ -38,8 +38,10 @@ int SaveHeaderWidths(const QHeaderView* header, const std::string& section, cons
 // Widens each section of the header so that its caption and the sample text
 // given for its column (the widest text it shows; none: the caption only)
 // fit in the current fonts, the first column's text after an image of
-// firstImageWidth pixels. Never narrows a section.
-void FitHeaderToTexts(QHeaderView* header, const std::vector<QString>& samples = {}, int firstImageWidth = 0);
+// firstImageWidth pixels. Never narrows a section; the sections whose bit is
+// set in keepSections keep their width.
+void FitHeaderToTexts(QHeaderView* header, const std::vector<QString>& samples = {}, int firstImageWidth = 0,
+                      unsigned keepSections = 0);
 
 // Splits a strip of 16-pixel images into icons; pixels of the mask colour
 // (RGB 0, 128, 128) become transparent.

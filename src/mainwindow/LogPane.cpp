@@ -162,12 +162,11 @@ void CLogViewListGtrl::OnItem(CLogItem* entry) {
     if (!shared)
         shared = std::shared_ptr<CLogItem>(entry, [](CLogItem*) {});
     // The message and the item number show whole: their columns grow to each
-    // new line, unless the user has sized them.
-    const auto sample = [&](int column, const char* text) {
-        return (userSized_ & (1 << column)) ? QString() : QString::fromUtf8(text);
-    };
+    // new line. A column the user has sized keeps its width, even below its caption's.
     fitting_ = true;
-    FitHeaderToTexts(horizontalHeader(), {sample(0, shared->text), sample(1, shared->itemNumber)}, kImageWidth);
+    FitHeaderToTexts(horizontalHeader(),
+                     {QString::fromUtf8(shared->text), QString::fromUtf8(shared->itemNumber)}, kImageWidth,
+                     static_cast<unsigned>(userSized_));
     fitting_ = false;
     entries_.push_back(std::move(shared));
     if (entries_.size() > CManagerLog::kKeptEntries + kDropStep) {

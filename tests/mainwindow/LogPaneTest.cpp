@@ -419,6 +419,49 @@ TEST_F(LogPaneTest, MessagesAndItemNumbersShowWhole) {
     EXPECT_EQ(list.horizontalHeader()->sectionSize(0), 200);
 }
 
+// Drags the right edge of the header's section to make it `width` pixels wide, as the user does.
+void DragSectionEdge(QHeaderView& header, int section, int width) {
+    const int y = header.height() / 2;
+    const int left = header.sectionViewportPosition(section);
+    const QPoint edge(left + header.sectionSize(section) - 1, y);
+    QWidget* viewport = header.viewport();
+    QTest::mouseMove(viewport, edge);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, edge);
+    QTest::mouseMove(viewport, QPoint(left + (width + header.sectionSize(section)) / 2 - 1, y));
+    QTest::mouseMove(viewport, QPoint(left + width - 1, y));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(left + width - 1, y));
+}
+
+// A column the user made narrower than its caption keeps that width as new
+// lines come, in this run and the next.
+TEST_F(LogPaneTest, AColumnTheUserSizedBelowItsCaptionKeepsItsWidth) {
+    {
+        CDlgLog pane;
+        pane.resize(700, 160);
+        pane.show();
+        QHeaderView& header = *pane.List()->horizontalHeader();
+        Notify(pane, PN_ITEM, Entry("180000000001", "Adding"));
+        DragSectionEdge(header, 1, 30);
+        DragSectionEdge(header, 3, 40);
+        ASSERT_EQ(header.sectionSize(1), 30);
+        ASSERT_EQ(header.sectionSize(3), 40);
+        ASSERT_GT(header.sectionSizeHint(1), 30);  // narrower than the caption "Auction #"
+        ASSERT_GT(header.sectionSizeHint(3), 40);  // and "eBay Time"
+        const int message = header.sectionSize(0);
+        Notify(pane, PN_ITEM,
+               Entry("999999999999999999999999999999",
+                     "Refresh failed (Parser error  999999999999999999999999999999 : 205)"));
+        EXPECT_EQ(header.sectionSize(1), 30);
+        EXPECT_EQ(header.sectionSize(3), 40);
+        EXPECT_GT(header.sectionSize(0), message) << "a column the user left alone still grows to the line";
+        qv::test::SaveScreenshot(pane, "LogPaneUserSizedColumns");
+    }
+    CDlgLog again;
+    Notify(again, PN_ITEM, Entry("999999999999999999999999999999", "Refresh failed"));
+    EXPECT_EQ(again.List()->horizontalHeader()->sectionSize(1), 30);
+    EXPECT_EQ(again.List()->horizontalHeader()->sectionSize(3), 40);
+}
+
 TEST_F(LogPaneTest, ColumnWidthsAreKept) {
     {
         CDlgLog pane;
