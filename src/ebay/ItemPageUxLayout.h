@@ -2,8 +2,11 @@
 // The item page layouts eBay has served since about 2022 (the "x-" and
 // "ux-" modules, attributes often without quotes): price box, bid count,
 // timer, seller section and seller card, shipping line, availability and
-// status message. The readers of the older layouts are tried first; these
-// fill what they leave unread.
+// status message. On a page of these layouts (IsUxLayout) the item page
+// reader takes the seller, the quantities, the status box and the payment
+// flags only from here: the older layouts' phrase readers are not run there.
+// Elsewhere the readers of the older layouts are tried first; these fill
+// what they leave unread.
 //
 // Everything here is looked for only in the page's own markup and its own
 // script data: never inside the seller's description (DescriptionRange, made
