@@ -1,7 +1,5 @@
 #include "ebay/ItemPage.h"
 
-#include <span>
-
 #include "core/AuctionItem.h"
 #include "core/ResultCodes.h"
 #include "core/EbayTime.h"
@@ -220,8 +218,8 @@ bool EndedNoticeOfAnyLayout(ShownPage& shown, int& listingStatus) {
 // pages are of no layout of an item).
 int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auction, int& state, int& pageFlags,
                        bool ux) {
-    for (const PageCheck& check : ux ? std::span<const PageCheck>() : std::span<const PageCheck>(kPageChecks)) {
-        if (!shown.Contains(check.text)) continue;
+    for (const PageCheck& check : kPageChecks) {
+        if (ux || !shown.Contains(check.text)) continue;
         if (check.result == RC_ITEM_NUMBER_INCORRECT && (state & STATE_OPEN)) return MarkItemPageMissing(auction);
         return check.result;
     }
