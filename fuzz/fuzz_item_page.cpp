@@ -4,7 +4,10 @@
 // record as they were; the seller's description never changes a value.
 // Its seeds (fuzz/seeds/fuzz_item_page) are the x- page with a title that
 // names eBay's markers: class and test-id names, "-_bidPrice", an end-time
-// text, the ended texts, the listing status and the timer's data.
+// text, the ended texts, the listing status and the timer's data; and the x-
+// page with the older layouts' phrases (error texts, status boxes, classified
+// and other-site notices, seller, quantity and payment texts) in its title,
+// meta description, an item specific and the listing's data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

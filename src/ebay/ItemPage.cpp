@@ -158,10 +158,10 @@ bool IsPageCheckCode(int r) {
            r == RC_IDENTITY_ASSURANCE || r == RC_EBAY_TECHNICAL;
 }
 
-int ReadEndTime(std::string& page, CAuctionItem& auction) {
+int ReadEndTime(std::string& page, CAuctionItem& auction, bool ux) {
     // Today's layouts print the title (the seller's words) in many places: the
     // end-time texts of the older layouts are not looked for there.
-    if (IsUxLayout(page)) return ReadUxEndTime(page, auction);
+    if (ux) return ReadUxEndTime(page, auction);
     const bool uk = auction.siteCode == kSiteUk;
     if ((uk ? ParseUkEndTime(page, auction) : ParseUsEndTime(page, auction)) == RC_OK) return RC_OK;
     if ((uk ? ParseUsEndTime(page, auction) : ParseUkEndTime(page, auction)) == RC_OK) return RC_OK;
@@ -208,11 +208,18 @@ bool EndedNoticeOfAnyLayout(ShownPage& shown, int& listingStatus) {
     return EndedNoticeShown(shown, listingStatus) || UxEndedNotice(shown.Page());
 }
 
-// The parser proper, given the page and what of it is shown (no scripts):
-// eBay's notices (error pages, the ended notice) count only where shown.
-int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auction, int& state, int& pageFlags) {
+// The parser proper, given the page, what of it is shown (no scripts) and
+// whether it is of today's layouts (ux): eBay's notices (error pages, the
+// ended notice) count only where shown. Today's layouts print the seller's
+// words (the title, item specifics, the description's start, other listings'
+// cards) in many places and are read only where eBay's markup and script
+// data hold a value: the older layouts' phrases are not looked for there.
+// The error texts count only on a page of no item (eBay's error and missing
+// pages are of no layout of an item).
+int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auction, int& state, int& pageFlags,
+                       bool ux) {
     for (const PageCheck& check : kPageChecks) {
-        if (!shown.Contains(check.text)) continue;
+        if (ux || !shown.Contains(check.text)) continue;
         if (check.result == RC_ITEM_NUMBER_INCORRECT && (state & STATE_OPEN)) return MarkItemPageMissing(auction);
         return check.result;
     }
@@ -222,22 +229,22 @@ int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auctio
 
     int listingStatus = 0;
     if (EndedNoticeOfAnyLayout(shown, listingStatus)) state = STATE_CLOSED;
-    ParseBidsAndQuantity(page, auction, listingStatus, pageFlags);
-    ParseListingFormat(page, state, auction, pageFlags);
+    ParseBidsAndQuantity(page, auction, listingStatus, pageFlags, ux);
+    ParseListingFormat(page, state, auction, pageFlags, ux);
     if (int r = ParseItemPrices(page, auction); r != RC_OK) return r;
 
-    ParseSellerInfo(page, auction);
+    ParseSellerInfo(page, auction, ux);
     ParseHighBidderHistory(page, auction);
     ParsePictureAddress(page, auction);
     ParseReserveNotMet(page, auction);
     ParseItemLocation(page, auction);
     ParseShipsTo(page, auction);
-    ParseImmediatePayment(page, auction);
-    ParsePayPalAccepted(page, auction);
+    ParseImmediatePayment(page, auction, ux);
+    ParsePayPalAccepted(page, auction, ux);
     ParseWatchers(page, auction);
     if (auction.shippingSource == 0 && ParseItemShippingCost(page, auction) != RC_OK) ReadUxShipping(page, auction);
 
-    if (ReadEndTime(page, auction) != RC_OK) {
+    if (ReadEndTime(page, auction, ux) != RC_OK) {
         const int kind = auction.listingKind;
         const bool endless = kind == LISTING_LIVE_AUCTION || kind == LISTING_CLASSIFIED || kind == LISTING_FIXED_PRICE ||
                              listingStatus == kListingOutOfStock;
@@ -264,7 +271,13 @@ bool ParseItemEndedNotice(std::string_view page, int& listingStatus) {
 }
 
 int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, int pageFlags) {
-    if (ContainsAny(page, {"Classified ad price :", "id=\"emailBtn_btn\"", "<b>classified ad</b>"})) {
+    return ParseListingFormat(page, state, auction, pageFlags, IsUxLayout(page));
+}
+
+int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, int pageFlags, bool ux) {
+    // Today's layouts have no classified-ad marker of their own: the older
+    // layouts' texts there may be the seller's.
+    if (!ux && ContainsAny(page, {"Classified ad price :", "id=\"emailBtn_btn\"", "<b>classified ad</b>"})) {
         auction.listingKind = LISTING_CLASSIFIED;
         return 0;
     }
@@ -272,7 +285,6 @@ int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, 
     // one on fixed-price pages too) only where the box says nothing.
     const PriceBoxKind box = ReadPriceBoxKind(page);
     // Buttons and links count only where eBay puts them (a title may name them).
-    const bool ux = IsUxLayout(page);
     const auto has = [&](std::initializer_list<std::string_view> markers) {
         for (std::string_view m : markers)
             if (HasPageMarker(page, m, ux)) return true;
@@ -369,7 +381,7 @@ int ParsePlaceBidUrl(std::string_view page, std::string& address) {
 
 int ParseItemPageText(std::string& page, CAuctionItem& auction, int& state, int& pageFlags) {
     ShownPage shown(page);
-    return ParseItemPageShown(page, shown, auction, state, pageFlags);
+    return ParseItemPageShown(page, shown, auction, state, pageFlags, IsUxLayout(page));
 }
 
 int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
@@ -384,21 +396,27 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     const ebay::PageIndex index(page);
     const ebay::ScopedPageIndex indexScope(index);
     ShownPage shown(page);
+    // The layout is decided once: today's pages are read only where eBay's
+    // markup and script data hold a value, the older ones also by their phrases.
+    const bool ux = IsUxLayout(page);
 
     // Work on a copy: a page that fails part way must not leave the record
     // with half of its fields replaced.
     CAuctionItem work(auction);
     // An error page keeps the record as it was, even when it quotes a classified ad.
-    const bool classified = shown.ContainsAny(kClassifiedMarkers) && !IsErrorPage(shown);
+    // Today's layouts have no classified-ad marker of their own.
+    const bool classified = !ux && shown.ContainsAny(kClassifiedMarkers) && !IsErrorPage(shown);
     if (classified) {
         work.SetExtraText(&CAuctionExtras::subtitle, "Classified Ads");
         work.SetEndTime(AuctionFarTime());
         work.listingKind = LISTING_CLASSIFIED;
     }
-    int result = ParseItemPageShown(page, shown, work, state, pageFlags);
+    int result = ParseItemPageShown(page, shown, work, state, pageFlags, ux);
     if (classified && result == RC_MARKER_MISSING) result = RC_OK;
 
-    if (shown.ContainsAny(kNotOnSiteMarkers)) {
+    // Nor a notice of a listing of another site: on today's layouts these
+    // texts are a seller's.
+    if (!ux && shown.ContainsAny(kNotOnSiteMarkers)) {
         if (auction.siteCode == kSiteUk) return RC_LEGAL_BLOCK;
         auction.SetSite(kSiteUk, 0);
         return kResultSwitchedToUk;
@@ -409,8 +427,12 @@ int ParseItemPage(std::string& page, CAuctionItem& auction, int mode) {
     const bool keep = result == RC_OK || IsPageCheckCode(result);
     CAuctionItem& target = keep ? work : auction;
 
-    if (HasStatusBox(page))
-        if (int status = ReadStatusMessage(shown.Text(), &target); status != 0) target.statusMark = status;
+    // The status box only as eBay's element on today's layouts, never its name or text in the seller's.
+    if (const int status = ux                  ? ReadUxStatusMessage(page)
+                           : HasStatusBox(page) ? ReadStatusMessage(shown.Text(), &target)
+                                                : kStatusNone;
+        status != kStatusNone)
+        target.statusMark = status;
     if ((state & STATE_CLOSED) && target.endTime == AuctionNullTime()) {
         CTime now;
         TheEbayTime().GetUserZoneNow(now);

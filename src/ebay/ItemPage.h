@@ -35,7 +35,10 @@ bool ParseItemEndedNotice(std::string_view page, int& listingStatus);
 // The first of the item message blocks, taken whole.
 bool FindItemMessageBlock(std::string_view page, std::string& element);
 
+// Listing kind and type flags; ux says the page is of today's layouts
+// (IsUxLayout), decided by the reader itself when not given.
 int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, int pageFlags);
+int ParseListingFormat(std::string_view page, int state, CAuctionItem& auction, int pageFlags, bool ux);
 // 0 title found, 1 a title element was found but empty, 205 none.
 int ParseItemTitle(std::string_view page, std::string& title, const CAuctionItem& auction);
 void CleanTitleText(std::string& title, const CAuctionItem& auction);

@@ -397,10 +397,16 @@ int QuantityFromText(std::string text, int& more, std::string_view page, int& re
 }
 
 void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int listingStatus, int& pageFlags) {
+    ParseBidsAndQuantity(page, auction, listingStatus, pageFlags, IsUxLayout(page));
+}
+
+void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int listingStatus, int& pageFlags, bool ux) {
     using namespace ebay::text;
     std::string text, element, inner;
     // The listing's data: on today's layouts only the page's scripts (a title may say the same).
-    const bool ux = IsUxLayout(page);
+    // The older layouts' elements and phrases (the bid link's count, "sold",
+    // the sold picture, the quantity texts) are read only on their own pages:
+    // on today's, a seller's title or item specific may say them.
     const auto dataText = [&](std::string& out, const char* begin, const char* end) {
         const size_t at = FindDataMarker(page, begin, ux);
         if (at == std::string_view::npos) {
@@ -410,7 +416,7 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         return ebay::text::PageTextBetween(page, out, begin, end, nullptr, static_cast<int>(at));
     };
 
-    if (dataText(text, "\"totalBids\":", ",\"") != kFound) {
+    if (dataText(text, "\"totalBids\":", ",\"") != kFound && !ux) {
         text.clear();
         const std::string marker = std::string("/bfl/viewbids/") + auction.itemNumber.str();
         if (ebay::text::PageElementOfTag(page, element, marker.c_str(), "</a>", nullptr, 0, true) == kFound &&
@@ -425,8 +431,8 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         pageFlags |= kPageBidCountRead;
     }
 
-    if (ebay::text::PageElement(page, element, "eBayISAPI.dll?ViewBidsLogin", "</a>", nullptr, 0, true) ==
-        kFound) {
+    if (!ux && ebay::text::PageElement(page, element, "eBayISAPI.dll?ViewBidsLogin", "</a>", nullptr, 0, true) ==
+                   kFound) {
         HtmlElementText(element, text);
         RemoveAll(text, " sold");
         text = WithoutThousandsCommas(text);
@@ -439,7 +445,7 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         auction.SetQuantitySold(DigitsValue(text));
         pageFlags |= kPageQuantitySoldRead;
     }
-    if (auction.quantitySold == 0 && Contains(page, "pics/viewitem/imgSoldCvi"))
+    if (!ux && auction.quantitySold == 0 && Contains(page, "pics/viewitem/imgSoldCvi"))
         auction.SetQuantitySold(1);
 
     std::string available;
@@ -448,13 +454,13 @@ void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int list
         available = "<b>" + text + "</b>";
         total = DigitsValue(text);
     }
-    else if (ebay::text::PageElement(page, element, "qtySubTxt", "</span>", nullptr, 0, true) == kFound ||
-             ebay::text::PageElement(page, element, "mqtyDiv", "</span>", nullptr, 0, true) == kFound)
+    else if (!ux && (ebay::text::PageElement(page, element, "qtySubTxt", "</span>", nullptr, 0, true) == kFound ||
+                     ebay::text::PageElement(page, element, "mqtyDiv", "</span>", nullptr, 0, true) == kFound))
         available = element;
 
     if (listingStatus == kListingOutOfStock) {
         auction.SetQuantity(auction.quantitySold, 0);
-    } else {
+    } else if (!ux || total >= 0) {
         HtmlElementText(available, text);
         RemoveAll(text, " available");
         LowerInPlace(text);

@@ -15,6 +15,8 @@ bool PriceTextFromElement(std::string_view element, std::string& text);
 // Bid count and quantities; listingStatus 7 means out of stock. Sets the
 // page flags of ItemPage.h for what it read.
 void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int listingStatus, int& pageFlags);
+// The same, told whether the page is of today's layouts (IsUxLayout).
+void ParseBidsAndQuantity(std::string_view page, CAuctionItem& auction, int listingStatus, int& pageFlags, bool ux);
 // The quantity an availability text states, or -1; result is 0 when one was
 // recognised, else 205; more is set for "more than".
 int QuantityFromText(std::string text, int& more, std::string_view page, int& result);

@@ -212,6 +212,19 @@ void ParseTransactionId(std::string_view page, CAuctionItem& auction) {
 }
 
 int ParseSellerInfo(std::string_view page, CAuctionItem& auction) {
+    return ParseSellerInfo(page, auction, IsUxLayout(page));
+}
+
+int ParseSellerInfo(std::string_view page, CAuctionItem& auction, bool ux) {
+    // Today's seller section or card gives the seller and the feedback score;
+    // the older layouts' profile links and "Seller:" texts may be the seller's
+    // words there (a title, another listing's card, a feedback line).
+    if (ux) {
+        const int result = ReadUxSeller(page, auction);
+        if (result == RC_OK) auction.topRatedSeller = 0;
+        ParseTransactionId(page, auction);
+        return result;
+    }
     std::string element;
     std::string_view source;
     bool found = false;
@@ -336,7 +349,20 @@ int ParsePictureAddress(std::string_view page, CAuctionItem& auction) {
 }
 
 void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction) {
+    ParsePayPalAccepted(page, auction, IsUxLayout(page));
+}
+
+void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction, bool ux) {
     const PageHostSettings hosts = GetPageHosts();
+    if (ux) {
+        // Today's layouts: PayPal's logo as a picture of eBay's, or the listing's data.
+        auction.SetPayPal(ContainsInAttribute(page, hosts.staticPictureHost + "/aw/pics/paypal/", "src") ||
+                          ContainsInAttribute(page, hosts.staticPictureHost + "/aw/pics/logos/logoPayPal", "src") ||
+                          ContainsInAttribute(page, hosts.staticPictureDomain + "/pictures/aw/pics/logos/logoPayPal",
+                                              "src") ||
+                          FindDataMarker(page, "\"isPaypalAccepted\":true", true) != std::string_view::npos);
+        return;
+    }
     bool accepted = Contains(page, hosts.staticPictureHost + "/aw/pics/paypal/") ||
                     Contains(page, hosts.staticPictureHost + "/aw/pics/logos/logoPayPal");
     std::string element;
@@ -350,7 +376,12 @@ void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction) {
 }
 
 void ParseImmediatePayment(std::string_view page, CAuctionItem& auction) {
-    auction.SetImmediatePayment(ContainsAny(page, {"immediatepayment-buyer.html\">immediate payment required</a>",
+    ParseImmediatePayment(page, auction, IsUxLayout(page));
+}
+
+void ParseImmediatePayment(std::string_view page, CAuctionItem& auction, bool ux) {
+    // Today's layouts have no marker of their own for it: not read there.
+    auction.SetImmediatePayment(!ux && ContainsAny(page, {"immediatepayment-buyer.html\">immediate payment required</a>",
                                                    "Immediate payment required for this item"}));
 }
 

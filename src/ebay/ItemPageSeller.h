@@ -32,6 +32,9 @@ bool IsEbayUserId(std::string_view text);
 // The seller and what goes with it. A seller id is stored only when it is
 // (URL-decoded) a valid user id; otherwise the stored one stays.
 int ParseSellerInfo(std::string_view page, CAuctionItem& auction);
+// The same, told whether the page is of today's layouts (IsUxLayout): there
+// the seller comes only from today's seller section, card or listing data.
+int ParseSellerInfo(std::string_view page, CAuctionItem& auction, bool ux);
 int ParseSellerId(std::string_view text, CAuctionItem& auction);
 double ParsePositiveFeedback(std::string_view text);
 int ParseSellerFeedbackScore(std::string_view text, const CAuctionItem& auction);
@@ -40,7 +43,11 @@ int ParseHighBidderHistory(std::string_view page, CAuctionItem& auction);
 int ParseItemLocation(std::string_view page, CAuctionItem& auction);
 int ParseShipsTo(std::string_view page, CAuctionItem& auction);
 int ParsePictureAddress(std::string_view page, CAuctionItem& auction);
+// The PayPal and immediate-payment flags; on today's layouts (ux) PayPal only
+// from eBay's logo picture or the listing's data, immediate payment not at all.
 void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction);
+void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction, bool ux);
 void ParseImmediatePayment(std::string_view page, CAuctionItem& auction);
+void ParseImmediatePayment(std::string_view page, CAuctionItem& auction, bool ux);
 void ParseReserveNotMet(std::string_view page, CAuctionItem& auction);
 void ParseWatchers(std::string_view page, CAuctionItem& auction);

@@ -9,6 +9,7 @@
 #include "core/ResultCodes.h"
 #include "core/TextCoding.h"
 #include "ebay/ItemPageSeller.h"
+#include "ebay/ItemStatus.h"
 #include "ebay/ParserText.h"
 #include "ebay/SiteAmount.h"
 
@@ -544,6 +545,10 @@ bool ContainsInAttribute(std::string_view page, std::string_view marker, size_t 
 
 }  // namespace
 
+bool ContainsInAttribute(std::string_view page, std::string_view text, std::string_view attribute) {
+    return ContainsInAttribute(page, text, 0, attribute);
+}
+
 bool HasPageMarker(std::string_view page, std::string_view marker, bool ux) {
     const size_t equals = marker.find("=\"");
     if (equals != npos && (marker.starts_with("id=") || marker.starts_with("class=")))
@@ -786,4 +791,13 @@ bool UxEndedNotice(std::string_view page) {
     for (std::string_view marker : kUxEndedMarkers)
         if (text.find(marker) != npos) return true;
     return false;
+}
+
+int ReadUxStatusMessage(std::string_view page) {
+    static constexpr std::string_view kBoxes[] = {"msgTextAlign", "v4-1-msg", "vi-container", "vi-tm-pbt10"};
+    for (std::string_view name : kBoxes) {
+        const std::string_view box = ElementAround(page, FindMarkup(page, name, 0, {"class", "id"}));
+        if (const int code = StatusCodeOfText(VisibleText(box)); code != kStatusNone) return code;
+    }
+    return kStatusNone;
 }

@@ -2,8 +2,11 @@
 // The item page layouts eBay has served since about 2022 (the "x-" and
 // "ux-" modules, attributes often without quotes): price box, bid count,
 // timer, seller section and seller card, shipping line, availability and
-// status message. The readers of the older layouts are tried first; these
-// fill what they leave unread.
+// status message. On a page of these layouts (IsUxLayout) the item page
+// reader takes the seller, the quantities, the status box and the payment
+// flags only from here: the older layouts' phrase readers are not run there.
+// Elsewhere the readers of the older layouts are tried first; these fill
+// what they leave unread.
 //
 // Everything here is looked for only in the page's own markup and its own
 // script data: never inside the seller's description (DescriptionRange, made
@@ -29,6 +32,9 @@ bool InTagAttribute(std::string_view page, size_t at, std::string_view attribute
 // tag; on today's layouts (ux) a JSON marker ("...) only in the page's
 // script data and any other marker (an address) only in a link's href.
 bool HasPageMarker(std::string_view page, std::string_view marker, bool ux);
+// True when text occurs with its first byte inside a value of the named
+// attribute of a tag (an address in a picture's "src").
+bool ContainsInAttribute(std::string_view page, std::string_view text, std::string_view attribute);
 // The first occurrence of a JSON marker of the older layouts at or after
 // from; on today's layouts (ux) only one in the page's script data counts.
 size_t FindDataMarker(std::string_view page, std::string_view marker, bool ux, size_t from = 0);
@@ -83,6 +89,13 @@ int ReadUxShipping(std::string_view page, CAuctionItem& auction);
 
 // True when the page's status message says the listing has ended or sold.
 bool UxEndedNotice(std::string_view page);
+
+// What the status box says to the signed-in user (the codes of ItemStatus.h):
+// the text of the first element whose class or id is a status box's name
+// (msgTextAlign, v4-1-msg, vi-container, vi-tm-pbt10) that states a known
+// status; kStatusNone when none does. The same names and texts anywhere else
+// (a title, an item specific) are no status box.
+int ReadUxStatusMessage(std::string_view page);
 
 // All text of an element or window, tags and comments dropped, blanks
 // collapsed and "&nbsp;" as a blank; a text cut off by the window's end is dropped.

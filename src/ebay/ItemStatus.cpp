@@ -1,6 +1,7 @@
 #include "ebay/ItemStatus.h"
 
 #include <string>
+#include <utility>
 
 #include "core/AuctionItem.h"
 #include "core/ResultCodes.h"
@@ -68,6 +69,10 @@ int ReadStatusMessage(std::string_view page, const CAuctionItem*) {
     if (!found) return kStatusNone;
     std::string text;
     HtmlElementText(element, text);
+    return StatusCodeOfText(std::move(text));
+}
+
+int StatusCodeOfText(std::string text) {
     ebay::text::LowerInPlace(text);
     for (const StatusText& s : kStatusTexts)
         if (ebay::text::Contains(text, s.text)) return s.code;

@@ -1,6 +1,7 @@
 #pragma once
 // The status box that eBay shows the signed-in user on an item page, and the
 // bookkeeping done when eBay says that an item page is missing.
+#include <string>
 #include <string_view>
 
 class CAuctionItem;
@@ -27,6 +28,8 @@ constexpr int kStatusBadBit = 2;
 int ReadStatusMessage(std::string_view page, const CAuctionItem* auction = nullptr);
 // True when the page holds the start of any status box (shown or not).
 bool HasStatusBox(std::string_view page);
+// The code of a status box's text (any case); kStatusNone when not known.
+int StatusCodeOfText(std::string text);
 
 // Records that eBay no longer shows the item: stamps the refresh, counts the
 // miss (the first miss fixes an unset end time at eBay's now) and returns 220.

@@ -87,7 +87,9 @@ TEST(RealItemPages, PriceBoxOfTodaysLayoutsIsRead) {
 
 // The live ebay.co.uk listing carries eBay's "page is missing" banner text in
 // its script data: refreshing it any number of times never counts a missing
-// page nor closes it. The same text shown in the page still does.
+// page nor closes it. Shown in a page of today's layouts, the text is a
+// seller's (a title, the description's start): still no missing page. Shown
+// in a page of the older layouts, it still is one.
 TEST(RealItemPages, MissingPageTextCountsOnlyWhereThePageShowsIt) {
     ItemPageTestEnvironment env;
     const std::string live = Fixture("real_2026_uk_live.html");
@@ -100,11 +102,17 @@ TEST(RealItemPages, MissingPageTextCountsOnlyWhereThePageShowsIt) {
     EXPECT_EQ(a.missingPageCount, 0);
     EXPECT_EQ(a.GetState(0), STATE_OPEN);
 
+    const char* text = "<p>Looks like this page is missing. If you still need help, visit our help pages.</p>";
     std::string shown = live;
-    shown.insert(shown.find("<body>") + 6,
-                 "<p>Looks like this page is missing. If you still need help, visit our help pages.</p>");
-    EXPECT_EQ(ParseItemPage(shown, a, 0), RC_ITEM_NUMBER_INCORRECT);
-    EXPECT_EQ(a.missingPageCount, 1);
+    shown.insert(shown.find("<body>") + 6, text);
+    EXPECT_EQ(ParseItemPage(shown, a, 0), RC_OK);
+    EXPECT_EQ(a.missingPageCount, 0);
+
+    std::string older = Fixture("real_2018_fixed_price.html");
+    older.insert(older.find(">", older.find("<body")) + 1, text);
+    CAuctionItem b = StoredAuction(env, "152039917627", 0);
+    EXPECT_EQ(ParseItemPage(older, b, 0), RC_ITEM_NUMBER_INCORRECT);
+    EXPECT_EQ(b.missingPageCount, 1);
 }
 
 TEST(RealItemPages, SellerIsOnlyEverAUserId) {

@@ -113,6 +113,14 @@ void ExpectFields(const PageCase& c, const CAuctionItem& a) {
     EXPECT_EQ(a.listingStatus, c.status);
 }
 
+// The same, but for seller's words added to the title after its first twelve characters.
+void ExpectFieldsTitleAdded(const PageCase& c, const CAuctionItem& a) {
+    PageCase sameButTitle = c;
+    sameButTitle.title = a.title;
+    ExpectFields(sameButTitle, a);
+    EXPECT_EQ(std::string(a.title).substr(0, 12), std::string(c.title).substr(0, 12));
+}
+
 TEST(TodayItemPages, EveryFieldOfEachPageInTwoTimeZones) {
     for (const char* zone : {"America/Los_Angeles", "Europe/Berlin"}) {
         qvtest::ScopedTimeZone tz(zone);
@@ -495,14 +503,202 @@ TEST(TodayItemPages, SellersTextNamingEBaysMarkersChangesNothing) {
                 int result = -1;
                 const CAuctionItem a = Read(env, c, WithSellerText(page, c, text), &result);
                 EXPECT_EQ(result, RC_OK);
-                if (result != RC_OK) continue;
-                PageCase sameButTitle = c;
-                sameButTitle.title = a.title;
-                ExpectFields(sameButTitle, a);
-                EXPECT_EQ(std::string(a.title).substr(0, 12), std::string(c.title).substr(0, 12));
+                if (result == RC_OK) ExpectFieldsTitleAdded(c, a);
             }
         }
     }
+}
+
+// The phrases the older layouts' readers look for anywhere in a page: eBay's
+// error and missing-page texts, the status boxes with their texts, the
+// classified-ad and other-site notices, the seller's profile link and
+// "Seller:" texts, the quantity and sold texts, the sold picture and the
+// PayPal and immediate-payment texts. "%ITEM%" stands for the listing's number.
+const char* const kOlderLayoutPhrases[] = {
+    "Page Not Responding",
+    "This Page Is No Longer Available",
+    "Sorry, this page is not available at this time",
+    "Please refresh this page on your browser or try again later",
+    "Looks like this page is missing. If you still need help,",
+    "currently experiencing technical difficulties and are unable to complete the process at this time",
+    "Identity Assurance - Place Your Credit Card on File",
+    "Place your credit card on file for identity assurance purposes",
+    "A system connection error has occured. Please try again in a few moments",
+    "<title>View Item Error: Service not available</title>",
+    "Error Code 64: Host not available",
+    "Background: The connection to the Web server was lost.",
+    "class=\"msgTextAlign\">You won this auction.",
+    "class=\"msgTextAlign\">You didn't win this auction.",
+    "class=msgTextAlign>You're the highest bidder",
+    "id=\"v4-1-msg\">You won this auction.",
+    "id=\"vi-container\">You didn't win this auction.",
+    "class=\"vi-tm-pbt10\">You're the highest bidder",
+    "<span class=\"msgTextAlign\">You've been outbid.</span>",
+    "for Classified Ads",
+    "imgClassifiedAd.gif",
+    "Classified ad</a> listing",
+    "Classified ad price :",
+    "Classified Ad price",
+    "id=\"emailBtn_btn\"",
+    "<b>classified ad</b>",
+    "Note: This item is not available for purchase on eBay outside the US.",
+    "View the original listing</a> on eBay and buy this item on eBay",
+    "This item has been blocked due to legal restrictions in some countries",
+    "More at https://myworld.ebay.com/mallory?page=1",
+    "<a href=\"https://myworld.ebay.com/mallory\">mallory</a>",
+    "Seller: userid=mallory& :feedback:",
+    "Seller: userid=mallory&</a><img src",
+    "Seller information: userid=mallory&</a><img src",
+    "class=\"mbg-nw\">mallory</span>",
+    "class=\"si-content\"><a href=\"https://myworld.ebay.co.uk/mallory?x\">mallory</a>",
+    "&seller=mallory\",",
+    "We have more than 10 available in other colours.",
+    "qtySubTxt more than 50",
+    "id=\"qtySubTxt\">50 available",
+    "mqtyDiv 50 available",
+    "eBayISAPI.dll?ViewBidsLogin\">44 sold</a>",
+    "/bfl/viewbids/%ITEM% \"qty-test\">99</span>",
+    "pics/viewitem/imgSoldCvi",
+    "Immediate payment required for this item",
+    "immediatepayment-buyer.html\">immediate payment required</a>",
+    "PayPal account required",
+    "\"isPaypalAccepted\":true",
+    "https://pics.ebaystatic.com/aw/pics/paypal/pp.gif",
+    "http://ir.ebaystatic.com/pictures/aw/pics/logos/logoPayPal_51x14.png",
+    "class=\"on_pay\">PayPal",
+};
+
+// How eBay prints a seller's text, as measured on its pages: in the page's
+// text only "&" and "<" are escaped; in an attribute only the quote that
+// wraps it; in the title, meta contents and the title heading all of
+// "&<>\""; in script data as a JSON string ("</" as "\u003C/").
+enum class PrintedIn { kText, kEscaped, kDoubleQuoted, kSingleQuoted, kJson };
+
+std::string PrintedAs(const std::string& text, PrintedIn where) {
+    switch (where) {
+        case PrintedIn::kText: return Replaced(Replaced(text, "&", "&amp;"), "<", "&lt;");
+        case PrintedIn::kEscaped:
+            return Replaced(Replaced(Replaced(Replaced(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;"), "\"", "&quot;");
+        case PrintedIn::kDoubleQuoted: return Replaced(text, "\"", "&quot;");
+        case PrintedIn::kSingleQuoted: return Replaced(text, "'", "&#39;");
+        case PrintedIn::kJson: return Replaced(Replaced(text, "\"", "\\\""), "</", "\\u003C/");
+    }
+    return text;
+}
+
+// Where the byte at `at` of the page lies, for printing a text there.
+PrintedIn PlaceOf(const std::string& page, size_t at) {
+    const auto inside = [&](const char* open, const char* close) {
+        const size_t begin = page.rfind(open, at);
+        return begin != std::string::npos && page.find(close, begin) > at;
+    };
+    if (inside("<script", "</script")) return PrintedIn::kJson;
+    const size_t lt = page.rfind('<', at), gt = page.rfind('>', at);
+    if (lt != std::string::npos && (gt == std::string::npos || gt < lt)) {
+        const size_t equals = page.rfind('=', at);
+        const char quote = equals != std::string::npos && equals > lt ? page[equals + 1] : ' ';
+        if (page.compare(lt, 5, "<meta") == 0 || (quote != '"' && quote != '\'')) return PrintedIn::kEscaped;
+        return quote == '"' ? PrintedIn::kDoubleQuoted : PrintedIn::kSingleQuoted;
+    }
+    if (inside("<title", "</title") || inside("<h1", "</h1")) return PrintedIn::kEscaped;
+    return PrintedIn::kText;
+}
+
+// The places of an item page where a seller's words stand.
+enum class SellerPlace { kTitle, kItemSpecific, kMetaDescription, kOtherListingsCard, kFeedbackLine };
+
+std::string WithSellerWords(std::string page, const PageCase& c, SellerPlace place, const std::string& text) {
+    const std::string titleStart = std::string(c.title).substr(0, 12);
+    const auto beforeBodyEnd = [&](const std::string& html) { page.insert(page.rfind("</body>"), html); };
+    switch (place) {
+        case SellerPlace::kTitle:
+            // Wherever the page prints the title, after its first twelve characters.
+            for (size_t at = page.find(titleStart); at != std::string::npos; at = page.find(titleStart, at + 1)) {
+                const std::string printed = " " + PrintedAs(text, PlaceOf(page, at)) + " ";
+                page.insert(at + titleStart.size(), printed);
+                at += printed.size();
+            }
+            break;
+        case SellerPlace::kItemSpecific:
+            beforeBodyEnd("<div class=ux-layout-section--features><dl class=ux-labels-values><dt "
+                          "class=ux-labels-values__labels><span class=ux-textspans>Brand</span></dt><dd "
+                          "class=ux-labels-values__values><span class=ux-textspans>" +
+                          PrintedAs(text, PrintedIn::kText) + "</span></dd></dl></div>");
+            break;
+        case SellerPlace::kMetaDescription:
+            // eBay copies the description's start into it.
+            page.insert(page.find("</head>"),
+                        "<meta name=\"description\" content=\"" + PrintedAs(text, PrintedIn::kEscaped) + "\" />");
+            break;
+        case SellerPlace::kOtherListingsCard:
+            beforeBodyEnd("<div class=\"ux-layout-section-evo__item\"><div class=\"s-item\"><a "
+                          "href=\"https://www.ebay.com/itm/111122223333\"><img alt=\"" +
+                          PrintedAs(text, PrintedIn::kDoubleQuoted) + "\" src=\"https://i.ebayimg.com/s-l225.jpg\">"
+                          "<span class=\"s-item__title\">" + PrintedAs(text, PrintedIn::kText) +
+                          "</span></a></div></div>");
+            break;
+        case SellerPlace::kFeedbackLine:
+            beforeBodyEnd("<div class=fdbk-container__details__comment><!--F#3--><span>" +
+                          PrintedAs(text, PrintedIn::kText) +
+                          "</span><!--F/--></div><div class=fdbk-container__details__item-link><a "
+                          "href=https://www.ebay.com/itm/111122223333><span class=INLINE_LINK>" +
+                          PrintedAs(text, PrintedIn::kText) + " (#111122223333)</span></a></div>");
+            break;
+    }
+    return page;
+}
+
+// On a page of today's layouts, none of the older layouts' phrases counts in
+// a seller's words: no field changes (the title keeps its start), no status
+// mark, no flag, no site switch, and no page that read fails. eBay's own
+// status box and PayPal logo of those pages still count.
+TEST(TodayItemPages, OlderLayoutsPhrasesInASellersWordsChangeNothing) {
+    const SellerPlace places[] = {SellerPlace::kTitle, SellerPlace::kItemSpecific, SellerPlace::kMetaDescription,
+                                  SellerPlace::kOtherListingsCard, SellerPlace::kFeedbackLine};
+    for (const char* zone : {"America/Los_Angeles", "Europe/Berlin"}) {
+        qvtest::ScopedTimeZone tz(zone);
+        for (const PageCase& c : kPages) {
+            const std::string page = Fixture(c.file);
+            if (!IsUxLayout(page)) continue;  // the older layout reads its phrases wherever they stand
+            ItemPageTestEnvironment env;
+            for (const char* phrase : kOlderLayoutPhrases) {
+                for (SellerPlace place : places) {
+                    const std::string text = Replaced(phrase, "%ITEM%", c.number);
+                    SCOPED_TRACE(std::string(c.file) + " in " + zone + ", place " +
+                                 std::to_string(static_cast<int>(place)) + ": " + text);
+                    int result = -1;
+                    const CAuctionItem a = Read(env, c, WithSellerWords(page, c, place, text), &result);
+                    EXPECT_EQ(result, RC_OK);
+                    if (result != RC_OK) continue;
+                    if (place == SellerPlace::kTitle)
+                        ExpectFieldsTitleAdded(c, a);
+                    else
+                        ExpectFields(c, a);
+                    EXPECT_EQ(a.statusMark, 0);
+                    EXPECT_EQ(a.itemFlags, 0);
+                    EXPECT_EQ(a.siteCode, c.site);
+                    EXPECT_EQ(a.missingPageCount, 0);
+                    EXPECT_STREQ(a.Extras().subtitle, "");
+                }
+            }
+        }
+    }
+    // eBay's own status box (as the 2022 page has it, here with the text a
+    // signed-in winner sees) and PayPal logo.
+    const PageCase& c = kPages[1];
+    std::string page = Fixture(c.file);
+    page.insert(page.find("<body>") + 6,
+                "<div id=\"msgPanel\" class=\"pnl u-dspn\"><div class=\"msg \"><div class=\"msgPad \"><span "
+                "class=\"statusContent\"><span class=\"statusLeftContent\"><span id=\"\" class=\"msgTextAlign\" >You "
+                "won this auction.</span></span></span></div></div></div><img class=\"pd-img\" "
+                "src=\"http://ir.ebaystatic.com/pictures/aw/pics/logos/logoPayPal_51x14.png\" alt=\"PayPal\">");
+    ItemPageTestEnvironment env;
+    int result = -1;
+    const CAuctionItem a = Read(env, c, page, &result);
+    ASSERT_EQ(result, RC_OK);
+    ExpectFields(c, a);
+    EXPECT_EQ(a.statusMark, 65);
+    EXPECT_EQ(a.itemFlags, IF_PAYPAL);
 }
 
 // A fixed-price listing may show a timer: a title naming the bid price box
