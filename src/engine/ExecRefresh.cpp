@@ -64,12 +64,19 @@ int ReadPage(const Reader& reader, const std::string& page, CAuctionItem& record
     return reader(copy, record, more...);
 }
 
-// eBay answers an item number it does not know with 404 and its missing
-// page; whatever the body of a 404 says, it is read as that page.
-const std::string& ItemPageAnswer(const ST_STREAM& request) {
+// What the item page reader is given. eBay's missing page is recognised by
+// its text, whatever the status it came with. Any other 404 is a failed
+// reading like any other answer, except for a number just added that holds
+// nothing of the user's and was never read (no currency, no end: what any
+// read leaves): for that one eBay's bare 404 says it does not know the number.
+const std::string& ItemPageAnswer(const ST_STREAM& request, const CAuctionItem& record, int type) {
     static const std::string kMissingPage =
         "<html><body>Looks like this page is missing. If you still need help,</body></html>";
-    return request.httpStatus == 404 ? kMissingPage : request.responseText;
+    const bool usersOwn = record.bidType == BIDTYPE_SNIPE || record.Extras().notes[0] != '\0';
+    if (request.httpStatus != 404 || type != ADD_ITEM || usersOwn) return request.responseText;
+    const bool neverRead = record.GetCurrencyId() == 0 &&
+                           (record.endTime == AuctionNullTime() || record.endTime == AuctionFarTime());
+    return neverRead ? kMissingPage : request.responseText;
 }
 
 int CallbackTail() {
@@ -122,7 +129,7 @@ restart:
     if (result == 0) {
         int read = kNoReader;
         const bool stored = ReadIntoAuction(*auction, [&](CAuctionItem& record) {
-            read = ReadPage(services.parseItemPage, ItemPageAnswer(request_), record, value);
+            read = ReadPage(services.parseItemPage, ItemPageAnswer(request_, record, type), record, value);
             noteResult(record, read);
         });
         if (stored) {
@@ -162,7 +169,7 @@ restart:
         int transfer = Execute(&request_);
         int read = kNoReader;
         if (transfer == 0 && ReadIntoAuction(*auction, [&](CAuctionItem& record) {
-                read = ReadPage(services.parseItemPage, ItemPageAnswer(request_), record, value);
+                read = ReadPage(services.parseItemPage, ItemPageAnswer(request_, record, type), record, value);
                 record.lastResult = read;
             })) {
             result = read;

@@ -647,10 +647,14 @@ void CAuctionListGtrl::ReportNotice(CAuctionItem* auction) {
 
 void CAuctionListGtrl::OnItemLoaded(CAuctionItem* auction, bool reloaded) {
     bool blocked, gone;
+    std::string number;
     {
         AuctionReadLock lock(auction);
+        number = auction->itemNumber.str();
         blocked = (auction->runtimeFlags & RF_BLOCKED_SELLER) != 0;
-        gone = auction->lastResult == RESULT_ITEM_REMOVED;
+        // A record that came with the user's snipe or note stays, marked as eBay left it.
+        const bool usersOwn = auction->bidType == BIDTYPE_SNIPE || auction->Extras().notes[0] != '\0';
+        gone = auction->lastResult == RESULT_ITEM_REMOVED && !usersOwn;
     }
     if (!blocked && !gone) {
         if (reloaded) {
@@ -665,9 +669,16 @@ void CAuctionListGtrl::OnItemLoaded(CAuctionItem* auction, bool reloaded) {
             SelectRowOfItem(select);
         return;
     }
+    std::string why;
+    if (gone && !blocked) {
+        ItemLockScope lock(auction, 1);
+        why = auction->FormatResultMessage(nullptr, RESULT_ITEM_REMOVED);
+    }
     if (manager_)
         manager_->RemoveItem(auction);
     RemoveAuctions({auction});
+    if (!why.empty() && unknownNumber_)
+        unknownNumber_(number, why);
     if (blocked && manager_)
         if (IAuctionRequestQueue* queue = manager_->GetQueue())
             queue->AddRequest(0, DELETE_BLOCKED_SELLER_ITEM, auction, MessageTarget(), 20, 0, 0, 0, 0, {});

@@ -140,6 +140,10 @@ public:
     void SetFlagsChangedHook(std::function<void()> hook) { flagsChanged_ = std::move(hook); }
     // Told of item results (5), updates (6) and changes (54) after the grid handled them.
     void SetItemNotify(std::function<void(int kind, CAuctionItem* auction)> notify) { itemNotify_ = std::move(notify); }
+    // Told when an added auction is taken out again because eBay does not know its number: the number and why.
+    void SetUnknownNumberHook(std::function<void(const std::string& number, const std::string& why)> hook) {
+        unknownNumber_ = std::move(hook);
+    }
     // Runs the view log for the auctions (modal).
     void SetLogViewer(std::function<void(const std::vector<CAuctionItem*>&)> viewer) { logViewer_ = std::move(viewer); }
     const std::vector<CAuctionItem*>& BugReportList() const { return bugReportList_; }
@@ -213,6 +217,7 @@ private:
     std::function<void(const std::vector<CAuctionItem*>&)> bugReportStarter_;
     std::function<void()> flagsChanged_;
     std::function<void(int, CAuctionItem*)> itemNotify_;
+    std::function<void(const std::string&, const std::string&)> unknownNumber_;
     std::function<void(const std::vector<CAuctionItem*>&)> logViewer_;
     std::vector<CAuctionItem*> bugReportList_;   // still being refreshed
     std::vector<CAuctionItem*> bugReportItems_;  // the whole report

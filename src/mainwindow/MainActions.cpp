@@ -56,6 +56,8 @@ constexpr int kMenuStrip = STRIP_MENU, kActionStrip = STRIP_ACTION, kPaneStripTo
               kPaneStripBottom = STRIP_PANE_BOTTOM;
 constexpr int kSep = 0;
 constexpr int kAddRefusedSeconds = 10;
+// How many of the add box's last texts are remembered until their first reading.
+constexpr size_t kBoxAddsKept = 16;
 constexpr const char* kAboutLink = "<a href='%1'><b>%1</b></a>";
 
 // A menu: its id, object name, title and entries (command ids, kSep, or a submenu id).
@@ -471,13 +473,28 @@ void CQuorvaneDlg::AddFromBox() {
     popupAnchor_ = addBox_->mapToGlobal(QPoint(-100, addBox_->height()));
     if (AddItemsFromText(text, false)) {
         statusLine_->clear();
+        boxAdds_.push_back(QString::fromStdString(text).toUpper().toStdString());
+        if (boxAdds_.size() > kBoxAddsKept)
+            boxAdds_.pop_front();
         return;
     }
+    SayAddRefused(AddRefusedMessage(text));
+}
+
+void CQuorvaneDlg::SayAddRefused(const std::string& refused) {
     // A refusal is said where the text was typed, and stays on the status line.
-    const std::string refused = AddRefusedMessage(text);
     statusLine_->setText(QString::fromStdString(refused));
     ShowControlBalloon(QString::fromStdString(refused), this, IDC_ADD_ITEM_BOX, kAddRefusedSeconds);
     lastBalloon_ = refused;
+}
+
+void CQuorvaneDlg::OnUnknownNumberTakenOut(const std::string& number, const std::string& why) {
+    const auto typed = std::find_if(boxAdds_.begin(), boxAdds_.end(),
+                                    [&](const std::string& text) { return TypedTextNamesNumber(text, number); });
+    if (typed == boxAdds_.end() || destroyed_)
+        return;
+    boxAdds_.erase(typed);
+    SayAddRefused(why);
 }
 
 void CQuorvaneDlg::SynhonizeClock(int source) {

@@ -96,6 +96,18 @@ std::string AddRefusedMessage(const std::string& text) {
     return "\"" + quoted + "\" was not added: it is neither an eBay item number nor the address of an eBay item.";
 }
 
+bool TypedTextNamesNumber(const std::string& text, const std::string& number) {
+    if (number.empty())
+        return false;
+    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = text.find(number); at != std::string::npos; at = text.find(number, at + 1)) {
+        const size_t end = at + number.size();
+        if ((at == 0 || !alnum(text[at - 1])) && (end == text.size() || !alnum(text[end])))
+            return true;
+    }
+    return false;
+}
+
 std::string BuildStatusText(const std::string& clock, const std::string& countdown) {
     return clock.substr(0, kClockTextMax) + " | " + countdown.substr(0, kCountdownTextMax);
 }

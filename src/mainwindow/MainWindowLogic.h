@@ -31,6 +31,10 @@ bool IsAcceptableHandoverText(const std::string& text, std::string* reason = nul
 // most 40 characters, control characters as blanks) and why.
 std::string AddRefusedMessage(const std::string& text);
 
+// Whether a text typed into the add box names the item number: the number
+// itself, or an address holding it as a whole run of letters and digits.
+bool TypedTextNamesNumber(const std::string& text, const std::string& number);
+
 // "clock | countdown", each part cut to its field (254 and 31 characters).
 std::string BuildStatusText(const std::string& clock, const std::string& countdown);
 

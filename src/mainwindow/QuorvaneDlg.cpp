@@ -410,6 +410,8 @@ void CQuorvaneDlg::OnInitDialog() {
     };
     grid_->SetFlagsChangedHook([this] { propertyPanel_->UpdateFlagButton(); });
     grid_->SetItemNotify([this](int kind, CAuctionItem* auction) { propertyPanel_->OnItemMessage(kind, auction); });
+    grid_->SetUnknownNumberHook(
+        [this](const std::string& number, const std::string& why) { OnUnknownNumberTakenOut(number, why); });
     {
         const QSignalBlocker quiet(gridImages_);
         gridImages_->setChecked(grid_->GetPictureView() != 0);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -210,6 +211,11 @@ public:
     int SecondSel() const { return secondSel_; }
     void ShowAbout();
     void AddFromBox();
+    // An added auction was taken out again as a number eBay does not know:
+    // when it was typed into the add box, the box says so.
+    void OnUnknownNumberTakenOut(const std::string& number, const std::string& why);
+    // Says why the add box took nothing: on the status line and in a balloon at the box.
+    void SayAddRefused(const std::string& refused);
     void SynhonizeClock(int source);
     void SearchNow();
     void ClearFind();
@@ -370,6 +376,8 @@ private:
     JDropTarget* dropTarget_ = nullptr;
     QToolButton* clearFindButton_ = nullptr;
     std::string lastBalloon_;
+    // The last texts the add box added, until their auction is taken out as unknown.
+    std::deque<std::string> boxAdds_;
     std::function<void(const std::string&)> companionExit_;
     int secondSel_ = PANE_BROWSER;
     int extIE_ = 0;

@@ -26,6 +26,7 @@
 #include "dialogs/ImportFileReader.h"
 #include "dialogs/ImportHost.h"
 #include "engine/ManagerAuctions.h"
+#include "support/DatLines.h"
 #include "support/QtTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -122,24 +123,6 @@ TEST(ImportFileReaders, OwnFiles) {
     const CAuctionItem& won = *reader.Items()[0];
     EXPECT_EQ(won.optionFlags & 1, 1);
     EXPECT_LT(won.endTime, CTime::GetCurrentTime() - 172000) << "a closed record without end time ended two days ago";
-}
-
-// One ".dat" line from its columns.
-struct DatLine {
-    std::string line = std::string(1200, ' ');
-    DatLine& Put(size_t offset, size_t width, const std::string& text) {
-        line.replace(offset, std::min(width, text.size()), text.substr(0, width));
-        return *this;
-    }
-};
-
-std::string DatTimeText(CTime t) {
-    const time_t seconds = t.GetTime();
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
 }
 
 std::unique_ptr<CAuctionItem> ReadDat(const std::string& line) {

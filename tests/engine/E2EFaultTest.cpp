@@ -244,3 +244,59 @@ TEST(E2EGroupCancel, SnipeCancelledByItsGroupLimitReachesItsEndStateWithinAMinut
 }
 
 }  // namespace
+
+namespace {
+
+// The item page of a snipe is read every 15 s in the last minutes before its
+// bid. While it fails for three of those minutes, only eBay's own missing page
+// counts towards closing the auction: a bare 404 of a proxy or an edge in
+// front of eBay is a failed reading like a 503, and the bid still goes out.
+TEST(E2EItemPageOutage, OnlyEbaysMissingPageBeforeTheBidClosesTheSnipe) {
+    const char kBareNotFound[] =
+        "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n<center><h1>404 Not Found</h1></center>"
+        "\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
+    const char kEbaysMissingPage[] =
+        "<html><body><h1>Looks like this page is missing. If you still need help, visit our help pages."
+        "</h1></body></html>";
+    constexpr int64_t kEndIn = 420;
+    const struct {
+        const char* name;
+        int status;
+        const char* body;
+        size_t posts;
+        int finalState;
+    } cases[] = {
+        {"a bare 404 of a proxy", 404, kBareNotFound, 1, STATE_WON},
+        {"503", 503, kBareNotFound, 1, STATE_WON},
+        {"eBay's missing page under 404", 404, kEbaysMissingPage, 0, STATE_CLOSED},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHarness program;
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(program.SecondsUntil([&] { return program.queue->IsReady(); }, 5));
+        program.globals->refreshBeforeBid = 15;
+        program.auctions->LoadSettings();
+
+        const std::string number = "17200000000" + std::to_string(++index);
+        const int64_t endMs = program.clock.NowMs() + kEndIn * 1000;
+        const int64_t momentMs = endMs - kLeadSeconds * 1000;
+        CAuctionItem* a = program.AddAuction(number, kEndIn);
+        ASSERT_NE(nullptr, a);
+        ASSERT_TRUE(program.SecondsUntil([&] { return !program.site.RequestsTo("/itm/-/" + number).empty(); }, 5));
+        program.Snipe(a, 1500, kLeadSeconds);
+        Fault outage = On("/itm/-/" + number, c.body, momentMs - 240000, momentMs - 50000);
+        outage.status = c.status;
+        program.site.AddFault(outage);
+
+        ASSERT_TRUE(program.SecondsUntil([&] { return ProgramHarness::State(a) & STATE_BIT_CLOSED; },
+                                         static_cast<int>(kEndIn + 60)));
+        ASSERT_TRUE(program.Settle()) << program.Describe();
+        EXPECT_GE(program.site.FaultsApplied(), 11) << "the outage spans eleven readings";
+        EXPECT_EQ(c.posts, program.site.RequestsTo("/bfl/confirm").size());
+        EXPECT_EQ(c.finalState, ProgramHarness::State(a));
+    }
+}
+
+}  // namespace

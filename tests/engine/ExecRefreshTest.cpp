@@ -370,30 +370,75 @@ TEST_F(ExecRefreshTest, AddedItemMissingOnItsSiteIsTriedOnceOnTheOther) {
     }
 }
 
-// eBay answers an item number it does not know with 404: that is its
-// missing page, whatever the answer's body, and the auction is marked so.
-TEST_F(ExecRefreshTest, ItemPageAnsweredWith404IsEbaysMissingPage) {
+// eBay answers an item number it does not know with 404 and its missing page:
+// that page counts as missing whatever its status. A 404 of any other body (a
+// proxy's, an edge's) is a failed reading, except for a number just added that
+// was never read and holds nothing of the user's: for that one it is eBay not
+// knowing the number, and both sites are asked.
+TEST_F(ExecRefreshTest, OnlyEbaysMissingPageOrABare404OfAFreshNumberIsMissing) {
+    const std::string bare404 =
+        "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n<center><h1>404 Not Found</h1>"
+        "</center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
+    const std::vector<std::string> bothSites = {"www.ebay.com", "www.ebay.co.uk"};
+    const std::vector<std::string> usOnly = {"www.ebay.com"};
     struct Case {
         const char* name;
         int type;
+        const std::string& body;
+        std::function<void(CAuctionItem&)> record;
+        int result;
         std::vector<std::string> hosts;
     };
+    const auto fresh = [](CAuctionItem& a) { a.bidType = BIDTYPE_NONE; };
     const Case cases[] = {
-        {"newly added: both sites asked", ADD_ITEM, {"www.ebay.com", "www.ebay.co.uk"}},
-        {"periodic refresh", GET_REFRESH_ITEM, {"www.ebay.com"}},
+        {"eBay's page, number just added", ADD_ITEM, kMissingPage, fresh, 220, bothSites},
+        {"eBay's page, snipe refreshed", GET_REFRESH_ITEM, kMissingPage, [](CAuctionItem&) {}, 220, usOnly},
+        {"eBay's page, added with a snipe", ADD_ITEM, kMissingPage, [](CAuctionItem&) {}, 220, bothSites},
+        {"bare 404, number just added", ADD_ITEM, bare404, fresh, 220, bothSites},
+        {"bare 404, added with a snipe", ADD_ITEM, bare404, [](CAuctionItem&) {}, 205, usOnly},
+        {"bare 404, added with a note", ADD_ITEM, bare404,
+         [](CAuctionItem& a) {
+             a.bidType = BIDTYPE_NONE;
+             a.SetNotes("gift for Ann");
+         },
+         205, usOnly},
+        {"bare 404, added, its currency known", ADD_ITEM, bare404,
+         [](CAuctionItem& a) {
+             a.bidType = BIDTYPE_NONE;
+             a.SetCurrencyId(1);
+         },
+         205, usOnly},
+        {"bare 404, added, its end known", ADD_ITEM, bare404,
+         [&](CAuctionItem& a) {
+             a.bidType = BIDTYPE_NONE;
+             a.SetEndTime(CTime(site_.NowMs() / 1000 + 3600));
+         },
+         205, usOnly},
+        {"bare 404, snipe refreshed", GET_REFRESH_ITEM, bare404, [](CAuctionItem&) {}, 205, usOnly},
+        {"bare 404, never read, refreshed", GET_REFRESH_ITEM, bare404, fresh, 205, usOnly},
     };
     site_.SetPage(std::string("/bfl/viewbids/") + kItem, kHistoryPage);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         site_.ClearRequests();
+        site_.ClearFaults();
+        fakes::Fault answer;
+        answer.method = "GET";
+        answer.pathRegex = std::string("/itm/-/") + kItem;
+        answer.status = 404;
+        answer.body = c.body;
+        site_.AddFault(answer);
         Listing l;
         l.previousPrice = 100;  // would read the history
         auto a = Auction(l, kAccount);
-        EXPECT_EQ(220, Run(c.type, a.get()));
+        c.record(*a);
+        EXPECT_EQ(c.result, Run(c.type, a.get()));
         EXPECT_EQ(c.hosts, ItemPageHosts(site_));
-        EXPECT_EQ(220, a->lastResult);
-        EXPECT_GT(a->missingPageCount, 0);
-        EXPECT_EQ(0, Histories() + SellerPages() + ShippingRates());
+        EXPECT_EQ(c.result, a->lastResult);
+        EXPECT_EQ(c.result == 220, a->missingPageCount > 0) << a->missingPageCount;
+        if (c.result == 220) {
+            EXPECT_EQ(0, Histories() + SellerPages() + ShippingRates());
+        }
     }
 }
 

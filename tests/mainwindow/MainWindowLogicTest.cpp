@@ -57,6 +57,29 @@ TEST(MainWindowLogic, HandoverTextTable) {
     }
 }
 
+// Which text typed into the add box an item number taken out again came from
+// (the box keeps the texts upper-cased, as the add takes them).
+TEST(MainWindowLogic, TypedTextNamingANumberTable) {
+    struct Case {
+        const char* text;
+        const char* number;
+        bool names;
+    };
+    const Case cases[] = {
+        {"110000000999", "110000000999", true},
+        {"HTTPS://WWW.EBAY.COM/ITM/110000000999", "110000000999", true},
+        {"HTTPS://WWW.EBAY.CO.UK/ITM/BRASS-LAMP/110000000999?HASH=ITEM1A", "110000000999", true},
+        {"1110000000999", "110000000999", false},  // a longer number holding it
+        {"110000000999", "10000000999", false},    // the tail of the typed number
+        {"HTTPS://WWW.EBAY.COM/ITM/110000000999X", "110000000999", false},
+        {"110000000998", "110000000999", false},
+        {"110000000999", "", false},
+        {"", "110000000999", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TypedTextNamesNumber(c.text, c.number), c.names) << c.text << " / " << c.number;
+}
+
 TEST(MainWindowLogic, StatusTextCutsEachPart) {
     EXPECT_EQ(BuildStatusText("15:04:05 PST", "02:10"), "15:04:05 PST | 02:10");
     const std::string status = BuildStatusText(std::string(400, 'c'), std::string(50, 'n'));
