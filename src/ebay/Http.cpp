@@ -725,6 +725,7 @@ int CHTTP::Execute(ST_STREAM* request) {
         return prepared;
     request->MarkBegin();
     cookieMode_ = request->cookieMode;
+    lastEbayDate_.reset();
 
     CURLcode code = CURLE_OK;
     bool sharedCookieFile = false;
@@ -849,6 +850,13 @@ uint64_t CHTTP::LastSentTick() const {
     return guard_ ? guard_->hopSentTick : 0;
 }
 
+bool CHTTP::LastEbayDateReading(EbayDateReading& out) const {
+    if (!lastEbayDate_)
+        return false;
+    out = *lastEbayDate_;
+    return true;
+}
+
 void CHTTP::PassDateReading(const std::string& address) {
     if (!guard_->dateTick || guard_->dateTick < guard_->hopSentTick)
         return;
@@ -860,8 +868,11 @@ void CHTTP::PassDateReading(const std::string& address) {
     // Only eBay's own hosts tell eBay's time, and only over https: a plain
     // answer may come from anyone on the way.
     const UrlParts parts = ParseUrl(address);
-    if (sink && parts.scheme == "https" && IsEbayHost(parts.host, guard_->domains))
-        sink(guard_->dateSecond, guard_->hopSentTick, guard_->dateTick);
+    if (parts.scheme == "https" && IsEbayHost(parts.host, guard_->domains)) {
+        lastEbayDate_ = EbayDateReading{parts.host, guard_->dateSecond, guard_->hopSentTick, guard_->dateTick};
+        if (sink)
+            sink(guard_->dateSecond, guard_->hopSentTick, guard_->dateTick);
+    }
     guard_->dateTick = 0;
 }
 
