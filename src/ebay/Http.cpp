@@ -720,12 +720,12 @@ std::string WithoutFragment(const std::string& address) {
 }  // namespace
 
 int CHTTP::Execute(ST_STREAM* request) {
+    lastEbayDate_.reset();
     int prepared = request->json ? PrepareJson(request) : PrepareForm(request);
     if (prepared != 0)
         return prepared;
     request->MarkBegin();
     cookieMode_ = request->cookieMode;
-    lastEbayDate_.reset();
 
     CURLcode code = CURLE_OK;
     bool sharedCookieFile = false;
