@@ -223,6 +223,29 @@ int WholeHourDifference(CTime now, CTime ebay) {
     return static_cast<int>(sameHour - pacificWall);
 }
 
+// A reading taken: eBay's clock read ebayTime when the computer's read now.
+// The caller holds the record's mutex and the items lock.
+void StoreReadingLocked(CTime now, CTime ebayTime, bool daylight, int syncValue) {
+    g_jumpReported = false;
+    g_recordWallMinusTick = WallMinusTick();
+    if (EbayIsTimeSet(g_record.ebay))
+        g_record.lastDiff = static_cast<int>((now.GetTime() - ebayTime.GetTime()) -
+                                             (g_record.curr.GetTime() - g_record.ebay.GetTime()));
+    g_record.dayLight = daylight ? 1 : 0;
+    g_record.sync = syncValue;
+    g_record.ebay = ebayTime;
+    g_record.curr = now;
+    g_record.lastSync = now;
+    g_record.diftime = WholeHourDifference(now, ebayTime);
+}
+
+// The record (all but the clock-set mark) into target.
+void CopyRecordLocked(CEbayTime& target) {
+    OfficialTimeRecord copy = g_record;
+    copy.clockSet = target.Get().clockSet;
+    target.Set(copy);
+}
+
 }  // namespace
 
 int GetStartYear() {
@@ -332,21 +355,50 @@ int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, i
             // again since against a clock the program set.
             if (RefuseJump(target, now, ebayTime))
                 return kReadingRefused;
-            g_jumpReported = false;
-            g_recordWallMinusTick = WallMinusTick();
-            if (EbayIsTimeSet(g_record.ebay))
-                g_record.lastDiff = static_cast<int>((now.GetTime() - ebayTime.GetTime()) -
-                                                     (g_record.curr.GetTime() - g_record.ebay.GetTime()));
-            g_record.dayLight = r.daylight ? 1 : 0;
-            g_record.sync = syncValue;
-            g_record.ebay = ebayTime;
-            g_record.curr = now;
-            g_record.lastSync = now;
-            g_record.diftime = WholeHourDifference(now, ebayTime);
+            StoreReadingLocked(now, ebayTime, r.daylight, syncValue);
         }
     }
-    OfficialTimeRecord copy = g_record;
-    copy.clockSet = target.Get().clockSet;
-    target.Set(copy);
+    // The record's previous pair may be older than the target's, taken again
+    // after the program set the computer's clock: a failure keeps the target's.
+    if (result != 0)
+        return result;
+    CopyRecordLocked(target);
     return result;
+}
+
+bool StartClockFromDateHeader(CEbayTime& target, int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick) {
+    if (ebaySecond <= 0 || receivedTick < sentTick)
+        return false;
+    std::lock_guard recordLock(g_recordMutex);
+    ScopedGlobalLock items(LOCK_ITEMS);
+    if (!items.Locked())
+        return false;
+    // The header was made between the ticks, somewhere in the second it
+    // names: eBay's clock at the later tick lay in a range that wide, and
+    // its middle is taken.
+    const qv::Clock& clock = qv::GetClock();
+    const int64_t nowMs = clock.NowMs();
+    const int64_t rangeMs = 999 + static_cast<int64_t>(receivedTick - sentTick);
+    const int64_t ebayNowMs =
+        ebaySecond * 1000 + rangeMs / 2 + static_cast<int64_t>(clock.TickMs() - receivedTick);
+    // The pair holds whole seconds: the computer's second now, and eBay's
+    // clock at its start, rounded.
+    const CTime now(nowMs / 1000);
+    const int64_t ebayAtNowSecondMs = ebayNowMs - (nowMs - now.GetTime() * 1000);
+    const CTime ebayTime((ebayAtNowSecondMs + 500) / 1000);
+    bool daylight = false;
+    qv::ZoneOffsetSeconds(qv::kPacificZone, ebayTime.GetTime(), &daylight);
+    StoreReadingLocked(now, ebayTime, daylight, 1);
+    CopyRecordLocked(target);
+    return true;
+}
+
+void TakePairAfterClockSetting(CEbayTime& target, CTime curr, CTime ebay) {
+    std::lock_guard recordLock(g_recordMutex);
+    g_record.curr = g_record.lastSync = curr;
+    g_record.ebay = ebay;
+    CEbayTime::Fields f = target.Get();
+    f.curr = f.lastSync = curr;
+    f.ebay = ebay;
+    target.Set(f);
 }

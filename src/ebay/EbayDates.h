@@ -37,13 +37,24 @@ using OfficialTimeRecord = CEbayTime::Fields;
 // Reads the official eBay time page (CR and LF are removed from page), stores
 // the reading in the reader's record and copies it (all but the clock-set
 // mark) into target: 0, or 204 when no time could be read or the items lock
-// was not obtained (target then receives the record's previous values), or
-// kReadingRefused when the reading is more than a minute off target's pair
-// although nobody but the program set the computer's clock since (target is
-// left as it is; the first such refusal is logged).
+// was not obtained, or kReadingRefused when the reading is more than a minute
+// off target's pair although nobody but the program set the computer's clock
+// since (the first such refusal is logged). Unless the result is 0, target is
+// left as it is: its pair may have been taken again since the record's.
 // durationMs is how long the request took; half of it, when above 1 s, is
 // added to eBay's time.
 int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, int durationMs);
+// Starts eBay's clock when no official page could be read, from the Date
+// header of an https answer of one of eBay's hosts: eBay's second ebaySecond
+// was named between the program clock's ticks sentTick and receivedTick.
+// target and the reader's record take the pair as from a reading (Sync 1);
+// false when the items lock was not obtained or the reading is no reading.
+bool StartClockFromDateHeader(CEbayTime& target, int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick);
+// After the program set the computer's clock, the pair is taken again against
+// the clock just set: eBay's clock read `ebay` when the computer's read `curr`.
+// target and the reader's record both take it (Curr and LastSync := curr), so
+// that the next reading measures its drift from this pair.
+void TakePairAfterClockSetting(CEbayTime& target, CTime curr, CTime ebay);
 // The reader's own record (tests reset it to null times).
 OfficialTimeRecord GetOfficialTimeRecord();
 void ResetOfficialTimeRecord();

@@ -720,6 +720,7 @@ std::string WithoutFragment(const std::string& address) {
 }  // namespace
 
 int CHTTP::Execute(ST_STREAM* request) {
+    lastEbayDate_.reset();
     int prepared = request->json ? PrepareJson(request) : PrepareForm(request);
     if (prepared != 0)
         return prepared;
@@ -849,6 +850,13 @@ uint64_t CHTTP::LastSentTick() const {
     return guard_ ? guard_->hopSentTick : 0;
 }
 
+bool CHTTP::LastEbayDateReading(EbayDateReading& out) const {
+    if (!lastEbayDate_)
+        return false;
+    out = *lastEbayDate_;
+    return true;
+}
+
 void CHTTP::PassDateReading(const std::string& address) {
     if (!guard_->dateTick || guard_->dateTick < guard_->hopSentTick)
         return;
@@ -860,8 +868,11 @@ void CHTTP::PassDateReading(const std::string& address) {
     // Only eBay's own hosts tell eBay's time, and only over https: a plain
     // answer may come from anyone on the way.
     const UrlParts parts = ParseUrl(address);
-    if (sink && parts.scheme == "https" && IsEbayHost(parts.host, guard_->domains))
-        sink(guard_->dateSecond, guard_->hopSentTick, guard_->dateTick);
+    if (parts.scheme == "https" && IsEbayHost(parts.host, guard_->domains)) {
+        lastEbayDate_ = EbayDateReading{parts.host, guard_->dateSecond, guard_->hopSentTick, guard_->dateTick};
+        if (sink)
+            sink(guard_->dateSecond, guard_->hopSentTick, guard_->dateTick);
+    }
     guard_->dateTick = 0;
 }
 

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,16 @@ public:
     // When (program clock ticks) the last transfer's last request left, after
     // its connection was made; 0 before any.
     uint64_t LastSentTick() const;
+    // The Date header of the last transfer's latest answer that tells eBay's
+    // time (one of eBay's hosts over https, as the date-reading sink gets it).
+    struct EbayDateReading {
+        std::string host;        // the host that answered
+        int64_t ebaySecond = 0;  // the second it named (seconds since 1970)
+        uint64_t sentTick = 0;   // the request left (program clock ticks)
+        uint64_t receivedTick = 0;  // the header came back
+    };
+    // False when no such answer came in the last transfer.
+    bool LastEbayDateReading(EbayDateReading& out) const;
 
     void SetProxy(int use, const char* host, int port, int type);
     void SetCookieUser(const char* user, const char* folder);
@@ -179,6 +190,7 @@ private:
     std::unique_ptr<curl_slist, SlistFree> connectTo_;
     std::unique_ptr<curl_slist, SlistFree> resolve_;
     std::unique_ptr<Guard> guard_;
+    std::optional<EbayDateReading> lastEbayDate_;
 };
 
 class CQVHTTP : public CHTTP {

@@ -231,6 +231,10 @@ public:
 
 private:
     void ChooseSite(std::string& address);
+    // eBay's clock holds no reading and the official page (result) could not
+    // be read: the Date header of the time page's own answer starts it, else
+    // that of a page read for this over https from the item host.
+    void StartEbayClockFromDate(CEbayTime& clock, int result);
     int InOperationSignIn(CAuctionItem* auction);
     // One conversation with the sign-in browser for the record's account.
     int SignInWithBrowserProgram(CSignInRecord& record, const std::string& name, const std::string& password);

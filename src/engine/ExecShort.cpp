@@ -54,15 +54,19 @@ std::string TimePageAddress(const std::string& host) {
     return "https://" + host + "/ws/eBayISAPI.dll?EbayTime";
 }
 
+// Whether eBay's clock that could not be started was logged since it last was.
+std::atomic<bool> g_clockNotStartedLogged{false};
+
 // A time page that could not be fetched is a failed reading, logged once
-// until a page is fetched again.
-void NoteTimePageFetch(int result) {
+// until a page is fetched again; only a clock that holds a reading keeps it.
+void NoteTimePageFetch(int result, bool clockHasReading) {
     if (result == 0)
         g_timePageFailureLogged = false;
     else if (!g_timePageFailureLogged.exchange(true))
         WriteLog(LOG_ERRORS, 0, nullptr, 0, 0, 0,
-                 "The official eBay time could not be fetched over https (%d); "
-                 "eBay's clock keeps its last reading",
+                 clockHasReading ? "The official eBay time could not be fetched over https (%d); "
+                                   "eBay's clock keeps its last reading"
+                                 : "The official eBay time could not be fetched over https (%d)",
                  result);
 }
 
@@ -96,7 +100,8 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
         result = Execute(&request_);
     }
     int durationMs = static_cast<int>(qv::GetClock().TickMs() - begin);
-    NoteTimePageFetch(result);
+    NoteTimePageFetch(result, clock && clock->IsSynchronized());
+    if (result != 0 && clock && !clock->IsSynchronized()) StartEbayClockFromDate(*clock, result);
     if (result != 0 || !clock) return result;
 
     ExecServices services = GetExecServices();
@@ -104,6 +109,7 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
     result = services.parseOfficialTimePage(request_.responseText, *clock, usPage, durationMs);
     // Refused against the pair kept: neither eBay's clock nor the computer's moves.
     if (result == kReadingRefused) return 0;
+    if (result != 0 && !clock->IsSynchronized()) StartEbayClockFromDate(*clock, result);
     CGlobals& globals = TheGlobals();
     if (result == 204 && globals.useEBayTimeServer.load() == 0) globals.useEBayTimeServer = 1;
     if (result == 0 && !globals.synchronizeClock.load())
@@ -120,13 +126,44 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
             // stays right without reading it a second time.
             const int64_t settingSeconds =
                 static_cast<int64_t>((qv::GetClock().TickMs() - tickBefore + 500) / 1000);
-            f = clock->Get();
-            f.lastSync = f.curr = CTime::GetCurrentTime();
-            f.ebay = ebayBefore + settingSeconds;
-            clock->Set(f);
+            TakePairAfterClockSetting(*clock, CTime::GetCurrentTime(), ebayBefore + settingSeconds);
         }
     }
     return result;
+}
+
+void CExec::StartEbayClockFromDate(CEbayTime& clock, int result) {
+    // Only an answer of eBay's own hosts over https counts (the HTTP layer's
+    // date reading); the page read here carries no account.
+    EbayDateReading date;
+    const bool answered = LastEbayDateReading(date);
+    const std::string itemHost = GetExecHosts().itemHost;
+    int itemResult = 0;
+    if (!answered) {
+        request_.SetRequest(nullptr, nullptr, 2, nullptr);
+        request_.address = "https://" + itemHost + "/";
+        itemResult = Execute(&request_);
+    }
+    if ((answered || LastEbayDateReading(date)) &&
+        StartClockFromDateHeader(clock, date.ebaySecond, date.sentTick, date.receivedTick)) {
+        g_clockNotStartedLogged = false;
+        if (answered)
+            WriteLog(LOG_ERRORS, 0, nullptr, 0, 0, 0,
+                     "The official eBay time could not be read (%d): eBay's clock was started from the Date "
+                     "header of the time page's answer (%s)",
+                     result, date.host.c_str());
+        else
+            WriteLog(LOG_ERRORS, 0, nullptr, 0, 0, 0,
+                     "The official eBay time could not be read (%d): eBay's clock was started from the Date "
+                     "header of a page of %s read for it",
+                     result, date.host.c_str());
+        return;
+    }
+    if (!g_clockNotStartedLogged.exchange(true))
+        WriteLog(LOG_ERRORS, 0, nullptr, 0, 0, 0,
+                 "eBay's clock could not be started: neither the official time page (%d) nor a page of %s (%d) "
+                 "told eBay's time over https; snipes wait until it is known",
+                 result, itemHost.c_str(), itemResult);
 }
 
 int CExec::ProbeEbayTime(CEbayTime* clock) {
@@ -136,7 +173,7 @@ int CExec::ProbeEbayTime(CEbayTime* clock) {
     request_.address = TimePageAddress(GetExecHosts().usTimeHost);
     const uint64_t begin = qv::GetClock().TickMs();
     const int result = Execute(&request_);
-    NoteTimePageFetch(result);
+    NoteTimePageFetch(result, clock && clock->IsSynchronized());
     // The connection and its handshake delay the request: the next probe
     // starts that much earlier.
     const uint64_t sent = LastSentTick();

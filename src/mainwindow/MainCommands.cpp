@@ -16,6 +16,7 @@
 #include "core/SettingsStore.h"
 #include "core/TextCoding.h"
 #include "core/UserFile.h"
+#include "ebay/EbayDates.h"
 #include "engine/ManagerAuctions.h"
 #include "engine/QVMain.h"
 #include "dialogs/DlgOptions.h"
@@ -204,10 +205,7 @@ CMainCommands::CMainCommands(CQuorvaneDlg& window) : window_(window) {
         }
         // The pair is taken again against the clock just set: eBay's time
         // then was `ebay` when the computer's clock read `local`.
-        f = clock.Get();
-        f.lastSync = f.curr = CTime(local);
-        f.ebay = CTime(ebay);
-        clock.Set(f);
+        TakePairAfterClockSetting(clock, CTime(local), CTime(ebay));
         return true;
     };
     ports.openUrl = [](const std::string& address) { OpenUrl(address, 1, false, true); };

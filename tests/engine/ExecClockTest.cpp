@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -17,9 +19,11 @@
 #include "core/EbayTime.h"
 #include "core/Logs.h"
 #include "core/PcClock.h"
+#include "ebay/EbayDates.h"
 #include "engine/ExecWiring.h"
 #include "engine/RequestTypes.h"
 #include "fakes/FakePages.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -226,6 +230,35 @@ TEST_F(ExecClockTest, UnreadableOfficialPageKeepsTheClockAndTurnsTheTimeServerOn
     EXPECT_EQ(before.curr.GetTime(), after.curr.GetTime());
 }
 
+// The computer's clock runs three minutes fast and the first reading sets it
+// right; a page without the time ten minutes later and an honest one ten
+// minutes after that leave eBay's clock true, and the drift the honest one
+// measures is from the pair taken again after the setting.
+TEST_F(ExecClockTest, APageWithoutTheTimeAfterTheProgramSetTheClockLeavesEbaysClockTrue) {
+    ResetOfficialTimeRecord();
+    SetComputerClockThroughTheProgram();
+    ebay_.OnChange();
+    SetEbayAheadMs(-180'000);
+    Serve(0);
+    ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+    EXPECT_EQ(0, ComputerErrorMs());
+    EXPECT_LE(std::llabs(ErrorMs()), 1000) << "after the first reading";
+
+    clock_.Advance(600'000);
+    Serve(0,
+          "<html><body><p>The official eBay Time is now:</p><p "
+          "class=\"currTime\"><b>soon</b></p></body></html>");
+    EXPECT_EQ(204, Run(GET_DATETIME, &ebay_));
+    EXPECT_LE(std::llabs(ErrorMs()), 1000) << "after the page without the time";
+
+    clock_.Advance(600'000);
+    Serve(0);
+    EXPECT_EQ(0, Run(GET_DATETIME, &ebay_));
+    EXPECT_LE(std::llabs(ErrorMs()), 1000) << "after the honest page";
+    EXPECT_EQ(0, ComputerErrorMs());
+    EXPECT_EQ(0, ebay_.Get().lastDiff);
+}
+
 TEST_F(ExecClockTest, UkPageIsReadOnlyWhenTheUsPageTimesOut) {
     ExecHosts hosts = GetExecHosts();
     LeadNowhere("dead.ebay.com", 443);  // for the second case
@@ -249,7 +282,9 @@ TEST_F(ExecClockTest, UkPageIsReadOnlyWhenTheUsPageTimesOut) {
     EXPECT_GT(refused, 7000);
     EXPECT_NE(7028, refused);
     EXPECT_TRUE(Hosts().empty());
-    EXPECT_FALSE(ebay_.IsSynchronized());
+    // No time page was read: eBay's clock, which held no reading, started
+    // from the Date of the item host's answer.
+    EXPECT_EQ(1u, timeSite_->RequestsTo("/").size());
 }
 
 TEST_F(ExecClockTest, ComputerClockIsSetToEbaysMinutesAndSecondsWithinTheHour) {
@@ -421,6 +456,138 @@ TEST_F(ExecClockTest, AnOfficialPageNotFetchedOverHttpsIsAFailedReadingLoggedOnc
     EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
     EXPECT_EQ(2u, LinesWith(log, line));
     EXPECT_TRUE(plain.Requests().empty());
+    plain.Stop();
+}
+
+// With no reading kept and the official page unreadable, eBay's clock starts
+// from the Date header of an https answer of eBay's: the time page's own
+// answer, else a page of the item host read for it. A plain-http answer, a
+// host that is not eBay's, or a redirect's hop to either never starts it, and
+// a clock that holds a reading is not started again.
+TEST_F(ExecClockTest, WithoutAReadingEbaysClockStartsOnlyFromTheDateOfEbaysHttpsAnswer) {
+    CManagerLog log;
+    log.Open(home_.Root().string());
+    // A host that is not eBay's, over https, and eBay's host over plain http:
+    // both two hours off eBay's clock.
+    fakes::FakeEbay::Options foreignOptions;
+    foreignOptions.hosts = {"time.example.net"};
+    fakes::FakeEbay foreign(foreignOptions);
+    fakes::FakeEbay::Options plainOptions;
+    plainOptions.https = false;
+    fakes::FakeEbay plain(plainOptions);
+    for (fakes::FakeEbay* other : {&foreign, &plain}) {
+        ASSERT_TRUE(other->Start());
+        other->SetClockSource([this] { return clock_.NowMs(); });
+        other->SetClockOffsetMs(2 * 3600'000);
+    }
+    HttpSettings settings = GetHttpSettings();
+    const std::string bundle = (home_.Root() / "bundle.pem").string();
+    {
+        std::string ours, theirs;
+        qv::ReadWholeFile(settings.caBundle, ours);
+        qv::ReadWholeFile(foreign.CaFile(), theirs);
+        std::ofstream(bundle) << ours << theirs;
+    }
+    settings.caBundle = bundle;
+    for (const std::string& entry : foreign.ConnectToEntries())
+        settings.connectTo.insert(settings.connectTo.begin(), entry);
+    for (const std::string& entry : plain.ConnectToEntries())
+        if (entry.find(":80:") != std::string::npos)
+            settings.connectTo.insert(settings.connectTo.begin(), entry);
+    SetHttpSettings(settings);
+
+    // How the time page and the item host's page answer in one case.
+    std::string answer;  // "drop", "503", or an address they redirect to without a Date of their own
+    const auto answerAs = [&](const httplib::Request&, httplib::Response& res) {
+        std::string how;
+        {
+            std::lock_guard lock(mutex_);
+            how = answer;
+        }
+        if (how == "503") {
+            res.status = 503;
+            res.set_content("<html><body>Service unavailable</body></html>", "text/html");
+        } else {
+            res.status = 302;
+            res.set_header("Location", how);
+            res.set_header("Date", "soon");
+        }
+    };
+    timeSite_->AddRoute("GET", "/ws/eBayISAPI.dll", answerAs);
+    timeSite_->AddRoute("GET", "/", answerAs);
+    timeSite_->AddRoute("GET", "/landing", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>eBay</body></html>", "text/html");
+    });
+    fakes::Fault drop;
+    drop.method = "GET";
+    drop.pathRegex = "/ws/eBayISAPI\\.dll";
+    drop.closeConnection = true;
+
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool dropTimePage;
+        bool started;
+        bool itemHostRead;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the time page answers without the time", "503", false, true, false,
+         "eBay's clock was started from the Date header of the time page's answer (cgi.ebay.com)"},
+        {"the time page's connection is dropped", "503", true, true, true,
+         "eBay's clock was started from the Date header of a page of www.ebay.com read for it"},
+        {"redirected to eBay's host over plain http", "http://www.ebay.com/landing", false, false, true,
+         "snipes wait until it is known"},
+        {"redirected to eBay's host over https", "https://www.ebay.com/landing", false, true, false,
+         "eBay's clock was started from the Date header of the time page's answer (www.ebay.com)"},
+        {"redirected to a host that is not eBay's", "https://time.example.net/landing", false, false, true,
+         "snipes wait until it is known"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetOfficialTimeRecord();
+        ebay_.OnChange();
+        {
+            std::lock_guard lock(mutex_);
+            answer = c.answer;
+        }
+        timeSite_->ClearFaults();
+        if (c.dropTimePage)
+            timeSite_->AddFault(drop);
+        timeSite_->ClearRequests();
+        const size_t lines = LinesWith(log, c.line);
+        EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
+        EXPECT_EQ(c.started, ebay_.IsSynchronized());
+        if (c.started) {
+            EXPECT_LE(std::llabs(ErrorMs()), 1000);
+        }
+        EXPECT_EQ(c.itemHostRead, !timeSite_->RequestsTo("/").empty());
+        EXPECT_EQ(lines + 1, LinesWith(log, c.line));
+        if (!c.started) {
+            // Logged once while it lasts.
+            EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
+            EXPECT_FALSE(ebay_.IsSynchronized());
+            EXPECT_EQ(lines + 1, LinesWith(log, c.line));
+        }
+    }
+    EXPECT_EQ(0u, LinesWith(log, "keeps its last reading"));
+
+    // A clock that holds a reading keeps it: nothing else is read for it.
+    timeSite_->ClearFaults();
+    ebay_.OnChange();
+    ResetOfficialTimeRecord();
+    timeSite_->AddRoute("GET", "/ws/eBayISAPI.dll", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(fakes::OfficialTimePage(timeSite_->NowMs()), "text/html");
+    });
+    ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+    timeSite_->AddFault(drop);
+    timeSite_->ClearRequests();
+    clock_.Advance(600'000);
+    EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
+    EXPECT_TRUE(timeSite_->RequestsTo("/").empty());
+    EXPECT_LE(std::llabs(ErrorMs()), 1000);
+    EXPECT_EQ(1u, LinesWith(log, "keeps its last reading"));
+    foreign.Stop();
     plain.Stop();
 }
 

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -35,6 +36,8 @@
 #include "core/MainWindowServices.h"
 #include "core/PcClock.h"
 #include "dialogs/DlgFlags.h"
+#include "ebay/EbayDates.h"
+#include "fakes/FakePages.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ImportCommands.h"
 #include "mainwindow/LogPane.h"
@@ -479,6 +482,49 @@ TEST_F(MainCommandsTest, ClockCommandKeepsEbaysClockTrueAcrossItsOwnSetting) {
         CTime ebayNow;
         ebayTime.GetEbayNow(ebayNow);
         EXPECT_EQ(ebayMs / 1000 + 60, ebayNow.GetTime());
+    }
+    SetPcTimeSetter({});
+}
+
+// The computer's clock runs three minutes fast; the command reads eBay's
+// official page and sets the computer's clock right. Ten minutes later the
+// page shows no time, and ten minutes after that it is honest again: eBay's
+// clock stays true at each command, and so does the computer's.
+TEST_F(MainCommandsTest, ClockCommandKeepsEbaysClockTrueAfterAPageWithoutTheTime) {
+    qv::FakeClock clock(1'797'364'805'000);
+    qv::ScopedClock scoped(clock);
+    ResetOfficialTimeRecord();
+    CEbayTime ebayTime;
+    // eBay's clock runs with the computer's ticks, three minutes behind its wall clock.
+    const int64_t ebayAtStart = clock.NowMs() - 180'000;
+    const uint64_t tickAtStart = clock.TickMs();
+    const auto truthMs = [&] { return ebayAtStart + static_cast<int64_t>(clock.TickMs() - tickAtStart); };
+    bool honest = true;
+    CMainCommands& c = window->Commands();
+    c.ports.synchronizeClock = [&](int* difference, int* ms) {
+        std::string page = honest ? fakes::OfficialTimePage(truthMs())
+                                  : std::string("<html><body><p>The official eBay Time is now:</p><p "
+                                                "class=\"currTime\"><b>soon</b></p></body></html>");
+        ParseOfficialTimePage(page, ebayTime, 1, 0);
+        *difference = ebayTime.Get().lastDiff;
+        *ms = 0;
+        return ebayTime.IsSynchronized();
+    };
+    SetPcTimeSetter([&clock](CTime target, CTime now, bool) {
+        clock.SetNowMs(clock.NowMs() + (target - now) * 1000);
+        return true;
+    });
+    TheGlobals().synchronizeClock = 1;
+    for (bool pageHonest : {true, false, true}) {
+        SCOPED_TRACE(pageHonest ? "honest page" : "page without the time");
+        honest = pageHonest;
+        window->OnCommand(1010);
+        ASSERT_TRUE(c.WaitClockSetting(10000));
+        CTime ebayNow;
+        ebayTime.GetEbayNow(ebayNow);
+        EXPECT_LE(std::llabs(ebayNow.GetTime() * 1000 - truthMs()), 1000);
+        EXPECT_LE(std::llabs(clock.NowMs() - truthMs()), 1000) << "the computer's clock";
+        clock.Advance(600'000);
     }
     SetPcTimeSetter({});
 }
