@@ -6,8 +6,9 @@
 // names eBay's markers: class and test-id names, "-_bidPrice", an end-time
 // text, the ended texts, the listing status and the timer's data; and the x-
 // page with the older layouts' phrases (error texts, status boxes, classified
-// and other-site notices, seller, quantity and payment texts) in its title,
-// meta description, an item specific and the listing's data.
+// and other-site notices, seller, quantity, payment and reserve texts, a
+// picture box and an og:image meta with an address of their own, a ships-to
+// text) in its title, meta description, an item specific and the listing's data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -235,10 +235,10 @@ int ParseItemPageShown(std::string& page, ShownPage& shown, CAuctionItem& auctio
 
     ParseSellerInfo(page, auction, ux);
     ParseHighBidderHistory(page, auction);
-    ParsePictureAddress(page, auction);
-    ParseReserveNotMet(page, auction);
+    ParsePictureAddress(page, auction, ux);
+    ParseReserveNotMet(page, auction, ux);
     ParseItemLocation(page, auction);
-    ParseShipsTo(page, auction);
+    ParseShipsTo(page, auction, ux);
     ParseImmediatePayment(page, auction, ux);
     ParsePayPalAccepted(page, auction, ux);
     ParseWatchers(page, auction);

@@ -75,11 +75,24 @@ int DigitsOrZero(std::string_view text) {
     return v < 0 ? 0 : v;
 }
 
-// First non-empty element text, in a window taken within 128 bytes of a label.
+// The first place of a marker of the older layouts. On today's layouts (ux)
+// only where eBay writes it: a marker `name="value...` inside that attribute
+// of a tag, never the same characters in a seller's text (an item specific
+// prints quotes and ">" as they are); a text or a script's variable, which a
+// seller's words can hold anywhere, not at all. npos when not found so.
+size_t OlderMarker(std::string_view page, std::string_view marker, bool ux) {
+    if (!ux) return ebay::text::Find(page, marker);
+    const size_t equals = marker.find("=\"");
+    if (equals == std::string_view::npos) return std::string_view::npos;
+    return FindInAttribute(page, marker, equals + 2, marker.substr(0, equals));
+}
+
+// First non-empty element text, in a window taken within 128 bytes of a
+// label; on today's layouts (ux) a label only where OlderMarker finds it.
 bool TextNearLabel(std::string_view page, std::initializer_list<const char*> labels, bool tryDiv,
-                   std::string& text) {
+                   std::string& text, bool ux = false) {
     for (const char* label : labels) {
-        const size_t at = ebay::text::Find(page, label);
+        const size_t at = OlderMarker(page, label, ux);
         if (at == std::string_view::npos) continue;
         std::string_view window = ebay::text::Window(page, static_cast<long long>(at), 128);
         if (ElementText(window, "<td", "</td>", text) && !text.empty()) return true;
@@ -305,20 +318,34 @@ int ParseItemLocation(std::string_view page, CAuctionItem& auction) {
 }
 
 int ParseShipsTo(std::string_view page, CAuctionItem& auction) {
+    return ParseShipsTo(page, auction, IsUxLayout(page));
+}
+
+int ParseShipsTo(std::string_view page, CAuctionItem& auction, bool ux) {
     using namespace ebay::text;
     std::string value, element;
+    // The text after a marker, from its first place where OlderMarker finds it.
+    const auto textAfter = [&](std::string& out, const char* begin, const char* end) {
+        const size_t at = OlderMarker(page, begin, ux);
+        return at != std::string_view::npos &&
+               ebay::text::PageTextBetween(page, out, begin, end, nullptr, static_cast<int>(at)) == kFound;
+    };
     bool found = TextNearLabel(page,
                                {"class=\"titlePurchase\">Ships to:", "class=\"titlePurchase\">Post to:",
                                 "class=\"titlePurchase\">Posts to:", "\">Ships to:", "\">Posts to:"},
-                               false, value);
-    if (!found) found = ebay::text::PageTextBetween(page, value, ">Shipping to: ", "</div>") == kFound && !value.empty();
-    if (!found && ebay::text::PageTextBetween(page, element, "class=\"sh-DlvryDtl\">Post to: ", "</div>") == kFound) {
+                               false, value, ux);
+    if (!found) found = textAfter(value, ">Shipping to: ", "</div>") && !value.empty();
+    if (!found && textAfter(element, "class=\"sh-DlvryDtl\">Post to: ", "</div>")) {
         RemoveAll(element, "<span></span>");
         HtmlElementText(element, value);
         if (value.empty()) value = element;
         found = !value.empty();
     }
-    if (!found) found = ElementText(page, "vi-shp-pdg-rt\"", "</div>", value) && !value.empty();
+    if (!found) {
+        const size_t at = OlderMarker(page, "vi-shp-pdg-rt\"", ux);
+        found = at != std::string_view::npos &&
+                ElementText(page, "vi-shp-pdg-rt\"", "</div>", value, static_cast<int>(at)) && !value.empty();
+    }
     if (!found) return RC_MARKER_MISSING;
     RemoveBytes(value, "\n\r\t");
     Trim(value);
@@ -327,9 +354,18 @@ int ParseShipsTo(std::string_view page, CAuctionItem& auction) {
 }
 
 int ParsePictureAddress(std::string_view page, CAuctionItem& auction) {
+    return ParsePictureAddress(page, auction, IsUxLayout(page));
+}
+
+int ParsePictureAddress(std::string_view page, CAuctionItem& auction, bool ux) {
     std::string element, address;
+    // The element from a marker's first place where OlderMarker finds it: on
+    // today's layouts eBay's picture box or og:image meta, never a seller's
+    // text that names them (and an address of its own choosing).
     const auto srcOf = [&](const char* begin, const char* end, bool include) {
-        return ebay::text::PageElement(page, element, begin, end, nullptr, 0, include) == kFound;
+        const size_t at = OlderMarker(page, begin, ux);
+        return at != std::string_view::npos &&
+               ebay::text::PageElement(page, element, begin, end, nullptr, static_cast<int>(at), include) == kFound;
     };
     if (srcOf("class=\"ic-m", "</div>", false) || srcOf("class=\"ic-w300 ic-m", "</div>", false) ||
         srcOf("id=\"icImg\"", "/>", false))
@@ -339,9 +375,12 @@ int ParsePictureAddress(std::string_view page, CAuctionItem& auction) {
             ebay::text::PageTextBetween(element, address, " content=\"", "?") != kFound)
             ebay::text::PageTextBetween(element, address, " content=\"", "\">");
     }
-    if (address.empty()) ebay::text::PageTextBetween(page, address, "var selfHostedIMAGEURL = '", "';var");
+    // A script's variable: a seller's words in the script data can say it too.
+    if (address.empty() && !ux) ebay::text::PageTextBetween(page, address, "var selfHostedIMAGEURL = '", "';var");
     if (address.empty() && srcOf("ItemPreviewBox_img", "</div>", true)) ebay::text::PageTextBetween(element, address, "src=\"", "\"");
-    if (address.empty()) ebay::text::PageTextBetween(page, address, "imgData\":{\"src\":\"", "\",\"");
+    if (const size_t data = FindDataMarker(page, "imgData\":{\"src\":\"", ux);
+        address.empty() && data != std::string_view::npos)
+        ebay::text::PageTextBetween(page, address, "imgData\":{\"src\":\"", "\",\"", nullptr, static_cast<int>(data));
     if (address.empty()) return RC_MARKER_MISSING;
     ebay::text::ReplaceAll(address, "&amp;", "&");
     CopyFieldText(auction.pictureUrl, kLongTextSize, address.c_str());
@@ -386,8 +425,17 @@ void ParseImmediatePayment(std::string_view page, CAuctionItem& auction, bool ux
 }
 
 void ParseReserveNotMet(std::string_view page, CAuctionItem& auction) {
-    if (ContainsAny(page, {">Reserve not met<", ">reserve not met<", ">Reserve <b class=\"g-hdn\">price</b>not met<",
-                           ">Reserve <b class=\"g-hdn\">price</b> not met<", "\"reserveNotMet\":true,"}))
+    ParseReserveNotMet(page, auction, IsUxLayout(page));
+}
+
+void ParseReserveNotMet(std::string_view page, CAuctionItem& auction, bool ux) {
+    // Today's layouts: only the listing's data. Their texts have no marker of
+    // eBay's own there: a seller's item specific "Reserve not met" is printed
+    // as ">Reserve not met<".
+    if (ux ? FindDataMarker(page, "\"reserveNotMet\":true,", true) != std::string_view::npos
+           : ContainsAny(page, {">Reserve not met<", ">reserve not met<",
+                                ">Reserve <b class=\"g-hdn\">price</b>not met<",
+                                ">Reserve <b class=\"g-hdn\">price</b> not met<", "\"reserveNotMet\":true,"}))
         auction.AddItemFlags(IF_RESERVE_NOT_MET);
     else
         auction.UpdateDisplayFlags(kClearReserveNotMet);

@@ -43,6 +43,12 @@ int ParseHighBidderHistory(std::string_view page, CAuctionItem& auction);
 int ParseItemLocation(std::string_view page, CAuctionItem& auction);
 int ParseShipsTo(std::string_view page, CAuctionItem& auction);
 int ParsePictureAddress(std::string_view page, CAuctionItem& auction);
+// The same, told whether the page is of today's layouts (IsUxLayout): there
+// ships-to and the picture are read only from eBay's markup (a class, id or
+// property of a tag) or the listing's script data, the reserve only from the
+// listing's data; never from a seller's words that say the same.
+int ParseShipsTo(std::string_view page, CAuctionItem& auction, bool ux);
+int ParsePictureAddress(std::string_view page, CAuctionItem& auction, bool ux);
 // The PayPal and immediate-payment flags; on today's layouts (ux) PayPal only
 // from eBay's logo picture or the listing's data, immediate payment not at all.
 void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction);
@@ -50,4 +56,5 @@ void ParsePayPalAccepted(std::string_view page, CAuctionItem& auction, bool ux);
 void ParseImmediatePayment(std::string_view page, CAuctionItem& auction);
 void ParseImmediatePayment(std::string_view page, CAuctionItem& auction, bool ux);
 void ParseReserveNotMet(std::string_view page, CAuctionItem& auction);
+void ParseReserveNotMet(std::string_view page, CAuctionItem& auction, bool ux);
 void ParseWatchers(std::string_view page, CAuctionItem& auction);

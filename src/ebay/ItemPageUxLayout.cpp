@@ -533,14 +533,18 @@ bool InTagAttribute(std::string_view page, size_t at, std::string_view attribute
     return InAttribute(page, at, {attribute});
 }
 
+size_t FindInAttribute(std::string_view page, std::string_view marker, size_t offset, std::string_view attribute) {
+    for (size_t at = ebay::text::Find(page, marker); at != npos; at = ebay::text::Find(page, marker, at + 1))
+        if (InAttribute(page, at + offset, {attribute})) return at;
+    return npos;
+}
+
 namespace {
 
 // True when marker occurs with its bytes from `offset` on inside a value of
 // the attribute of a tag.
 bool ContainsInAttribute(std::string_view page, std::string_view marker, size_t offset, std::string_view attribute) {
-    for (size_t at = ebay::text::Find(page, marker); at != npos; at = ebay::text::Find(page, marker, at + 1))
-        if (InAttribute(page, at + offset, {attribute})) return true;
-    return false;
+    return FindInAttribute(page, marker, offset, attribute) != npos;
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ bool HasPageMarker(std::string_view page, std::string_view marker, bool ux);
 // True when text occurs with its first byte inside a value of the named
 // attribute of a tag (an address in a picture's "src").
 bool ContainsInAttribute(std::string_view page, std::string_view text, std::string_view attribute);
+// The first occurrence of marker whose bytes from `offset` on lie inside a
+// value of the named attribute of a tag (`class="ic-m` with offset 7: the
+// class of a tag, never the same characters in the page's text); npos when none.
+size_t FindInAttribute(std::string_view page, std::string_view marker, size_t offset, std::string_view attribute);
 // The first occurrence of a JSON marker of the older layouts at or after
 // from; on today's layouts (ux) only one in the page's script data counts.
 size_t FindDataMarker(std::string_view page, std::string_view marker, bool ux, size_t from = 0);

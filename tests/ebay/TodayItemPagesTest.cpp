@@ -512,8 +512,10 @@ TEST(TodayItemPages, SellersTextNamingEBaysMarkersChangesNothing) {
 // The phrases the older layouts' readers look for anywhere in a page: eBay's
 // error and missing-page texts, the status boxes with their texts, the
 // classified-ad and other-site notices, the seller's profile link and
-// "Seller:" texts, the quantity and sold texts, the sold picture and the
-// PayPal and immediate-payment texts. "%ITEM%" stands for the listing's number.
+// "Seller:" texts, the quantity and sold texts, the sold picture, the PayPal
+// and immediate-payment texts, the reserve's, and the picture box and the
+// ships-to line (with a value of the seller's choosing). "%ITEM%" stands for
+// the listing's number.
 const char* const kOlderLayoutPhrases[] = {
     "Page Not Responding",
     "This Page Is No Longer Available",
@@ -566,6 +568,11 @@ const char* const kOlderLayoutPhrases[] = {
     "https://pics.ebaystatic.com/aw/pics/paypal/pp.gif",
     "http://ir.ebaystatic.com/pictures/aw/pics/logos/logoPayPal_51x14.png",
     "class=\"on_pay\">PayPal",
+    "Reserve not met",
+    "\"reserveNotMet\":true,",
+    "class=\"ic-m\">src=\"http://evil.example/x.jpg\"",
+    "property=\"og:image\" content=\"http://evil.example/x.jpg\">",
+    ">Shipping to: Mars",
 };
 
 // How eBay prints a seller's text, as measured on its pages: in the page's
@@ -650,7 +657,8 @@ std::string WithSellerWords(std::string page, const PageCase& c, SellerPlace pla
 
 // On a page of today's layouts, none of the older layouts' phrases counts in
 // a seller's words: no field changes (the title keeps its start), no status
-// mark, no flag, no site switch, and no page that read fails. eBay's own
+// mark, no flag, no site switch, no picture or ships-to (the cut pages have
+// neither), and no page that read fails. eBay's own
 // status box and PayPal logo of those pages still count.
 TEST(TodayItemPages, OlderLayoutsPhrasesInASellersWordsChangeNothing) {
     const SellerPlace places[] = {SellerPlace::kTitle, SellerPlace::kItemSpecific, SellerPlace::kMetaDescription,
@@ -679,6 +687,8 @@ TEST(TodayItemPages, OlderLayoutsPhrasesInASellersWordsChangeNothing) {
                     EXPECT_EQ(a.siteCode, c.site);
                     EXPECT_EQ(a.missingPageCount, 0);
                     EXPECT_STREQ(a.Extras().subtitle, "");
+                    EXPECT_EQ(a.pictureUrl.str(), "");
+                    EXPECT_EQ(a.shipsTo.str(), "");
                 }
             }
         }
