@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 #include <string>
+#include <thread>
 
 #include "core/WakeTimer.h"
 #include "platform/KeepAwake.h"
@@ -94,11 +95,25 @@ struct SleepEvents {
     }
 };
 
+// The watch's own view of its delay lock, polled until it is as wanted or the
+// time is up: logind counts the lock as soon as it answers, the watch only once
+// its thread has handled that answer.
+bool AwaitHoldingDelay(const qv::SleepWatch& watch, bool want) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (watch.HoldingDelay() != want) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 TEST_F(SystemBus, SleepWatchDelaysSleepUntilReadyAndTakesTheLockAgainAfterResume) {
     SleepEvents events;
     auto watch = qv::MakeLogindSleepWatch();
     ASSERT_TRUE(watch->Start(events.Handlers()));
     ASSERT_EQ(session_->WaitForInhibitors(1), 1);
+    ASSERT_TRUE(AwaitHoldingDelay(*watch, true));
     EXPECT_NE(session_->Ask("inhibitors").find(" sleep,Quorvane,Arms the wake timer for the next bid,delay"),
               std::string::npos);
 

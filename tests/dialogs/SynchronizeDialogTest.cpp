@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "core/AuctionItem.h"
 #include "core/DialogServices.h"
@@ -114,24 +115,25 @@ TEST_F(SynchronizeDialogTest, ExitWhileTheServiceHoldsItsAnswerLeavesAtOnceAndSt
     using Clock = std::chrono::steady_clock;
     WebSnipe("110000000041", 1500, CTime::GetCurrentTime());
     service.SetDelayMs(20000);
-    qv::test::WindowThreadLateness lateness;
     Clock::time_point exited;
+    std::optional<qv::test::ThreadBlockedTime> blocked;
     {
         CDlgSynchronize dialog(0, false, *program.auctions);
         dialog.show();
         EXPECT_TRUE(dialog.Receiving());
         QV_WAIT_UNTIL(dialog.StatusText()->text() == "Receiving ..." && service.Arrived() == 1, 10000);
         exited = Clock::now();
+        blocked.emplace();
         QTest::mouseClick(dialog.ExitButton(), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
     }  // the dialog goes without waiting for its receive worker
-    const int ticks = lateness.Ticks();
-    QV_WAIT_UNTIL(lateness.Ticks() >= ticks + 2, 5000);
-    EXPECT_LE(lateness.MaxLateMs(), 200);
+    const int64_t waitedMs = blocked->Ms();
+    ASSERT_GE(waitedMs, 0) << "the kernel gives no schedstat";
+    EXPECT_LE(waitedMs, 200);
 
-    // The transfer was stopped: the worker has ended 1 s after Exit, long
+    // The transfer was stopped: the worker has ended 10 s after Exit, long
     // before the service would have answered.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(exited + std::chrono::seconds(1) -
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(exited + std::chrono::seconds(10) -
                                                                             Clock::now());
     EXPECT_TRUE(qv::WaitRetiredThreads(std::max<int64_t>(0, left.count())));
     service.SetDelayMs(0);

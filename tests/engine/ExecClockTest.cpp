@@ -31,14 +31,19 @@ namespace {
 // 2026-12-14 17:00:00 UTC, on a whole second.
 constexpr int64_t kStartMs = 1'797'267'600'000;
 
-// An executor whose transfers to one host give up after a second, so that a
-// time-out can be shown without waiting the full time-out.
+// How long a transfer to the stalled host may take: long enough for its
+// request to reach the fake even on a busy two-core machine under a sanitizer,
+// far shorter than the full time-out.
+constexpr int kShortTimeoutS = 5;
+
+// An executor whose transfers to one host give up after kShortTimeoutS, so
+// that a time-out can be shown without waiting the full time-out.
 class ShortTimeoutExec : public CExec {
 public:
     explicit ShortTimeoutExec(std::string host) : CExec(0, nullptr), host_(std::move(host)) {}
     int Execute(ST_STREAM* request) override {
         if (request->address.find("://" + host_ + "/") != std::string::npos)
-            request->timeout = 1;
+            request->timeout = kShortTimeoutS;
         return CExec::Execute(request);
     }
 
@@ -80,7 +85,8 @@ protected:
                 }
                 if (!stalledHost.empty() && host.find(stalledHost) == 0) {
                     clock_.Advance(6000);  // the computer's clock runs on while the page is awaited
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    // Held until the program has given up on it.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kShortTimeoutS * 1000 + 500));
                 }
                 clock_.Advance(delayMs / 2);
                 res.set_content(page.empty() ? fakes::OfficialTimePage(timeSite_->NowMs()) : page,

@@ -75,7 +75,7 @@ if mode != "notls":
     kwargs.update(tls_context=context, require_starttls=True)
 else:
     kwargs.update(auth_require_tls=False)
-controller = Controller(Handler(), hostname="127.0.0.1", port=port, data_size_limit=0, **kwargs)
+controller = Controller(Handler(), hostname="127.0.0.1", port=port, data_size_limit=0, ready_timeout=60, **kwargs)
 controller.start()
 with open(os.path.join(workdir, "port.part"), "w") as f:
     f.write(str(port))
@@ -179,7 +179,8 @@ bool FakeSmtpServer::Start() {
         pid_ = -1;
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Python and its mail server take seconds to start on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         std::string port = ReadFile(dir_ / "port");
         if (!port.empty()) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace qv::test {
 
@@ -37,6 +38,22 @@ WindowThreadLateness::WindowThreadLateness(int periodMs) : periodMs_(periodMs) {
     });
     clock_.start();
     timer_.start(periodMs_);
+}
+
+int64_t ThreadBlockedTime::ScheduledNs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    int64_t running = 0, ready = 0;
+    return stat >> running >> ready ? running + ready : -1;
+}
+
+ThreadBlockedTime::ThreadBlockedTime() : start_(std::chrono::steady_clock::now()), scheduledNs_(ScheduledNs()) {}
+
+int64_t ThreadBlockedTime::Ms() const {
+    const int64_t scheduled = ScheduledNs();
+    if (scheduled < 0 || scheduledNs_ < 0)
+        return -1;
+    const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+    return std::max<int64_t>(0, wall.count() - (scheduled - scheduledNs_)) / 1'000'000;
 }
 
 }  // namespace qv::test

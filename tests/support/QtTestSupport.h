@@ -3,6 +3,7 @@
 // unless a display is set) and screenshots into the build folder's screens/.
 #include <QElapsedTimer>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,22 @@ private:
     int64_t lastMs_ = 0;
     int64_t maxLateMs_ = 0;
     int ticks_ = 0;
+};
+
+// How long the thread that made this object waited since then: neither ran
+// nor stood ready to run (the kernel's schedstat of the thread). A thread that
+// blocks on another counts; one a busy machine merely keeps from a processor
+// does not. Ms() is -1 when the kernel gives no schedstat; use it on the same
+// thread that made the object.
+class ThreadBlockedTime {
+public:
+    ThreadBlockedTime();
+    int64_t Ms() const;
+
+private:
+    static int64_t ScheduledNs();  // on a processor plus ready to run, so far
+    std::chrono::steady_clock::time_point start_;
+    int64_t scheduledNs_;
 };
 
 }  // namespace qv::test
