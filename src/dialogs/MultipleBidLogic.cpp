@@ -5,13 +5,12 @@
 #include <cmath>
 
 #include "core/AuctionItem.h"
+#include "core/AuctionReadState.h"
 #include "core/Values.h"
 #include "engine/ManagerAuctions.h"
 
 bool IsNeverRead(const CAuctionItem* a) {
-    // Adding an auction stamps its update time, so that time says nothing of a read.
-    const bool noEndTime = a->endTime == AuctionNullTime() || a->endTime == AuctionFarTime();
-    return a->GetCurrencyId() == 0 && (noEndTime || a->missingPageCount != 0);
+    return NoCurrencyNorEndRead(*a) || (a->GetCurrencyId() == 0 && a->missingPageCount != 0);
 }
 
 bool IsEligibleForMultipleBid(const CAuctionItem* a) {

@@ -8,6 +8,7 @@
 
 #include "core/AuctionCopyRead.h"
 #include "core/AuctionItem.h"
+#include "core/AuctionReadState.h"
 #include "core/Globals.h"
 #include "core/Sites.h"
 #include "ebay/TextUtil.h"
@@ -72,11 +73,8 @@ int ReadPage(const Reader& reader, const std::string& page, CAuctionItem& record
 const std::string& ItemPageAnswer(const ST_STREAM& request, const CAuctionItem& record, int type) {
     static const std::string kMissingPage =
         "<html><body>Looks like this page is missing. If you still need help,</body></html>";
-    const bool usersOwn = record.bidType == BIDTYPE_SNIPE || record.Extras().notes[0] != '\0';
-    if (request.httpStatus != 404 || type != ADD_ITEM || usersOwn) return request.responseText;
-    const bool neverRead = record.GetCurrencyId() == 0 &&
-                           (record.endTime == AuctionNullTime() || record.endTime == AuctionFarTime());
-    return neverRead ? kMissingPage : request.responseText;
+    if (request.httpStatus != 404 || type != ADD_ITEM || HoldsUsersSnipeOrNote(record)) return request.responseText;
+    return NoCurrencyNorEndRead(record) ? kMissingPage : request.responseText;
 }
 
 int CallbackTail() {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/AuctionItem.h"
+#include "core/AuctionReadState.h"
 #include "core/Globals.h"
 #include "core/Logs.h"
 #include "core/MainWindowServices.h"
@@ -653,8 +654,7 @@ void CAuctionListGtrl::OnItemLoaded(CAuctionItem* auction, bool reloaded) {
         number = auction->itemNumber.str();
         blocked = (auction->runtimeFlags & RF_BLOCKED_SELLER) != 0;
         // A record that came with the user's snipe or note stays, marked as eBay left it.
-        const bool usersOwn = auction->bidType == BIDTYPE_SNIPE || auction->Extras().notes[0] != '\0';
-        gone = auction->lastResult == RESULT_ITEM_REMOVED && !usersOwn;
+        gone = auction->lastResult == RESULT_ITEM_REMOVED && !HoldsUsersSnipeOrNote(*auction);
     }
     if (!blocked && !gone) {
         if (reloaded) {
