@@ -43,6 +43,9 @@ public:
     static constexpr int kUserIdSettleMs = 2000;
     static constexpr int kEnterPauseMs = 50;
     static constexpr int kExitWatchdogMs = 3000;
+    // How much longer the exit watchdog waits for the browser engine's end,
+    // which writes the cookie store: only a hang is cut.
+    static constexpr int kEngineEndWaitMs = 30000;
 
     CMerrowgateDlg(const std::string& cacheWord, const std::string& channelWord);
     ~CMerrowgateDlg() override;
@@ -68,6 +71,9 @@ public:
     // A dialog hosted by another program (a test) must not end that program
     // when it closes; the sign-in browser keeps the watchdog on.
     void DisableExitWatchdog() { exitWatchdog_ = false; }
+    // The browser engine has ended with the application object, the cookie
+    // store written: the exit watchdog need no longer wait for it.
+    static void BrowserEngineEnded();
 
 signals:
     void finished_();

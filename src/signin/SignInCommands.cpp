@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "channel/BrowserProtocol.h"
+#include "platform/Sync.h"
 
 ParsedCommand ParseSignInCommand(std::string_view text) {
     ParsedCommand p;
@@ -155,6 +157,16 @@ void KillOwnHelperProcesses(pid_t parent) {
         for (int i = 0; i < 50 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (Alive(pid)) kill(pid, SIGKILL);
     }
+}
+
+std::function<void()> StartExitWatchdog(int64_t graceMs, int64_t hangMs, std::function<void()> end) {
+    auto engineEnded = std::make_shared<qv::Event>(true, false);
+    std::thread([graceMs, hangMs, engineEnded, end = std::move(end)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(graceMs));
+        engineEnded->Wait(hangMs);
+        end();
+    }).detach();
+    return [engineEnded] { engineEnded->Set(); };
 }
 
 bool ParseSignInCommandLine(const std::vector<std::string>& args, std::string& cacheWord,

@@ -3,6 +3,8 @@
 // is, how a text is typed key by key, and the script that focuses a field.
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,13 @@ std::string JsStringLiteral(std::string_view text);
 // Ends the given process's own child processes (the browser engine's helpers):
 // up to 3 rounds of TERM, 500 ms grace, then KILL. Never touches others.
 void KillOwnHelperProcesses(pid_t parent);
+
+// The exit watchdog of a closing sign-in browser, on a thread of its own: end
+// runs graceMs after the start, but never while the browser engine is still
+// ending, which writes the cookie store the main program reads next; then it
+// waits up to hangMs more for the engine and runs end all the same. The
+// returned function says that the engine has ended.
+std::function<void()> StartExitWatchdog(int64_t graceMs, int64_t hangMs, std::function<void()> end);
 
 // The two words of the command line (cache word, channel word), or false when
 // the arguments do not make exactly two non-empty words that are safe as a

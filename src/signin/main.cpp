@@ -12,20 +12,14 @@
 #include "signin/SignInCommands.h"
 #include "signin/SignInLog.h"
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    // The browser engine runs its own helper program; a start as the engine's
-    // sub-process has nothing to do here.
-    for (const std::string& a : args)
-        if (a.find("--no-sandbox") != std::string::npos) return 0;
-    std::string cacheWord;
-    std::string channelWord;
-    if (!ParseSignInCommandLine(args, cacheWord, channelWord)) return 0;
+namespace {
 
+// The browser engine's life: the application object and the dialog.
+int RunBrowser(char* program, const std::string& cacheWord, const std::string& channelWord) {
     ConfigureBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
+    char* qtArgv[] = {program, nullptr};
     QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
 
@@ -46,4 +40,23 @@ int main(int argc, char** argv) {
     }
     GetSignInLog().Close();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The browser engine runs its own helper program; a start as the engine's
+    // sub-process has nothing to do here.
+    for (const std::string& a : args)
+        if (a.find("--no-sandbox") != std::string::npos)
+            return 0;
+    std::string cacheWord;
+    std::string channelWord;
+    if (!ParseSignInCommandLine(args, cacheWord, channelWord))
+        return 0;
+
+    const int code = RunBrowser(argv[0], cacheWord, channelWord);
+    CMerrowgateDlg::BrowserEngineEnded();
+    return code;
 }

@@ -1,10 +1,13 @@
 // The sign-in browser's pieces that need no browser: its log, its reading of
-// commands and command lines, and the plan of key presses.
+// commands and command lines, the plan of key presses and the exit watchdog.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -164,6 +167,30 @@ TEST(SignInCommands, CommandLineOfTwoWords) {
     ASSERT_TRUE(ParseSignInCommandLine({"bob", "Import"}, cache, channel));
     EXPECT_EQ("bob", cache);
     EXPECT_EQ("Import", channel);
+}
+
+// The exit watchdog ends the closing browser after its grace time, but not
+// while the browser engine is still ending: that end writes the cookie store
+// of the sign-in, which an earlier end would lose. Only a hang is cut.
+TEST(SignInCommands, ExitWatchdogWaitsForTheEngineToEndAndCutsOnlyAHang) {
+    using namespace std::chrono;
+    const auto waitFor = [](const std::atomic<int>& ends) {
+        for (auto until = steady_clock::now() + seconds(30); ends == 0 && steady_clock::now() < until;)
+            std::this_thread::sleep_for(milliseconds(5));
+        return ends.load();
+    };
+    // The engine still ends long after the grace time: no end meanwhile.
+    auto ends = std::make_shared<std::atomic<int>>(0);
+    std::function<void()> engineEnded = StartExitWatchdog(20, 60000, [ends] { ++*ends; });
+    std::this_thread::sleep_for(milliseconds(400));
+    EXPECT_EQ(0, ends->load()) << "ended before the engine did";
+    engineEnded();
+    EXPECT_EQ(1, waitFor(*ends));
+
+    // An engine that never ends (a hang) is cut after the wait for it.
+    auto hung = std::make_shared<std::atomic<int>>(0);
+    StartExitWatchdog(20, 50, [hung] { ++*hung; });
+    EXPECT_EQ(1, waitFor(*hung));
 }
 
 }  // namespace
