@@ -71,6 +71,12 @@ bool HandOverToRunningInstance(const std::filesystem::path& folder, const Extern
     return true;
 }
 
+void EndAtShutdownWatchdog() {
+    SimpleApp::MakeProfilePrivateAtOnce();
+    RunOnExit();
+    ::_exit(0);
+}
+
 CQuorvaneApp* CQuorvaneApp::Instance() {
     return g_app;
 }
@@ -155,10 +161,7 @@ int CQuorvaneApp::RunMainProgram(int argc, char** argv) {
     SimpleApp::ProfileEnd browserProfileEnd;
     CQuorvaneDlg window(*engine);
     window.SetStartMinimized(request_.startMinimized);
-    window.SetWatchdogAction([] {
-        RunOnExit();
-        ::_exit(0);
-    });
+    window.SetWatchdogAction(EndAtShutdownWatchdog);
     window.SetRestartAction(
         [this] { SetExitCommand(RestartCommand(request_.programFolder, request_.programPath)); });
     window.SetInstallerAction([](const std::string& installer, const std::string& sha256) {

@@ -53,3 +53,8 @@ bool HandOverToRunningInstance(const std::filesystem::path& folder, const Extern
 
 // True when a window can be opened (a display, or a Qt platform chosen).
 bool HasGraphicalSession();
+
+// The shutdown watchdog's end of a program whose end takes too long: the
+// browser pane's profile made the user's alone (as a normal end leaves it),
+// the exit command started, and the process gone at once with code 0.
+[[noreturn]] void EndAtShutdownWatchdog();

@@ -18,6 +18,10 @@ namespace {
 
 QWebEngineProfile* g_profile = nullptr;
 
+std::filesystem::path ProfileFolder() {
+    return qv::DataFolder(false) / "Comm" / "default";
+}
+
 // A page that opens no windows of its own and takes no certificate the system
 // does not trust.
 class PanePage : public QWebEnginePage {
@@ -41,7 +45,7 @@ void SimpleApp::OnBeforeCommandLineProcessing() {
 QWebEngineProfile* SimpleApp::Profile() {
     if (g_profile)
         return g_profile;
-    const std::filesystem::path folder = qv::DataFolder(false) / "Comm" / "default";
+    const std::filesystem::path folder = ProfileFolder();
     qv::MakeFolders(folder, 0700);
     // The engine writes some profile files as the umask lets it (0666 under
     // umask 000): what it left in earlier runs is made the user's alone.
@@ -62,7 +66,11 @@ void SimpleApp::ShutDownProfile() {
     delete g_profile;
     g_profile = nullptr;
     if (made)
-        qv::MakeTreePrivate(qv::DataFolder(false) / "Comm" / "default");
+        qv::MakeTreePrivate(ProfileFolder());
+}
+
+void SimpleApp::MakeProfilePrivateAtOnce() {
+    qv::MakeTreePrivate(ProfileFolder());
 }
 
 SimpleApp::SimpleApp(QWidget* parent, const QRect& rect) : parent_(parent), rect_(rect) {}

@@ -23,6 +23,9 @@ public:
     // Ends the profile (its cookies written out); the next Profile() makes a
     // new one. Every page must be gone.
     static void ShutDownProfile();
+    // Makes the profile's files the user's alone without ending it, for an end
+    // that cannot wait for the engine (the shutdown watchdog's). Any thread.
+    static void MakeProfilePrivateAtOnce();
     // Ends the profile as it goes. Declared before the program's windows, it
     // goes after them (and their pages) and before the application object.
     struct ProfileEnd {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "app/ExitCommand.h"
 #include "app/InstanceChannel.h"
 #include "app/ProgramSound.h"
+#include "app/QuorvaneApp.h"
 #include "app/StartupRegistrations.h"
 #include "core/Logs.h"
 #include "core/MainWindowServices.h"
@@ -53,6 +56,39 @@ TEST(ExitCommand, StartsOnceWithAnArgumentVector) {
     EXPECT_EQ(started[0].program, fs::path("/opt/quorvane/Brindlemoor"));
     EXPECT_EQ(started[0].args, std::vector<std::string>{"/opt/quorvane/Quorvane&Restart"});
     EXPECT_FALSE(HasExitCommand());
+}
+
+// The shutdown watchdog ends a program whose end takes too long: on that road
+// too the browser pane's profile is left the user's alone, as a normal end
+// leaves it, and the process ends with code 0.
+TEST(ExitCommand, TheWatchdogsEndLeavesTheBrowserProfileTheUsersAlone) {
+    TempHome home;
+    const fs::path profile = fs::path(getenv("XDG_DATA_HOME")) / "Quorvane 3" / "Comm" / "default";
+    fs::create_directories(profile / "Local Storage");
+    std::ofstream(profile / "Visited Links") << "links";
+    std::ofstream(profile / "Local Storage" / "LOG") << "log";
+    // As the engine writes them under umask 000.
+    for (const fs::path& p : {profile, profile / "Local Storage"}) fs::permissions(p, fs::perms::all);
+    for (const fs::path& p : {profile / "Visited Links", profile / "Local Storage" / "LOG"})
+        fs::permissions(p, fs::perms(0666));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        EndAtShutdownWatchdog();
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(profile)) {
+        EXPECT_EQ(entry.status().permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(fs::status(profile).permissions() & fs::perms::others_all, fs::perms::none);
 }
 
 // A downloaded installer starts at exit only while it is the file that was checked.
