@@ -151,9 +151,8 @@ bool FakeEbay::Start() {
     server_->set_socket_options(httplib::default_socket_options);
     if (port_ <= 0) return false;
     if (listening >= 0) ::listen(listening, kListenQueue);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return server_->is_running();
+    listener_.Start(*server_);
+    return true;
 }
 
 void FakeEbay::Stop() {
@@ -163,8 +162,7 @@ void FakeEbay::Stop() {
         stopping_ = true;
         delayChanged_.notify_all();
     }
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
+    listener_.Stop();
     server_.reset();
 }
 
@@ -308,7 +306,8 @@ bool FakeEbay::TakeFault(const httplib::Request& req, Fault& out) {
 
 void FakeEbay::WaitOnClock(int64_t ms) const {
     // On an injected clock the wait ends when that clock has moved on; a real
-    // minute more at most, so that a stopped clock cannot hold the server.
+    // minute more at most, so that a stopped clock cannot hold the server,
+    // and at once when the server stops.
     const int64_t until = NowMs() + ms;
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 60000);
     std::multiset<int64_t>::iterator hold;
@@ -316,7 +315,11 @@ void FakeEbay::WaitOnClock(int64_t ms) const {
         std::lock_guard lock(holdMutex_);
         hold = holdUntil_.insert(until);
     }
-    while (NowMs() < until && std::chrono::steady_clock::now() < realLimit)
+    const auto stopping = [this] {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    };
+    while (NowMs() < until && std::chrono::steady_clock::now() < realLimit && !stopping())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(holdMutex_);
     holdUntil_.erase(hold);

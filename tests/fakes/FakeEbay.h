@@ -39,6 +39,8 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/ServerThread.h"
+
 namespace httplib {
 struct Request;
 struct Response;
@@ -111,7 +113,9 @@ public:
     FakeEbay(const FakeEbay&) = delete;
     FakeEbay& operator=(const FakeEbay&) = delete;
 
-    // Binds 127.0.0.1 on an ephemeral port and serves on a thread; false on failure.
+    // Binds 127.0.0.1 on an ephemeral port and serves on a thread; false on
+    // failure. Ready on return: the socket listens, and a connection made
+    // before the thread has begun waits for it (see ServerThread).
     bool Start();
     // How many requests are served at once (before Start). eBay has no such
     // limit; the server library's default (8 here) makes a load of held
@@ -172,7 +176,7 @@ private:
     Options options_;
     std::unique_ptr<TestCertificates> certs_;
     std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    ServerThread listener_;
     int port_ = 0;
     int serverThreads_ = 0;  // 0: the server library's default
     static constexpr int kListenQueue = 1024;

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <chrono>
 #include <fstream>
 
 #include "fakes/TestCertificates.h"
@@ -44,18 +43,14 @@ bool ForeignHost::Start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         return false;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return server_->is_running();
+    listener_.Start(*server_);
+    return true;
 }
 
 void ForeignHost::Stop() {
     if (!server_)
         return;
-    server_->stop();
-    if (thread_.joinable())
-        thread_.join();
+    listener_.Stop();
     server_.reset();
 }
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fakes/FakeEbay.h"
+#include "fakes/ServerThread.h"
 
 namespace httplib {
 class SSLServer;
@@ -25,7 +25,7 @@ public:
     ForeignHost(const ForeignHost&) = delete;
     ForeignHost& operator=(const ForeignHost&) = delete;
 
-    bool Start();  // 127.0.0.1 on an ephemeral port
+    bool Start();  // 127.0.0.1 on an ephemeral port, ready on return (see ServerThread)
     void Stop();
     // libcurl connect-to entries for its hosts (ports 443 and 80).
     std::vector<std::string> ConnectToEntries() const;
@@ -41,7 +41,7 @@ private:
     std::vector<std::string> hosts_;
     std::unique_ptr<TestCertificates> certs_;
     std::unique_ptr<httplib::SSLServer> server_;
-    std::thread thread_;
+    ServerThread listener_;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
