@@ -60,6 +60,11 @@ protected:
         EXPECT_NE(action, nullptr) << name;
         return action;
     }
+    // The item number of the first selected row; empty with none.
+    static std::string SelectedNumber(CAuctionListGtrl& grid) {
+        const CAuctionItem* auction = grid.AuctionAt(grid.GetFirstSelectedItem());
+        return auction ? auction->itemNumber.str() : std::string();
+    }
     // The check mark of "Search only current view" as the Search menu shows it.
     static bool CurrentViewOnlyChecked(ProgramRun& r) {
         emit r.window.findChild<QMenu*>("menuSearch")->aboutToShow();
@@ -200,6 +205,9 @@ TEST_F(MainWindowBoxes, TheAddBoxIsEmptiedAndARefusedTextIsSaidToBeRefused) {
             for (int row = 0; row < grid.GetItemCount(); ++row)
                 shown = shown || grid.AuctionAt(row)->itemNumber.str() == c.added;
             EXPECT_TRUE(shown);
+            // The auction's first read selects its row, and a new selection empties the
+            // status line: the refusals below are read once that has happened.
+            QV_WAIT_UNTIL(SelectedNumber(grid) == c.added, 20000);
         } else {
             Settle();
             EXPECT_EQ(grid.GetItemCount(), rows);
