@@ -1,6 +1,14 @@
 # Shared build helpers: one static library per subsystem folder, one test
 # program per test folder, warnings and sanitizers applied the same way everywhere.
 
+# Debug information is most of what the linker writes and a good part of what the
+# compiler does; a build whose programs nobody will step through (CI's default
+# build) turns it off.
+option(QV_DEBUG_INFO "Build with the build type's debug information" ON)
+if(NOT QV_DEBUG_INFO)
+  add_compile_options(-g0)
+endif()
+
 if(QV_SANITIZE)
   add_compile_options(-fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${QV_SANITIZE})
