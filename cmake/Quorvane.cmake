@@ -9,6 +9,15 @@ if(NOT QV_DEBUG_INFO)
   add_compile_options(-g0)
 endif()
 
+# mold links the large test programs many times faster than the system linker.
+option(QV_MOLD "Link with mold where it is installed" ON)
+if(QV_MOLD)
+  find_program(QV_MOLD_PROGRAM mold)
+  if(QV_MOLD_PROGRAM)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
 if(QV_SANITIZE)
   add_compile_options(-fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${QV_SANITIZE})
