@@ -30,6 +30,27 @@ if(QV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Precompiled headers: the system headers that most sources of a kind include,
+# parsed once per library or test program instead of once per source. Qt's go
+# only to window code (its libraries and test programs); the headless layers
+# get the standard library's, their tests GoogleTest's as well and, with the
+# fakes, cpp-httplib's.
+option(QV_PCH "Precompile the system headers most sources include" ON)
+set(QV_PCH_STD <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstring> <filesystem> <fstream> <functional>
+  <map> <memory> <mutex> <optional> <sstream> <string> <thread> <vector>)
+set(QV_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+set(QV_PCH_FAKES <httplib.h>)
+set(QV_PCH_QT <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QHBoxLayout> <QHeaderView>
+  <QKeyEvent> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QMessageBox> <QMouseEvent> <QPainter> <QPushButton>
+  <QString> <QTimer> <QToolButton> <QVBoxLayout> <QWidget>)
+
+# qv_precompile(<target> <header>...): adds the headers to <target>'s precompiled header.
+function(qv_precompile target)
+  if(QV_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Werror=format -Wno-format-zero-length)
   if(QV_WERROR)
@@ -46,6 +67,7 @@ function(qv_add_library name)
   target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC ${A_DEPS})
   qv_warnings(qv_${name})
+  qv_precompile(qv_${name} ${QV_PCH_STD})
 endfunction()
 
 # qv_add_test_suite(<name> LIBS ... [LABELS ...]): every .cpp below the current
@@ -58,6 +80,10 @@ function(qv_add_test_suite name)
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   qv_warnings(test_${name})
+  qv_precompile(test_${name} ${QV_PCH_STD} ${QV_PCH_TEST})
+  if(qv_fakes IN_LIST A_LIBS)
+    qv_precompile(test_${name} ${QV_PCH_FAKES})
+  endif()
   # No test reaches the computer's own system bus (its clock, its power):
   # those that need one start a private bus with mocked services.
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
@@ -107,6 +133,7 @@ function(qv_add_qt_library name)
   target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC ${A_DEPS})
   qv_warnings(qv_${name})
+  qv_precompile(qv_${name} ${QV_PCH_STD} ${QV_PCH_QT})
 endfunction()
 
 # qv_add_qt_test_suite(<name> LIBS ...): like qv_add_test_suite for window code; the
@@ -120,6 +147,7 @@ function(qv_add_qt_test_suite name)
   endif()
   qv_add_test_suite(${name} LIBS ${A_LIBS} Qt6::Widgets Qt6::Test)
   set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  qv_precompile(test_${name} ${QV_PCH_QT} <QTest>)
   target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestSupport.cpp)
   target_compile_definitions(test_${name} PRIVATE QV_SCREENS_DIR="${PROJECT_BINARY_DIR}/screens")
 endfunction()
