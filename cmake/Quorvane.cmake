@@ -80,6 +80,11 @@ function(qv_add_test_suite name)
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   qv_warnings(test_${name})
+  # GCC takes the if/else inside GoogleTest's assertions, written after a bare
+  # if, for an ambiguous else once the assertions come from a precompiled header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(test_${name} PRIVATE -Wno-dangling-else)
+  endif()
   qv_precompile(test_${name} ${QV_PCH_STD} ${QV_PCH_TEST})
   if(qv_fakes IN_LIST A_LIBS)
     qv_precompile(test_${name} ${QV_PCH_FAKES})
