@@ -1,6 +1,23 @@
 # Shared build helpers: one static library per subsystem folder, one test
 # program per test folder, warnings and sanitizers applied the same way everywhere.
 
+# Debug information is most of what the linker writes and a good part of what the
+# compiler does; a build whose programs nobody will step through (CI's default
+# build) turns it off.
+option(QV_DEBUG_INFO "Build with the build type's debug information" ON)
+if(NOT QV_DEBUG_INFO)
+  add_compile_options(-g0)
+endif()
+
+# mold links the large test programs many times faster than the system linker.
+option(QV_MOLD "Link with mold where it is installed" ON)
+if(QV_MOLD)
+  find_program(QV_MOLD_PROGRAM mold)
+  if(QV_MOLD_PROGRAM)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
 if(QV_SANITIZE)
   add_compile_options(-fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${QV_SANITIZE})
@@ -12,6 +29,27 @@ endif()
 if(QV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Precompiled headers: the system headers that most sources of a kind include,
+# parsed once per library or test program instead of once per source. Qt's go
+# only to window code (its libraries and test programs); the headless layers
+# get the standard library's, their tests GoogleTest's as well and, with the
+# fakes, cpp-httplib's.
+option(QV_PCH "Precompile the system headers most sources include" ON)
+set(QV_PCH_STD <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstring> <filesystem> <fstream> <functional>
+  <map> <memory> <mutex> <optional> <sstream> <string> <thread> <vector>)
+set(QV_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+set(QV_PCH_FAKES <httplib.h>)
+set(QV_PCH_QT <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QHBoxLayout> <QHeaderView>
+  <QKeyEvent> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QMessageBox> <QMouseEvent> <QPainter> <QPushButton>
+  <QString> <QTimer> <QToolButton> <QVBoxLayout> <QWidget>)
+
+# qv_precompile(<target> <header>...): adds the headers to <target>'s precompiled header.
+function(qv_precompile target)
+  if(QV_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
 
 function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Werror=format -Wno-format-zero-length)
@@ -29,6 +67,7 @@ function(qv_add_library name)
   target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC ${A_DEPS})
   qv_warnings(qv_${name})
+  qv_precompile(qv_${name} ${QV_PCH_STD})
 endfunction()
 
 # qv_add_test_suite(<name> LIBS ... [LABELS ...]): every .cpp below the current
@@ -41,6 +80,15 @@ function(qv_add_test_suite name)
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   qv_warnings(test_${name})
+  # GCC takes the if/else inside GoogleTest's assertions, written after a bare
+  # if, for an ambiguous else once the assertions come from a precompiled header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(test_${name} PRIVATE -Wno-dangling-else)
+  endif()
+  qv_precompile(test_${name} ${QV_PCH_STD} ${QV_PCH_TEST})
+  if(qv_fakes IN_LIST A_LIBS)
+    qv_precompile(test_${name} ${QV_PCH_FAKES})
+  endif()
   # No test reaches the computer's own system bus (its clock, its power):
   # those that need one start a private bus with mocked services.
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
@@ -90,6 +138,7 @@ function(qv_add_qt_library name)
   target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC ${A_DEPS})
   qv_warnings(qv_${name})
+  qv_precompile(qv_${name} ${QV_PCH_STD} ${QV_PCH_QT})
 endfunction()
 
 # qv_add_qt_test_suite(<name> LIBS ...): like qv_add_test_suite for window code; the
@@ -103,6 +152,7 @@ function(qv_add_qt_test_suite name)
   endif()
   qv_add_test_suite(${name} LIBS ${A_LIBS} Qt6::Widgets Qt6::Test)
   set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  qv_precompile(test_${name} ${QV_PCH_QT} <QTest>)
   target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestSupport.cpp)
   target_compile_definitions(test_${name} PRIVATE QV_SCREENS_DIR="${PROJECT_BINARY_DIR}/screens")
 endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev curl libssl-dev openssl ca-certificates
   libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev
