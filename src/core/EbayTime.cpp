@@ -152,6 +152,20 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 constexpr int64_t kPairAgreementMs = 2000;
 }  // namespace
 
+void PairFromDateReading(int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick, CTime& curr,
+                         CTime& ebay) {
+    // The header was made between the ticks, somewhere in the second it
+    // names: eBay's clock at the later tick lay in a range that wide.
+    const qv::Clock& clock = qv::GetClock();
+    const int64_t nowMs = clock.NowMs();
+    const int64_t rangeMs = 999 + static_cast<int64_t>(receivedTick - sentTick);
+    const int64_t ebayNowMs =
+        ebaySecond * 1000 + rangeMs / 2 + static_cast<int64_t>(clock.TickMs() - receivedTick);
+    curr = CTime(FloorDiv(nowMs, 1000));
+    const int64_t ebayAtNowSecondMs = ebayNowMs - (nowMs - curr.GetTime() * 1000);
+    ebay = CTime(FloorDiv(ebayAtNowSecondMs + 500, 1000));
+}
+
 void CEbayTime::NoteRecordLocked() {
     recordWallMinusTick_ = WallMinusTick();
 }
@@ -162,6 +176,13 @@ bool CEbayTime::FineTickOffsetLocked(int64_t& offset) const {
     const int64_t pairOffset = (f_.ebay.GetTime() - f_.curr.GetTime()) * 1000 + recordWallMinusTick_;
     offset = fine_.TickOffsetMs();
     return std::llabs(offset - pairOffset) <= kPairAgreementMs;
+}
+
+int64_t CEbayTime::TickOffsetLocked() const {
+    int64_t offset = 0;
+    if (!FineTickOffsetLocked(offset))
+        offset = f_.ebay.GetTime() * 1000 - f_.curr.GetTime() * 1000 + WallMinusTick();
+    return offset;
 }
 
 bool CEbayTime::GetEbayNowMs(int64_t& out) const {
@@ -181,10 +202,7 @@ bool CEbayTime::EbayMsToTick(int64_t ebayMs, uint64_t& tick) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (f_.ebay == EbayNullTime())
         return false;
-    int64_t offset = 0;
-    if (!FineTickOffsetLocked(offset))
-        offset = f_.ebay.GetTime() * 1000 - f_.curr.GetTime() * 1000 + WallMinusTick();
-    const int64_t t = ebayMs - offset;
+    const int64_t t = ebayMs - TickOffsetLocked();
     tick = t < 0 ? 0 : static_cast<uint64_t>(t);
     return true;
 }
@@ -192,8 +210,32 @@ bool CEbayTime::EbayMsToTick(int64_t ebayMs, uint64_t& tick) const {
 EbayClockOffset::Reading CEbayTime::AddSecondReading(int64_t ebaySecond, uint64_t sentTick,
                                                      uint64_t receivedTick) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return fine_.Add(ebaySecond, static_cast<int64_t>(sentTick), static_cast<int64_t>(receivedTick),
-                     WallMinusTick());
+    const auto sent = static_cast<int64_t>(sentTick), received = static_cast<int64_t>(receivedTick);
+    const int64_t wallMinusTick = WallMinusTick();
+    EbayClockOffset::Reading reading = fine_.Add(ebaySecond, sent, received, wallMinusTick);
+    if (!f_.provisional || reading == EbayClockOffset::Reading::Unreadable)
+        return reading;
+    // A pair started from one answer's Date proves nothing against another's.
+    if (reading == EbayClockOffset::Reading::Refused || reading == EbayClockOffset::Reading::RefusedAgain) {
+        fine_.Reset();
+        fine_.Add(ebaySecond, sent, received, wallMinusTick);
+        reading = EbayClockOffset::Reading::Restarted;
+    }
+    const int64_t windowMs = received - sent;
+    if (windowMs > kMaxDateWindowMs)
+        return reading;
+    // eBay's clock at the received tick lies in [lo, hi]; the clock kept
+    // stays when it is within kMaxDateErrorMs of every moment of that range.
+    constexpr int64_t kMaxDateErrorMs = 1500;
+    const int64_t lo = ebaySecond * 1000, hi = lo + 999 + windowMs;
+    const int64_t kept = received + TickOffsetLocked();
+    if (kept >= hi - kMaxDateErrorMs && kept <= lo + kMaxDateErrorMs)
+        return reading;
+    PairFromDateReading(ebaySecond, sentTick, receivedTick, f_.curr, f_.ebay);
+    NoteRecordLocked();
+    fine_.Reset();
+    fine_.Add(ebaySecond, sent, received, wallMinusTick);
+    return EbayClockOffset::Reading::Restarted;
 }
 
 int64_t CEbayTime::SubSecondUncertaintyMs() const {
@@ -224,10 +266,12 @@ CEbayTime::Fields CEbayTime::Get() const {
     return f_;
 }
 
-void CEbayTime::Set(const Fields& f) {
+void CEbayTime::Set(const Fields& f, bool restartDateRange) {
     std::lock_guard<std::mutex> lock(mutex_);
     f_ = f;
     NoteRecordLocked();
+    if (restartDateRange)
+        fine_.Reset();
 }
 
 void CEbayTime::SetMeasured(CTime ebayNow, int sync, int dayLight, int diftime, int lastDiff) {
@@ -265,6 +309,10 @@ void CEbayTime::SetClockSet(int value) {
 
 bool CEbayTime::IsSynchronized() const {
     return Get().ebay != EbayNullTime();
+}
+
+bool CEbayTime::IsProvisional() const {
+    return Get().provisional;
 }
 
 CTime& CEbayTime::GetEbayNow(CTime& out) const {

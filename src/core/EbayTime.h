@@ -45,6 +45,18 @@ CTime EbayRemovedTime();
 CTime EbayFarTime();
 bool EbayIsTimeSet(CTime t);  // not the null time and a year after 2003
 
+// The longest wait (ms) from a request leaving to its Date header coming
+// back that may start or correct eBay's clock: the middle of the range it
+// leaves (a second plus the wait) is within 1.5 s of eBay's time.
+constexpr int64_t kMaxDateWindowMs = 2000;
+// The pair an answer's Date header gives: eBay's second `ebaySecond` was
+// named between the program clock's ticks sentTick and receivedTick, and
+// eBay's clock at receivedTick is taken at the middle of the range that
+// leaves. curr is the computer's whole second now, ebay eBay's clock at its
+// start, rounded to the second.
+void PairFromDateReading(int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick, CTime& curr,
+                         CTime& ebay);
+
 constexpr int RESULT_NO_EBAY_TIME = 214;
 constexpr int RESULT_ITEM_ENDED = 215;
 constexpr int RESULT_BAD_DATE = 204;
@@ -67,9 +79,14 @@ public:
         int dayLight = 0;
         int lastDiff = 0;
         int clockSet = 0;
+        // The pair rests on an answer's Date header, not on the official page:
+        // later Date headers correct it and the first official reading replaces it.
+        bool provisional = false;
     };
     Fields Get() const;
-    void Set(const Fields& f);
+    // restartDateRange: the answers' Date headers read so far no longer count
+    // (the pair no longer rests on one of them).
+    void Set(const Fields& f, bool restartDateRange = false);
     // Stores a pair measured now: curr = computer now, ebay = the given eBay time.
     void SetMeasured(CTime ebayNow, int sync, int dayLight, int diftime, int lastDiff);
     // A pair handed over by another instance of the program; refused (false)
@@ -78,6 +95,7 @@ public:
     void SetLastSync(CTime t);
     void SetClockSet(int value);
     bool IsSynchronized() const;
+    bool IsProvisional() const;
 
     CTime& GetEbayNow(CTime& out) const;
     // eBay's time now in milliseconds since 1970; false until synchronised.
@@ -91,6 +109,10 @@ public:
     // An answer from eBay named eBay's second `ebaySecond` (its Date header)
     // and was made between the ticks sent and received. The result says
     // whether it was taken; a refusal is reported once until one is taken.
+    // While the pair is provisional nothing is refused, and a reading whose
+    // wait was at most kMaxDateWindowMs leaves eBay's clock within 1.5 s of
+    // every moment it allows: a pair it shows wrong is replaced by its middle
+    // (Restarted), and the readings before it no longer count.
     EbayClockOffset::Reading AddSecondReading(int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick);
     // Width of the range eBay's second boundary is known to lie in (ms); -1 when unknown.
     int64_t SubSecondUncertaintyMs() const;
@@ -118,6 +140,8 @@ private:
     // The offset (eBay ms minus ticks) the ticks give when they agree with the
     // whole-second pair; false while they do not.
     bool FineTickOffsetLocked(int64_t& offset) const;
+    // eBay's milliseconds minus ticks as the clock keeps them.
+    int64_t TickOffsetLocked() const;
     void NoteRecordLocked();
 
     mutable std::mutex mutex_;

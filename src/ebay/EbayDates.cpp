@@ -48,10 +48,11 @@ int64_t WallMinusTick() {
 // True when the reading moves eBay's clock more than a minute against the
 // pair the clock keeps although nobody but the program stepped the computer's
 // clock since: the pair stays, and the first such reading is logged. A clock
-// that forgot its pair (after a clock change) takes any reading.
+// that forgot its pair (after a clock change) or started it from a Date
+// header takes any reading.
 bool RefuseJump(const CEbayTime& target, CTime now, CTime ebayTime) {
     const CEbayTime::Fields f = target.Get();
-    if (!EbayIsTimeSet(f.ebay) || !EbayIsTimeSet(f.curr))
+    if (!EbayIsTimeSet(f.ebay) || !EbayIsTimeSet(f.curr) || f.provisional)
         return false;
     const int64_t kept = f.ebay.GetTime() - f.curr.GetTime();
     const int64_t read = ebayTime.GetTime() - now.GetTime();
@@ -223,14 +224,19 @@ int WholeHourDifference(CTime now, CTime ebay) {
     return static_cast<int>(sameHour - pacificWall);
 }
 
-// A reading taken: eBay's clock read ebayTime when the computer's read now.
+// A reading taken: eBay's clock read ebayTime when the computer's read now;
+// provisional when it came from an answer's Date header. A pair started from
+// a Date header measures no drift: the reading after it is a first one.
 // The caller holds the record's mutex and the items lock.
-void StoreReadingLocked(CTime now, CTime ebayTime, bool daylight, int syncValue) {
+void StoreReadingLocked(CTime now, CTime ebayTime, bool daylight, int syncValue, bool provisional) {
     g_jumpReported = false;
     g_recordWallMinusTick = WallMinusTick();
-    if (EbayIsTimeSet(g_record.ebay))
+    if (g_record.provisional)
+        g_record.lastDiff = 0;
+    else if (EbayIsTimeSet(g_record.ebay))
         g_record.lastDiff = static_cast<int>((now.GetTime() - ebayTime.GetTime()) -
                                              (g_record.curr.GetTime() - g_record.ebay.GetTime()));
+    g_record.provisional = provisional;
     g_record.dayLight = daylight ? 1 : 0;
     g_record.sync = syncValue;
     g_record.ebay = ebayTime;
@@ -240,10 +246,10 @@ void StoreReadingLocked(CTime now, CTime ebayTime, bool daylight, int syncValue)
 }
 
 // The record (all but the clock-set mark) into target.
-void CopyRecordLocked(CEbayTime& target) {
+void CopyRecordLocked(CEbayTime& target, bool restartDateRange = false) {
     OfficialTimeRecord copy = g_record;
     copy.clockSet = target.Get().clockSet;
-    target.Set(copy);
+    target.Set(copy, restartDateRange);
 }
 
 }  // namespace
@@ -355,41 +361,40 @@ int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, i
             // again since against a clock the program set.
             if (RefuseJump(target, now, ebayTime))
                 return kReadingRefused;
-            StoreReadingLocked(now, ebayTime, r.daylight, syncValue);
+            const CEbayTime::Fields kept = target.Get();
+            StoreReadingLocked(now, ebayTime, r.daylight, syncValue, false);
+            // The Date headers read so far measured the pair it replaces.
+            CopyRecordLocked(target, kept.provisional);
+            if (kept.provisional && GetManagerLog())
+                WriteLog(
+                    LOG_ERRORS, 0, nullptr, 0, 0, 0,
+                    "The official eBay time replaces eBay's clock started from a Date header (%lld s off it)",
+                    static_cast<long long>((ebayTime.GetTime() - now.GetTime()) -
+                                           (kept.ebay.GetTime() - kept.curr.GetTime())));
         }
     }
     // The record's previous pair may be older than the target's, taken again
     // after the program set the computer's clock: a failure keeps the target's.
-    if (result != 0)
-        return result;
-    CopyRecordLocked(target);
     return result;
 }
 
 bool StartClockFromDateHeader(CEbayTime& target, int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick) {
-    if (ebaySecond <= 0 || receivedTick < sentTick)
+    // A date before 2004 or a long wait for it tells eBay's time too loosely.
+    if (!EbayIsTimeSet(CTime(ebaySecond)) || receivedTick < sentTick ||
+        receivedTick - sentTick > static_cast<uint64_t>(kMaxDateWindowMs))
         return false;
     std::lock_guard recordLock(g_recordMutex);
     ScopedGlobalLock items(LOCK_ITEMS);
     if (!items.Locked())
         return false;
-    // The header was made between the ticks, somewhere in the second it
-    // names: eBay's clock at the later tick lay in a range that wide, and
-    // its middle is taken.
-    const qv::Clock& clock = qv::GetClock();
-    const int64_t nowMs = clock.NowMs();
-    const int64_t rangeMs = 999 + static_cast<int64_t>(receivedTick - sentTick);
-    const int64_t ebayNowMs =
-        ebaySecond * 1000 + rangeMs / 2 + static_cast<int64_t>(clock.TickMs() - receivedTick);
-    // The pair holds whole seconds: the computer's second now, and eBay's
-    // clock at its start, rounded.
-    const CTime now(nowMs / 1000);
-    const int64_t ebayAtNowSecondMs = ebayNowMs - (nowMs - now.GetTime() * 1000);
-    const CTime ebayTime((ebayAtNowSecondMs + 500) / 1000);
+    CTime now, ebayTime;
+    PairFromDateReading(ebaySecond, sentTick, receivedTick, now, ebayTime);
     bool daylight = false;
     qv::ZoneOffsetSeconds(qv::kPacificZone, ebayTime.GetTime(), &daylight);
-    StoreReadingLocked(now, ebayTime, daylight, 1);
+    StoreReadingLocked(now, ebayTime, daylight, 1, true);
     CopyRecordLocked(target);
+    // The reading counts among the Date headers that correct the pair.
+    target.AddSecondReading(ebaySecond, sentTick, receivedTick);
     return true;
 }
 

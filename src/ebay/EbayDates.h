@@ -39,16 +39,20 @@ using OfficialTimeRecord = CEbayTime::Fields;
 // mark) into target: 0, or 204 when no time could be read or the items lock
 // was not obtained, or kReadingRefused when the reading is more than a minute
 // off target's pair although nobody but the program set the computer's clock
-// since (the first such refusal is logged). Unless the result is 0, target is
-// left as it is: its pair may have been taken again since the record's.
+// since (the first such refusal is logged). A pair started from a Date header
+// is replaced whatever the difference (logged), as by a first reading.
+// Unless the result is 0, target is left as it is: its pair may have been
+// taken again since the record's.
 // durationMs is how long the request took; half of it, when above 1 s, is
 // added to eBay's time.
 int ParseOfficialTimePage(std::string& page, CEbayTime& target, int syncValue, int durationMs);
 // Starts eBay's clock when no official page could be read, from the Date
 // header of an https answer of one of eBay's hosts: eBay's second ebaySecond
 // was named between the program clock's ticks sentTick and receivedTick.
-// target and the reader's record take the pair as from a reading (Sync 1);
-// false when the items lock was not obtained or the reading is no reading.
+// target and the reader's record take the pair as from a reading (Sync 1),
+// marked provisional, and the reading counts among target's Date headers;
+// false when the items lock was not obtained or the reading is no reading:
+// a date before 2004, or a wait longer than kMaxDateWindowMs.
 bool StartClockFromDateHeader(CEbayTime& target, int64_t ebaySecond, uint64_t sentTick, uint64_t receivedTick);
 // After the program set the computer's clock, the pair is taken again against
 // the clock just set: eBay's clock read `ebay` when the computer's read `curr`.

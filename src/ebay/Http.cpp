@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/EbayTime.h"
 #include "core/Logs.h"
 #include "core/Syncronize.h"
 #include "core/TextCoding.h"
@@ -330,6 +331,7 @@ struct CHTTP::Guard {
     uint64_t hopSentTick = 0;   // the request of the hop left (program clock ticks)
     uint64_t dateTick = 0;      // its Date header came back; 0 when there was none
     int64_t dateSecond = 0;     // ... and named this second
+    bool aged = false;          // the response came out of a cache (Age above 0): its Date is old
     // The transfers of one handle run here, so that a stop is seen at once.
     CURLM* multi = nullptr;
 
@@ -391,6 +393,15 @@ bool IsFollowedRedirect(const CHTTP::Guard* guard) {
            guard->hopHasLocation;
 }
 
+// An Age header's value (seconds a cache has kept the response) above 0.
+bool AgeAboveZero(std::string_view value) {
+    size_t i = value.find_first_not_of(" \t");
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        if (value[i] != '0')
+            return true;
+    return false;
+}
+
 // Every response header line passes here: the status and the Location of
 // the response are noted, and with the header flag the line goes in front of
 // the body.
@@ -405,13 +416,16 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
             status = status * 10 + (line[i] - '0');
         guard->hopStatus = status;
         guard->hopHasLocation = false;
+        guard->aged = false;
     } else if (ebay::AsciiLower(line.substr(0, 9)) == "location:") {
         guard->hopHasLocation = true;
+    } else if (ebay::AsciiLower(line.substr(0, 4)) == "age:") {
+        guard->aged = AgeAboveZero(line.substr(4));
     } else if (line.size() > 5 && ebay::AsciiLower(line.substr(0, 5)) == "date:" && line.size() < 200) {
-        // A missing or malformed date is no reading at all.
+        // A missing or malformed date, or one before 2004, is no reading at all.
         const std::string value(line.substr(5));
         const time_t second = curl_getdate(value.c_str(), nullptr);
-        if (second > 0) {
+        if (second > 0 && EbayIsTimeSet(CTime(static_cast<int64_t>(second)))) {
             guard->dateSecond = static_cast<int64_t>(second);
             guard->dateTick = qv::GetClock().TickMs();
         }
@@ -451,6 +465,7 @@ int PrereqCallback(void* user, char*, char*, int, int) {
     auto* guard = static_cast<CHTTP::Guard*>(user);
     guard->hopSentTick = qv::GetClock().TickMs();
     guard->dateTick = 0;
+    guard->aged = false;
     char* url = nullptr;
     curl_easy_getinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &url);
     return guard->Check(url ? url : "") == CHTTP::Guard::Hop::Refused ? CURL_PREREQFUNC_ABORT
@@ -858,7 +873,8 @@ bool CHTTP::LastEbayDateReading(EbayDateReading& out) const {
 }
 
 void CHTTP::PassDateReading(const std::string& address) {
-    if (!guard_->dateTick || guard_->dateTick < guard_->hopSentTick)
+    // An answer a cache kept tells the time it was made, not eBay's now.
+    if (!guard_->dateTick || guard_->dateTick < guard_->hopSentTick || guard_->aged)
         return;
     DateReadingSink sink;
     {

@@ -102,6 +102,8 @@ public:
     // ---- eBay clock ----
     virtual bool IsClockSynchronised() { return true; }
     virtual bool HasSyncTime() { return true; }
+    // eBay's clock rests on an answer's Date header, not on the official time.
+    virtual bool IsClockProvisional() { return false; }
     virtual CTime LastClockRequest() { return CTime(); }
     virtual void StampClockRequest(CTime when) {}
     virtual void* EbayTimeObject() { return nullptr; }

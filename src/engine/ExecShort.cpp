@@ -70,6 +70,16 @@ void NoteTimePageFetch(int result, bool clockHasReading) {
                  result);
 }
 
+// eBay's clock holds no reading, or one started from an answer's Date header.
+bool NeedsDateStart(const CEbayTime& clock) {
+    return !clock.IsSynchronized() || clock.IsProvisional();
+}
+
+bool IsCloseDateReading(const CHTTP::EbayDateReading& date) {
+    return date.receivedTick >= date.sentTick &&
+           date.receivedTick - date.sentTick <= static_cast<uint64_t>(kMaxDateWindowMs);
+}
+
 // The clock time to set from a reading: year to hour of the last sync,
 // minutes and seconds of eBay's time, an hour off when they are far apart.
 CTime ClockFromReading(const CEbayTime::Fields& f) {
@@ -101,7 +111,8 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
     }
     int durationMs = static_cast<int>(qv::GetClock().TickMs() - begin);
     NoteTimePageFetch(result, clock && clock->IsSynchronized());
-    if (result != 0 && clock && !clock->IsSynchronized()) StartEbayClockFromDate(*clock, result);
+    if (result != 0 && clock && NeedsDateStart(*clock))
+        StartEbayClockFromDate(*clock, result);
     if (result != 0 || !clock) return result;
 
     ExecServices services = GetExecServices();
@@ -109,7 +120,8 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
     result = services.parseOfficialTimePage(request_.responseText, *clock, usPage, durationMs);
     // Refused against the pair kept: neither eBay's clock nor the computer's moves.
     if (result == kReadingRefused) return 0;
-    if (result != 0 && !clock->IsSynchronized()) StartEbayClockFromDate(*clock, result);
+    if (result != 0 && NeedsDateStart(*clock))
+        StartEbayClockFromDate(*clock, result);
     CGlobals& globals = TheGlobals();
     if (result == 204 && globals.useEBayTimeServer.load() == 0) globals.useEBayTimeServer = 1;
     if (result == 0 && !globals.synchronizeClock.load())
@@ -134,9 +146,17 @@ int CExec::SyncEbayTime(CEbayTime* clock) {
 
 void CExec::StartEbayClockFromDate(CEbayTime& clock, int result) {
     // Only an answer of eBay's own hosts over https counts (the HTTP layer's
-    // date reading); the page read here carries no account.
+    // date reading), and only one that came back soon enough to tell eBay's
+    // time closely; the page read here carries no account.
     EbayDateReading date;
-    const bool answered = LastEbayDateReading(date);
+    const bool answered = LastEbayDateReading(date) && IsCloseDateReading(date);
+    if (clock.IsProvisional()) {
+        // A clock started from a Date header is corrected by the answer's
+        // own Date alone: nothing else is read for it.
+        if (answered)
+            clock.AddSecondReading(date.ebaySecond, date.sentTick, date.receivedTick);
+        return;
+    }
     const std::string itemHost = GetExecHosts().itemHost;
     int itemResult = 0;
     if (!answered) {

@@ -253,6 +253,10 @@ bool ProgramEnvironment::HasSyncTime() {
     return !o_.ebayTime || EbayIsTimeSet(o_.ebayTime->Get().ebay);
 }
 
+bool ProgramEnvironment::IsClockProvisional() {
+    return o_.ebayTime && o_.ebayTime->IsProvisional();
+}
+
 CTime ProgramEnvironment::LastClockRequest() {
     return o_.ebayTime ? o_.ebayTime->Get().lastSync : CTime();
 }

@@ -80,6 +80,7 @@ public:
     // ---- eBay clock ----
     bool IsClockSynchronised() override;
     bool HasSyncTime() override;
+    bool IsClockProvisional() override;
     CTime LastClockRequest() override;
     void StampClockRequest(CTime when) override;
     void* EbayTimeObject() override;

@@ -357,8 +357,11 @@ bool CQVMain::RunPass() {
         m_.lastClockTry = AuctionNullTime();
 
     CTime now = Now();
-    if (!env.IsClockSynchronised()) {
-        if (now - m_.lastClockTry < 45)
+    // A clock started from an answer's Date header is asked for as one never
+    // read, while the passes run every second.
+    const bool provisional = env.IsClockProvisional();
+    if (!env.IsClockSynchronised() || provisional) {
+        if (!provisional && now - m_.lastClockTry < 45)
             return !ExitSet();
         m_.lastClockTry = now;
         if (now - env.LastClockRequest() > 300) {

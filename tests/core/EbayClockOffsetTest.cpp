@@ -117,9 +117,10 @@ protected:
         return (clock_.NowMs() + kAhead) / 1000;
     }
     // Date headers read at every 10 ms of one second.
-    void ReadDateHeaders() {
+    void ReadDateHeaders() { ReadDateHeadersInto(ebay_); }
+    void ReadDateHeadersInto(CEbayTime& clock) {
         for (int i = 0; i < 100; ++i) {
-            ebay_.AddSecondReading(EbaySecondNow(), clock_.TickMs(), clock_.TickMs());
+            clock.AddSecondReading(EbaySecondNow(), clock_.TickMs(), clock_.TickMs());
             clock_.Advance(10);
         }
     }
@@ -168,6 +169,64 @@ TEST_F(EbayTimeSubSecondTest, DateHeadersFarFromTheOfficialTimeAreNotUsed) {
     int64_t ms = 0;
     ASSERT_TRUE(ebay_.GetEbayNowMs(ms));
     EXPECT_EQ(kStartMs + 1'000, ms);  // the whole-second pair, a second after it was read
+}
+
+// A pair started from an answer's Date header follows the next Date that came
+// back within 2 s: eBay's clock is then within 1.5 s of eBay's whatever the
+// pair said, and the Dates after it narrow it as any. A Date that waited
+// longer, or a pair of the official time, is not moved by one.
+TEST_F(EbayTimeSubSecondTest, APairStartedFromADateFollowsTheNextCloseDate) {
+    struct Case {
+        const char* name;
+        int64_t pairOffMs;  // the pair against eBay's clock
+        bool provisional;
+        int64_t windowMs;  // from the request leaving to the Date coming back
+        bool follows;
+    };
+    const Case cases[] = {
+        {"90 s behind, an instant answer", -90'000, true, 0, true},
+        {"5 s behind, 300 ms", -5'000, true, 300, true},
+        {"3 s ahead, 2 s", 3'000, true, 2'000, true},
+        {"1.2 s ahead, 1.5 s", 1'200, true, 1'500, true},
+        {"within the answer's doubt", -400, true, 0, true},
+        {"90 s behind, 2.5 s", -90'000, true, 2'500, false},
+        {"official, 90 s behind", -90'000, false, 0, false},
+        {"official, 5 s behind", -5'000, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEbayTime clock;
+        CEbayTime::Fields f;
+        f.curr = CTime(clock_.NowMs() / 1000);
+        f.ebay = CTime((clock_.NowMs() + kAhead + c.pairOffMs) / 1000);
+        f.lastSync = f.curr;
+        f.provisional = c.provisional;
+        clock.Set(f);
+        const auto errorMs = [&] {
+            int64_t ms = 0;
+            EXPECT_TRUE(clock.GetEbayNowMs(ms));
+            return ms - (clock_.NowMs() + kAhead);
+        };
+        const int64_t before = errorMs();
+        // eBay makes its answer halfway through the wait.
+        const uint64_t sent = clock_.TickMs();
+        clock_.Advance(c.windowMs / 2);
+        const int64_t second = EbaySecondNow();
+        clock_.Advance(c.windowMs - c.windowMs / 2);
+        clock.AddSecondReading(second, sent, clock_.TickMs());
+        if (c.follows) {
+            EXPECT_LE(std::llabs(errorMs()), 1500);
+        } else {
+            EXPECT_EQ(before, errorMs());
+        }
+        EXPECT_EQ(f.lastSync.GetTime(), clock.Get().lastSync.GetTime()) << "no clock request";
+        EXPECT_EQ(c.provisional, clock.IsProvisional());
+        if (c.provisional) {
+            ReadDateHeadersInto(clock);
+            EXPECT_LE(std::llabs(errorMs()), 10);
+        }
+        clock_.Advance(60'000);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -463,6 +464,53 @@ TEST_F(HttpFixture, OnlyEbaysHttpsAnswersGiveDateReadings) {
     }
     SetDateReadingSink({});
     plain.Stop();
+}
+
+// An answer a cache kept (Age above 0) tells the time it was made, and a date
+// before 2004 or one that does not parse tells nothing: neither is a reading.
+TEST_F(HttpFixture, AnAnswerACacheKeptOrAnImpossibleDateGivesNoDateReading) {
+    const struct {
+        const char* name;
+        const char* date;  // empty: the fake's own, made at once
+        const char* age;   // empty: none
+        int readings;
+    } cases[] = {
+        {"the fake's own Date", "", "", 1},
+        {"Age 0", "", "0", 1},
+        {"Age 30", "", "30", 0},
+        {"Age 1", "", " 1", 0},
+        {"a Date in 1999", "Fri, 17 Dec 1999 17:00:00 GMT", "", 0},
+        {"a Date in 2003", "Wed, 31 Dec 2003 12:00:00 GMT", "", 0},
+        {"a Date that does not parse", "soon", "", 0},
+    };
+    std::mutex mutex;  // the fake answers on its own thread
+    const char* date = "";
+    const char* age = "";
+    site_.AddRoute("GET", "/dated", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        if (*date)
+            res.set_header("Date", date);
+        if (*age)
+            res.set_header("Age", age);
+        res.set_content("ok", "text/plain");
+    });
+    int readings = 0;
+    SetDateReadingSink([&readings](int64_t, uint64_t, uint64_t) { ++readings; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            date = c.date;
+            age = c.age;
+        }
+        readings = 0;
+        auto r = Request("https://www.ebay.com/dated", "", 2);
+        ASSERT_EQ(0, http_.Execute(&r));
+        EXPECT_EQ(c.readings, readings);
+        CHTTP::EbayDateReading reading;
+        EXPECT_EQ(c.readings == 1, http_.LastEbayDateReading(reading));
+    }
+    SetDateReadingSink({});
 }
 
 }  // namespace

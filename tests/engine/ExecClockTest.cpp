@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -595,6 +596,155 @@ TEST_F(ExecClockTest, WithoutAReadingEbaysClockStartsOnlyFromTheDateOfEbaysHttps
     EXPECT_EQ(1u, LinesWith(log, "keeps its last reading"));
     foreign.Stop();
     plain.Stop();
+}
+
+// Answers of a time page that is down (503), all of them with the Date of the
+// moment they were made, except the first one when `first` says otherwise; the
+// official page itself (or the page Serve gives) once PageBack is called.
+class ExecClockStartTest : public ExecClockTest {
+protected:
+    enum class First { Stale, Held, Aged, Dated1999, Honest };
+
+    void SetUp() override {
+        ExecClockTest::SetUp();
+        log_.Open(home_.Root().string());
+        timeSite_->AddRoute(
+            "GET", "/ws/eBayISAPI.dll", [this](const httplib::Request&, httplib::Response& res) {
+                std::lock_guard lock(mutex_);
+                if (pageBack_) {
+                    res.set_content(page_.empty() ? fakes::OfficialTimePage(timeSite_->NowMs()) : page_,
+                                    "text/html");
+                    return;
+                }
+                res.status = 503;
+                res.set_content("<html><body>Service unavailable</body></html>", "text/html");
+                if (timePageAnswers_++ > 0)
+                    return;
+                switch (first_) {
+                    case First::Stale:
+                        res.set_header("Date", fakes::HttpDate(timeSite_->NowMs() - ageMs_));
+                        break;
+                    case First::Held:
+                        clock_.Advance(30'000);  // the Date was made on arrival
+                        break;
+                    case First::Aged:
+                        res.set_header("Date", fakes::HttpDate(timeSite_->NowMs() - ageMs_));
+                        res.set_header("Age", std::to_string(ageMs_ / 1000));
+                        break;
+                    case First::Dated1999:
+                        res.set_header("Date", "Fri, 17 Dec 1999 17:00:00 GMT");
+                        break;
+                    case First::Honest:
+                        break;
+                }
+            });
+    }
+
+    // A clock that holds no reading, and how the time page's next answers come.
+    void Begin(First first, int64_t ageMs) {
+        ResetOfficialTimeRecord();
+        ebay_.OnChange();
+        std::lock_guard lock(mutex_);
+        first_ = first;
+        ageMs_ = ageMs;
+        timePageAnswers_ = 0;
+        pageBack_ = false;
+    }
+
+    void PageBack() {
+        std::lock_guard lock(mutex_);
+        pageBack_ = true;
+    }
+
+    // eBay's clock as the program has it, against the fake's, to the millisecond.
+    int64_t ErrorMsExact() const {
+        int64_t ms = 0;
+        return ebay_.GetEbayNowMs(ms) ? ms - timeSite_->NowMs() : INT64_MAX;
+    }
+
+    CManagerLog log_;
+    First first_ = First::Honest;
+    int64_t ageMs_ = 0;
+    int timePageAnswers_ = 0;
+    bool pageBack_ = false;
+};
+
+// How the first answer tells eBay's time decides where the clock starts. A
+// Date made before the request (an answer a cache kept) starts it off by that
+// age, but only until the next clock request's answer, with an honest Date
+// made at once, shows it wrong; an answer held long, one that says a cache
+// kept it, and one dated 1999 start nothing, and the item host's page is read
+// instead. Nothing else is read for a started clock, and the official page,
+// once back, is taken.
+TEST_F(ExecClockStartTest, AClockStartedFromAnAnswersDateIsRightAfterTheNextHonestDate) {
+    struct Case {
+        const char* name;
+        First first;
+        int64_t ageMs;
+        bool itemHostRead;
+    };
+    const Case cases[] = {
+        {"a Date 5 s old", First::Stale, 5'000, false},
+        {"a Date 30 s old", First::Stale, 30'000, false},
+        {"a Date 90 s old", First::Stale, 90'000, false},
+        {"held 30 s, dated on arrival", First::Held, 0, true},
+        {"kept 30 s by a cache that says so", First::Aged, 30'000, true},
+        {"dated 1999", First::Dated1999, 0, true},
+        {"an honest Date", First::Honest, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(c.first, c.ageMs);
+        timeSite_->ClearRequests();
+        EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
+        ASSERT_TRUE(ebay_.IsSynchronized());
+        EXPECT_TRUE(EbayIsTimeSet(ebay_.Get().ebay));
+        EXPECT_EQ(c.itemHostRead, !timeSite_->RequestsTo("/").empty());
+        if (c.first != First::Stale) {
+            EXPECT_LE(std::llabs(ErrorMsExact()), 1500) << "started from the first answer";
+        }
+        const size_t itemHostReads = timeSite_->RequestsTo("/").size();
+        for (int i = 0; i < 10; ++i) {
+            clock_.Advance(300'000);
+            EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
+            EXPECT_LE(std::llabs(ErrorMsExact()), 1500) << "after clock request " << i + 1;
+        }
+        EXPECT_EQ(itemHostReads, timeSite_->RequestsTo("/").size())
+            << "nothing else read for a started clock";
+
+        PageBack();
+        clock_.Advance(300'000);
+        ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+        EXPECT_LE(std::llabs(ErrorMsExact()), 1000) << "after the official page";
+    }
+    EXPECT_EQ(0u, LinesWith(log_, "off the clock kept"));
+}
+
+// The official page's first reading replaces a clock started from a Date
+// header as a first reading, whatever the difference, and says so; the clock
+// it started is then held against it as against any reading.
+TEST_F(ExecClockStartTest, TheOfficialPageReplacesAStartedClockAsAFirstReading) {
+    for (int64_t ageMs : {5'000, 90'000}) {
+        SCOPED_TRACE(ageMs);
+        Begin(First::Stale, ageMs);
+        Serve(0);
+        EXPECT_NE(0, Run(GET_DATETIME, &ebay_));
+        ASSERT_TRUE(ebay_.IsSynchronized());
+        PageBack();
+        const size_t replaced = LinesWith(log_, "replaces eBay's clock started from a Date header");
+        ASSERT_EQ(0, Run(GET_DATETIME, &ebay_));
+        EXPECT_LE(std::llabs(ErrorMsExact()), 1000);
+        EXPECT_EQ(0, ebay_.Get().lastDiff);
+        EXPECT_EQ(replaced + 1, LinesWith(log_, "replaces eBay's clock started from a Date header"));
+
+        // A forged page after it is refused.
+        const size_t refusals = LinesWith(log_, "off the clock kept");
+        clock_.Advance(600'000);
+        Serve(0, ForgedPage());
+        EXPECT_EQ(0, Run(GET_DATETIME, &ebay_));
+        EXPECT_LE(std::llabs(ErrorMsExact()), 1000);
+        EXPECT_EQ(refusals + 1, LinesWith(log_, "off the clock kept"));
+    }
 }
 
 }  // namespace

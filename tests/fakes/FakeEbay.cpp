@@ -25,9 +25,6 @@ struct FakeEbay::Route {
     Handler handler;
 };
 
-namespace {
-
-// An HTTP date ("Tue, 15 Dec 2026 00:28:35 GMT") of the whole second of ms.
 std::string HttpDate(int64_t ms) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -40,6 +37,8 @@ std::string HttpDate(int64_t ms) {
                   kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     return text;
 }
+
+namespace {
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;

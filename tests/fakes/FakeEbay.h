@@ -51,6 +51,10 @@ namespace fakes {
 
 class TestCertificates;
 
+// An HTTP date ("Tue, 15 Dec 2026 00:28:35 GMT") of the whole second of ms,
+// as the fake's Date header gives it.
+std::string HttpDate(int64_t ms);
+
 // One recorded request.
 struct RecordedRequest {
     std::string method;
