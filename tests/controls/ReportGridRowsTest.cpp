@@ -409,16 +409,18 @@ TEST(ReportGridTree, NavigationCountsAndDeletion) {
 
 TEST(ReportGridTree, TenThousandDeepTreeNeedsNoRecursion) {
     StoredGrid g(GRS_TREE);
-    ReportNode parent = kRootNode;
-    ReportNode first = 0;
-    ReportNode deepest = 0;
-    for (int i = 0; i < 10000; ++i) {
-        deepest = g.core.InsertNode(QString::number(i), parent, kNodeLast, 0);
+    // The chain grows below a folded first node: every insert lays out the
+    // rows on show, and a chain on show would make building it quadratic.
+    const ReportNode first = g.core.InsertNode(QStringLiteral("0"), kRootNode, kNodeLast, 0);
+    ASSERT_NE(first, 0);
+    ASSERT_EQ(g.core.Expand(first, 0), 1);
+    ReportNode deepest = first;
+    for (int i = 1; i < 10000; ++i) {
+        deepest = g.core.InsertNode(QString::number(i), deepest, kNodeLast, 0);
         ASSERT_NE(deepest, 0);
-        if (!first)
-            first = deepest;
-        parent = deepest;
     }
+    EXPECT_EQ(g.core.GetItemCount(), 1);
+    EXPECT_EQ(g.core.ExpandAll(first, 1), 1);
     EXPECT_EQ(g.core.GetItemCount(), 10000);
     EXPECT_EQ(g.core.DeepestDepth(), 10000);
     EXPECT_EQ(g.core.CountChildren(first, true), 9999);
