@@ -35,7 +35,9 @@
 #include "dialogs/DlgImportProgress.h"
 #include "engine/ImportRun.h"
 #include "engine/ManagerAuctions.h"
+#include "engine/ManagerQueue.h"
 #include "engine/ProgramGlobals.h"
+#include "engine/RequestTypes.h"
 #include "fakes/ListRoutes.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/ColumnSet.h"
@@ -112,6 +114,18 @@ protected:
         QObject::disconnect(connection);
         EXPECT_TRUE(reported) << url;
         return result.value_or(-1);
+    }
+    // The program reads each added auction in the background, one a second once
+    // the sign-in is done, and selects an auction added on its own (bringing it
+    // into view) when its read comes. Waits until no add's read is left: none
+    // parked, let in one a second, waiting or running (a read leaves the queue
+    // once the grid has shown it). Read in that order, a read moving on is seen.
+    static void WaitForTheAddsReads() {
+        CManagerQueue* queue = GetManagerQueue();
+        ASSERT_NE(queue, nullptr);
+        QV_WAIT_UNTIL(queue->IsReady() && queue->CountParked() == 0 && queue->CountDripFeed() == 0 &&
+                          queue->CountOfType(ADD_ITEM) == 0,
+                      120000);
     }
     static CGroupItem* MakeGroup(const char* name) {
         CGroupItem* group = GetGroupManager().AddGroup();
@@ -306,6 +320,8 @@ TEST_F(MainWindowLists, AddsKeepTheFindAndTheScrollAndGiveEachAuctionOneRow) {
 
     // Without the find, scrolled to the end: a scheduled import on its own
     // thread gives each of its auctions one row, and the grid stays where it was.
+    // The adds' reads would each select their auction: they are in first.
+    ASSERT_NO_FATAL_FAILURE(WaitForTheAddsReads());
     find->clear();
     QTest::keyClick(find, Qt::Key_Return);
     Settle();
