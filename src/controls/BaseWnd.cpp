@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 namespace qv {
 
@@ -41,6 +43,99 @@ struct WindowMessageTarget::Gate {
     QObject* receiver = nullptr;
 };
 
+namespace {
+
+// Runs a send's handler on the window's thread, unless it ran already or its
+// sender gave up, and wakes the sender.
+void AnswerSend(WindowMessageTarget::SendState& send, const WindowMessageTarget::Handler& handler,
+                const Message& message) {
+    {
+        std::lock_guard lock(send.mutex);
+        if (send.state != WindowMessageTarget::SendState::Pending)
+            return;
+        send.state = WindowMessageTarget::SendState::Running;
+    }
+    LRESULT result = handler(message);
+    {
+        std::lock_guard lock(send.mutex);
+        send.result = result;
+        send.state = WindowMessageTarget::SendState::Done;
+    }
+    send.cv.notify_all();
+}
+
+// The sends from other threads that wait for a window, with the thread the
+// window lives in: that thread answers them while it waits itself
+// (ServeWindowSends). Listed for as long as their sender waits.
+struct WaitingSend {
+    QThread* thread;
+    Message message;
+    std::shared_ptr<WindowMessageTarget::Handler> handler;
+    std::shared_ptr<WindowMessageTarget::SendState> state;
+};
+
+struct WaitingSends {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::shared_ptr<WaitingSend>> list;
+};
+
+WaitingSends& Waiting() {
+    static WaitingSends waiting;
+    return waiting;
+}
+
+void ListWaiting(std::shared_ptr<WaitingSend> send) {
+    WaitingSends& waiting = Waiting();
+    {
+        std::lock_guard lock(waiting.mutex);
+        waiting.list.push_back(std::move(send));
+    }
+    waiting.cv.notify_all();
+}
+
+void UnlistWaiting(const WaitingSend* send) {
+    WaitingSends& waiting = Waiting();
+    std::lock_guard lock(waiting.mutex);
+    std::erase_if(waiting.list, [send](const auto& listed) { return listed.get() == send; });
+}
+
+// Unlists and returns the oldest send waiting for the thread; null when none.
+// The caller holds the list's mutex.
+std::shared_ptr<WaitingSend> TakeWaiting(WaitingSends& waiting, QThread* thread) {
+    const auto it = std::find_if(waiting.list.begin(), waiting.list.end(),
+                                 [thread](const auto& listed) { return listed->thread == thread; });
+    if (it == waiting.list.end())
+        return nullptr;
+    std::shared_ptr<WaitingSend> send = *it;
+    waiting.list.erase(it);
+    return send;
+}
+
+}  // namespace
+
+bool ServeWindowSends(int64_t ms) {
+    QThread* self = QThread::currentThread();
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != self)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(ms, 0));
+    WaitingSends& waiting = Waiting();
+    std::unique_lock lock(waiting.mutex);
+    for (;;) {
+        std::shared_ptr<WaitingSend> send = TakeWaiting(waiting, self);
+        if (send) {
+            lock.unlock();
+            AnswerSend(*send->state, *send->handler, send->message);
+            lock.lock();
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return true;
+        waiting.cv.wait_until(lock, deadline);
+    }
+}
+
 // The object that lives in the window's thread and gets its events.
 class WindowMessageTarget::ReceiverObject : public QObject {
 public:
@@ -71,19 +166,9 @@ protected:
             Dispatch(m->message);
             return true;
         }
-        {
-            std::lock_guard lock(m->send->mutex);
-            if (m->send->state == SendState::Abandoned)
-                return true;  // the sender gave up; its record is gone
-            m->send->state = SendState::Running;
-        }
-        LRESULT result = Dispatch(m->message);
-        {
-            std::lock_guard lock(m->send->mutex);
-            m->send->result = result;
-            m->send->state = SendState::Done;
-        }
-        m->send->cv.notify_all();
+        // Not when the sender gave up (its record is gone) or when the send
+        // was answered while this thread waited (ServeWindowSends).
+        AnswerSend(*m->send, *handler_, m->message);
         return true;
     }
 
@@ -119,6 +204,8 @@ WindowMessageEvent::~WindowMessageEvent() {
 WindowMessageTarget::WindowMessageTarget(QObject* owner, Handler handler)
     : handler_(std::make_shared<Handler>(std::move(handler))), gate_(std::make_shared<Gate>()) {
     new ReceiverObject(owner, handler_, gate_);  // owned by the window, or by this target below
+    static std::once_flag serverSet;
+    std::call_once(serverSet, [] { SetSendServer(ServeWindowSends); });
 }
 
 WindowMessageTarget::~WindowMessageTarget() {
@@ -148,6 +235,7 @@ bool WindowMessageTarget::SendMessage(uint32_t msg, WPARAM wParam, LPARAM lParam
                                       LRESULT* result) {
     const Message message{msg, wParam, lParam};
     auto state = std::make_shared<SendState>();
+    std::shared_ptr<WaitingSend> waiting;
     {
         std::unique_lock lock(gate_->mutex);
         if (!gate_->receiver)
@@ -161,8 +249,14 @@ bool WindowMessageTarget::SendMessage(uint32_t msg, WPARAM wParam, LPARAM lParam
         }
         if (MessageShutdownBegun())
             return false;
+        waiting = std::make_shared<WaitingSend>(WaitingSend{gate_->receiver->thread(), message, handler_, state});
+        ListWaiting(waiting);
         QCoreApplication::postEvent(gate_->receiver, new WindowMessageEvent(message, state));
     }
+    const struct Unlist {
+        const WaitingSend* send;
+        ~Unlist() { UnlistWaiting(send); }
+    } unlist{waiting.get()};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(state->mutex);
     for (;;) {

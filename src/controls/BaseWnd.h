@@ -30,6 +30,13 @@ void BeginMessageShutdown();
 bool MessageShutdownBegun();
 void ResetMessageShutdown();
 
+// Answers, for up to ms, the sends from other threads that wait for this
+// thread's windows, and nothing else (posted messages and input wait for the
+// event loop). False at once on a thread other than the application's: no
+// window lives there. Installed as the program's send server (see
+// WaitServingSends) once the first window target is made.
+bool ServeWindowSends(int64_t ms);
+
 // The message target of one window: messages are handled by the handler on
 // the thread the receiver object lives in.
 class WindowMessageTarget : public MessageTarget {

@@ -178,7 +178,8 @@ bool CQVMain::WaitEngineIdle(int tries) {
             return true;
         if (sleeps == tries + 1)
             break;
-        qv::GetClock().SleepMs(500);
+        // The window thread waits here: the pass it waits for may be sending to its windows.
+        qv::WaitServingSends(500);
     }
     engineEnabled_ = 1;
     return false;

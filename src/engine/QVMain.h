@@ -52,7 +52,8 @@ public:
     // must stay.
     bool WaitStopped(int64_t ms);
     int QVExit();
-    // Pauses the engine and waits (tries + 1 times 500 ms) for the cycle to go idle.
+    // Pauses the engine and waits (tries + 1 times 500 ms) for the cycle to go idle;
+    // a window thread answers the sends to its windows meanwhile (WaitServingSends).
     // True: paused and idle; the caller sets the engine going again with ResumeEngine.
     bool WaitEngineIdle(int tries);
     void ResumeEngine() { engineEnabled_ = 1; }

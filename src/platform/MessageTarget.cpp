@@ -2,7 +2,31 @@
 
 #include <chrono>
 
+#include "platform/Clock.h"
+
 namespace qv {
+
+namespace {
+
+std::mutex g_serverMutex;
+SendServer g_server;
+
+}  // namespace
+
+void SetSendServer(SendServer server) {
+    std::lock_guard lock(g_serverMutex);
+    g_server = std::move(server);
+}
+
+void WaitServingSends(int64_t ms) {
+    SendServer server;
+    {
+        std::lock_guard lock(g_serverMutex);
+        server = g_server;
+    }
+    if (!server || !server(ms))
+        GetClock().SleepMs(ms);
+}
 
 struct QueueTarget::Item {
     Message message;

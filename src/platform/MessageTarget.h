@@ -36,6 +36,16 @@ public:
                              LRESULT* result = nullptr) = 0;
 };
 
+// A thread that waits for another one with WaitServingSends keeps answering
+// the sends addressed to its own windows meanwhile, so that the other thread,
+// sending to it, never waits for it in turn. The window layer installs the
+// server: it answers only sends (no posted message, no input) for up to ms and
+// returns true, or returns false at once on a thread that receives no sends;
+// the wait then sleeps on the program's clock.
+using SendServer = std::function<bool(int64_t ms)>;
+void SetSendServer(SendServer server);
+void WaitServingSends(int64_t ms);
+
 // A target whose messages are handled on the thread that pumps it. Send from
 // the pumping thread itself calls the handler directly.
 class QueueTarget : public MessageTarget {

@@ -11,8 +11,11 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QThread>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -24,10 +27,15 @@
 #include "core/BackUpFile.h"
 #include "core/DataFileFormat.h"
 #include "dialogs/DialogMessages.h"
+#include "controls/BaseWnd.h"
+#include "core/Syncronize.h"
 #include "dialogs/DlgRestoreFiles.h"
 #include "engine/EngineEnvironment.h"
 #include "engine/ManagerAuctions.h"
+#include "engine/ManagerQueue.h"
+#include "engine/ManagerThread.h"
 #include "engine/ProgramGlobals.h"
+#include "engine/QVMain.h"
 #include "mainwindow/AuctionGrid.h"
 #include "mainwindow/MainEngine.h"
 #include "mainwindow/QuorvaneDlg.h"
@@ -176,6 +184,102 @@ TEST(RestoreBackup, DuringRefreshesTheBackupReplacesTheListAndTheFileWaitsForThe
     }
     SetDialogMessageHook({});
     qv::ResetMessageShutdown();
+}
+
+// A headless engine whose pass, in its scan, sends one message to a window
+// and notes whether the window answered; the restore notes whether the pass
+// was over when the backup replaced the list.
+class SendingPassEnvironment : public EngineEnvironment {
+public:
+    class Executor : public IRequestExecutor {
+    public:
+        int ExecuteCommand(qv::MessageTarget*, int, void*, int, int, int) override { return 0; }
+    };
+
+    explicit SendingPassEnvironment(qv::MessageTarget& window) : window_(window) {}
+
+    std::unique_ptr<IRequestExecutor> MakeExecutor(int) override { return std::make_unique<Executor>(); }
+    bool RefreshItemsOnStart() override { return false; }
+    bool RandomizeRefreshTime() override { return false; }
+    bool IsClockSynchronised() override { return true; }
+    bool HasSyncTime() override { return true; }
+    std::vector<void*> SignInCheckObjects(bool) override { return {}; }
+    void RunScan(EngineCycleState&) override {
+        {
+            std::lock_guard lock(mutex);
+            if (sending || sent)
+                return;
+            sending = true;
+        }
+        cv.notify_all();
+        qv::LRESULT result = 0;
+        const bool ok = window_.SendMessage(qv::WM_APP + 7, 0, 0, 5000, &result);
+        std::lock_guard lock(mutex);
+        answered = ok && result == 42;
+        sent = true;
+    }
+    int RestoreBackUp(const std::string& backupPath) override {
+        std::lock_guard lock(mutex);
+        restoredPath = backupPath;
+        restoredAfterThePass = sent;
+        return 0;
+    }
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool sending = false;
+    bool sent = false;
+    bool answered = false;
+    std::string restoredPath;
+    bool restoredAfterThePass = false;
+
+private:
+    qv::MessageTarget& window_;
+};
+
+// A restore asked for while the engine's pass waits for the window: the
+// window thread answers the pass's send while it waits for the pass, so the
+// send is answered (not timed out) and the backup replaces the list once the
+// pass is over.
+TEST(RestoreBackup, DuringTheEnginesPassTheWindowAnswersThePassAndRestoresAfterIt) {
+    qv::test::EnsureQApplication();
+    qv::ResetMessageShutdown();
+    TempHome home;
+    const fs::path backup = home.Root() / "backup.qvd";
+    std::ofstream(backup, std::ios::binary) << DataFileText({"285566330301"});
+
+    QObject owner;
+    Qt::HANDLE answeredOn = nullptr;
+    qv::WindowMessageTarget window(&owner, [&](const qv::Message& message) -> qv::LRESULT {
+        answeredOn = QThread::currentThreadId();
+        return message.msg == qv::WM_APP + 7 ? 42 : 0;
+    });
+    SendingPassEnvironment env(window);
+    ResetExitEvent();
+    SetEngineEnvironment(&env);
+    {
+        CManagerQueue queue(true);
+        CManagerThread threads(queue);
+        CQVMain main(queue, threads);
+        ASSERT_EQ(main.Start(), 0);
+        {
+            // A plain wait, not an event loop: the send stays unanswered until the restore.
+            std::unique_lock lock(env.mutex);
+            ASSERT_TRUE(env.cv.wait_for(lock, std::chrono::seconds(30), [&] { return env.sending; }));
+        }
+        EXPECT_EQ(main.RestoreBackUp(backup.string()), 1);
+        {
+            std::lock_guard lock(env.mutex);
+            EXPECT_TRUE(env.answered) << "the pass's send to the window timed out";
+            EXPECT_EQ(env.restoredPath, backup.string());
+            EXPECT_TRUE(env.restoredAfterThePass);
+        }
+        EXPECT_EQ(answeredOn, QThread::currentThreadId());
+        main.QVStop();
+        EXPECT_TRUE(main.WaitStopped(30000));
+    }
+    SetEngineEnvironment(nullptr);
+    ResetExitEvent();
 }
 
 }  // namespace
