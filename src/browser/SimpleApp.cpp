@@ -18,6 +18,10 @@ namespace {
 
 QWebEngineProfile* g_profile = nullptr;
 
+// How long the profile's end waits for the engine to write out and close its
+// cookie store; within the shutdown watchdog's time.
+constexpr int64_t kCookieStoreCloseWaitMs = 3000;
+
 std::filesystem::path ProfileFolder() {
     return qv::DataFolder(false) / "Comm" / "default";
 }
@@ -65,8 +69,10 @@ void SimpleApp::ShutDownProfile() {
     const bool made = g_profile != nullptr;
     delete g_profile;
     g_profile = nullptr;
-    if (made)
-        qv::MakeTreePrivate(ProfileFolder());
+    if (!made)
+        return;
+    WaitCookieStoreClosed(ProfileFolder(), kCookieStoreCloseWaitMs);
+    qv::MakeTreePrivate(ProfileFolder());
 }
 
 void SimpleApp::MakeProfilePrivateAtOnce() {

@@ -204,6 +204,27 @@ bool ProcessMapsFileIn(pid_t pid, const std::filesystem::path& folder) {
     return false;
 }
 
+bool ProcessHasFileOpen(pid_t pid, const std::filesystem::path& file) {
+    const std::filesystem::path wanted = Resolve(file);
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool open = false;
+    while (!open) {
+        dirent* entry = readdir(dir);
+        if (!entry)
+            break;
+        if (entry->d_name[0] == '.')
+            continue;
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(folder + "/" + entry->d_name, ec);
+        open = !ec && target == wanted;
+    }
+    closedir(dir);
+    return open;
+}
+
 int EndOwnProcesses(const std::filesystem::path& executable, int64_t graceMs) {
     return EndProcesses(FindOwnProcesses(executable), graceMs);
 }

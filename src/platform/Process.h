@@ -37,6 +37,10 @@ int EndOwnProcessesUsing(const std::filesystem::path& executable, const std::fil
 // memory, that file removed since or not.
 bool ProcessMapsFileIn(pid_t pid, const std::filesystem::path& folder);
 
+// True when the process holds the file open (a descriptor naming it, compared
+// after resolving links).
+bool ProcessHasFileOpen(pid_t pid, const std::filesystem::path& file);
+
 // Ends the given processes: SIGTERM to all, up to graceMs for all of them
 // together, then SIGKILL. Returns how many were ended.
 int EndProcesses(const std::vector<pid_t>& pids, int64_t graceMs = 2000);

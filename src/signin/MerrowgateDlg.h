@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -46,6 +47,9 @@ public:
     // How much longer the exit watchdog waits for the browser engine's end,
     // which writes the cookie store: only a hang is cut.
     static constexpr int kEngineEndWaitMs = 30000;
+    // How long the closing dialog waits for the engine to write out and close
+    // the profile's cookie store.
+    static constexpr int kCookieStoreCloseWaitMs = 10000;
 
     CMerrowgateDlg(const std::string& cacheWord, const std::string& channelWord);
     ~CMerrowgateDlg() override;
@@ -114,6 +118,7 @@ private:
     qv::Event pageReady_{false, false};
 
     QWebEngineProfile* profile_ = nullptr;
+    std::filesystem::path profileFolder_;
     QWebEnginePage* page_ = nullptr;
     QWebEngineView* view_ = nullptr;
     QLineEdit* address_ = nullptr;

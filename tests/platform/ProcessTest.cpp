@@ -152,4 +152,25 @@ TEST(Process, EndsOnlyTheProcessesThatMapAFileOfTheFolder) {
     fs::remove_all(other);
 }
 
+// A store's file counts as open while a descriptor names it, by whatever path
+// it was opened, and no longer once that descriptor is closed.
+TEST(Process, AFileIsOpenWhileADescriptorNamesIt) {
+    char tmpl[] = "/tmp/qv-open-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path folder = tmpl;
+    const fs::path store = folder / "Cookies";
+    const fs::path link = folder / "link";
+    fs::create_directory_symlink(folder, link);
+    const int fd = open((link / "Cookies").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+
+    EXPECT_TRUE(qv::ProcessHasFileOpen(getpid(), store));
+    EXPECT_TRUE(qv::ProcessHasFileOpen(getpid(), link / "Cookies"));
+    EXPECT_FALSE(qv::ProcessHasFileOpen(getpid(), folder / "Cookies-journal"));
+    EXPECT_FALSE(qv::ProcessHasFileOpen(getpid(), folder));
+    close(fd);
+    EXPECT_FALSE(qv::ProcessHasFileOpen(getpid(), store));
+    fs::remove_all(folder);
+}
+
 }  // namespace

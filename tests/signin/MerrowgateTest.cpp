@@ -33,6 +33,29 @@ protected:
         return page;
     }
 
+    void TypeSignIn() {
+        std::string page = Command("URL\t" + fx.SignInUrl());
+        EXPECT_NE(std::string::npos, page.find("signin-intro")) << page.substr(0, 300);
+        page = Command("FULLINPUT\tuserid\t" + fx.state.expectedUser);
+        EXPECT_NE(std::string::npos, page.find("label--animate")) << page.substr(0, 300);
+        page = Command("FULLINPUT\tpass\t" + fx.state.expectedPassword);
+        EXPECT_NE(std::string::npos, page.find("You are signed in")) << page.substr(0, 300);
+        EXPECT_EQ(std::vector<std::string>{fx.state.expectedUser}, fx.state.Users());
+        EXPECT_EQ(std::vector<std::string>{fx.state.expectedPassword}, fx.state.Passwords());
+    }
+    // The engine's own store, converted as the main program converts it.
+    void ExpectBothCookiesInStore(const std::string& account) {
+        int rows = 0;
+        auto cookieFile = fx.CommFolder() / (account + ".ZT2user");
+        EXPECT_EQ(0, ReinitCookie(fx.CommFolder() / account / "Cookies", cookieFile, rows));
+        std::string text;
+        qv::ReadWholeFile(cookieFile, text);
+        EXPECT_NE(std::string::npos,
+                  text.find("#HttpOnly_.ebay.com\tTRUE\t/\tTRUE\t0\ts\tsession-" + account + "\n"))
+            << text;
+        EXPECT_NE(std::string::npos, text.find("\tnonsession\tpersistent-" + account + "\n")) << text;
+    }
+
     // Names unique to this process: tests of other suites may run at the same time.
     std::string Account(const char* base) { return base + std::to_string(getpid()); }
 
@@ -45,31 +68,38 @@ TEST_F(MerrowgateTest, SignsInByTypingAndLeavesBothCookiesInItsStore) {
     fx.state.expectedPassword = "Ab1!\"x y'Z~";
     const std::string bob = fx.state.expectedUser = Account("bob");
     StartBrowser(bob);
-    std::string page = Command("URL\t" + fx.SignInUrl());
-    EXPECT_NE(std::string::npos, page.find("signin-intro")) << page.substr(0, 300);
-    page = Command("FULLINPUT\tuserid\t" + bob);
-    EXPECT_NE(std::string::npos, page.find("label--animate")) << page.substr(0, 300);
-    page = Command("FULLINPUT\tpass\t" + fx.state.expectedPassword);
-    EXPECT_NE(std::string::npos, page.find("You are signed in")) << page.substr(0, 300);
-    EXPECT_EQ(std::vector<std::string>{bob}, fx.state.Users());
-    EXPECT_EQ(std::vector<std::string>{fx.state.expectedPassword}, fx.state.Passwords());
+    TypeSignIn();
 
     channel.Send("EXIT");
     // Ends by itself (the bound only allows for a loaded machine).
     EXPECT_TRUE(browser.WaitForExit(20000));
-
-    int rows = 0;
-    auto cookieFile = fx.CommFolder() / (bob + ".ZT2user");
-    EXPECT_EQ(0, ReinitCookie(fx.CommFolder() / bob / "Cookies", cookieFile, rows));
-    std::string text;
-    qv::ReadWholeFile(cookieFile, text);
-    EXPECT_NE(std::string::npos, text.find("#HttpOnly_.ebay.com\tTRUE\t/\tTRUE\t0\ts\tsession-" + bob + "\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("\tnonsession\tpersistent-" + bob + "\n")) << text;
+    ExpectBothCookiesInStore(bob);
 
     std::string log;
     qv::ReadWholeFile(fx.DataFolder() / "signin.log", log);
     EXPECT_NE(std::string::npos, log.find("cmd=FULLINPUT | pass")) << log;
     EXPECT_EQ(std::string::npos, log.find(fx.state.expectedPassword));
+}
+
+// On a busy machine the engine's network thread can fall behind as the browser
+// closes: the cookie store is written out there, after the profile is gone.
+// The browser must not end before it has been, or the sign-in is lost.
+TEST_F(MerrowgateTest, CookiesReachTheStoreWhenTheNetworkThreadFallsBehindAtTheEnd) {
+    fx.state.expectedPassword = "Pa55word";
+    const std::string bob = fx.state.expectedUser = Account("bob");
+    const std::filesystem::path trigger = fx.Root() / "stall";
+    setenv("LD_PRELOAD", QV_STALL_NETWORK_LIB, 1);
+    setenv("QV_STALL_TRIGGER", trigger.c_str(), 1);
+    setenv("QV_STALL_MS", "3000", 1);
+    StartBrowser(bob);
+    unsetenv("LD_PRELOAD");
+    TypeSignIn();
+
+    qv::WriteFileAtomic(trigger, "", 0600, nullptr);
+    channel.Send("EXIT");
+    EXPECT_TRUE(browser.WaitForExit(kPageMs));
+    ASSERT_TRUE(std::filesystem::exists(trigger.string() + ".stalled")) << "the network thread never stalled";
+    ExpectBothCookiesInStore(bob);
 }
 
 class CollectingReporter : public SignInReporter {
