@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "browser/BrowserLogic.h"
 #include "browser/DlgCEFBrowser.h"
@@ -19,7 +21,10 @@
 #include "core/EbayPages.h"
 #include "core/Globals.h"
 #include "core/MainWindowServices.h"
+#include "ebay/BrowserCookies.h"
 #include "mainwindow/BrowserPaneCommands.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 #include "platform/MessageTarget.h"
 #include "signin/BrowserFixture.h"
 #include "support/QtTestSupport.h"
@@ -239,6 +244,36 @@ TEST_F(BrowserPaneTest, PaneGoesOffAndOnAndItsCookiesOutliveIt) {
     EXPECT_NE(std::string::npos, requests.back().Header("Cookie").find("pane=kept"));
     commands.Destroy();
     SetBrowserPaneFactory(nullptr);
+}
+
+// On a busy machine the engine's network thread can fall behind as the
+// profile ends: the cookie store is written out there. ctest runs this test
+// with a library that makes that thread stop for a second once asked, well
+// within the time the profile's end waits.
+TEST_F(BrowserPaneTest, TheProfilesEndWaitsForItsCookiesWhenTheNetworkThreadFallsBehind) {
+    const char* trigger = std::getenv("QV_STALL_TRIGGER");
+    ASSERT_NE(trigger, nullptr) << "run through ctest, which loads the stall library";
+    const std::string stalled = std::string(trigger) + ".stalled";
+    std::filesystem::remove(trigger);
+    std::filesystem::remove(stalled);
+    {
+        auto pane = MakePane();
+        QV_WAIT_UNTIL(pane->Browser() != nullptr, 10000);
+        pane->Navigate("https://www.ebay.com/setcookie");
+        QV_WAIT_UNTIL(Loaded(*pane, "https://www.ebay.com/setcookie"), 20000);
+    }
+    ASSERT_TRUE(qv::WriteFileAtomic(trigger, "", 0600, nullptr));
+    SimpleApp::ShutDownProfile();
+    ASSERT_TRUE(std::filesystem::exists(stalled)) << "the network thread never stalled";
+
+    const std::filesystem::path profile = qv::DataFolder(false) / "Comm" / "default";
+    int rows = 0;
+    EXPECT_EQ(0, ReinitCookie(profile / "Cookies", profile.parent_path() / "pane.cookies", rows));
+    std::string text;
+    qv::ReadWholeFile(profile.parent_path() / "pane.cookies", text);
+    EXPECT_NE(std::string::npos, text.find("\tpane\tkept\n")) << text;
+    std::filesystem::remove(trigger);
+    std::filesystem::remove(stalled);
 }
 
 }  // namespace
