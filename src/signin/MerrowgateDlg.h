@@ -45,7 +45,7 @@ public:
     static constexpr int kEnterPauseMs = 50;
     static constexpr int kExitWatchdogMs = 3000;
     // How much longer the exit watchdog waits for the browser engine's end,
-    // which writes the cookie store: only a hang is cut.
+    // which still writes the profile's files: only a hang is cut.
     static constexpr int kEngineEndWaitMs = 30000;
     // How long the closing dialog waits for the engine to write out and close
     // the profile's cookie store.
@@ -75,8 +75,8 @@ public:
     // A dialog hosted by another program (a test) must not end that program
     // when it closes; the sign-in browser keeps the watchdog on.
     void DisableExitWatchdog() { exitWatchdog_ = false; }
-    // The browser engine has ended with the application object, the cookie
-    // store written: the exit watchdog need no longer wait for it.
+    // The browser engine has ended with the application object: the exit
+    // watchdog need no longer wait for it.
     static void BrowserEngineEnded();
 
 signals:

@@ -50,7 +50,7 @@ void KillOwnHelperProcesses(pid_t parent);
 
 // The exit watchdog of a closing sign-in browser, on a thread of its own: end
 // runs graceMs after the start, but never while the browser engine is still
-// ending, which writes the cookie store the main program reads next; then it
+// ending, which still writes the profile's files; then it
 // waits up to hangMs more for the engine and runs end all the same. The
 // returned function says that the engine has ended.
 std::function<void()> StartExitWatchdog(int64_t graceMs, int64_t hangMs, std::function<void()> end);
